@@ -1,0 +1,64 @@
+-- Photo tables, in the main database and in every picture database and its template.
+
+-- Accident photos (picture databases); in the main database the working set of the report's accident and repair photos.
+CREATE TABLE "tblBilderBLOB2ktmp" (
+  "BildID" INTEGER,
+  "Bildbeschriftung" TEXT(255),
+  "Bildbeschriftung1" TEXT(255),
+  "BildBLOB" BLOB,
+  "ImageFileExtension" TEXT(3),
+  "Ganummer" TEXT(50),
+  "BildOrder" INTEGER
+);
+
+-- Residual-value photos and archive document pages; in the main database the working set loaded since start-up.
+CREATE TABLE "tblBilderBLOB2k" (
+  "BildID" INTEGER,
+  "Bildbeschriftung" TEXT(255),
+  "Bildbeschriftung1" TEXT(255),
+  "BildBLOB" BLOB,
+  "ImageFileExtension" TEXT(3),
+  "Ganummer" TEXT(50),
+  "BildOrder" INTEGER
+);
+
+-- Repair photos (key: report number + "RP"); only the picture databases use it.
+CREATE TABLE "tblBilderReparatur" (
+  "BildID" INTEGER,
+  "Bildbeschriftung" TEXT(255),
+  "Bildbeschriftung1" TEXT(255),
+  "BildBLOB" BLOB,
+  "ImageFileExtension" TEXT(3),
+  "Ganummer" TEXT(50),
+  "BildOrder" INTEGER
+);
+
+-- Unscaled imported photos and the photos collected for one document.
+CREATE TABLE "tblBilderUC" (
+  "BildID" INTEGER,
+  "Bildbeschriftung" TEXT(255),
+  "Bildbeschriftung1" TEXT(255),
+  "BildBLOB" BLOB,
+  "ImageFileExtension" TEXT(3),
+  "Ganummer" TEXT(50),
+  "BildOrder" INTEGER
+);
+
+-- BildID numbers rows like an auto number but is not unique: photos copied between
+-- picture databases keep their number. A row without one gets the next free number.
+CREATE TRIGGER "tblBilderBLOB2ktmp_BildID" AFTER INSERT ON "tblBilderBLOB2ktmp" WHEN NEW."BildID" IS NULL
+BEGIN
+  UPDATE "tblBilderBLOB2ktmp" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderBLOB2ktmp") WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER "tblBilderBLOB2k_BildID" AFTER INSERT ON "tblBilderBLOB2k" WHEN NEW."BildID" IS NULL
+BEGIN
+  UPDATE "tblBilderBLOB2k" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderBLOB2k") WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER "tblBilderReparatur_BildID" AFTER INSERT ON "tblBilderReparatur" WHEN NEW."BildID" IS NULL
+BEGIN
+  UPDATE "tblBilderReparatur" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderReparatur") WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER "tblBilderUC_BildID" AFTER INSERT ON "tblBilderUC" WHEN NEW."BildID" IS NULL
+BEGIN
+  UPDATE "tblBilderUC" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderUC") WHERE rowid = NEW.rowid;
+END;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds ZAV, installs it into an application folder (default ~/ZAV, or ZAV_HOME),
+# creates a demo base folder there when none exists, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+
+app="${ZAV_HOME:-$HOME/ZAV}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+cmake --install build --prefix "$app" >/dev/null
+
+# An existing base folder is never touched: only a missing DB folder gets a demo branch.
+if [ ! -d "$app/DB" ]; then
+  "$app/zav-setup" "$app" Demo "$(date +%Y)"
+fi
+
+cd "$app"
+exec "$app/zav" "$@"

@@ -1,0 +1,342 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+
+namespace zav::db {
+
+namespace {
+
+// SQLite's default limit of attached databases.
+constexpr int kMaxAttached = 10;
+
+QString newConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("zav-db-%1").arg(++counter);
+}
+
+// A file URI that opens an existing file read-write and never creates it.
+QString existingFileUri(const QString& absolutePath)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(absolutePath, "/"))
+           + QStringLiteral("?mode=rw");
+}
+
+// The spelling the set-up step gives a sibling file, whatever case the SQL used.
+QString canonicalSiblingName(const QString& name)
+{
+    const QString lower = name.toLower();
+    if (lower == u"gap")
+        return QStringLiteral("gaP");
+    if (lower == u"gabak")
+        return QStringLiteral("gaBak");
+    if (lower == u"gapicdefault")
+        return QStringLiteral("gaPicDefault");
+    return QStringLiteral("gaPic") + lower.mid(5);
+}
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+}  // namespace
+
+DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+Database::Database(const QString& mainFile)
+{
+    const QFileInfo info(mainFile);
+    m_mainFile = info.absoluteFilePath();
+    m_folder = info.absolutePath();
+    if (!info.exists())
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(m_mainFile));
+    if (!info.isFile())
+        throw DbError(QStringLiteral("\"%1\" ist keine Datenbankdatei.").arg(m_mainFile));
+
+    m_connectionName = newConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(existingFileUri(m_mainFile));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open()) {
+        const QString cause = m_db.lastError().text();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_mainFile, cause));
+    }
+    // SQLite reads the header only on first use, so a foreign file shows up here.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString cause = probe.lastError().text();
+        probe = QSqlQuery();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        if (cause.contains(QStringLiteral("not a database"), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank (%2).").arg(m_mainFile, cause));
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, cause));
+    }
+}
+
+Database::~Database()
+{
+    if (m_db.isOpen()) {
+        if (m_transactionDepth > 0)
+            m_db.rollback();
+        m_db.close();
+    }
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool Database::isSiblingName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^ga(p|bak|picdefault|pic[0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+QStringList Database::siblingNamesIn(const QString& sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'') {  // string literal, '' inside
+            ++i;
+            while (i < n) {
+                if (sql[i] == u'\'') {
+                    if (i + 1 < n && sql[i + 1] == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        QString ident;
+        if (c == u'"' || c == u'[') {
+            const QChar close = c == u'"' ? u'"' : u']';
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                break;
+            ident = sql.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else if (isIdentStart(c) && (i == 0 || !isIdentChar(sql[i - 1]))) {
+            const qsizetype start = i;
+            while (i < n && isIdentChar(sql[i]))
+                ++i;
+            ident = sql.mid(start, i - start);
+        } else {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && sql[j].isSpace())
+            ++j;
+        if (j < n && sql[j] == u'.' && isSiblingName(ident) && !names.contains(ident, Qt::CaseInsensitive))
+            names << ident;
+    }
+    return names;
+}
+
+bool Database::isAttached(const QString& baseName) const
+{
+    return m_attached.contains(baseName, Qt::CaseInsensitive);
+}
+
+void Database::makeRoomForAttach(const QStringList& keep)
+{
+    while (m_attached.size() >= kMaxAttached) {
+        const auto victim = std::find_if(m_attached.cbegin(), m_attached.cend(), [&](const QString& name) {
+            return !keep.contains(name, Qt::CaseInsensitive);
+        });
+        if (victim == m_attached.cend())
+            throw DbError(QStringLiteral("Zu viele Datenbanken gleichzeitig angebunden."));
+        detach(*victim);
+    }
+}
+
+void Database::attach(const QString& baseName, const QStringList& keep)
+{
+    if (!isSiblingName(baseName))
+        throw DbError(QStringLiteral("\"%1\" ist keine Datenbank dieses Ordners.").arg(baseName));
+    const QString name = canonicalSiblingName(baseName);
+    if (isAttached(name)) {
+        m_attached.removeAll(name);
+        m_attached.append(name);  // most recently used last
+        return;
+    }
+    const QString path = QDir(m_folder).absoluteFilePath(name + QStringLiteral(".mdb"));
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(path));
+    if (m_transactionDepth > 0)
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann während einer Transaktion nicht angebunden werden.")
+                          .arg(path));
+    makeRoomForAttach(keep);
+
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
+    q.addBindValue(existingFileUri(path));
+    if (!q.exec())
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angebunden werden: %2")
+                          .arg(path, q.lastError().text()));
+    // A foreign file attaches fine and fails on first read.
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(name) + QStringLiteral(".sqlite_master"))) {
+        const QString cause = probe.lastError().text();
+        probe = QSqlQuery();
+        QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
+        throw DbError(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank (%2).").arg(path, cause));
+    }
+    m_attached.append(name);
+}
+
+void Database::detach(const QString& baseName)
+{
+    if (!isAttached(baseName))
+        return;
+    const QString name = canonicalSiblingName(baseName);
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name)))
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelöst werden: %2")
+                          .arg(name, q.lastError().text()));
+    m_attached.removeAll(name);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
+{
+    const QStringList names = siblingNamesIn(sql);
+    for (const QString& name : names)
+        attach(name, names);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+    return q;
+}
+
+Transaction::Transaction(Database& db, const QStringList& attachFirst) : m_db(db)
+{
+    for (const QString& name : attachFirst)
+        m_db.attach(name);
+    if (m_db.m_transactionDepth == 0) {
+        if (!m_db.m_db.transaction())
+            throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
+                              .arg(m_db.m_db.lastError().text()));
+    } else {
+        m_db.exec(QStringLiteral("SAVEPOINT zav_%1").arg(m_db.m_transactionDepth));
+    }
+    ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_transactionDepth;
+    if (m_db.m_transactionDepth == 0) {
+        m_db.m_db.rollback();
+    } else {
+        QSqlQuery q(m_db.m_db);
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zav_%1").arg(m_db.m_transactionDepth));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT zav_%1").arg(m_db.m_transactionDepth));
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    const int depth = m_db.m_transactionDepth - 1;
+    if (depth == 0) {
+        if (!m_db.m_db.commit())
+            throw DbError(QStringLiteral("Die Änderungen können nicht gespeichert werden: %1")
+                              .arg(m_db.m_db.lastError().text()));
+    } else {
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT zav_%1").arg(depth));
+    }
+    m_db.m_transactionDepth = depth;
+    m_done = true;
+}
+
+TableRef TableRef::parse(const QString& qualified)
+{
+    const qsizetype dot = qualified.indexOf(u'.');
+    if (dot < 0)
+        return {QString(), qualified};
+    TableRef ref{qualified.left(dot), qualified.mid(dot + 1)};
+    if (ref.schema.compare(u"main", Qt::CaseInsensitive) == 0)
+        ref.schema.clear();
+    return ref;
+}
+
+QString TableRef::sql() const
+{
+    return schema.isEmpty() ? quoteIdentifier(table) : quoteIdentifier(schema) + u'.' + quoteIdentifier(table);
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QStringList columnNames(Database& db, const QString& qualifiedTable)
+{
+    const TableRef ref = TableRef::parse(qualifiedTable);
+    if (!ref.schema.isEmpty())
+        db.attach(ref.schema);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
+                          {ref.table, ref.schema.isEmpty() ? QStringLiteral("main") : ref.schema});
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    if (names.isEmpty())
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(qualifiedTable));
+    return names;
+}
+
+QStringList sharedColumns(Database& db, const QString& from, const QString& to, const QStringList& except)
+{
+    const QStringList source = columnNames(db, from);
+    QStringList shared;
+    for (const QString& column : columnNames(db, to)) {
+        if (source.contains(column, Qt::CaseInsensitive) && !except.contains(column, Qt::CaseInsensitive))
+            shared << column;
+    }
+    return shared;
+}
+
+QString insertSelectSql(Database& db, const QString& from, const QString& to, const QString& where,
+                        const QStringList& except)
+{
+    const QStringList columns = sharedColumns(db, from, to, except);
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("Die Tabellen \"%1\" und \"%2\" haben keine gemeinsamen Spalten.").arg(from, to));
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << quoteIdentifier(c);
+    const QString list = quoted.join(u", ");
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                      .arg(TableRef::parse(to).sql(), list, TableRef::parse(from).sql());
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql;
+}
+
+}  // namespace zav::db

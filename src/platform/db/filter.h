@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace zav::db {
+
+// A structured row filter: column conditions joined with AND/OR. It becomes
+// SQL with placeholders only; every value is bound, and column names are
+// checked against the table when the filter is applied, never spliced.
+class Filter {
+public:
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Like, IsNull, NotNull, And, Or, Not };
+    // Where the user's text may stand in a LIKE match. `%` and `_` in the text
+    // are matched literally.
+    enum class Match { Anywhere, StartsWith, EndsWith, Whole };
+
+    Filter() = default;  // matches every row
+
+    static Filter eq(const QString& column, const QVariant& value);
+    static Filter ne(const QString& column, const QVariant& value);
+    static Filter lt(const QString& column, const QVariant& value);
+    static Filter le(const QString& column, const QVariant& value);
+    static Filter gt(const QString& column, const QVariant& value);
+    static Filter ge(const QString& column, const QVariant& value);
+    // Case-insensitive (as the original's LIKE) match of literal text.
+    static Filter like(const QString& column, const QString& text, Match where = Match::Anywhere);
+    static Filter isNull(const QString& column);
+    static Filter notNull(const QString& column);
+
+    Filter operator&&(const Filter& other) const;
+    Filter operator||(const Filter& other) const;
+    Filter operator!() const;
+
+    bool isEmpty() const { return !m_node; }
+
+    // SQL text with `?` placeholders; `values` receives the bound values in order.
+    // `column` maps a name to its quoted SQL form and throws DbError for an
+    // unknown column. An empty filter gives an empty text.
+    QString toSql(const std::function<QString(const QString&)>& column, QVariantList& values) const;
+
+    // A readable form for messages and tests, e.g. `GutachtenNr = 'GA000001'`.
+    QString describe() const;
+
+    bool operator==(const Filter& other) const;
+
+private:
+    struct Node;
+    explicit Filter(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
+    std::shared_ptr<const Node> m_node;
+};
+
+}  // namespace zav::db

@@ -1,0 +1,233 @@
+#include "schema.h"
+
+#include "database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace zav::db {
+
+namespace {
+
+QString readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Die Programmdatei \"%1\" fehlt.").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Seed scripts of the main database, one per subsystem, run in name order.
+QStringList mainSeedScripts()
+{
+    QDir dir(QStringLiteral(":/seed/main"));
+    QStringList scripts;
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        scripts << readResource(dir.filePath(name));
+    return scripts;
+}
+
+}  // namespace
+
+// The merge table carries every report column; `Nr` is the copied report's
+// running number there, not a counter of its own.
+QString mergeTableDdl(Database& db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info('gafelder1')"));
+    QStringList columns;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        QString type = q.value(1).toString();
+        if (name.compare(u"Nr", Qt::CaseInsensitive) == 0)
+            type = QStringLiteral("INTEGER PRIMARY KEY");
+        columns << quoteIdentifier(name) + u' ' + type;
+    }
+    if (columns.isEmpty())
+        throw DbError(QStringLiteral("Die Tabelle \"gafelder1\" gibt es nicht."));
+    // One text column per configured appraiser field, after the report columns.
+    QStringList names = columnNames(db, QStringLiteral("gafelder1"));
+    QSqlQuery sv = db.exec(QStringLiteral("SELECT DISTINCT Feld FROM System WHERE Typ = 'SV_DATA' AND Feld <> '' ORDER BY ID"));
+    while (sv.next()) {
+        const QString name = sv.value(0).toString();
+        if (names.contains(name, Qt::CaseInsensitive))
+            continue;
+        names << name;
+        columns << quoteIdentifier(name) + QStringLiteral(" TEXT(255)");
+    }
+    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
+        .arg(quoteIdentifier(QString::fromLatin1(kMergeTable)), columns.join(QStringLiteral(",\n  ")));
+}
+
+namespace {
+
+QString storedDdl(Database& db, const QString& table)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    if (!q.next())
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(table));
+    return q.value(0).toString();
+}
+
+void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
+{
+    switch (kind) {
+    case DatabaseKind::Main: {
+        runSqlScript(db, readResource(QStringLiteral(":/schema/main.sql")));
+        runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+        for (const QString& seed : mainSeedScripts())
+            runSqlScript(db, seed);
+        runSqlScript(db, mergeTableDdl(db));
+        break;
+    }
+    case DatabaseKind::Print: {
+        Database main(mainForPrint);
+        runSqlScript(db, storedDdl(main, QString::fromLatin1(kMergeTable)));
+        break;
+    }
+    case DatabaseKind::Picture:
+        runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+        break;
+    }
+}
+
+// A branch or year name becomes one folder: no separators, no "." or "..".
+void checkFolderName(const QString& name, const QString& what)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
+        || name.contains(QChar(0)))
+        throw DbError(QStringLiteral("Ungültiger Name für %1: \"%2\"").arg(what, name));
+}
+
+}  // namespace
+
+QStringList splitSqlScript(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    const qsizetype n = script.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = script[i];
+        if (c == u'-' && i + 1 < n && script[i + 1] == u'-') {
+            while (i < n && script[i] != u'\n')
+                ++i;
+            current += u'\n';
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && script[i + 1] == u'*') {
+            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            current += u' ';
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            current += c;
+            for (++i; i < n; ++i) {
+                current += script[i];
+                if (script[i] == close)
+                    break;  // a doubled quote simply reopens on the next character
+            }
+            continue;
+        }
+        if (c == u';') {
+            // A trigger body holds statements of its own; it ends with END.
+            static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression end(QStringLiteral("\\bEND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+            if (trigger.match(current).hasMatch() && !end.match(current).hasMatch()) {
+                current += c;
+                continue;
+            }
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+void runSqlScript(Database& db, const QString& script)
+{
+    Transaction transaction(db);
+    for (const QString& statement : splitSqlScript(script))
+        db.exec(statement);
+    transaction.commit();
+}
+
+void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint)
+{
+    // An empty file is a valid empty SQLite database; NewOnly refuses to overwrite.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
+            throw DbError(QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.")
+                              .arg(QFileInfo(path).absoluteFilePath()));
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: %2").arg(path, file.errorString()));
+    }
+    file.close();
+    try {
+        Database db(path);
+        fillDatabase(db, kind, mainForPrint);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+QString createDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year)
+{
+    checkFolderName(branch, QStringLiteral("die Filiale"));
+    if (!year.isEmpty())
+        checkFolderName(year, QStringLiteral("das Jahr"));
+
+    QDir base(baseDir);
+    QString relative = QStringLiteral("DB/") + branch;
+    if (!year.isEmpty())
+        relative += u'/' + year;
+    const QString dbDir = QDir::cleanPath(base.absoluteFilePath(relative));
+    const QDir dir(dbDir);
+
+    const QString mainFile = dir.filePath(QStringLiteral("ga.mdb"));
+    const QString printFile = dir.filePath(QStringLiteral("gaP.mdb"));
+    const QString templateFile = dir.filePath(QStringLiteral("gaPicDefault.mdb"));
+    for (const QString& f : {mainFile, printFile, templateFile}) {
+        if (QFileInfo::exists(f))
+            throw DbError(QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.").arg(f));
+    }
+    if (!QDir().mkpath(dbDir))
+        throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(dbDir));
+
+    createDatabase(mainFile, DatabaseKind::Main);
+    createDatabase(printFile, DatabaseKind::Print, mainFile);
+
+    // The first picture database carries the name and number the seed configures.
+    QString pictureFile;
+    {
+        Database main(mainFile);
+        QSqlQuery q = main.exec(QStringLiteral(
+            "SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC' AND Typ = 'System1' ORDER BY ID LIMIT 1"));
+        if (!q.next())
+            throw DbError(QStringLiteral("Der Eintrag \"DBPIC\" fehlt in der Konfiguration."));
+        const QString picName = q.value(0).toString() + QString::number(q.value(1).toLongLong());
+        checkFolderName(picName, QStringLiteral("die Bilder-Datenbank"));
+        pictureFile = dir.filePath(picName + QStringLiteral(".mdb"));
+    }
+    createDatabase(pictureFile, DatabaseKind::Picture);
+    createDatabase(templateFile, DatabaseKind::Picture);
+
+    for (const QString& folder : {QStringLiteral("GA"), QStringLiteral("Druck/UB"), QStringLiteral("Druck/RB"),
+                                  QStringLiteral("Druck/RW"), QStringLiteral("template")}) {
+        if (!base.mkpath(folder))
+            throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(base.filePath(folder)));
+    }
+    return dbDir;
+}
+
+}  // namespace zav::db

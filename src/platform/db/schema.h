@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zav::db {
+
+class Database;
+
+// The kinds of database file a database folder holds.
+enum class DatabaseKind {
+    Main,     // ga.mdb: every table, the configuration and the photo working tables
+    Print,    // gaP.mdb: the merge table that documents are filled from
+    Picture,  // gaPic<N>.mdb and its empty template gaPicDefault.mdb: photo BLOBs
+};
+
+// Splits a script of SQL statements at the semicolons that end them
+// (not those inside quotes or comments); comments are dropped.
+QStringList splitSqlScript(const QString& script);
+
+// Runs every statement of a script in one transaction. Throws DbError.
+void runSqlScript(Database& db, const QString& script);
+
+// Creates a new database file of the given kind with all its tables (and, for
+// the main database, its seed rows). Refuses an existing file; on failure the
+// half-made file is removed. `mainForPrint` is the main database whose merge
+// table a print database copies (only for DatabaseKind::Print). Throws DbError.
+void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
+
+// Creates the database folder `<baseDir>/DB/<branch>[/<year>]` with ga.mdb,
+// gaP.mdb, the first picture database and gaPicDefault.mdb, and the program's
+// data folders GA, Druck (with UB, RB, RW) and template in `baseDir`.
+// Refuses to overwrite any existing database. Returns the database folder.
+// Throws DbError with a German message.
+QString createDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year = {});
+
+// CREATE TABLE text of the merge table `gaFelderDruck`: every column of
+// `gafelder1` in its order, then one TEXT(255) column per configured appraiser
+// field (`System` rows of Typ 'SV_DATA', each name once). Throws DbError.
+QString mergeTableDdl(Database& db);
+
+// The name of the merge table that is generated from the report table's columns.
+inline constexpr const char* kMergeTable = "gaFelderDruck";
+
+}  // namespace zav::db

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/db/filter.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace zav::db {
+
+class Database;
+
+// A field's data type, numbered as the messages of the dataset helpers show them.
+enum class FieldKind : int {
+    Unknown = 0,
+    String = 1,
+    SmallInt = 2,
+    Integer = 3,
+    Word = 4,
+    Boolean = 5,
+    Float = 6,
+    Currency = 7,
+    Bcd = 8,
+    Date = 9,
+    Time = 10,
+    DateTime = 11,
+    Bytes = 12,
+    VarBytes = 13,
+    AutoInc = 14,
+    Blob = 15,
+    Memo = 16,
+    FixedChar = 23,
+    WideString = 24,
+};
+
+// The kind a declared column type stands for: TEXT(n) -> WideString, LONGTEXT ->
+// Memo, INTEGER -> Integer (AutoInc for an AUTOINCREMENT key), SMALLINT ->
+// SmallInt, DOUBLE -> Float, CURRENCY -> Bcd, BOOLEAN -> Boolean, DATETIME ->
+// DateTime, BLOB -> Blob.
+FieldKind fieldKindOf(const QString& declaredType, bool autoIncrement = false);
+
+struct FieldInfo {
+    QString name;          // as stored
+    QString declaredType;  // e.g. "TEXT(50)"
+    FieldKind kind = FieldKind::Unknown;
+    int size = 0;          // declared size of text columns, 0 otherwise
+    bool primaryKey = false;
+};
+
+// The shared table component: one table of the main database (or of an
+// attached one, "gaP.gaFelderDruck") with a filter and its on/off switch, a
+// sort, a current row and an edit buffer, seen alike by every routine and
+// grid that uses it.
+//
+// Order of use: construct, open(); move with first()/next()/...; read with
+// value(); change with edit()/append(), setValue(), post() or cancel().
+// The table keeps only the row keys of its current row set and fetches rows
+// on demand, so 100,000 rows open without loading every column.
+//
+// Semantics as the original's table components had them:
+// - setFiltered(true) applies the stored filter; the filter survives close(),
+//   open() and reopen(), and so does the on/off switch;
+// - setSort() is lost on reopen(); the index order (setIndexFieldNames) is
+//   applied on every open and stands until setSort() replaces it;
+// - switching filtering, changing a filter in force or the sort ends a pending
+//   edit first: a modified row is posted, an unmodified one cancelled;
+// - reopen() and every filter change stand on the first row;
+// - field names are looked up ignoring case.
+// Errors (unknown column, failed post, closed table) throw DbError.
+class Table : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    // `name` may be qualified by an attached database ("gaP.gaFelderDruck").
+    Table(Database& db, const QString& name, QObject* parent = nullptr);
+    ~Table() override;
+
+    Database& database() const { return m_db; }
+    QString tableName() const { return m_name; }
+    // Changes the table a closed component opens (the connect step names its tables).
+    void setTableName(const QString& name);
+
+    void open();
+    void close();
+    bool isOpen() const;
+    // Close and open: the rows SQL changed behind the table become visible.
+    void reopen();
+
+    const QVector<FieldInfo>& fields() const;
+    int fieldIndex(const QString& name) const;  // ignoring case; -1 when unknown
+    const FieldInfo& field(const QString& name) const;  // throws for an unknown name
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    void setFilter(const Filter& filter);
+    Filter filter() const;
+    void setFiltered(bool on);
+    bool isFiltered() const;
+
+    // "Belegdatum", "GAZuordnung;ZTyp" or "Name DESC"; names checked against the fields.
+    void setSort(const QString& columns);
+    QString sort() const;
+    void setIndexFieldNames(const QString& columns);
+
+    int recordCount() const;
+    int recNo() const;  // 0-based position of the current row, -1 when there is none
+    bool isEmpty() const { return recordCount() == 0; }
+    bool eof() const;   // past the last row (or empty)
+    bool bof() const;
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int row);
+    // Moves to the first row whose column equals the value (text compared
+    // ignoring case when asked); true when found, else the position stays.
+    bool locate(const QString& column, const QVariant& value, bool ignoreCase = false);
+
+    // The current row's value (the edit buffer while editing). Null for no row.
+    QVariant value(const QString& column) const;
+    QVariant value(int fieldIndex) const;
+    // The value of a row of the current row set, for grids.
+    QVariant valueAt(int row, int fieldIndex) const;
+
+    State state() const;
+    void edit();
+    void append();
+    void setValue(const QString& column, const QVariant& value);
+    void setValue(int fieldIndex, const QVariant& value);
+    bool isModified() const;
+    void post();
+    void cancel();
+    void remove();  // deletes the current row; the next row becomes current
+
+    // The row key (rowid) of the current row, 0 when there is none; after an
+    // append has been posted it is the new row's key.
+    qint64 currentKey() const;
+
+signals:
+    // The row set changed (open, close, filter, sort, post of an append, delete).
+    void rowsReset();
+    // One row's values changed (post of an edit).
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged(zav::db::Table::State state);
+
+private:
+    struct Impl;
+    Database& m_db;
+    QString m_name;
+    Impl* d;
+};
+
+}  // namespace zav::db

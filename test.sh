@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test. Non-zero exit on any failure.
+#   ZAV_SANITIZE=1 ./test.sh   builds with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps
+
+build=build
+sanitize=OFF
+if [ "${ZAV_SANITIZE:-0}" = 1 ]; then build=build-asan; sanitize=ON; fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=$sanitize
+cmake --build "$build"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

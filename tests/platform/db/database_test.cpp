@@ -1,0 +1,191 @@
+#include "platform/db/database.h"
+#include "support/tempbase.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using zav::db::Database;
+using zav::db::DbError;
+using zav::test::CurrentDirGuard;
+using zav::test::TempBase;
+
+namespace {
+
+QString errorOf(const QString& file)
+{
+    try {
+        Database db(file);
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+qlonglong countRows(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q = db.exec(sql, values);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+}  // namespace
+
+TEST(Database, OpeningAMissingFileFailsAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ga.mdb"));
+    const QString error = errorOf(file);
+    EXPECT_EQ(error, QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(file));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(Database, AFileThatIsNoSqliteDatabaseFailsNamingTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ga.mdb"));
+    QFile jet(file);
+    ASSERT_TRUE(jet.open(QIODevice::WriteOnly));
+    jet.write(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19).repeated(300));
+    jet.close();
+
+    const QString error = errorOf(file);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank").arg(file)))
+        << error.toStdString();
+    EXPECT_EQ(QFile(file).size(), 19 * 300) << "the file must stay untouched";
+}
+
+TEST(Database, AFolderIsNoDatabase)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(errorOf(dir.path()), QStringLiteral("\"%1\" ist keine Datenbankdatei.").arg(dir.path()));
+}
+
+TEST(Database, SiblingNamesAreFoundOnlyWhereTheyQualifyATable)
+{
+    struct Case {
+        const char* sql;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM gaP.gaFelderDruck", {"gaP"}},
+        {"INSERT INTO gaPic12.tblBilderBLOB2k SELECT * FROM tblBilderBLOB2ktmp", {"gaPic12"}},
+        {"SELECT * FROM \"gaPicDefault\".\"tblBilderUC\"", {"gaPicDefault"}},
+        {"DELETE FROM GABAK . gafelder1", {"GABAK"}},
+        {"SELECT * FROM gafelder1 WHERE Bearbeitung = 'gaP.gaFelderDruck'", {}},
+        {"SELECT * FROM main.gafelder1, ga.Kunden k WHERE k.KundenNr = 1", {}},
+        {"SELECT gaP FROM x", {}},
+        {"SELECT * FROM gaP.a JOIN gaP.b JOIN gaPic1.c", {"gaP", "gaPic1"}},
+        {"SELECT * FROM xgaP.a", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Database::siblingNamesIn(QString::fromUtf8(c.sql)), c.names) << c.sql;
+}
+
+TEST(Database, SiblingDatabasesAreReachedFromAnyCurrentDirectory)
+{
+    TempBase base;
+    CurrentDirGuard guard;
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+
+    Database db(base.mainDb());
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gaP.gaFelderDruck")), 0);
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k")), 0);
+    EXPECT_TRUE(db.isAttached(QStringLiteral("gaP")));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing may be created in the current directory";
+
+    // A sibling that does not exist is an error naming the file, and is not created.
+    try {
+        db.exec(QStringLiteral("SELECT count(*) FROM gaPic7.tblBilderBLOB2k"));
+        FAIL() << "missing picture database accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(base.file("gaPic7.mdb")));
+    }
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaPic7.mdb"))));
+}
+
+TEST(Database, MoreSiblingsThanSqliteAttachesAtOnceAreTakenInTurn)
+{
+    TempBase base;
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(QFile::copy(base.file("gaPicDefault.mdb"), base.file(QStringLiteral("gaPic%1.mdb").arg(i))));
+    Database db(base.mainDb());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i <= 12; ++i) {
+            const QString sql = QStringLiteral("SELECT count(*) FROM gaPic%1.tblBilderBLOB2k").arg(i);
+            EXPECT_EQ(countRows(db, sql), 0) << sql.toStdString();
+        }
+    }
+    EXPECT_LE(db.attached().size(), 10);
+}
+
+TEST(Database, CopyingTheReportRowIntoTheMergeTableMatchesColumnsByName)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Nachname_Anspruchsteller_AST, Postleitzahl_AST) "
+                           "VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("GA000042"), 7, QStringLiteral("Müller"), QStringLiteral("01067")});
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES ('GA000043', 8)"));
+
+    // The print database's merge table laid out in another column order.
+    db.exec(QStringLiteral("DROP TABLE gaP.gaFelderDruck"));
+    db.exec(QStringLiteral("CREATE TABLE gaP.gaFelderDruck (Postleitzahl_AST TEXT(255), Nachname_Anspruchsteller_AST "
+                           "TEXT(255), KundenNr INTEGER, Nr INTEGER PRIMARY KEY, GutachtenNr TEXT(255))"));
+
+    db.exec(zav::db::insertSelectSql(db, QStringLiteral("gafelder1"), QStringLiteral("gaP.gaFelderDruck"),
+                                     QStringLiteral("GutachtenNr = ?")),
+            {QStringLiteral("GA000042")});
+
+    QSqlQuery q = db.exec(QStringLiteral("SELECT GutachtenNr, KundenNr, Nachname_Anspruchsteller_AST, Postleitzahl_AST "
+                                         "FROM gaP.gaFelderDruck"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("GA000042"));
+    EXPECT_EQ(q.value(1).toInt(), 7);
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("Müller"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("01067"));
+    EXPECT_FALSE(q.next());
+}
+
+TEST(Database, ATransactionThatIsNotCommittedLeavesNothingBehind)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    {
+        zav::db::Transaction outer(db, {QStringLiteral("gaP")});
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        {
+            zav::db::Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO gaP.gaFelderDruck (GutachtenNr) VALUES ('GA000001')"));
+            // inner rolls back alone
+        }
+        EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gaP.gaFelderDruck")), 0);
+        EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+        // attaching inside a transaction is refused with a clear message
+        EXPECT_THROW(db.attach(QStringLiteral("gaPicDefault")), DbError);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 0);
+
+    {
+        zav::db::Transaction t(db, {QStringLiteral("gaP")});
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000002')"));
+        db.exec(QStringLiteral("INSERT INTO gaP.gaFelderDruck (GutachtenNr) VALUES ('GA000002')"));
+        t.commit();
+    }
+    Database reopened(base.mainDb());
+    EXPECT_EQ(countRows(reopened, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+    EXPECT_EQ(countRows(reopened, QStringLiteral("SELECT count(*) FROM gaP.gaFelderDruck")), 1);
+}
+
+TEST(Database, ValuesAreBoundNeverSpliced)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    const QString hostile = QStringLiteral("x'); DELETE FROM System; --");
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) VALUES (?, ?)"),
+            {QStringLiteral("GA000009"), hostile});
+    EXPECT_GT(countRows(db, QStringLiteral("SELECT count(*) FROM System")), 0);
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Bearbeitung = ?"), {hostile}), 1);
+}

@@ -1,0 +1,181 @@
+#include "platform/db/database.h"
+#include "platform/db/schema.h"
+#include "support/tempbase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using zav::db::Database;
+using zav::db::DbError;
+using zav::test::TempBase;
+
+namespace {
+
+// "table|column|declared type" per line, for one kind of database.
+QStringList expectedSchema(const QString& kind)
+{
+    QFile file(QStringLiteral(ZAV_TEST_DATA_DIR "/schema/%1.txt").arg(kind));
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("missing expected schema list ") + file.fileName()};
+    QStringList lines;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList actualSchema(Database& db, const QString& schema = QStringLiteral("main"))
+{
+    QStringList lines;
+    QSqlQuery tables = db.exec(
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")
+            .arg(schema));
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    for (const QString& table : names) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"), {table, schema});
+        while (q.next()) {
+            QString type = q.value(1).toString();
+            if (q.value(2).toInt() == 1 && type == u"INTEGER") {
+                QSqlQuery ddl = db.exec(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE name = ?").arg(schema), {table});
+                ddl.next();
+                type += ddl.value(0).toString().contains(QStringLiteral("AUTOINCREMENT")) ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT")
+                                                                                        : QStringLiteral(" PRIMARY KEY");
+            }
+            lines << table + u'|' + q.value(0).toString() + u'|' + type;
+        }
+    }
+    return lines;
+}
+
+void expectSameSchema(QStringList expected, QStringList actual, const QString& what)
+{
+    expected.sort();
+    actual.sort();
+    QStringList missing, extra;
+    for (const QString& l : expected)
+        if (!actual.contains(l))
+            missing << l;
+    for (const QString& l : actual)
+        if (!expected.contains(l))
+            extra << l;
+    EXPECT_TRUE(missing.isEmpty()) << what.toStdString() << " lacks:\n" << missing.join(u'\n').toStdString();
+    EXPECT_TRUE(extra.isEmpty()) << what.toStdString() << " has unexpected:\n" << extra.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+TEST(Schema, EveryDatabaseOfTheFolderHoldsEveryTableAndColumn)
+{
+    TempBase base;
+    for (const QString& file : {QStringLiteral("ga.mdb"), QStringLiteral("gaP.mdb"), QStringLiteral("gaPic0.mdb"),
+                                QStringLiteral("gaPicDefault.mdb")})
+        ASSERT_TRUE(QFile::exists(base.file(file))) << file.toStdString();
+
+    Database db(base.mainDb());
+    const QStringList main = actualSchema(db);
+    expectSameSchema(expectedSchema(QStringLiteral("main")), main, QStringLiteral("ga.mdb"));
+    expectSameSchema(expectedSchema(QStringLiteral("picture")), actualSchema(db, QStringLiteral("gaPic0")),
+                     QStringLiteral("gaPic0.mdb"));
+    expectSameSchema(expectedSchema(QStringLiteral("picture")), actualSchema(db, QStringLiteral("gaPicDefault")),
+                     QStringLiteral("gaPicDefault.mdb"));
+
+    // The merge table carries every report column, in the main and in the print database.
+    QStringList report, merge;
+    for (const QString& line : main) {
+        const QStringList p = line.split(u'|');
+        if (p[0] == u"gafelder1")
+            report << p[1];
+        if (p[0] == u"gaFelderDruck")
+            merge << p[1];
+    }
+    EXPECT_EQ(merge, report);
+    expectSameSchema(expectedSchema(QStringLiteral("print")), actualSchema(db, QStringLiteral("gaP")),
+                     QStringLiteral("gaP.mdb"));
+}
+
+TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
+    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
+    // A photo copied in keeps its number, even one the table already has.
+    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (BildID, Ganummer) VALUES (2, 'GA000002')"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer FROM gaPic0.tblBilderBLOB2k ORDER BY rowid"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u' ' + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"1 GA000001", "2 GA000001", "2 GA000002"}));
+}
+
+TEST(Schema, ConfiguredAppraiserFieldsBecomeMergeColumnsOnce)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    for (const char* feld : {"SV_Name", "sachverstaendiger", "SV_Name", "SV_Telefon"})
+        db.exec(QStringLiteral("INSERT INTO System (Feld, Typ, WertText) VALUES (?, 'SV_DATA', 'x')"), {QString::fromUtf8(feld)});
+    db.exec(QStringLiteral("DROP TABLE gaFelderDruck"));
+    db.exec(zav::db::mergeTableDdl(db));
+    const QStringList columns = zav::db::columnNames(db, QStringLiteral("gaFelderDruck"));
+    ASSERT_EQ(columns.size(), 173);
+    EXPECT_EQ(columns.mid(171), QStringList({"SV_Name", "SV_Telefon"}));
+}
+
+TEST(Schema, SetUpMakesTheFolderTreeAndRefusesToOverwrite)
+{
+    QTemporaryDir dir;
+    const QString dbDir = zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Filiale 1"), QStringLiteral("2026"));
+    EXPECT_EQ(dbDir, QDir(dir.path()).filePath(QStringLiteral("DB/Filiale 1/2026")));
+    for (const char* folder : {"GA", "Druck/UB", "Druck/RB", "Druck/RW", "template"})
+        EXPECT_TRUE(QDir(dir.path()).exists(QString::fromLatin1(folder))) << folder;
+
+    // A marker row shows that the second run did not replace the database.
+    {
+        Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        db.exec(QStringLiteral("INSERT INTO Kunden (Nachname_Anspruchsteller_AST) VALUES ('Bleibt')"));
+    }
+    try {
+        zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Filiale 1"), QStringLiteral("2026"));
+        FAIL() << "existing database overwritten";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.")
+                                   .arg(QDir(dbDir).filePath(QStringLiteral("ga.mdb"))));
+    }
+    Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Bleibt'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST(Schema, BranchAndYearAreOneFolderNameEach)
+{
+    QTemporaryDir dir;
+    for (const auto& [branch, year] : {std::pair{"../x", ""}, std::pair{"a/b", ""}, std::pair{"..", ""},
+                                       std::pair{"Filiale", "../2026"}, std::pair{"", ""}}) {
+        EXPECT_THROW(zav::db::createDatabaseFolder(dir.path(), QString::fromUtf8(branch), QString::fromUtf8(year)), DbError)
+            << branch << " " << year;
+    }
+    EXPECT_FALSE(QDir(dir.path()).exists(QStringLiteral("x")));
+}
+
+TEST(Schema, ScriptsSplitAtTheirOwnSemicolonsOnly)
+{
+    const QString script = QStringLiteral(
+        "-- a comment; with a semicolon\n"
+        "CREATE TABLE \"a;b\" (x TEXT(5));\n"
+        "INSERT INTO \"a;b\" VALUES ('it''s; fine');\n"
+        "/* block; comment */ INSERT INTO \"a;b\" VALUES ('x')\n");
+    const QStringList statements = zav::db::splitSqlScript(script);
+    ASSERT_EQ(statements.size(), 3);
+    EXPECT_EQ(statements[0], QStringLiteral("CREATE TABLE \"a;b\" (x TEXT(5))"));
+    EXPECT_EQ(statements[1], QStringLiteral("INSERT INTO \"a;b\" VALUES ('it''s; fine')"));
+    EXPECT_EQ(statements[2], QStringLiteral("INSERT INTO \"a;b\" VALUES ('x')"));
+}

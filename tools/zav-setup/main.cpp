@@ -1,0 +1,26 @@
+// zav-setup BASEDIR BRANCH [YEAR]: creates a new database folder with fresh
+// databases and their configuration, and the program's data folders.
+#include "platform/db/database.h"
+#include "platform/db/schema.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() < 3 || args.size() > 4) {
+        err << "Aufruf: zav-setup BASISORDNER FILIALE [JAHR]\n";
+        return 2;
+    }
+    try {
+        const QString dbDir = zav::db::createDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString());
+        QTextStream(stdout) << "Datenbankordner angelegt: " << dbDir << "\n";
+        return 0;
+    } catch (const zav::db::DbError& e) {
+        err << e.message() << "\n";
+        return 1;
+    }
+}
