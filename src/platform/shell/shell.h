@@ -1,0 +1,96 @@
+#pragma once
+
+// The program's contact with the desktop and with files outside the
+// databases: opening a document with its program, starting a program, moving
+// and copying files and folders. No shell ever parses a command line here:
+// documents go to the desktop as file URLs and programs get argument lists.
+
+#include <QDir>
+#include <QFileInfoList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace zav::ui {
+class Dialogs;
+}
+
+namespace zav::shell {
+
+// What the program asks of the desktop. The program uses SystemDesktop; tests
+// replace it, so no test launches a real program.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Hands a URL to the desktop's handler for it; false when none could be started.
+    virtual bool openUrl(const QUrl& url) = 0;
+    // Starts `program` with `arguments` (never through a shell) and does not
+    // wait for it; false when it could not be started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingFolder) = 0;
+};
+
+// QDesktopServices and QProcess.
+class SystemDesktop final : public Desktop {
+public:
+    bool openUrl(const QUrl& url) override;
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder) override;
+};
+
+enum class OpenResult {
+    Opened,
+    FileNotFound,  // the folder exists, the file does not
+    PathNotFound,  // the file's folder does not exist (or the path is empty)
+    AccessDenied,  // the file exists but cannot be read
+    NotOpened,     // no regular file (a folder, a device), or the desktop refused it
+};
+
+// Opens an existing, readable regular file with the desktop's program for it.
+// Nothing else is handed to the desktop.
+OpenResult openDocument(Desktop& desktop, const QString& path);
+
+// The message for a failed open, with `path` as given; empty for Opened.
+QString openFailureText(OpenResult result, const QString& path);
+
+// openDocument, and for a failure the message with the caption "Fehler", an
+// error icon and an OK button. The caller goes on in every case.
+void OpenFileWithShell(const QString& path, Desktop& desktop, ui::Dialogs& dialogs);
+
+// Starts a program with an argument list; `workingFolder` may be empty.
+// False when the program could not be started.
+bool startProgram(Desktop& desktop, const QString& program, const QStringList& arguments,
+                  const QString& workingFolder = {});
+
+// The outcome of a file operation: `error` is a German text for the user,
+// empty on success. What was done before a failure stays done.
+struct FileResult {
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Moves a file or folder, or every entry that a wildcard mask in the last
+// part of `from` matches (letter case ignored) into the folder `to`. Silent
+// and without questions:
+// - `to` an existing folder: the source goes into it under its own name;
+// - otherwise the source is renamed to `to` (missing parent folders are created);
+// - where a folder arrives on a folder of the same name the two merge; a file
+//   replaces a file of the same name.
+// Works across file systems (copy, then delete). A folder cannot be moved into itself.
+FileResult moveFiles(const QString& from, const QString& to);
+
+// Copies one file, replacing an existing target file.
+FileResult copyFile(const QString& from, const QString& to);
+
+// Copies a folder tree into `target` (created when missing, kept when it
+// exists): files of the same name are replaced, other files there stay.
+// Entries are copied in name order; the first failure ends the copy.
+FileResult copyFolder(const QString& source, const QString& target);
+
+// The entries of `folder` that `filters` admit (hidden and system entries
+// too, never "." and ".."), sorted by name with letter case ignored (ties in
+// exact name order). `nameMasks` are wildcard masks matched ignoring case.
+// An empty list when the folder cannot be read.
+QFileInfoList entriesByName(const QString& folder, QDir::Filters filters, const QStringList& nameMasks = {});
+
+}  // namespace zav::shell

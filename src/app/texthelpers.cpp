@@ -1,0 +1,475 @@
+#include "texthelpers.h"
+
+#include "money.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace zav::app {
+
+namespace {
+
+bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool isAsciiLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+bool isAsciiSpace(char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r'); }
+
+// The characters (code points) of a text, so that widths and positions do not
+// depend on how a character is encoded.
+QList<char32_t> characters(const QString& text)
+{
+    QList<char32_t> result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result.append(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            result.append(c.unicode());
+        }
+    }
+    return result;
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++n;
+    }
+    return n;
+}
+
+// The first `count` characters of a text.
+QString leftCharacters(const QString& text, qsizetype count)
+{
+    const QList<char32_t> chars = characters(text);
+    return QString::fromUcs4(chars.constData(), std::min(count, chars.size()));
+}
+
+// The leading integer as a stream extraction reads it; clamped to the int range.
+int readLeadingInt(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isAsciiSpace(text.at(i).unicode()))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+    qint64 value = 0;
+    for (; i < n && isAsciiDigit(text.at(i).unicode()); ++i)
+        value = std::min(limit, value * 10 + (text.at(i).unicode() - u'0'));
+    return int(negative ? -value : value);
+}
+
+// The leading decimal number (white space, sign, digits, ".", fraction,
+// exponent) read in the C locale; 0 when there is none or it is out of range.
+double readLeadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto digitAt = [&](qsizetype k) { return k < n && isAsciiDigit(text.at(k).unicode()); };
+    while (i < n && isAsciiSpace(text.at(i).unicode()))
+        ++i;
+    std::string number;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        if (text.at(i) == u'-')
+            number += '-';
+        ++i;
+    }
+    bool anyDigit = false;
+    for (; digitAt(i); ++i, anyDigit = true)
+        number += char(text.at(i).unicode());
+    if (i < n && text.at(i) == u'.') {
+        number += '.';
+        for (++i; digitAt(i); ++i, anyDigit = true)
+            number += char(text.at(i).unicode());
+    }
+    if (!anyDigit)
+        return 0.0;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype k = i + 1;
+        std::string exponent = "e";
+        if (k < n && (text.at(k) == u'+' || text.at(k) == u'-')) {
+            exponent += char(text.at(k).unicode());
+            ++k;
+        }
+        if (digitAt(k)) {
+            for (; digitAt(k); ++k)
+                exponent += char(text.at(k).unicode());
+            number += exponent;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() ? value : 0.0;
+}
+
+// A finite, non-zero double as the decimal number it stands for: its
+// significant digits (at most kSignificant, no trailing zeros) times a power of ten.
+constexpr int kSignificant = 15;
+
+struct DecimalForm {
+    bool negative = false;
+    std::string digits;  // the integer mantissa, without leading or trailing zeros
+    int exponent = 0;    // value = digits * 10^exponent
+};
+
+DecimalForm decimalForm(double value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, kSignificant - 1);
+    const std::string_view text(buffer, result.ptr - buffer);
+
+    DecimalForm form;
+    std::size_t i = 0;
+    if (text[0] == '-') {
+        form.negative = true;
+        i = 1;
+    }
+    const std::size_t e = text.find('e');
+    for (; i < e; ++i) {
+        if (text[i] != '.')
+            form.digits += text[i];
+    }
+    const bool negativeExponent = text[e + 1] == '-';
+    int exponent = 0;
+    std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);
+    form.exponent = (negativeExponent ? -exponent : exponent) - int(form.digits.size() - 1);
+    while (form.digits.size() > 1 && form.digits.back() == '0') {
+        form.digits.pop_back();
+        ++form.exponent;
+    }
+    return form;
+}
+
+// Rounds half away from zero (or cuts toward zero) to `places` decimals on the
+// value's decimal form.
+double toDecimals(double value, int places, bool roundHalf)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (value == 0.0)
+        return 0.0;
+    const DecimalForm form = decimalForm(value);
+    const long long shift = (long long)form.exponent + places;
+    if (shift >= 0) {
+        // No digit beyond the wanted places: the decimal form itself, without
+        // the binary noise (0.30000000000000004 is 0.3). A whole number stays as it is.
+        if (form.exponent >= 0)
+            return value;
+        const std::string text =
+            (form.negative ? "-" : "") + form.digits + "e" + std::to_string(form.exponent);
+        double result = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), result);
+        return result;
+    }
+    const long long dropped = -shift;
+    const long long length = (long long)form.digits.size();
+    long long kept = 0;
+    bool up = false;
+    if (dropped <= length) {
+        for (long long i = 0; i < length - dropped; ++i)
+            kept = kept * 10 + (form.digits[i] - '0');
+        up = roundHalf && form.digits[length - dropped] >= '5';
+    }
+    if (up)
+        ++kept;
+    if (kept == 0)
+        return 0.0;
+    const std::string text = (form.negative ? "-" : "") + std::to_string(kept) + "e" + std::to_string(-(long long)places);
+    double result = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
+}
+
+// Fields between single separators, from left to right.
+void splitFields(const QString& text, QStringList& fields, const QString& separator, bool keepEmptyLast)
+{
+    if (separator.isEmpty()) {
+        if (keepEmptyLast || !text.isEmpty())
+            fields.append(text);
+        return;
+    }
+    qsizetype p = 0;
+    for (qsizetype q = text.indexOf(separator, p); q >= 0; q = text.indexOf(separator, p)) {
+        fields.append(text.mid(p, q - p));
+        p = q + separator.size();
+    }
+    const QString last = text.mid(p);
+    if (keepEmptyLast || !last.isEmpty())
+        fields.append(last);
+}
+
+bool matchesDatePattern(const QString& text, QStringView pattern)
+{
+    const QList<char32_t> chars = characters(text);
+    if (chars.size() < pattern.size())
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'D' && !isAsciiDigit(chars[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString PadLeft(const QString& text, int width, QChar fill)
+{
+    const qsizetype length = characterCount(text);
+    if (width <= 0 || length >= width)
+        return text;
+    return QString(width - length, fill) + text;
+}
+
+int StdStringToInt(const QString& text) { return readLeadingInt(text); }
+
+int StreamStringToInt(const QString& text) { return readLeadingInt(text); }
+
+double StringToFloatComma(const QString& text)
+{
+    return readLeadingNumber(ReplaceAll(text, QStringLiteral(","), QStringLiteral(".")));
+}
+
+double AnsiStringToDouble(const QString& text) { return readLeadingNumber(text); }
+
+QString IntToStdString(int value) { return QString::number(value); }
+
+QString FloatToStdString(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    if (value == 0.0)
+        return QStringLiteral("0");
+    const DecimalForm form = decimalForm(value);
+    std::string text = form.negative ? "-" : "";
+    const int length = int(form.digits.size());
+    if (form.exponent >= 0) {
+        text += form.digits + std::string(form.exponent, '0');
+    } else {
+        const int point = length + form.exponent;
+        if (point > 0)
+            text += form.digits.substr(0, point) + "." + form.digits.substr(point);
+        else
+            text += "0." + std::string(-point, '0') + form.digits;
+    }
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString FloatToAnsiString(double value) { return FloatToStdString(value); }
+
+QString MoneyTwoDecimals(const QString& text)
+{
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0)
+        return text + QStringLiteral(",00");
+    if (characterCount(text.mid(comma + 1)) < 2)
+        return text + u'0';
+    return text;
+}
+
+QString MoneyText(double amount) { return Money::fromDouble(amount).toText(); }
+
+double RoundToDecimals(double value, int places) { return toDecimals(value, places, true); }
+
+double TruncateToDecimals(double value, int places) { return toDecimals(value, places, false); }
+
+bool IsAlnumText(const QString& text)
+{
+    for (QChar c : text) {
+        if (!isAsciiLetter(c.unicode()) && !isAsciiDigit(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString KeepAlnum(const QString& text)
+{
+    QString result;
+    for (QChar c : text) {
+        if (isAsciiLetter(c.unicode()) || isAsciiDigit(c.unicode()))
+            result += c;
+    }
+    return result;
+}
+
+bool IsDigitsOnly(const QString& text)
+{
+    for (QChar c : text) {
+        if (!isAsciiDigit(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString LeadingDigits(const QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && isAsciiDigit(text.at(n).unicode()))
+        ++n;
+    return text.left(n);
+}
+
+QString KeepDigitsAndComma(const QString& text)
+{
+    QString result;
+    for (QChar c : text) {
+        if (isAsciiDigit(c.unicode()) || c == u',')
+            result += c;
+    }
+    return result;
+}
+
+QString NthNumberInText(const QString& text, int n)
+{
+    if (n < 0)
+        return {};
+    QString separated = text;
+    for (QChar& c : separated) {
+        if (!isAsciiDigit(c.unicode()))
+            c = u';';
+    }
+    QStringList numbers;
+    Tokenize(separated, numbers, QStringLiteral(";"));
+    return n < numbers.size() ? numbers.at(n) : QString();
+}
+
+QString ReplaceAll(const QString& text, const QString& search, const QString& replacement)
+{
+    if (search.isEmpty())
+        return text;
+    QString result = text;
+    return result.replace(search, replacement, Qt::CaseSensitive);
+}
+
+QString CutOutBetweenMarkers(const QString& text, const QString& startMarker, const QString& endMarker)
+{
+    const qsizetype start = text.indexOf(startMarker);
+    const qsizetype end = text.indexOf(endMarker);
+    if (start < 0 || end < 0)
+        return text;
+    return text.left(start) + text.mid(end + endMarker.size());
+}
+
+QString TextBetweenDelimiterSets(const QString& text, const QString& startSet, const QString& endSet)
+{
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < text.size() && first < 0; ++i) {
+        if (startSet.contains(text.at(i)))
+            first = i;
+    }
+    qsizetype last = -1;
+    for (qsizetype i = text.size() - 1; i >= 0 && last < 0; --i) {
+        if (endSet.contains(text.at(i)))
+            last = i;
+    }
+    if (first < 0 || last < 0)
+        return {};
+    const qsizetype from = first + 1;
+    return last < from ? text.mid(from) : text.mid(from, last - from);
+}
+
+QString TextBetweenMarkers(const QString& text, const QString& startMarker, const QString& endMarker)
+{
+    const qsizetype start = text.indexOf(startMarker);
+    const qsizetype end = text.indexOf(endMarker);
+    if (start < 0 || end < 0)
+        return {};
+    const qsizetype from = start + startMarker.size();
+    return end < from ? text.mid(from) : text.mid(from, end - from);
+}
+
+void SplitAtChar(const QString& text, QStringList& fields, const QString& separator)
+{
+    splitFields(text, fields, separator, false);
+}
+
+void Tokenize(const QString& text, QStringList& tokens, const QString& delimiters)
+{
+    qsizetype p = 0;
+    const qsizetype n = text.size();
+    while (p < n) {
+        while (p < n && delimiters.contains(text.at(p)))
+            ++p;
+        if (p == n)
+            break;
+        const qsizetype start = p;
+        while (p < n && !delimiters.contains(text.at(p)))
+            ++p;
+        tokens.append(text.mid(start, p - start));
+    }
+}
+
+void SplitKeepEmpty(const QString& text, QStringList& fields, const QString& separator)
+{
+    splitFields(text, fields, separator, true);
+}
+
+void TextToCharsAndIndexes(const QString& text, QList<char32_t>& chars, QList<int>& positions)
+{
+    chars = characters(text);
+    positions.clear();
+    positions.reserve(chars.size());
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        positions.append(int(i));
+}
+
+bool ContainsFromSecond(const QStringList& list, const QString& text)
+{
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        if (list.at(i) == text)
+            return true;
+    }
+    return false;
+}
+
+bool MatchesDatePatternShort(const QString& text) { return matchesDatePattern(text, u"DD.DD.DD"); }
+
+bool MatchesDatePatternLong(const QString& text) { return matchesDatePattern(text, u"DD.DD.DDDD"); }
+
+QString TodayText(const QString& separator, const QDate& today)
+{
+    return QString::number(today.day()) + separator + QString::number(today.month()) + separator
+           + QString::number(today.year());
+}
+
+QString NormalizeDateText(const QString& text)
+{
+    if (characterCount(text) < 10)
+        return text;
+    const QString head = leftCharacters(text, 10);
+    QString separator;
+    for (const char* candidate : {".", "-", "/"}) {
+        if (head.contains(QLatin1String(candidate))) {
+            separator = QLatin1String(candidate);
+            break;
+        }
+    }
+    if (separator.isEmpty())
+        return text;
+    QStringList parts;
+    Tokenize(head, parts, separator);
+    if (parts.size() < 3)
+        return text;
+    const bool yearFirst = characterCount(parts.at(0)) == 4;
+    const QString& year = yearFirst ? parts.at(0) : parts.at(2);
+    const QString& month = parts.at(1);
+    const QString& day = yearFirst ? parts.at(2) : parts.at(0);
+    if (StdStringToInt(year) < 1900 || StdStringToInt(month) > 12 || StdStringToInt(day) > 31)
+        return text;
+    return day + u'.' + month + u'.' + year;
+}
+
+}  // namespace zav::app

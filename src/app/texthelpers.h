@@ -1,0 +1,148 @@
+#pragma once
+
+// Small conversions between texts, numbers and dates that every subsystem uses
+// for report numbers, invoice numbers, file names and the amounts written into
+// reports and bookings. Stateless; no function throws. Arguments are left
+// unchanged except the lists that the splitters append to.
+//
+// Character classes are ASCII only: letters are A-Z and a-z, digits 0-9, so an
+// umlaut is neither. Numbers are read and written with "." as decimal point
+// and no grouping, whatever the process's locale. Widths and positions count
+// characters (code points), not bytes.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zav::app {
+
+// Conversions
+
+// `text` with `fill` put in front until it is `width` characters long; a longer
+// text, and every text for a width of 0 or less, comes back unchanged.
+QString PadLeft(const QString& text, int width, QChar fill);
+
+// The decimal integer at the start of `text` as a stream extraction reads it:
+// leading white space skipped, an optional sign, digits up to the first other
+// character ("12abc" gives 12). 0 when the text does not begin with a number;
+// a number beyond the int range gives the nearest int limit.
+int StdStringToInt(const QString& text);
+int StreamStringToInt(const QString& text);
+
+// An amount with a decimal comma: every "," read as ".", then the leading
+// decimal number (sign, digits, fraction, exponent) in double precision;
+// reading stops at the first character that does not fit ("1.234,56" gives
+// 1.234). 0 when nothing fits or the number is beyond the double range.
+double StringToFloatComma(const QString& text);
+
+// The leading decimal number of `text`; a "," ends it ("12,50" gives 12).
+// A null text counts as empty. 0 when nothing is read.
+double AnsiStringToDouble(const QString& text);
+
+QString IntToStdString(int value);
+
+// A number as text for amounts and sums: fixed notation with at most 15
+// significant digits, "." as decimal point, no trailing zeros and no trailing
+// point ("12345.67", "1234567", "0.00001"). Fifteen digits hide the binary
+// noise of a computed double (0.1 + 0.2 gives "0.3") without losing a cent
+// of any amount below a trillion.
+QString FloatToStdString(double value);
+QString FloatToAnsiString(double value);
+
+// Completes the decimals of a text with a decimal comma: without "," it gets
+// ",00"; with fewer than two characters after its first "," it gets one "0";
+// every other text comes back unchanged ("12,5" gives "12,50", "12," gives "12,0").
+QString MoneyTwoDecimals(const QString& text);
+
+// An amount as the money text the program writes into reports and bookings:
+// rounded half away from zero to cents, decimal comma, always two decimals,
+// no grouping ("1234567,50", "-0,05"). The same as Money::toText().
+QString MoneyText(double amount);
+
+// Rounds half away from zero to `places` decimals (negative places round to
+// tens, hundreds, ...). The value is rounded as the decimal number it stands
+// for (its 15 significant digits), so 1.005 gives 1.01 and 2.675 gives 2.68,
+// although their doubles lie just below. NaN and infinities come back unchanged.
+double RoundToDecimals(double value, int places);
+
+// Cuts toward zero to `places` decimals, on the same decimal form as
+// RoundToDecimals (0.29 to 2 places stays 0.29).
+double TruncateToDecimals(double value, int places);
+
+// Character tests and filters
+
+// True when every character is an ASCII letter or digit; true for an empty text.
+bool IsAlnumText(const QString& text);
+// The ASCII letters and digits of `text` in their order.
+QString KeepAlnum(const QString& text);
+// True when every character is a digit 0-9; true for an empty text.
+bool IsDigitsOnly(const QString& text);
+// The digits at the start of `text`; white space is not skipped.
+QString LeadingDigits(const QString& text);
+// The digits and commas of `text` in their order.
+QString KeepDigitsAndComma(const QString& text);
+// The n-th run (from 0) of consecutive digits; empty when there are n runs or
+// fewer, and for a negative n.
+QString NthNumberInText(const QString& text, int n);
+
+// Replacing and cutting
+
+// Every occurrence of `search` replaced by `replacement`, in one pass from left
+// to right; replaced text is not searched again. An empty search text returns
+// the text unchanged.
+QString ReplaceAll(const QString& text, const QString& search, const QString& replacement);
+
+// `text` without the stretch from the first `startMarker` through the end of
+// the first `endMarker` (both found from the start of the text); unchanged
+// when either marker is missing.
+QString CutOutBetweenMarkers(const QString& text, const QString& startMarker, const QString& endMarker);
+
+// The text just after the first character of `text` that is in `startSet`, up
+// to (not including) the last character that is in `endSet`; to the end of the
+// text when that lies before the start. Empty when either set has no
+// character in the text. ("[KEY]{value}" with "{" and "}" gives "value".)
+QString TextBetweenDelimiterSets(const QString& text, const QString& startSet, const QString& endSet);
+
+// The text after the first `startMarker` up to the first `endMarker`; to the
+// end of the text when the end marker first occurs before the start marker
+// ends. Empty when either marker is missing.
+QString TextBetweenMarkers(const QString& text, const QString& startMarker, const QString& endMarker);
+
+// Splitting and lists. The splitters append to `fields` and never empty it.
+
+// The fields between separators; empty fields are kept except an empty last
+// one ("a;b;" gives a, b; "" gives nothing).
+void SplitAtChar(const QString& text, QStringList& fields, const QString& separator);
+// The non-empty runs of characters that are not in `delimiters`.
+void Tokenize(const QString& text, QStringList& tokens, const QString& delimiters);
+// The fields between separators, every empty field kept ("a;b;" gives a, b and
+// an empty field; "" gives one empty field).
+void SplitKeepEmpty(const QString& text, QStringList& fields, const QString& separator);
+
+// Empties both lists, then puts each character of `text` into `chars` and its
+// position (0, 1, 2, ...) into `positions`.
+void TextToCharsAndIndexes(const QString& text, QList<char32_t>& chars, QList<int>& positions);
+
+// True when an element after the first equals `text` exactly; the first
+// element is a heading and never compared.
+bool ContainsFromSecond(const QStringList& list, const QString& text);
+
+// Dates
+
+// The text fits "DD.DD.DD" (short) or "DD.DD.DDDD" (long): a digit wherever the
+// pattern has D; the dot positions and anything after the pattern are not tested.
+bool MatchesDatePatternShort(const QString& text);
+bool MatchesDatePatternLong(const QString& text);
+
+// `today` as day, separator, month, separator, year, without leading zeros
+// (5.3.2007). Callers pass the session clock's date; the default is the local date.
+QString TodayText(const QString& separator, const QDate& today = QDate::currentDate());
+
+// A date in day-month-year or year-month-day order with ".", "-" or "/" among
+// its first 10 characters, rewritten as day "." month "." year, each part as it
+// stands (anything after the 10th character is dropped). Every other text, and
+// a year below 1900, a month above 12 or a day above 31, comes back unchanged.
+QString NormalizeDateText(const QString& text);
+
+}  // namespace zav::app

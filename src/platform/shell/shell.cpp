@@ -1,0 +1,230 @@
+#include "shell.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace zav::shell {
+
+namespace {
+
+QString absoluteClean(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// True when `path` is `folder` or lies below it.
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString p = absoluteClean(path);
+    const QString f = absoluteClean(folder);
+    return p == f || f == u"/" || p.startsWith(f + u'/');
+}
+
+bool isRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
+
+bool hasWildcard(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
+
+QString moveError(const QString& from, const QString& to)
+{
+    return QStringLiteral("'%1' konnte nicht nach '%2' verschoben werden.").arg(from, to);
+}
+
+QString copyFileError(const QString& from) { return QStringLiteral("Fehler beim Kopieren der Datei: ") + from; }
+
+FileResult moveEntry(const QFileInfo& source, const QString& target)
+{
+    const QString from = source.filePath();
+    const QFileInfo targetInfo(target);
+    if (isRealFolder(source)) {
+        if (isInside(target, from))
+            return {QStringLiteral("Das Verzeichnis '%1' kann nicht in sich selbst verschoben werden.").arg(from)};
+        if (targetInfo.exists()) {
+            if (!targetInfo.isDir())
+                return {moveError(from, target)};
+            const QDir into(target);
+            for (const QFileInfo& entry : entriesByName(from, QDir::AllEntries)) {
+                const FileResult result = moveEntry(entry, into.filePath(entry.fileName()));
+                if (!result.ok())
+                    return result;
+            }
+            if (!QDir().rmdir(from))
+                return {moveError(from, target)};
+            return {};
+        }
+        if (!QDir().mkpath(targetInfo.absolutePath()))
+            return {moveError(from, target)};
+        if (QDir().rename(from, target))
+            return {};
+        // Another file system: copy, then delete.
+        if (!copyFolder(from, target).ok() || !QDir(from).removeRecursively())
+            return {moveError(from, target)};
+        return {};
+    }
+
+    if (isRealFolder(targetInfo))
+        return {moveError(from, target)};
+    if (targetInfo.exists() && source.canonicalFilePath() == targetInfo.canonicalFilePath())
+        return {};  // onto itself
+    if (!QDir().mkpath(targetInfo.absolutePath()))
+        return {moveError(from, target)};
+    if ((targetInfo.exists() || targetInfo.isSymLink()) && !QFile::remove(target))
+        return {moveError(from, target)};
+    if (!QFile::rename(from, target))  // copies and deletes across file systems
+        return {moveError(from, target)};
+    return {};
+}
+
+}  // namespace
+
+bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool SystemDesktop::startDetached(const QString& program, const QStringList& arguments,
+                                  const QString& workingFolder)
+{
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+OpenResult openDocument(Desktop& desktop, const QString& path)
+{
+    if (path.isEmpty())
+        return OpenResult::PathNotFound;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QFileInfo(info.absolutePath()).isDir() ? OpenResult::FileNotFound : OpenResult::PathNotFound;
+    if (!info.isFile())
+        return OpenResult::NotOpened;
+    if (!info.isReadable())
+        return OpenResult::AccessDenied;
+    return desktop.openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? OpenResult::Opened
+                                                                         : OpenResult::NotOpened;
+}
+
+QString openFailureText(OpenResult result, const QString& path)
+{
+    switch (result) {
+    case OpenResult::Opened:
+        return {};
+    case OpenResult::FileNotFound:
+        return QStringLiteral("Die angegebene Datei '") + path + QStringLiteral("' wurde nicht gefunden!");
+    case OpenResult::PathNotFound:
+        return QStringLiteral("Der Pfad zur Datei '") + path + QStringLiteral("' wurde nicht gefunden!");
+    case OpenResult::AccessDenied:
+        return QStringLiteral("Der Zugriff auf die Datei '") + path
+               + QStringLiteral("' wurde vom Betriebssystem verweigert!");
+    case OpenResult::NotOpened:
+        break;
+    }
+    return QStringLiteral("Datei '") + path + QStringLiteral("' konnte nicht geöffnet werden!");
+}
+
+void OpenFileWithShell(const QString& path, Desktop& desktop, ui::Dialogs& dialogs)
+{
+    const OpenResult result = openDocument(desktop, path);
+    if (result != OpenResult::Opened)
+        dialogs.message(openFailureText(result, path), QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+}
+
+bool startProgram(Desktop& desktop, const QString& program, const QStringList& arguments,
+                  const QString& workingFolder)
+{
+    if (program.isEmpty())
+        return false;
+    return desktop.startDetached(program, arguments, workingFolder);
+}
+
+FileResult moveFiles(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return {moveError(from, to)};
+    const QString source = QDir::cleanPath(from);
+    const QString destination = QDir::cleanPath(to);
+    const QFileInfo sourceInfo(source);
+    const QString name = sourceInfo.fileName();
+
+    if (hasWildcard(name)) {
+        const QString folder = sourceInfo.path();
+        if (!QFileInfo(folder).isDir())
+            return {QStringLiteral("Das Verzeichnis '%1' wurde nicht gefunden.").arg(folder)};
+        const QFileInfoList entries = entriesByName(folder, QDir::AllEntries, {name});
+        if (entries.isEmpty())
+            return {};
+        if (!QDir().mkpath(destination))
+            return {moveError(from, to)};
+        const QDir into(destination);
+        for (const QFileInfo& entry : entries) {
+            const FileResult result = moveEntry(entry, into.filePath(entry.fileName()));
+            if (!result.ok())
+                return result;
+        }
+        return {};
+    }
+
+    if (!sourceInfo.exists() && !sourceInfo.isSymLink())
+        return {QStringLiteral("Die Datei oder das Verzeichnis '%1' wurde nicht gefunden.").arg(from)};
+    const QString target = QFileInfo(destination).isDir() ? QDir(destination).filePath(name) : destination;
+    return moveEntry(sourceInfo, target);
+}
+
+FileResult copyFile(const QString& from, const QString& to)
+{
+    const QFileInfo source(from);
+    const QFileInfo target(to);
+    if (!source.isFile() || target.isDir())
+        return {copyFileError(from)};
+    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+        return {};
+    if ((target.exists() || target.isSymLink()) && !QFile::remove(to))
+        return {copyFileError(from)};
+    if (!QFile::copy(from, to))
+        return {copyFileError(from)};
+    return {};
+}
+
+FileResult copyFolder(const QString& source, const QString& target)
+{
+    const QString createError = QStringLiteral("Fehler beim Erstellen des Zielverzeichnisses.");
+    if (target.isEmpty())
+        return {createError};
+    const QFileInfo sourceInfo(source);
+    if (source.isEmpty() || !sourceInfo.isDir() || !sourceInfo.isReadable())
+        return {QStringLiteral("Fehler beim Öffnen des Quellverzeichnisses.")};
+    if (isInside(target, source))
+        return {QStringLiteral("Das Zielverzeichnis '%1' liegt im Quellverzeichnis '%2'.").arg(target, source)};
+    if (!QDir().mkpath(target))
+        return {createError};
+
+    const QDir into(target);
+    for (const QFileInfo& entry : entriesByName(source, QDir::AllEntries)) {
+        const QString to = into.filePath(entry.fileName());
+        const FileResult result = entry.isDir() ? copyFolder(entry.filePath(), to) : copyFile(entry.filePath(), to);
+        if (!result.ok())
+            return result;
+    }
+    return {};
+}
+
+QFileInfoList entriesByName(const QString& folder, QDir::Filters filters, const QStringList& nameMasks)
+{
+    if (folder.isEmpty())
+        return {};
+    QDir dir(folder);
+    dir.setFilter(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    dir.setNameFilters(nameMasks);  // QDir matches name filters ignoring case by default
+    dir.setSorting(QDir::Unsorted);
+    QFileInfoList entries = dir.entryInfoList();
+    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const int folded = QString::compare(a.fileName(), b.fileName(), Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.fileName() < b.fileName();
+    });
+    return entries;
+}
+
+}  // namespace zav::shell

@@ -1,0 +1,493 @@
+#include "app/money.h"
+#include "app/texthelpers.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+using namespace zav::app;
+
+namespace {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TEST(TextHelpers, PadLeftFillsToTheWidthInCharacters)
+{
+    struct Case {
+        const char* text;
+        int width;
+        QChar fill;
+        const char* expected;
+    } cases[] = {
+        {"7", 6, u'0', "000007"},         // report number
+        {"3", 2, u'0', "03"},             // invoice counter
+        {"1234567", 6, u'0', "1234567"},  // longer text unchanged
+        {"123456", 6, u'0', "123456"},
+        {"5", 0, u'0', "5"},
+        {"5", -3, u'0', "5"},
+        {"", 2, u'0', "00"},
+        {"ä", 3, u'0', "00ä"},
+        {"😀", 3, u'_', "__😀"},  // one character, two UTF-16 units
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PadLeft(q(c.text), c.width, c.fill), q(c.expected)) << c.text << " " << c.width;
+}
+
+TEST(TextHelpers, IntegerReadersReadTheLeadingNumberLikeAStream)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"+", 0},
+        {"0815", 815},
+        {"12abc", 12},
+        {"  -7", -7},
+        {"\t+42 x", 42},
+        {"1.9", 1},
+        {"- 5", 0},
+        {"99999999999", INT_MAX},  // beyond the int range: the nearest limit
+        {"-99999999999", INT_MIN},
+        {"-2147483648", INT_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StdStringToInt(q(c.text)), c.expected) << c.text;
+        EXPECT_EQ(StreamStringToInt(q(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(TextHelpers, StringToFloatCommaReadsADecimalCommaInDoublePrecision)
+{
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"12,5", 12.5},
+        {"1.234,56", 1.234},  // the point of a thousands group ends the fraction
+        {"", 0.0},
+        {"abc", 0.0},
+        {",5", 0.5},
+        {"  -3,25e2x", -325.0},
+        {"7e", 7.0},  // an exponent needs digits
+        {"0,00", 0.0},
+        // Double, not single precision: a float would give 1234567.875 and 167772.171875.
+        {"1234567,89", 1234567.89},
+        {"167772,17", 167772.17},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringToFloatComma(q(c.text)), c.expected) << c.text;
+}
+
+TEST(TextHelpers, AnsiStringToDoubleStopsAtAComma)
+{
+    EXPECT_EQ(AnsiStringToDouble(QStringLiteral("12.5")), 12.5);
+    EXPECT_EQ(AnsiStringToDouble(QStringLiteral("12,5")), 12.0);
+    EXPECT_EQ(AnsiStringToDouble(QString()), 0.0);
+    EXPECT_EQ(AnsiStringToDouble(QStringLiteral(" -0.75 EUR")), -0.75);
+    EXPECT_EQ(AnsiStringToDouble(QStringLiteral("1234567.89")), 1234567.89);  // not narrowed to float
+}
+
+TEST(TextHelpers, IntToStdStringWritesPlainDecimal)
+{
+    EXPECT_EQ(IntToStdString(0), u"0");
+    EXPECT_EQ(IntToStdString(-42), u"-42");
+    EXPECT_EQ(IntToStdString(INT_MIN), u"-2147483648");
+}
+
+TEST(TextHelpers, FloatToStdStringWritesTheWholeNumber)
+{
+    struct Case {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {12.5, "12.5"},
+        {100.0, "100"},
+        {0.1, "0.1"},
+        {40.5, "40.5"},
+        {-40.5, "-40.5"},
+        {0.0, "0"},
+        // Six significant digits lost cents and wrote exponents (12345.7,
+        // 1.23457e+06, 1e-05); amounts are written whole.
+        {12345.67, "12345.67"},
+        {1234567.0, "1234567"},
+        {100000.4, "100000.4"},
+        {0.00001, "0.00001"},
+        {0.1 + 0.2, "0.3"},  // binary noise of a computed sum is not written
+        {1e15, "1000000000000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FloatToStdString(c.value), q(c.expected)) << c.expected;
+        EXPECT_EQ(FloatToAnsiString(c.value), q(c.expected)) << c.expected;
+    }
+}
+
+TEST(TextHelpers, MoneyTwoDecimalsCompletesTheDecimals)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"12", "12,00"},
+        {"12,5", "12,50"},
+        {"12,", "12,0"},  // one character appended
+        {"12,345", "12,345"},
+        {"12,34", "12,34"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MoneyTwoDecimals(q(c.text)), q(c.expected)) << c.text;
+}
+
+// The money text: rounded to cents, decimal comma, two decimals. The chain of
+// rounding, FloatToStdString, "." to "," and MoneyTwoDecimals gives the same.
+TEST(TextHelpers, MoneyTextKeepsEveryCent)
+{
+    struct Case {
+        double amount;
+        const char* expected;
+    } cases[] = {
+        {12345.678, "12345,68"},   // was 12345,70 through six significant digits
+        {100000.4, "100000,40"},   // was 100000,00
+        {1234567.0, "1234567,00"}, // was 1,23457e+06
+        {1000000.0, "1000000,00"}, // was 1e+06,00
+        {1234567.5, "1234567,50"},
+        {12.5, "12,50"},
+        {0.0, "0,00"},
+        {-0.004, "0,00"},
+        {-12.345, "-12,35"},  // half away from zero
+        {1.005, "1,01"},      // its double lies just below 1.005
+        {0.1 + 0.2, "0,30"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MoneyText(c.amount), q(c.expected)) << c.expected;
+        const QString chain = MoneyTwoDecimals(
+            ReplaceAll(FloatToStdString(RoundToDecimals(c.amount, 2)), QStringLiteral("."), QStringLiteral(",")));
+        EXPECT_EQ(chain, q(c.expected)) << c.expected;
+    }
+}
+
+TEST(TextHelpers, MoneyComputesInWholeCents)
+{
+    Money sum;
+    for (int i = 0; i < 10; ++i)
+        sum += Money::fromDouble(0.1);
+    EXPECT_EQ(sum, Money::fromCents(100));
+    EXPECT_EQ(sum.toText(), u"1,00");
+    EXPECT_EQ((Money::fromDouble(0.1) + Money::fromDouble(0.2)).cents(), 30);
+    EXPECT_EQ((Money::fromCents(100) - Money::fromCents(105)).toText(), u"-0,05");
+    EXPECT_EQ(Money::fromDouble(1000.0).times(0.19).toText(), u"190,00");
+    EXPECT_EQ(Money::fromCents(5).times(0.5).cents(), 3);   // 2.5 cents, half away from zero
+    EXPECT_EQ(Money::fromCents(-5).times(0.5).cents(), -3);
+    EXPECT_EQ(Money::fromDouble(392.245).cents(), 39225);
+    EXPECT_EQ(Money::fromCents(123456789).toDouble(), 1234567.89);
+    EXPECT_LT(Money::fromCents(-1), Money());
+}
+
+TEST(TextHelpers, RoundToDecimalsRoundsHalfAwayFromZero)
+{
+    struct Case {
+        double value;
+        int places;
+        double expected;
+    } cases[] = {
+        {2.5, 0, 3.0},
+        {-2.5, 0, -3.0},
+        {0.125, 2, 0.13},
+        {-0.125, 2, -0.13},
+        {0.124, 2, 0.12},
+        {12345.678, 2, 12345.68},
+        {1.005, 2, 1.01},  // the double is 1.00499999999999989...
+        {2.675, 2, 2.68},
+        {-2.675, 2, -2.68},
+        {0.004, 2, 0.0},
+        {1234.5, -1, 1230.0},
+        {1235.0, -1, 1240.0},
+        {0.5, 0, 1.0},
+        {0.49, 0, 0.0},
+        {1e20, 2, 1e20},
+        {392.24, 2, 392.24},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundToDecimals(c.value, c.places), c.expected) << c.value << " to " << c.places;
+    EXPECT_TRUE(std::isnan(RoundToDecimals(std::nan(""), 2)));
+    EXPECT_FALSE(std::signbit(RoundToDecimals(-0.001, 2))) << "no negative zero";
+}
+
+TEST(TextHelpers, TruncateToDecimalsCutsTowardZero)
+{
+    struct Case {
+        double value;
+        int places;
+        double expected;
+    } cases[] = {
+        {0.29, 2, 0.29},  // single precision cut this to 0.28
+        {-0.29, 2, -0.29},
+        {1.999, 2, 1.99},
+        {-1.999, 2, -1.99},
+        {119 * 33.33 * 0.01, 2, 39.66},
+        {0.1 + 0.2, 1, 0.3},
+        {3e10 + 0.129, 2, 3e10 + 0.12},  // beyond the 32-bit range
+        {7.0, 0, 7.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TruncateToDecimals(c.value, c.places), c.expected) << c.value << " to " << c.places;
+}
+
+TEST(TextHelpers, CharacterTestsKnowOnlyAsciiLettersAndDigits)
+{
+    struct Case {
+        const char* text;
+        bool alnum;
+        bool digits;
+        const char* keptAlnum;
+        const char* leadingDigits;
+        const char* digitsAndComma;
+    } cases[] = {
+        {"", true, true, "", "", ""},
+        {"abc123", true, false, "abc123", "", "123"},
+        {"123", true, true, "123", "123", "123"},
+        {"a b", false, false, "ab", "", ""},
+        {"a-b", false, false, "ab", "", ""},
+        {"Müller", false, false, "Mller", "", ""},
+        {"12a", true, false, "12a", "12", "12"},
+        {" 12", false, false, "12", "", "12"},  // white space is not skipped
+        {"EUR 1.234,56", false, false, "EUR123456", "", "1234,56"},
+        {"١٢", false, false, "", "", ""},  // digits of another script are no digits
+    };
+    for (const Case& c : cases) {
+        const QString text = q(c.text);
+        EXPECT_EQ(IsAlnumText(text), c.alnum) << c.text;
+        EXPECT_EQ(IsDigitsOnly(text), c.digits) << c.text;
+        EXPECT_EQ(KeepAlnum(text), q(c.keptAlnum)) << c.text;
+        EXPECT_EQ(LeadingDigits(text), q(c.leadingDigits)) << c.text;
+        EXPECT_EQ(KeepDigitsAndComma(text), q(c.digitsAndComma)) << c.text;
+    }
+}
+
+TEST(TextHelpers, NthNumberInTextCountsRunsOfDigitsFromZero)
+{
+    EXPECT_EQ(NthNumberInText(QStringLiteral("ab12cd345"), 0), u"12");
+    EXPECT_EQ(NthNumberInText(QStringLiteral("ab12cd345"), 1), u"345");
+    EXPECT_EQ(NthNumberInText(QStringLiteral("ab12cd345"), 2), u"");
+    EXPECT_EQ(NthNumberInText(QStringLiteral("GA000123"), 0), u"000123");
+    EXPECT_EQ(NthNumberInText(QStringLiteral("no digits"), 0), u"");
+    EXPECT_EQ(NthNumberInText(QStringLiteral("12"), -1), u"");
+}
+
+TEST(TextHelpers, ReplaceAllReplacesEveryOccurrenceOnce)
+{
+    struct Case {
+        QString text, search, replacement, expected;
+    } cases[] = {
+        {"abc", "", "x", "abc"},
+        {"abc", "b", "b", "abc"},
+        {"a,b,c", ",", ".", "a.b.c"},
+        {"aA", "a", "b", "bA"},  // letter case counts
+        // Each search used to start again at the front: "a" became "a" and
+        // 102 times "b", and "aabb" lost both pairs.
+        {"a", "a", "ab", "ab"},
+        {"aabb", "ab", "", "ab"},
+        // At most 102 replacements: the rest stayed, line feeds among them.
+        {QString(200, u'x'), "x", "xx", QString(400, u'x')},
+        {QString(150, u'\n'), "\n", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceAll(c.text, c.search, c.replacement), c.expected) << c.text.left(20).toStdString();
+}
+
+TEST(TextHelpers, CutOutBetweenMarkersRemovesTheFirstStretch)
+{
+    struct Case {
+        const char *text, *start, *end, *expected;
+    } cases[] = {
+        {"top<HTML>frame\n\nbody", "<HTML>", "\n\n", "topbody"},
+        {"x<A name=a1>y<PRE>calc</PRE>z</HTML>", "<A name=", "<PRE>", "xcalc</PRE>z</HTML>"},
+        {"calc</PRE>z</HTML>tail", "</PRE", "</HTML>", "calctail"},
+        {"no start</PRE>", "<PRE>", "</PRE>", "no start</PRE>"},
+        {"<PRE>no end", "<PRE>", "</PRE>", "<PRE>no end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutOutBetweenMarkers(q(c.text), q(c.start), q(c.end)), q(c.expected)) << c.text;
+}
+
+TEST(TextHelpers, TextBetweenDelimiterSetsTakesFirstStartAndLastEnd)
+{
+    struct Case {
+        const char *text, *startSet, *endSet, *expected;
+    } cases[] = {
+        {"[KEY]{value}", "{", "}", "value"},
+        {"[KEY]{value}", "[", "]", "KEY"},
+        {"[KEY]value}", "{", "}", ""},  // no "{": empty value even with a "}"
+        {"KEY]{value}", "[", "]", ""},  // no "[": empty key
+        {"x \"a\" and \"b\" y", "\"", "\"", "a\" and \"b"},
+        {"[KEY]{va{l}ue}", "{", "}", "va{l}ue"},
+        {"}x{abc", "{", "}", "abc"},  // the end lies before the start: to the end
+        {"", "{", "}", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextBetweenDelimiterSets(q(c.text), q(c.startSet), q(c.endSet)), q(c.expected)) << c.text;
+}
+
+TEST(TextHelpers, TextBetweenMarkersTakesTheFirstOfBoth)
+{
+    struct Case {
+        const char *text, *start, *end, *expected;
+    } cases[] = {
+        {"<a><ns2:Description>GA000123</ns2:Description>x</ns2:Description>", "<ns2:Description>",
+         "</ns2:Description>", "GA000123"},
+        {"no start</d>", "<d>", "</d>", ""},
+        {"<d>no end", "<d>", "</d>", ""},
+        {"</d>a<d>rest", "<d>", "</d>", "rest"},  // the end marker first occurs before the start
+        {"<d></d>", "<d>", "</d>", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextBetweenMarkers(q(c.text), q(c.start), q(c.end)), q(c.expected)) << c.text;
+}
+
+TEST(TextHelpers, SplittersAppendFieldsAndDifferInTheEmptyLastField)
+{
+    struct Case {
+        const char* text;
+        QStringList atChar;     // after "pre"
+        QStringList keepEmpty;  // after "pre"
+    } cases[] = {
+        {"a;;b", {"pre", "a", "", "b"}, {"pre", "a", "", "b"}},
+        {"a;b;", {"pre", "a", "b"}, {"pre", "a", "b", ""}},
+        {"", {"pre"}, {"pre", ""}},
+        {";a", {"pre", "", "a"}, {"pre", "", "a"}},
+        {"abc", {"pre", "abc"}, {"pre", "abc"}},
+    };
+    for (const Case& c : cases) {
+        QStringList atChar{QStringLiteral("pre")};
+        SplitAtChar(q(c.text), atChar, QStringLiteral(";"));
+        EXPECT_EQ(atChar, c.atChar) << c.text;
+        QStringList keepEmpty{QStringLiteral("pre")};
+        SplitKeepEmpty(q(c.text), keepEmpty, QStringLiteral(";"));
+        EXPECT_EQ(keepEmpty, c.keepEmpty) << c.text;
+    }
+}
+
+TEST(TextHelpers, TokenizeAppendsOnlyNonEmptyTokens)
+{
+    struct Case {
+        const char *text, *delimiters;
+        QStringList expected;  // after "pre"
+    } cases[] = {
+        {";;a;b;;", ";", {"pre", "a", "b"}},
+        {"", ";", {"pre"}},
+        {";;;", ";", {"pre"}},
+        {"a b,c", " ,", {"pre", "a", "b", "c"}},
+        {"abc", ";", {"pre", "abc"}},
+    };
+    for (const Case& c : cases) {
+        QStringList tokens{QStringLiteral("pre")};
+        Tokenize(q(c.text), tokens, q(c.delimiters));
+        EXPECT_EQ(tokens, c.expected) << c.text;
+    }
+}
+
+TEST(TextHelpers, TextToCharsAndIndexesEmptiesThenFillsBothLists)
+{
+    QList<char32_t> chars{U'z'};
+    QList<int> positions{7, 8};
+    TextToCharsAndIndexes(q("aä😀"), chars, positions);
+    EXPECT_EQ(chars, (QList<char32_t>{U'a', U'ä', U'😀'}));
+    EXPECT_EQ(positions, (QList<int>{0, 1, 2}));
+}
+
+TEST(TextHelpers, ContainsFromSecondNeverComparesTheHeading)
+{
+    const QStringList list{QStringLiteral("Kopf"), QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_TRUE(ContainsFromSecond(list, QStringLiteral("b")));
+    EXPECT_FALSE(ContainsFromSecond(list, QStringLiteral("Kopf")));
+    EXPECT_FALSE(ContainsFromSecond(list, QStringLiteral("B")));
+    EXPECT_FALSE(ContainsFromSecond(QStringList{QStringLiteral("a")}, QStringLiteral("a")));
+    EXPECT_FALSE(ContainsFromSecond(QStringList{}, QString()));
+}
+
+TEST(TextHelpers, DatePatternsTestOnlyTheDigitPositions)
+{
+    struct Case {
+        const char* text;
+        bool shortPattern;
+        bool longPattern;
+    } cases[] = {
+        {"01.02.07", true, false},
+        {"01.02.2007", true, true},
+        {"01/02/2007", true, true},
+        {"01-02-2007", true, true},
+        {"1.1.2007", false, false},  // shorter than 10; and a dot where a digit belongs
+        {"ab.cd.efgh", false, false},
+        {"01.02.0", false, false},
+        {"01.02.2007 12:00", true, true},
+        {"01.02.20x7", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchesDatePatternShort(q(c.text)), c.shortPattern) << c.text;
+        EXPECT_EQ(MatchesDatePatternLong(q(c.text)), c.longPattern) << c.text;
+    }
+}
+
+TEST(TextHelpers, TodayTextWritesTheDateWithoutLeadingZeros)
+{
+    EXPECT_EQ(TodayText(QStringLiteral("."), QDate(2007, 3, 5)), u"5.3.2007");
+    EXPECT_EQ(TodayText(QStringLiteral("-"), QDate(2024, 12, 31)), u"31-12-2024");
+    EXPECT_EQ(TodayText(QString(), QDate(2024, 1, 2)), u"212024");
+}
+
+// The date was taken in UTC, so shortly after midnight it was yesterday's.
+// Two zones 26 hours apart: at every moment one of them is on another day than UTC.
+TEST(TextHelpers, TodayTextDefaultsToTheLocalDateNotUtc)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    bool differedFromUtc = false;
+    for (const char* zone : {"Pacific/Kiritimati", "Etc/GMT+12"}) {
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDate local = now.toTimeZone(QTimeZone(zone)).date();
+        const QString text = TodayText(QStringLiteral("."));
+        EXPECT_EQ(text, TodayText(QStringLiteral("."), local)) << zone;
+        differedFromUtc = differedFromUtc || text != TodayText(QStringLiteral("."), now.date());
+    }
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_TRUE(differedFromUtc);
+}
+
+TEST(TextHelpers, NormalizeDateTextRewritesToDayMonthYear)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2007-01-05 12:30:00", "05.01.2007"},  // what follows the 10th character goes
+        {"05/01/2007", "05.01.2007"},
+        {"05.01.2007", "05.01.2007"},
+        {"2007.12.01", "01.12.2007"},
+        {"5.1.2007", "5.1.2007"},      // shorter than 10
+        {"1899-01-05", "1899-01-05"},  // year below 1900
+        {"2007.13.01", "2007.13.01"},  // month 13
+        {"32.01.2007", "32.01.2007"},
+        {"2007.12   ", "2007.12   "},  // two fields only
+        {"abcdefghij", "abcdefghij"},
+        {"00.00.1900", "00.00.1900"},  // no lower bound for day and month
+        {"2007.13.01 trailing", "2007.13.01 trailing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalizeDateText(q(c.text)), q(c.expected)) << c.text;
+}

@@ -1,0 +1,251 @@
+#include "platform/shell/shell.h"
+#include "platform/ui/dialogs.h"
+#include "support/scripteddialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace shell = zav::shell;
+namespace ui = zav::ui;
+
+namespace {
+
+// Records what would be opened or started; launches nothing.
+class FakeDesktop final : public shell::Desktop {
+public:
+    bool accept = true;
+    QList<QUrl> opened;
+    struct Started {
+        QString program;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    std::vector<Started> started;
+
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return accept;
+    }
+    bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override
+    {
+        started.push_back({program, arguments, workingFolder});
+        return accept;
+    }
+};
+
+class Folder {
+public:
+    QString path() const { return m_dir.path(); }
+    QString at(const QString& relative) const { return m_dir.filePath(relative); }
+    QString mkdir(const QString& relative) const
+    {
+        QDir().mkpath(at(relative));
+        return at(relative);
+    }
+    QString write(const QString& relative, const QByteArray& bytes) const
+    {
+        const QString file = at(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+        f.write(bytes);
+        return file;
+    }
+    QByteArray read(const QString& relative) const
+    {
+        QFile f(at(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(at(relative)); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST(Shell, OpenFileWithShellHandsOnlyExistingRegularFilesToTheDesktop)
+{
+    Folder dir;
+    const QString file = dir.write(QStringLiteral("Gutachten GA000123.docx"), "x");
+    const QString inMissingFolder = dir.at(QStringLiteral("nowhere/a.pdf"));
+    const QString missingFile = dir.at(QStringLiteral("a.pdf"));
+    const QString folder = dir.mkdir(QStringLiteral("GA"));
+
+    struct Case {
+        QString path;
+        bool desktopAccepts;
+        QString message;  // empty: opened without a message
+    } cases[] = {
+        {file, true, ""},
+        {missingFile, true, "Die angegebene Datei '" + missingFile + "' wurde nicht gefunden!"},
+        {inMissingFolder, true, "Der Pfad zur Datei '" + inMissingFolder + "' wurde nicht gefunden!"},
+        {"", true, "Der Pfad zur Datei '' wurde nicht gefunden!"},
+        {folder, true, "Datei '" + folder + "' konnte nicht geöffnet werden!"},
+        {file, false, "Datei '" + file + "' konnte nicht geöffnet werden!"},  // no program for it
+    };
+    for (const Case& c : cases) {
+        FakeDesktop desktop;
+        desktop.accept = c.desktopAccepts;
+        zav::test::ScriptedDialogs dialogs;
+        if (!c.message.isEmpty())
+            dialogs.expectMessage(c.message, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Error);
+        shell::OpenFileWithShell(c.path, desktop, dialogs);
+        dialogs.verify();
+
+        const bool handedOver = c.path == file;
+        ASSERT_EQ(desktop.opened.size(), handedOver ? 1 : 0) << c.path.toStdString();
+        if (handedOver) {
+            EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(file));
+        }
+    }
+}
+
+TEST(Shell, OpenFailureTextsAreTheProgramsOwn)
+{
+    const QString p = QStringLiteral("/x/a.pdf");
+    EXPECT_EQ(shell::openFailureText(shell::OpenResult::Opened, p), QString());
+    EXPECT_EQ(shell::openFailureText(shell::OpenResult::FileNotFound, p),
+              u"Die angegebene Datei '/x/a.pdf' wurde nicht gefunden!");
+    EXPECT_EQ(shell::openFailureText(shell::OpenResult::PathNotFound, p),
+              u"Der Pfad zur Datei '/x/a.pdf' wurde nicht gefunden!");
+    EXPECT_EQ(shell::openFailureText(shell::OpenResult::AccessDenied, p),
+              u"Der Zugriff auf die Datei '/x/a.pdf' wurde vom Betriebssystem verweigert!");
+    EXPECT_EQ(shell::openFailureText(shell::OpenResult::NotOpened, p), u"Datei '/x/a.pdf' konnte nicht geöffnet werden!");
+}
+
+TEST(Shell, StartProgramPassesEachArgumentAsItIs)
+{
+    FakeDesktop desktop;
+    const QStringList arguments{QStringLiteral("/tmp/Export GA000123.szf"), QStringLiteral("a; rm -rf x"),
+                                QStringLiteral("$(echo)")};
+    EXPECT_TRUE(shell::startProgram(desktop, QStringLiteral("/opt/dat/calc"), arguments, QStringLiteral("/tmp")));
+    ASSERT_EQ(desktop.started.size(), 1u);
+    EXPECT_EQ(desktop.started[0].program, u"/opt/dat/calc");
+    EXPECT_EQ(desktop.started[0].arguments, arguments);
+    EXPECT_EQ(desktop.started[0].workingFolder, u"/tmp");
+
+    EXPECT_FALSE(shell::startProgram(desktop, QString(), arguments));
+    EXPECT_EQ(desktop.started.size(), 1u);
+
+    desktop.accept = false;
+    EXPECT_FALSE(shell::startProgram(desktop, QStringLiteral("/opt/dat/calc"), {}));
+}
+
+TEST(Shell, SystemDesktopReportsAProgramThatCannotStart)
+{
+    Folder dir;
+    shell::SystemDesktop desktop;
+    EXPECT_FALSE(desktop.startDetached(dir.at(QStringLiteral("no-such-program")), {}, QString()));
+}
+
+TEST(Shell, EntriesByNameSortIgnoringCaseWithHiddenEntriesAndMasks)
+{
+    Folder dir;
+    dir.write(QStringLiteral("b.JPG"), "x");
+    dir.write(QStringLiteral("B.jpg"), "x");
+    dir.write(QStringLiteral("a.jpg"), "x");
+    dir.write(QStringLiteral(".h.jpg"), "x");
+    dir.write(QStringLiteral("c.png"), "x");
+    dir.mkdir(QStringLiteral("D.jpg"));
+
+    auto names = [](const QFileInfoList& entries) {
+        QStringList result;
+        for (const QFileInfo& e : entries)
+            result.append(e.fileName());
+        return result;
+    };
+    EXPECT_EQ(names(shell::entriesByName(dir.path(), QDir::AllEntries)),
+              (QStringList{".h.jpg", "a.jpg", "B.jpg", "b.JPG", "c.png", "D.jpg"}));
+    EXPECT_EQ(names(shell::entriesByName(dir.path(), QDir::Files, {QStringLiteral("*.jpg")})),
+              (QStringList{".h.jpg", "a.jpg", "B.jpg", "b.JPG"}));
+    EXPECT_EQ(names(shell::entriesByName(dir.path(), QDir::Dirs)), QStringList{"D.jpg"});
+    EXPECT_TRUE(shell::entriesByName(QString(), QDir::AllEntries).isEmpty());
+}
+
+TEST(Shell, MoveFilesMovesFilesLikeTheExplorer)
+{
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        QStringList expectedFiles;  // relative path=content after the move
+        QStringList goneFiles;
+    } cases[] = {
+        {"a file to a new name; missing folders are made", "export/calc.szf", "GA/r/GA000123/calc.szf",
+         {"GA/r/GA000123/calc.szf=szf"}, {"export/calc.szf"}},
+        {"a file into an existing folder", "export/calc.szf", "GA", {"GA/calc.szf=szf"}, {"export/calc.szf"}},
+        {"a file replaces a file", "export/calc.szf", "GA/old.szf", {"GA/old.szf=szf"}, {"export/calc.szf"}},
+        {"a folder takes a new name", "export", "GA/r/GA000123",
+         {"GA/r/GA000123/calc.szf=szf", "GA/r/GA000123/Static/p1.JPG=p1"}, {"export"}},
+        {"a folder goes into an existing folder", "export", "GA/r",
+         {"GA/r/export/calc.szf=szf", "GA/r/export/Static/p1.JPG=p1", "GA/r/keep.txt=keep"}, {"export"}},
+        {"a folder merges into one of its name", "export", "target",
+         {"target/export/calc.szf=szf", "target/export/Static/p1.JPG=p1", "target/export/Static/p2.JPG=kept",
+          "target/export/other.txt=other"},
+         {"export"}},
+        {"a mask moves what it matches, ignoring case", "export/Static/*.jpg", "photos",
+         {"photos/p1.JPG=p1", "export/calc.szf=szf", "export/Static/notes.txt=n"}, {"export/Static/p1.JPG"}},
+    };
+    for (const Case& c : cases) {
+        Folder dir;
+        dir.write(QStringLiteral("export/calc.szf"), "szf");
+        dir.write(QStringLiteral("export/Static/p1.JPG"), "p1");
+        dir.write(QStringLiteral("export/Static/notes.txt"), "n");
+        dir.write(QStringLiteral("GA/old.szf"), "old");
+        dir.write(QStringLiteral("GA/r/keep.txt"), "keep");
+        dir.write(QStringLiteral("target/export/Static/p2.JPG"), "kept");
+        dir.write(QStringLiteral("target/export/calc.szf"), "older");
+        dir.write(QStringLiteral("target/export/other.txt"), "other");
+
+        const shell::FileResult result =
+            shell::moveFiles(dir.at(QString::fromUtf8(c.from)), dir.at(QString::fromUtf8(c.to)));
+        EXPECT_TRUE(result.ok()) << c.name << ": " << result.error.toStdString();
+        for (const QString& expected : c.expectedFiles) {
+            const QStringList parts = expected.split(u'=');
+            EXPECT_EQ(dir.read(parts[0]), parts[1].toUtf8()) << c.name << ": " << parts[0].toStdString();
+        }
+        for (const QString& gone : c.goneFiles)
+            EXPECT_FALSE(dir.exists(gone)) << c.name << ": " << gone.toStdString();
+    }
+}
+
+TEST(Shell, MoveFilesRefusesWhatCannotBeDone)
+{
+    Folder dir;
+    const QString export_ = dir.mkdir(QStringLiteral("export"));
+    dir.write(QStringLiteral("export/calc.szf"), "szf");
+
+    const shell::FileResult missing = shell::moveFiles(dir.at(QStringLiteral("nothing")), dir.at(QStringLiteral("GA")));
+    EXPECT_EQ(missing.error, "Die Datei oder das Verzeichnis '" + dir.at("nothing") + "' wurde nicht gefunden.");
+    EXPECT_FALSE(dir.exists(QStringLiteral("GA")));
+
+    const shell::FileResult intoItself = shell::moveFiles(export_, export_ + QStringLiteral("/inner"));
+    EXPECT_EQ(intoItself.error, "Das Verzeichnis '" + export_ + "' kann nicht in sich selbst verschoben werden.");
+    EXPECT_EQ(dir.read(QStringLiteral("export/calc.szf")), "szf");
+    EXPECT_FALSE(dir.exists(QStringLiteral("export/inner")));
+
+    // A file moved into the folder it lies in stays where it is.
+    EXPECT_TRUE(shell::moveFiles(dir.at(QStringLiteral("export/calc.szf")), export_).ok());
+    EXPECT_EQ(dir.read(QStringLiteral("export/calc.szf")), "szf");
+
+    EXPECT_FALSE(shell::moveFiles(QString(), export_).ok());
+    EXPECT_FALSE(shell::moveFiles(dir.at(QStringLiteral("export/calc.szf")), QString()).ok());
+    EXPECT_EQ(dir.read(QStringLiteral("export/calc.szf")), "szf");
+}
+
+TEST(Shell, CopyFileReplacesTheTarget)
+{
+    Folder dir;
+    const QString from = dir.write(QStringLiteral("a.txt"), "new");
+    const QString to = dir.write(QStringLiteral("b.txt"), "old");
+    EXPECT_TRUE(shell::copyFile(from, to).ok());
+    EXPECT_EQ(dir.read(QStringLiteral("b.txt")), "new");
+    EXPECT_TRUE(shell::copyFile(from, from).ok());
+    EXPECT_EQ(dir.read(QStringLiteral("a.txt")), "new");
+    EXPECT_EQ(shell::copyFile(dir.at(QStringLiteral("missing")), to).error,
+              "Fehler beim Kopieren der Datei: " + dir.at(QStringLiteral("missing")));
+}
