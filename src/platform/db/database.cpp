@@ -1,13 +1,18 @@
 #include "database.h"
 
+#include "platform/db/unicodelike.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace zav::db {
 
@@ -80,6 +85,14 @@ Database::Database(const QString& mainFile)
         if (cause.contains(QStringLiteral("not a database"), Qt::CaseInsensitive))
             throw DbError(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank (%2).").arg(m_mainFile, cause));
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, cause));
+    }
+    probe = QSqlQuery();
+    auto* handle = *static_cast<sqlite3**>(m_db.driver()->handle().data());
+    if (!handle || !installUnicodeLike(handle)) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht eingerichtet werden.").arg(m_mainFile));
     }
 }
 

@@ -147,6 +147,19 @@ signals:
     void stateChanged(zav::db::Table::State state);
 
 private:
+    void requireOpen() const;
+    void ensureAttached() const;
+    QString quotedColumn(const QString& name) const;
+    void checkBrowseMode();
+    void moveToRow(int row);
+    void resetRows(int row);
+    QString orderSql(const QString& columns) const;
+    void loadKeys();
+    void requery(bool keepCurrent);
+    QVector<QVariant> readRow(qint64 key) const;
+    QVariant cachedValue(int row, int fieldIndex) const;
+    void fetchBlock(int number) const;
+
     struct Impl;
     Database& m_db;
     QString m_name;

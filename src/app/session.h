@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/globalpaths.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zav::db {
+class Database;
+class Table;
+}  // namespace zav::db
+
+namespace zav::app {
+
+using ui::SessionExit;
+
+// Exit code when the main database cannot be opened.
+inline constexpr int kExitConnectionRefused = 1;
+
+// The shared state of one program run: the connection to the branch's main
+// database with its table components, the logged-in user, the current report,
+// the paths, and the ways to reach the user (dialogs, progress), the clock and
+// the end of the program. Every routine that works on the data takes a Session&.
+//
+// Order of use: construct; set BaseDir, DbDir, MainDbFile, PrintDbFile and
+// GlobalPaths.PicDbDir; ConnectDatabase(); then table("...") and database().
+//
+// The table components are created by the first ConnectDatabase() and stay the
+// same objects for the session's life, through every reconnect, so grids and
+// edits bound to them stay bound. The session does not switch to another main
+// database: build a new Session for that.
+//
+// Ending the program: exit(code) calls `exitHook` with the code and then throws
+// SessionExit, so the calling operation stops there whatever the hook did. The
+// guard swallows SessionExit without a message; main() catches one that escapes
+// the start-up and returns its code. The default hook asks the event loop to
+// end with the code (QCoreApplication::exit); tests record the code instead.
+class Session {
+public:
+    Session(ui::Dialogs& dialogs, ui::Progress& progress);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ui::Dialogs& dialogs() const { return m_dialogs; }
+    ui::Progress& progress() const { return m_progress; }
+
+    bool isConnected() const { return m_db != nullptr; }
+    // The main connection. Throws DbError before the first ConnectDatabase().
+    db::Database& database() const;
+    // A table component of the table set by its component name ("gafelder1",
+    // "uni" for System, "TB_Angebote" for Angebote). Throws DbError for an unknown
+    // name and before the first ConnectDatabase().
+    db::Table& table(const QString& component) const;
+    // The component names of the table set, in the order the connect treats them.
+    static const QStringList& tableComponents();
+
+    // (Re)connects: checks and opens the main database `MainDbFile` ("ga.mdb" of
+    // the current directory when empty), sets GlobalPaths.PrintDir and
+    // ReportsDir, closes and reopens every table component (each then stands on
+    // its first row; filters that are switched on stay, except on
+    // `Versicherungen`; sorts are lost, then `Buchungen_Lexware` is sorted by
+    // "Belegdatum" and `SKR03` by "Kontonummer"), and attaches the current
+    // picture database. A main database that cannot be opened shows its message
+    // and ends the program (exit(kExitConnectionRefused)). Any later failure, a
+    // missing picture database among them, throws DbError; the progress bar is
+    // hidden in every case.
+    void ConnectDatabase();
+
+    // File name of the current picture database: `WertText` and `WertInteger`
+    // of the first System row Feld 'DBPIC', Typ 'System1', and ".mdb"
+    // ("0.mdb" when the row is missing). Leaves `uni` unfiltered.
+    QString GetCurrentPicDBName();
+    // Base name under which the current picture database is attached ("gaPic3");
+    // empty until a connect got that far.
+    QString pictureDatabase() const { return m_pictureDb; }
+
+    QDateTime now() const { return clock(); }
+    // Calls the exit hook, then throws SessionExit.
+    [[noreturn]] void exit(int code);
+
+private:
+    void openMainConnection(const QString& file);
+    void createTables();
+    void connectPictureDatabase();
+
+    ui::Dialogs& m_dialogs;
+    ui::Progress& m_progress;
+    // Declared before every table so that the tables go first.
+    std::unique_ptr<db::Database> m_db;
+    std::vector<std::unique_ptr<db::Table>> m_tables;  // in table-set order
+    QHash<QString, db::Table*> m_byComponent;
+    QString m_pictureDb;
+
+public:
+    // Run-time state, named as the program's routines know it.
+    QString CurrentUserName;
+    int CurrentUserId = 0;
+    int CurrentUserLevel = 0;
+    QString CurrentGutachtenNr;
+    int CurrentKundenNr = 0;
+
+    QString BaseDir;           // the base folder; "Druck", "GA" and "template" lie in it
+    // The folder of the executable; report folders are made in its folder "GA".
+    QString AppDir = QCoreApplication::applicationDirPath();
+    QString DbDir;             // the database folder of the chosen branch and year
+    QString MainDbFile;        // path of ga.mdb
+    QString PrintDbFile;       // path of gaP.mdb
+    QString DatabaseFileName;  // "ga.mdb" once a connect found MainDbFile empty
+    zav::app::GlobalPaths GlobalPaths;
+
+    QString WordUpdateFlags;       // one '0'/'1' per entry of DocumentCategories
+    QStringList DocumentCategories;
+    QString QuickSearchColumn;     // the column the quick search filters on
+
+    // The field names of the last CopyMatchingFields source (the scratch list
+    // `ListBoxDummy`), shown by the developer page.
+    QStringList ListBoxDummy;
+
+    // The one table opened at run time (workshops, fee table, picture-database
+    // check); whoever fills it replaces what it held.
+    std::unique_ptr<db::Table> RuntimeTable;
+
+    std::function<QDateTime()> clock;
+    std::function<void(int)> exitHook;
+};
+
+}  // namespace zav::app

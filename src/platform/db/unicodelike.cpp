@@ -1,0 +1,128 @@
+#include "unicodelike.h"
+
+#include <QChar>
+
+#include <string>
+
+#include <sqlite3.h>
+
+namespace zav::db {
+
+namespace {
+
+void foldUtf8(const unsigned char* s, int n, std::u32string& out)
+{
+    out.clear();
+    for (int i = 0; i < n;) {
+        const unsigned char c = s[i];
+        char32_t cp;
+        int len;
+        if (c < 0x80) {
+            out.push_back(c >= 'A' && c <= 'Z' ? char32_t(c + 32) : char32_t(c));
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (i + len > n) {
+            out.push_back(0xFFFD);
+            break;
+        }
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        out.push_back(QChar::toCaseFolded(cp));
+        i += len;
+    }
+}
+
+// `%` any run, `_` one character, `escape` makes the next pattern character literal.
+bool likeMatch(const std::u32string& p, const std::u32string& s, char32_t escape)
+{
+    size_t pi = 0, si = 0;
+    size_t starP = std::u32string::npos, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            const char32_t pc = p[pi];
+            if (pc == U'%' && pc != escape) {
+                starP = ++pi;
+                starS = si;
+                continue;
+            }
+            if (pc == escape && pi + 1 < p.size()) {
+                if (p[pi + 1] == s[si]) {
+                    pi += 2;
+                    ++si;
+                    continue;
+                }
+            } else if ((pc == U'_' && pc != escape) || pc == s[si]) {
+                ++pi;
+                ++si;
+                continue;
+            }
+        }
+        if (starP == std::u32string::npos)
+            return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == U'%' && p[pi] != escape)
+        ++pi;
+    return pi == p.size();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;  // NULL
+    char32_t escape = 0;
+    if (argc == 3) {
+        std::u32string e;
+        foldUtf8(sqlite3_value_text(argv[2]), sqlite3_value_bytes(argv[2]), e);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    auto* pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        auto* folded = new std::u32string;
+        foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), *folded);
+        sqlite3_set_auxdata(ctx, 0, folded, [](void* p) { delete static_cast<std::u32string*>(p); });
+        pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {  // SQLite dropped it at once (pattern not constant): fold per call
+            thread_local std::u32string once;
+            foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), once);
+            pattern = &once;
+        }
+    }
+    thread_local std::u32string value;
+    foldUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), value);
+    sqlite3_result_int(ctx, likeMatch(*pattern, value, escape) ? 1 : 0);
+}
+
+}  // namespace
+
+bool installUnicodeLike(sqlite3* h)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_function_v2(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        return false;
+    return true;
+}
+
+}  // namespace zav::db

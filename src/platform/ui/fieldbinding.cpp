@@ -1,0 +1,178 @@
+#include "fieldbinding.h"
+
+#include "platform/db/database.h"
+#include "platform/ui/guard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <stdexcept>
+
+namespace zav::ui {
+
+QString fieldText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    case QMetaType::Double: {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    }
+    default:
+        return value.isNull() ? QString() : value.toString();
+    }
+}
+
+FieldBinding::FieldBinding(db::Table& table, const QString& field, QWidget* editor, Dialogs& dialogs)
+    : QObject(editor), m_table(&table), m_field(field), m_editor(editor), m_dialogs(dialogs)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        connect(e, &QLineEdit::textEdited, this, &FieldBinding::userEdited);
+        connect(e, &QLineEdit::editingFinished, this, &FieldBinding::commit);
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+        connect(e, &QPlainTextEdit::textChanged, this, &FieldBinding::userEdited);
+        e->installEventFilter(this);
+    } else if (auto* e = qobject_cast<QTextEdit*>(editor)) {
+        connect(e, &QTextEdit::textChanged, this, &FieldBinding::userEdited);
+        e->installEventFilter(this);
+    } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
+        connect(e, &QCheckBox::toggled, this, [this] {
+            userEdited();
+            commit();
+        });
+    } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+        connect(e, &QComboBox::activated, this, [this] {
+            userEdited();
+            commit();
+        });
+        if (e->lineEdit()) {
+            connect(e->lineEdit(), &QLineEdit::textEdited, this, &FieldBinding::userEdited);
+            connect(e->lineEdit(), &QLineEdit::editingFinished, this, &FieldBinding::commit);
+        }
+    } else if (auto* e = qobject_cast<QDateEdit*>(editor)) {
+        connect(e, &QDateEdit::dateChanged, this, &FieldBinding::userEdited);
+        connect(e, &QDateEdit::editingFinished, this, &FieldBinding::commit);
+    } else {
+        throw std::invalid_argument("FieldBinding: kein bindbares Eingabefeld für " + field.toStdString());
+    }
+    connect(&table, &db::Table::currentRowChanged, this, &FieldBinding::refresh);
+    connect(&table, &db::Table::rowsReset, this, &FieldBinding::refresh);
+    connect(&table, &db::Table::stateChanged, this, &FieldBinding::refresh);
+    connect(&table, &db::Table::rowChanged, this, [this](int row) {
+        if (m_table && row == m_table->recNo())
+            refresh();
+    });
+    refresh();
+}
+
+bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut)
+        commit();
+    return QObject::eventFilter(watched, event);
+}
+
+void FieldBinding::userEdited()
+{
+    if (!m_showing)
+        m_dirty = true;
+}
+
+void FieldBinding::refresh()
+{
+    QVariant value;
+    if (m_table && m_table->isOpen() && m_table->hasField(m_field)) {
+        guard(m_dialogs, [&] { value = m_table->value(m_field); });
+    }
+    showValue(value);
+    m_dirty = false;
+}
+
+void FieldBinding::commit()
+{
+    if (!m_dirty || !m_table || !m_table->isOpen())
+        return;
+    m_dirty = false;
+    db::Table& table = *m_table;
+    bool started = false;
+    const bool ok = guard(m_dialogs, [&] {
+        if (table.recNo() < 0 && table.state() == db::Table::State::Browse)
+            return;  // nothing to write into
+        const QVariant value = editorValue();
+        if (table.state() == db::Table::State::Browse) {
+            table.edit();
+            started = true;
+        }
+        table.setValue(m_field, value);
+        if (started)
+            table.post();
+    });
+    if (!ok && started)
+        table.cancel();
+    refresh();
+}
+
+QVariant FieldBinding::editorValue() const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(m_editor))
+        return e->text();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(m_editor))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<QTextEdit*>(m_editor))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<QCheckBox*>(m_editor))
+        return e->isChecked();
+    if (auto* e = qobject_cast<QComboBox*>(m_editor))
+        return e->currentText();
+    if (auto* e = qobject_cast<QDateEdit*>(m_editor)) {
+        // The special value text (at the minimum date) stands for "no date".
+        if (!e->specialValueText().isEmpty() && e->date() == e->minimumDate())
+            return QVariant();
+        return e->date();
+    }
+    return {};
+}
+
+void FieldBinding::showValue(const QVariant& value)
+{
+    m_showing = true;
+    // Texts are only replaced when they differ, so the cursor stays where the user left it.
+    if (auto* e = qobject_cast<QLineEdit*>(m_editor)) {
+        if (e->text() != fieldText(value)) {
+            e->setText(fieldText(value));
+            e->setCursorPosition(0);
+        }
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(m_editor)) {
+        if (e->toPlainText() != fieldText(value))
+            e->setPlainText(fieldText(value));
+    } else if (auto* e = qobject_cast<QTextEdit*>(m_editor)) {
+        if (e->toPlainText() != fieldText(value))
+            e->setPlainText(fieldText(value));
+    } else if (auto* e = qobject_cast<QCheckBox*>(m_editor)) {
+        e->setChecked(value.toBool());
+    } else if (auto* e = qobject_cast<QComboBox*>(m_editor)) {
+        const QString text = fieldText(value);
+        if (e->isEditable())
+            e->setEditText(text);
+        else
+            e->setCurrentIndex(e->findText(text));
+    } else if (auto* e = qobject_cast<QDateEdit*>(m_editor)) {
+        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        e->setDate(date.isValid() ? date : e->minimumDate());
+    }
+    m_showing = false;
+}
+
+}  // namespace zav::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db/table.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class QWidget;
+
+namespace zav::ui {
+
+class Dialogs;
+
+// A field's value as an edit shows it: dates as dd.MM.yyyy, numbers in the
+// user's locale without group separators, null as empty text.
+QString fieldText(const QVariant& value);
+
+// Binds an edit (QLineEdit), memo (QPlainTextEdit, QTextEdit), check box,
+// combo box (its items or its editable text) or date edit to one field of a
+// Table. The editor shows the current row's value and follows every row
+// change. When the user has made an edit (editing finished, focus left the
+// memo, box toggled, item chosen) the value goes into the table: on a
+// browsing table through edit(), setValue() and post(); when a routine has
+// the table in edit or insert state already, by setValue() only, and that
+// routine posts. A failure is shown through `dialogs` and the editor shows
+// the table's value again.
+//
+// The binding is a child of the editor and ends with it.
+class FieldBinding : public QObject {
+    Q_OBJECT
+public:
+    FieldBinding(db::Table& table, const QString& field, QWidget* editor, Dialogs& dialogs);
+
+    QString fieldName() const { return m_field; }
+    QWidget* editor() const { return m_editor; }
+
+    // Shows the current row's value, dropping an edit not yet written.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void userEdited();
+    void commit();
+    QVariant editorValue() const;
+    void showValue(const QVariant& value);
+
+    QPointer<db::Table> m_table;
+    QString m_field;
+    QWidget* m_editor;
+    Dialogs& m_dialogs;
+    bool m_showing = false;  // the binding itself is changing the editor
+    bool m_dirty = false;    // the user changed the editor since it was shown
+};
+
+}  // namespace zav::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+// The edge between Qt's event loop and the program's actions. No widget header
+// here: logic throws SessionExit and may run guarded work too.
+
+#include "platform/ui/dialogs.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace zav::ui {
+
+// Unwinds the current action after the session's exit hook has asked the
+// program to end. Deliberately no std::exception, so that a handler catching
+// std::exception cannot swallow it; the guard lets it pass without a message,
+// and main() turns one that escapes the start-up into its exit code.
+class SessionExit {
+public:
+    explicit SessionExit(int code) : m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// Runs `action`. Any exception escaping it ends the action there: DbError,
+// std::exception and everything else is shown through `dialogs.error()` as the
+// standard error box; SessionExit ends it quietly. Never throws. Returns true
+// when the action ran to its end.
+bool guard(Dialogs& dialogs, const std::function<void()>& action) noexcept;
+
+namespace detail {
+
+template <typename Handler, typename Args, std::size_t... I>
+void callWith(Handler& handler, const Args& args, std::index_sequence<I...>)
+{
+    handler(std::get<I>(args)...);
+}
+
+// Calls `handler` with the longest leading part of `args` that it takes.
+template <std::size_t N, typename Handler, typename Args>
+void callWithLeading(Handler& handler, const Args& args)
+{
+    constexpr auto take = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<Handler&, std::tuple_element_t<I, Args>...>;
+    };
+    if constexpr (take(std::make_index_sequence<N>{})) {
+        callWith(handler, args, std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the handler cannot take the signal's arguments");
+        if constexpr (N > 0)
+            callWithLeading<N - 1>(handler, args);
+    }
+}
+
+}  // namespace detail
+
+// Connects `signal` of `sender` to `handler` through the guard, with `context`
+// owning the connection; `dialogs` must outlive it. The handler takes the
+// signal's arguments, or a leading part of them, or none.
+//   connectGuarded(button, &QPushButton::clicked, this, dialogs, [this] { save(); });
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context, Dialogs& dialogs,
+                                       Handler handler)
+{
+    return QObject::connect(sender, signal, context,
+                            [&dialogs, handler = std::move(handler)](const auto&... args) mutable -> void {
+                                const auto all = std::forward_as_tuple(args...);
+                                guard(dialogs, [&] { detail::callWithLeading<sizeof...(args)>(handler, all); });
+                            });
+}
+
+}  // namespace zav::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/ui/dialogs.h"
+
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace zav::ui {
+
+// Dialogs shown as real, modal Qt dialogs over `parent`. Message boxes carry no
+// icon unless one is asked for; the standard error box has the error icon and
+// the program's title "ZAV" as caption.
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr);
+
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    Answer message(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok,
+                   Icon icon = Icon::None) override;
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText = {},
+                                 bool secret = false) override;
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current = 0) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    void error(const QString& text) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+// Progress on a progress bar (`ProgressBar1`) and an optional status label.
+// Every change is painted at once, so the bar moves while the work blocks
+// the event loop.
+class QtProgress final : public Progress {
+public:
+    explicit QtProgress(QProgressBar* bar, QLabel* status = nullptr);
+
+    void setVisible(bool visible) override;
+    void setPosition(int position) override;
+    void setStatus(const QString& text) override;
+
+private:
+    QPointer<QProgressBar> m_bar;
+    QPointer<QLabel> m_status;
+};
+
+}  // namespace zav::ui

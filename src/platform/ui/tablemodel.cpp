@@ -1,0 +1,234 @@
+#include "tablemodel.h"
+
+#include "platform/db/database.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace zav::ui {
+
+namespace {
+// Rows handed to a view at a time; the table reads their values only when painted.
+constexpr int kFetchBatch = 256;
+}  // namespace
+
+TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
+    : QAbstractTableModel(parent), m_table(&table), m_dialogs(dialogs)
+{
+    connect(&table, &db::Table::rowsReset, this, &TableModel::reset);
+    connect(&table, &db::Table::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_fetched && !m_shown.isEmpty())
+            emit dataChanged(index(row, 0), index(row, int(m_shown.size()) - 1));
+    });
+    connect(&table, &db::Table::currentRowChanged, this, [this](int row) {
+        fetchUpTo(row);
+        followCurrentRow();
+    });
+    // A cancelled edit shows the stored values again.
+    connect(&table, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (state == db::Table::State::Browse && m_table->recNo() >= 0 && m_table->recNo() < m_fetched
+            && !m_shown.isEmpty())
+            emit dataChanged(index(m_table->recNo(), 0), index(m_table->recNo(), int(m_shown.size()) - 1));
+    });
+    reset();
+}
+
+void TableModel::setColumns(const QList<Column>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    resolveColumns();
+    endResetModel();
+    followCurrentRow();
+}
+
+QString TableModel::fieldName(int column) const
+{
+    const int i = fieldIndexOf(column);
+    return i < 0 ? QString() : m_table->fields()[i].name;
+}
+
+void TableModel::resolveColumns()
+{
+    m_shown.clear();
+    m_fieldIndexes.clear();
+    if (m_columns.isEmpty()) {
+        if (m_table && m_table->isOpen()) {
+            const auto& fields = m_table->fields();
+            for (int i = 0; i < fields.size(); ++i) {
+                m_shown << Column{fields[i].name, fields[i].name};
+                m_fieldIndexes << i;
+            }
+        }
+        return;
+    }
+    for (const Column& c : m_columns) {
+        m_shown << Column{c.field, c.title.isEmpty() ? c.field : c.title};
+        m_fieldIndexes << (m_table && m_table->isOpen() ? m_table->fieldIndex(c.field) : -1);
+    }
+}
+
+int TableModel::fieldIndexOf(int column) const
+{
+    return column >= 0 && column < m_fieldIndexes.size() ? m_fieldIndexes[column] : -1;
+}
+
+void TableModel::reset()
+{
+    beginResetModel();
+    resolveColumns();
+    const int count = m_table && m_table->isOpen() ? m_table->recordCount() : 0;
+    m_fetched = std::min(count, kFetchBatch);
+    endResetModel();
+    if (m_table && m_table->isOpen())
+        fetchUpTo(m_table->recNo());
+    followCurrentRow();
+}
+
+// Makes the rows up to `row` available to the views, a whole batch at a time.
+void TableModel::fetchUpTo(int row)
+{
+    if (!m_table || !m_table->isOpen() || row < m_fetched)
+        return;
+    const int last = std::min(m_table->recordCount(), (row / kFetchBatch + 1) * kFetchBatch) - 1;
+    if (last < m_fetched)
+        return;
+    beginInsertRows({}, m_fetched, last);
+    m_fetched = last + 1;
+    endInsertRows();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_fetched;
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    const int field = fieldIndexOf(index.column());
+    if (!index.isValid() || field < 0 || !m_table || !m_table->isOpen())
+        return {};
+    const bool isBoolean = m_table->fields()[field].kind == db::FieldKind::Boolean;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && !(role == Qt::CheckStateRole && isBoolean))
+        return {};
+    QVariant value;
+    try {
+        value = m_table->valueAt(index.row(), field);
+    } catch (const db::DbError&) {
+        return {};  // a read that fails (file gone) paints empty; the next action reports it
+    }
+    if (role == Qt::CheckStateRole)
+        return value.toBool() ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::EditRole)
+        return value;
+    return isBoolean ? QVariant() : QVariant(fieldText(value));
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_shown.size())
+        return m_shown[section].title;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int field = fieldIndexOf(index.column());
+    if (field < 0)
+        return f;
+    switch (m_table->fields()[field].kind) {
+    case db::FieldKind::AutoInc:
+    case db::FieldKind::Blob:
+        return f;
+    case db::FieldKind::Boolean:
+        return f | Qt::ItemIsUserCheckable;
+    default:
+        return f | Qt::ItemIsEditable;
+    }
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int field = fieldIndexOf(index.column());
+    if (field < 0 || !m_table || (role != Qt::EditRole && role != Qt::CheckStateRole))
+        return false;
+    db::Table& table = *m_table;
+    bool started = false;
+    const bool ok = guard(m_dialogs, [&] {
+        table.moveTo(index.row());
+        if (table.state() == db::Table::State::Browse) {
+            table.edit();
+            started = true;
+        }
+        table.setValue(field, role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value);
+        table.post();
+    });
+    if (!ok && started)
+        table.cancel();
+    return ok;
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_table && m_table->isOpen() && m_fetched < m_table->recordCount();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        fetchUpTo(m_fetched);
+}
+
+void TableModel::bindSelection(QAbstractItemView* view)
+{
+    if (view->model() != this)
+        view->setModel(this);
+    m_views << BoundView{view, 0};
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, view](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                for (BoundView& bound : m_views) {
+                    if (bound.view == view)
+                        bound.column = current.column();
+                }
+                if (m_syncing || !m_table || !m_table->isOpen() || current.row() == m_table->recNo())
+                    return;
+                guard(m_dialogs, [&] { m_table->moveTo(current.row()); });
+                followCurrentRow();  // back to the table's row when the move failed
+            });
+    followCurrentRow();
+}
+
+// Puts every bound view's current index on the table's current row.
+void TableModel::followCurrentRow()
+{
+    if (m_syncing || !m_table)
+        return;
+    const int row = m_table->isOpen() ? m_table->recNo() : -1;
+    m_syncing = true;
+    for (const BoundView& bound : std::as_const(m_views)) {
+        QAbstractItemView* view = bound.view;
+        if (!view || view->model() != this)
+            continue;
+        if (row < 0 || row >= m_fetched || m_shown.isEmpty()) {
+            view->selectionModel()->clearCurrentIndex();
+            continue;
+        }
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && current.row() == row)
+            continue;
+        view->setCurrentIndex(index(row, std::min(bound.column, int(m_shown.size()) - 1)));
+    }
+    m_syncing = false;
+}
+
+}  // namespace zav::ui

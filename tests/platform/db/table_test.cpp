@@ -1,0 +1,700 @@
+#include "platform/db/database.h"
+#include "platform/db/filter.h"
+#include "platform/db/table.h"
+#include "support/tempbase.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using zav::db::Database;
+using zav::db::DbError;
+using zav::db::FieldKind;
+using zav::db::Filter;
+using zav::db::Table;
+using zav::test::TempBase;
+
+namespace {
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    TempBase base;
+    Database db{base.mainDb()};
+
+    qint64 addCustomer(const QString& name, const QString& ort = {})
+    {
+        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Ort_AST) VALUES (?, ?)"),
+                              {name, ort.isEmpty() ? QVariant() : QVariant(ort)});
+        return q.lastInsertId().toLongLong();
+    }
+    void addCustomers(const QStringList& names)
+    {
+        for (const QString& n : names)
+            addCustomer(n);
+    }
+    QVariant sqlValue(const QString& sql, const QVariantList& values = {}) { return sqlValue(sql, values, db); }
+    static QVariant sqlValue(const QString& sql, const QVariantList& values, Database& db)
+    {
+        QSqlQuery q = db.exec(sql, values);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    // The values of one column over the table's row set, walking it as the routines do.
+    static QStringList walk(Table& t, const QString& column)
+    {
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.value(column).toString();
+        return out;
+    }
+};
+
+QString quote(const QString& name)
+{
+    return zav::db::quoteIdentifier(name);
+}
+
+// ---- Filter ----
+
+struct FilterCase {
+    const char* label;
+    Filter filter;
+    QString sql;
+    QVariantList values;
+    QString described;
+};
+
+TEST(Filter, BecomesSqlWithBoundValuesOnly)
+{
+    const FilterCase cases[] = {
+        {"empty", Filter(), QString(), {}, QString()},
+        {"eq text", Filter::eq("GutachtenNr", "GA000001"), R"("GutachtenNr" = ?)", {"GA000001"},
+         "GutachtenNr = 'GA000001'"},
+        {"apostrophe", Filter::eq("Name", "O'Brien"), R"("Name" = ?)", {"O'Brien"}, "Name = 'O''Brien'"},
+        {"number", Filter::gt("KundenNr", 7), R"("KundenNr" > ?)", {7}, "KundenNr > 7"},
+        {"boolean false counts null", Filter::eq("Totalschaden", false), R"(coalesce("Totalschaden", 0) = ?)", {0},
+         "Totalschaden = 0"},
+        {"date as stored", Filter::ge("Druckdatum", QDate(2024, 3, 1)), R"("Druckdatum" >= ?)", {"2024-03-01"},
+         "Druckdatum >= '2024-03-01'"},
+        {"date-time as stored", Filter::lt("Datum", QDateTime(QDate(2024, 3, 1), QTime(9, 5))), R"("Datum" < ?)",
+         {"2024-03-01 09:05:00"}, "Datum < '2024-03-01 09:05:00'"},
+        {"eq null", Filter::eq("Ort", QVariant()), R"("Ort" IS NULL)", {}, "Ort = NULL"},
+        {"like anywhere escapes", Filter::like("Name", "50%_a\\b"), R"("Name" LIKE ? ESCAPE '\')", {"%50\\%\\_a\\\\b%"},
+         R"(Name LIKE '%50\%\_a\\b%')"},
+        {"like start", Filter::like("Name", "Ber", Filter::Match::StartsWith), R"("Name" LIKE ? ESCAPE '\')",
+         {"Ber%"}, "Name LIKE 'Ber%'"},
+        {"like end", Filter::like("Name", "er", Filter::Match::EndsWith), R"("Name" LIKE ? ESCAPE '\')", {"%er"},
+         "Name LIKE '%er'"},
+        {"like whole", Filter::like("Name", "Berger", Filter::Match::Whole), R"("Name" LIKE ? ESCAPE '\')",
+         {"Berger"}, "Name LIKE 'Berger'"},
+        {"and or not", (Filter::eq("A", 1) && !Filter::isNull("B")) || Filter::notNull("C"),
+         R"((("A" = ? AND (NOT "B" IS NULL)) OR "C" IS NOT NULL))", {1}, "((A = 1 AND NOT B IS NULL) OR C IS NOT NULL)"},
+        {"empty side of and drops out", Filter() && Filter::ne("A", "x"), R"("A" <> ?)", {"x"}, "A <> 'x'"},
+    };
+    for (const FilterCase& c : cases) {
+        QVariantList values;
+        EXPECT_EQ(c.filter.toSql(quote, values), c.sql) << c.label;
+        EXPECT_EQ(values, c.values) << c.label;
+        EXPECT_EQ(c.filter.describe(), c.described) << c.label;
+    }
+}
+
+TEST(Filter, ComparesByStructure)
+{
+    EXPECT_EQ(Filter::eq("A", 1) && Filter::like("B", "x"), Filter::eq("A", 1) && Filter::like("B", "x"));
+    EXPECT_FALSE(Filter::eq("A", 1) == Filter::eq("A", 2));
+    EXPECT_FALSE(Filter::like("B", "x") == Filter::like("B", "x", Filter::Match::Whole));
+    EXPECT_EQ(Filter(), Filter());
+}
+
+// ---- field kinds ----
+
+TEST(FieldKinds, FollowTheDeclaredType)
+{
+    const struct {
+        QString type;
+        bool autoIncrement;
+        FieldKind kind;
+    } cases[] = {
+        {"TEXT(50)", false, FieldKind::WideString}, {"LONGTEXT", false, FieldKind::Memo},
+        {"INTEGER", false, FieldKind::Integer},     {"INTEGER", true, FieldKind::AutoInc},
+        {"SMALLINT", false, FieldKind::SmallInt},   {"DOUBLE", false, FieldKind::Float},
+        {"CURRENCY", false, FieldKind::Bcd},        {"BOOLEAN", false, FieldKind::Boolean},
+        {"DATETIME", false, FieldKind::DateTime},   {"BLOB", false, FieldKind::Blob},
+        {"", false, FieldKind::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zav::db::fieldKindOf(c.type, c.autoIncrement), c.kind) << c.type.toStdString();
+}
+
+TEST_F(TableTest, FieldsCarryKindAndSizeFromTheSchema)
+{
+    const struct {
+        QString table;
+        QString field;
+        FieldKind kind;
+        int size;
+    } cases[] = {
+        {"gafelder1", "Nr", FieldKind::AutoInc, 0},
+        {"gafelder1", "GutachtenNr", FieldKind::WideString, 255},
+        {"gafelder1", "KundenNr", FieldKind::Integer, 0},
+        {"gafelder1", "Kalkulation", FieldKind::Memo, 0},
+        {"gafelder1", "Totalschaden", FieldKind::Boolean, 0},
+        {"gafelder1", "Druckdatum", FieldKind::DateTime, 0},
+        {"gafelder1", "Gebuehr_Netto", FieldKind::Float, 0},
+        {"System", "Feld", FieldKind::WideString, 50},
+        {"Versicherungen", "Telefonnummer VG", FieldKind::WideString, 50},
+        {"Buchungen_Lexware", "Status", FieldKind::SmallInt, 0},
+        {"Rechnungsdetails", "Stueckpreis", FieldKind::Bcd, 0},
+    };
+    for (const auto& c : cases) {
+        Table t(db, c.table);
+        t.open();
+        const auto& f = t.field(c.field);
+        EXPECT_EQ(f.kind, c.kind) << c.field.toStdString();
+        EXPECT_EQ(f.size, c.size) << c.field.toStdString();
+    }
+    Table ga(db, "gafelder1");
+    ga.open();
+    EXPECT_EQ(ga.fields().size(), 171);
+    EXPECT_TRUE(ga.field("Nr").primaryKey);
+}
+
+TEST_F(TableTest, FieldNamesIgnoreCaseAndUnknownNamesThrow)
+{
+    addCustomer("Berger", "Köln");
+    Table t(db, "kunden");
+    t.open();
+    EXPECT_EQ(t.value("ORT_ast").toString(), "Köln");
+    EXPECT_EQ(t.fieldIndex("ort_AST"), t.fieldIndex("Ort_AST"));
+    EXPECT_EQ(t.field("nachname_anspruchsteller_ast").name, "Nachname_Anspruchsteller_AST");
+    EXPECT_EQ(errorOf([&] { t.value("Strassse"); }), "Das Feld \"Strassse\" gibt es in der Tabelle \"kunden\" nicht.");
+    EXPECT_EQ(t.fieldIndex("Strassse"), -1);
+}
+
+TEST_F(TableTest, AMissingTableFailsToOpen)
+{
+    Table t(db, "Forderungen_Abfrage");
+    EXPECT_EQ(errorOf([&] { t.open(); }), "Die Tabelle \"Forderungen_Abfrage\" gibt es nicht.");
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_EQ(errorOf([&] { t.recordCount(); }), "Die Tabelle \"Forderungen_Abfrage\" ist nicht geöffnet.");
+}
+
+// ---- filter ----
+
+TEST_F(TableTest, UserTextFiltersLiterallyAndIgnoringCase)
+{
+    addCustomers({"O'Brien", "50% Rabatt", "500 Rabatt", "A_B", "AxB", "Müller", "MÜLLERIN", "Back\\slash", "Bäcker"});
+    const struct {
+        Filter filter;
+        QStringList names;
+    } cases[] = {
+        {Filter::eq("Nachname_Anspruchsteller_AST", "O'Brien"), {"O'Brien"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "o'b", Filter::Match::StartsWith), {"O'Brien"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "50%", Filter::Match::StartsWith), {"50% Rabatt"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "a_b", Filter::Match::Whole), {"A_B"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "müller", Filter::Match::StartsWith), {"Müller", "MÜLLERIN"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "IN", Filter::Match::EndsWith), {"MÜLLERIN"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "\\"), {"Back\\slash"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "ÄCK"), {"Bäcker"}},
+        {Filter::like("Nachname_Anspruchsteller_AST", "%"), {"50% Rabatt"}},
+    };
+    Table t(db, "Kunden");
+    t.open();
+    for (const auto& c : cases) {
+        t.setFiltered(false);
+        t.setFilter(c.filter);
+        t.setFiltered(true);
+        EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), c.names) << c.filter.describe().toStdString();
+        EXPECT_EQ(t.recordCount(), c.names.size());
+    }
+}
+
+TEST_F(TableTest, ABooleanWithoutValueCountsAsFalse)
+{
+    db.exec("INSERT INTO gafelder1 (GutachtenNr, Totalschaden) VALUES ('GA1', 1), ('GA2', 0), ('GA3', NULL)");
+    Table t(db, "gafelder1");
+    t.setFilter(Filter::eq("Totalschaden", false));
+    t.setFiltered(true);
+    t.open();
+    EXPECT_EQ(walk(t, "GutachtenNr"), QStringList({"GA2", "GA3"}));
+    t.setFilter(Filter::eq("Totalschaden", true));
+    EXPECT_EQ(walk(t, "GutachtenNr"), QStringList({"GA1"}));
+}
+
+TEST_F(TableTest, FilterAndItsSwitchSurviveReopenAndStandOnTheFirstRow)
+{
+    addCustomers({"Adler", "Berger", "Bauer", "Cäsar"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "B", Filter::Match::StartsWith));
+    EXPECT_EQ(t.recordCount(), 4) << "a stored filter does nothing while filtering is off";
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 2);
+    t.next();
+    EXPECT_EQ(t.recNo(), 1);
+
+    addCustomer("Bohn");  // behind the table's back
+    EXPECT_EQ(t.recordCount(), 2);
+    t.reopen();
+    EXPECT_TRUE(t.isFiltered());
+    EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"Berger", "Bauer", "Bohn"}));
+    t.close();
+    t.open();
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Berger");
+
+    t.setFiltered(false);
+    EXPECT_EQ(t.recordCount(), 5);
+    EXPECT_EQ(t.filter(), Filter::like("Nachname_Anspruchsteller_AST", "B", Filter::Match::StartsWith));
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 3);
+}
+
+TEST_F(TableTest, SwitchingFilteringOffKeepsTheRowOnlyWhenItWasOff)
+{
+    addCustomers({"Adler", "Berger", "Bauer"});
+    Table t(db, "Kunden");
+    t.open();
+    t.last();
+    t.setFiltered(false);  // was never on
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Bauer");
+
+    t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "B", Filter::Match::StartsWith));
+    t.setFiltered(true);
+    t.last();
+    t.setFiltered(false);
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Adler");
+}
+
+TEST_F(TableTest, AFilterOnAnUnknownColumnFailsAndLeavesTheTableUnfiltered)
+{
+    addCustomers({"Adler", "Berger"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setFilter(Filter::eq("Kundennummer", 1));
+    EXPECT_EQ(errorOf([&] { t.setFiltered(true); }),
+              "Das Feld \"Kundennummer\" gibt es in der Tabelle \"Kunden\" nicht.");
+    EXPECT_FALSE(t.isFiltered());
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.filter(), Filter::eq("Kundennummer", 1));
+}
+
+TEST_F(TableTest, AFilterThatMatchesNothingLeavesNoRow)
+{
+    addCustomers({"Adler"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setFilter(Filter::eq("Nachname_Anspruchsteller_AST", "Zander"));
+    t.setFiltered(true);
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_TRUE(t.eof());
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.recNo(), -1);
+    EXPECT_TRUE(t.value("Nachname_Anspruchsteller_AST").isNull());
+    EXPECT_EQ(t.currentKey(), 0);
+}
+
+// A pending edit is posted when modified and cancelled otherwise before the filter changes.
+TEST_F(TableTest, FilterChangesEndAPendingEdit)
+{
+    const struct {
+        const char* label;
+        bool filteredBefore;
+        std::function<void(Table&)> change;
+    } changes[] = {
+        {"switch on", false, [](Table& t) { t.setFiltered(true); }},
+        {"switch off", true, [](Table& t) { t.setFiltered(false); }},
+        {"new filter in force", true, [](Table& t) { t.setFilter(Filter::notNull("KundenNr")); }},
+        {"sort", false, [](Table& t) { t.setSort("Ort_AST"); }},
+    };
+    for (const auto& c : changes) {
+        TempBase base;
+        Database db(base.mainDb());
+        db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Ort_AST) VALUES ('Adler', 'Aachen')");
+        Table t(db, "Kunden");
+        t.open();
+        t.setFilter(Filter::notNull("Ort_AST"));
+        t.setFiltered(c.filteredBefore);
+        t.edit();
+        t.setValue("Ort_AST", "Bonn");
+        c.change(t);
+        EXPECT_EQ(t.state(), Table::State::Browse) << c.label;
+        EXPECT_EQ(sqlValue("SELECT Ort_AST FROM Kunden", {}, db).toString(), "Bonn") << c.label;
+
+        t.setFiltered(c.filteredBefore);
+        t.edit();
+        t.setValue("Ort_AST", "Celle");
+        t.setValue("Ort_AST", "Bonn");
+        t.cancel();
+        t.edit();  // unmodified: cancelled
+        c.change(t);
+        EXPECT_EQ(t.state(), Table::State::Browse) << c.label;
+    }
+}
+
+// ---- order ----
+
+TEST_F(TableTest, SortIsLostOnReopenWhileTheIndexOrderStays)
+{
+    db.exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext) VALUES (2, 'b'), (3, 'c'), (1, 'a')");
+    Table t(db, "Bankauszug_Text");
+    t.setIndexFieldNames("Zeilennr");
+    t.open();
+    EXPECT_EQ(walk(t, "Zeilentext"), QStringList({"a", "b", "c"}));
+    t.setSort("Zeilentext DESC");
+    EXPECT_EQ(t.sort(), "Zeilentext DESC");
+    EXPECT_EQ(walk(t, "Zeilentext"), QStringList({"c", "b", "a"}));
+    t.reopen();
+    EXPECT_EQ(t.sort(), "");
+    EXPECT_EQ(walk(t, "Zeilentext"), QStringList({"a", "b", "c"}));
+
+    EXPECT_EQ(errorOf([&] { t.setSort("Zeilennummer"); }),
+              "Das Feld \"Zeilennummer\" gibt es in der Tabelle \"Bankauszug_Text\" nicht.");
+    EXPECT_EQ(walk(t, "Zeilentext"), QStringList({"a", "b", "c"}));
+}
+
+TEST_F(TableTest, SortTakesSeveralColumnsAndKeepsTheCurrentRow)
+{
+    db.exec("INSERT INTO Buchungen_Lexware (GAZuordnung, ZTyp, Belegdatum) VALUES "
+            "('GA2', 'b', '2024-01-03'), ('GA1', 'z', '2024-01-01'), ('GA1', 'a', '2024-01-02')");
+    Table t(db, "Buchungen_Lexware");
+    t.setIndexFieldNames("GAZuordnung;ZTyp");
+    t.open();
+    EXPECT_EQ(walk(t, "ZTyp"), QStringList({"a", "z", "b"}));
+    t.first();
+    t.next();  // GA1/z
+    t.setSort("Belegdatum");
+    EXPECT_EQ(t.value("ZTyp").toString(), "z");
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(walk(t, "ZTyp"), QStringList({"z", "a", "b"}));
+    t.setSort("gazuordnung desc, ztyp");
+    EXPECT_EQ(walk(t, "ZTyp"), QStringList({"b", "a", "z"}));
+}
+
+// ---- moving ----
+
+TEST_F(TableTest, MovingFollowsTheRowSet)
+{
+    addCustomers({"Adler", "Berger", "Cäsar"});
+    Table t(db, "Kunden");
+    QSignalSpy rows(&t, &Table::currentRowChanged);
+    t.open();
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_FALSE(t.eof());
+    t.next();
+    t.next();
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_FALSE(t.eof());
+    t.next();
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Cäsar") << "past the end the last row stays";
+    t.prior();
+    EXPECT_FALSE(t.eof());
+    EXPECT_EQ(t.recNo(), 1);
+    t.first();
+    t.prior();
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.recNo(), 0);
+    t.moveTo(2);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Cäsar");
+    EXPECT_EQ(rows.size(), 6);  // open, next, next, prior, first, moveTo: not the moves that stayed
+}
+
+TEST_F(TableTest, ListenersOfANewRowSetSeeItsCurrentRow)
+{
+    addCustomers({"Adler", "Berger", "Cäsar"});
+    Table t(db, "Kunden");
+    t.open();
+    t.last();
+    QStringList seen;
+    QObject::connect(&t, &Table::rowsReset, [&] {
+        seen << QStringLiteral("%1:%2").arg(t.recNo()).arg(
+            t.isOpen() ? t.value("Nachname_Anspruchsteller_AST").toString() : QStringLiteral("geschlossen"));
+    });
+    t.setFilter(Filter::eq("Nachname_Anspruchsteller_AST", "Berger"));
+    t.setFiltered(true);
+    t.setFilter(Filter::eq("Nachname_Anspruchsteller_AST", "Zander"));
+    t.close();
+    EXPECT_EQ(seen, QStringList({"0:Berger", "-1:", "-1:geschlossen"}));
+}
+
+TEST_F(TableTest, LocateFindsTheFirstMatchingRowOfTheRowSet)
+{
+    addCustomer("Adler", "Köln");
+    addCustomer("Berger", "Öhringen");
+    addCustomer("Cäsar", "Köln");
+    Table t(db, "Kunden");
+    t.open();
+    const struct {
+        QString value;
+        bool ignoreCase;
+        bool found;
+        QString name;
+    } cases[] = {
+        {"Köln", false, true, "Adler"},   {"köln", false, false, "Adler"},   {"öhringen", true, true, "Berger"},
+        {"ÖHRINGEN", true, true, "Berger"}, {"Öhr%", true, false, "Adler"}, {"Bonn", true, false, "Adler"},
+    };
+    for (const auto& c : cases) {
+        t.first();
+        EXPECT_EQ(t.locate("ort_ast", c.value, c.ignoreCase), c.found) << c.value.toStdString();
+        EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), c.name) << c.value.toStdString();
+    }
+    t.setFilter(Filter::ne("Nachname_Anspruchsteller_AST", "Adler"));
+    t.setFiltered(true);
+    EXPECT_TRUE(t.locate("Ort_AST", "Köln"));
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Cäsar");
+    EXPECT_EQ(t.recNo(), 1);
+}
+
+// ---- changing rows ----
+
+TEST_F(TableTest, PostWritesOnlyTheChangedColumns)
+{
+    const qint64 key = addCustomer("Adler", "Aachen");
+    Table t(db, "Kunden");
+    t.open();
+    QSignalSpy changed(&t, &Table::rowChanged);
+    t.edit();
+    EXPECT_EQ(t.state(), Table::State::Edit);
+    db.exec("UPDATE Kunden SET Ort_AST = 'Bonn'");  // another user, meanwhile
+    t.setValue("nachname_anspruchsteller_ast", "Adler-Berg");
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Adler-Berg");
+    EXPECT_TRUE(t.isModified());
+    t.post();
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(sqlValue("SELECT Nachname_Anspruchsteller_AST FROM Kunden WHERE KundenNr = ?", {key}).toString(),
+              "Adler-Berg");
+    EXPECT_EQ(sqlValue("SELECT Ort_AST FROM Kunden WHERE KundenNr = ?", {key}).toString(), "Bonn");
+    EXPECT_EQ(t.value("Ort_AST").toString(), "Bonn");
+}
+
+TEST_F(TableTest, PostingARowDeletedMeanwhileFails)
+{
+    addCustomers({"Adler"});
+    Table t(db, "Kunden");
+    t.open();
+    t.edit();
+    t.setValue("Ort_AST", "Bonn");
+    db.exec("DELETE FROM Kunden");
+    EXPECT_EQ(errorOf([&] { t.post(); }), "Die Zeile von \"Kunden\" wurde inzwischen gelöscht.");
+    EXPECT_EQ(t.state(), Table::State::Edit);
+    t.cancel();
+    t.reopen();
+    EXPECT_TRUE(t.isEmpty());
+}
+
+TEST_F(TableTest, AnAppendedRowStaysCurrentAfterPost)
+{
+    addCustomers({"Adler", "Berger"});
+    Table t(db, "Kunden");
+    t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "A", Filter::Match::StartsWith));
+    t.setFiltered(true);
+    t.open();
+    t.append();
+    EXPECT_EQ(t.state(), Table::State::Insert);
+    EXPECT_TRUE(t.value("KundenNr").isNull());
+    t.setValue("Nachname_Anspruchsteller_AST", "Zander");
+    t.post();
+    const qint64 key = sqlValue("SELECT max(KundenNr) FROM Kunden").toLongLong();
+    EXPECT_EQ(t.currentKey(), key);
+    EXPECT_EQ(t.value("KundenNr").toLongLong(), key);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Zander");
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.recNo(), 1);
+}
+
+TEST_F(TableTest, EditingAnEmptyTableAppends)
+{
+    Table t(db, "Kunden");
+    t.open();
+    t.edit();
+    EXPECT_EQ(t.state(), Table::State::Insert);
+    t.setValue("Ort_AST", "Köln");
+    t.post();
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM Kunden").toInt(), 1);
+}
+
+TEST_F(TableTest, CancelDropsTheChanges)
+{
+    addCustomers({"Adler", "Berger"});
+    Table t(db, "Kunden");
+    t.open();
+    t.next();
+    t.edit();
+    t.setValue("Nachname_Anspruchsteller_AST", "Bär");
+    t.cancel();
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Berger");
+    t.append();
+    t.setValue("Nachname_Anspruchsteller_AST", "Cäsar");
+    t.cancel();
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Berger");
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM Kunden").toInt(), 2);
+    t.reopen();
+    EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"Adler", "Berger"}));
+}
+
+TEST_F(TableTest, RemoveMakesTheNextRowCurrent)
+{
+    addCustomers({"Adler", "Berger", "Cäsar"});
+    Table t(db, "Kunden");
+    t.open();
+    t.next();
+    t.remove();
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Cäsar");
+    t.remove();  // the last: the one before it becomes current
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Adler");
+    t.remove();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM Kunden").toInt(), 0);
+    EXPECT_EQ(errorOf([&] { t.remove(); }), "Die Tabelle \"Kunden\" ist leer.");
+}
+
+TEST_F(TableTest, ChangingWithoutEditFails)
+{
+    addCustomers({"Adler"});
+    Table t(db, "Kunden");
+    t.open();
+    const QString expected = "Die Tabelle \"Kunden\" ist nicht im Bearbeitungs- oder Einfügemodus.";
+    EXPECT_EQ(errorOf([&] { t.setValue("Ort_AST", "Bonn"); }), expected);
+    EXPECT_EQ(errorOf([&] { t.post(); }), expected);
+}
+
+TEST_F(TableTest, MovingPostsAModifiedRow)
+{
+    addCustomers({"Adler", "Berger"});
+    Table t(db, "Kunden");
+    t.open();
+    t.edit();
+    t.setValue("Ort_AST", "Aachen");
+    t.next();
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(sqlValue("SELECT Ort_AST FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Adler'").toString(),
+              "Aachen");
+}
+
+TEST_F(TableTest, ValuesAreTypedAndStoredInTheirStoredForm)
+{
+    Table t(db, "gafelder1");
+    t.open();
+    t.append();
+    t.setValue("GutachtenNr", "GA000001");
+    t.setValue("KundenNr", "17");
+    t.setValue("Druckdatum", QDate(2024, 3, 1));
+    t.setValue("Auftrag_vom", QDateTime(QDate(2024, 2, 28), QTime(14, 30)));
+    t.setValue("Datum_ZE", "05.03.2024");
+    t.setValue("Totalschaden", true);
+    t.setValue("Gebuehr_Netto", 412.5);
+    t.setValue("Status", "");
+    t.setValue("Kalkulation", "");
+    t.post();
+
+    const struct {
+        QString field;
+        QVariant value;
+        QString stored;
+    } cases[] = {
+        {"GutachtenNr", QString("GA000001"), "GA000001"},
+        {"KundenNr", qlonglong(17), "17"},
+        {"Druckdatum", QDate(2024, 3, 1), "2024-03-01"},
+        {"Auftrag_vom", QDateTime(QDate(2024, 2, 28), QTime(14, 30)), "2024-02-28 14:30:00"},
+        {"Datum_ZE", QDate(2024, 3, 5), "2024-03-05"},
+        {"Totalschaden", true, "1"},
+        {"Gebuehr_Netto", 412.5, "412.5"},
+        {"Status", QVariant(), ""},
+        {"Kalkulation", QString(""), ""},
+    };
+    t.reopen();
+    for (const auto& c : cases) {
+        const QVariant v = t.value(c.field);
+        EXPECT_EQ(v, c.value) << c.field.toStdString();
+        EXPECT_EQ(v.typeId(), c.value.typeId()) << c.field.toStdString();
+        const QVariant stored = sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(quote(c.field)));
+        EXPECT_EQ(stored.toString(), c.stored) << c.field.toStdString();
+        EXPECT_EQ(stored.isNull(), c.value.isNull()) << c.field.toStdString();
+    }
+    t.edit();
+    EXPECT_EQ(errorOf([&] { t.setValue("KundenNr", "12abc"); }),
+              "\"12abc\" ist kein gültiger Wert für das Feld \"KundenNr\".");
+}
+
+TEST_F(TableTest, TypedTextConvertsByTheUsersLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    db.exec("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA1')");
+    Table t(db, "gafelder1");
+    t.open();
+    t.edit();
+    const struct {
+        QString field;
+        QString text;
+        QVariant value;  // invalid: refused
+    } cases[] = {
+        {"Gebuehr_Netto", "412,5", 412.5},
+        {"Gebuehr_Netto", "412.5", 412.5},
+        {"Gebuehr_Netto", " 7 ", 7.0},
+        {"Gebuehr_Netto", "1.234,5", QVariant()},
+        {"Druckdatum", "1.3.2024", QDate(2024, 3, 1)},
+        {"Druckdatum", "2024-03-01T10:15:00", QDateTime(QDate(2024, 3, 1), QTime(10, 15))},
+        {"Druckdatum", "31.02.2024", QVariant()},
+        {"KundenNr", " 12 ", qlonglong(12)},
+    };
+    for (const auto& c : cases) {
+        const QString error = errorOf([&] { t.setValue(c.field, c.text); });
+        if (c.value.isValid())
+            EXPECT_EQ(t.value(c.field), c.value) << c.text.toStdString() << " " << error.toStdString();
+        else
+            EXPECT_EQ(error, QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld \"%2\".").arg(c.text, c.field));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(TableTest, ATableOfAnAttachedDatabaseWorksLikeAnyOther)
+{
+    Table t(db, "gaP.gaFelderDruck");
+    t.open();
+    t.append();
+    t.setValue("GutachtenNr", "GA000007");
+    t.post();
+    EXPECT_EQ(sqlValue("SELECT GutachtenNr FROM gaP.gaFelderDruck").toString(), "GA000007");
+    t.reopen();
+    EXPECT_EQ(t.value("gutachtennr").toString(), "GA000007");
+}
+
+TEST_F(TableTest, ManyRowsAreReadOnDemandAndInTheirOrder)
+{
+    {
+        zav::db::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, RecNo) VALUES (?, ?)",
+                    {QStringLiteral("K%1").arg(i, 4, 10, QChar('0')), 2999 - i});
+        tx.commit();
+    }
+    Table t(db, "Kunden");
+    t.open();
+    t.setSort("RecNo");
+    EXPECT_EQ(t.recordCount(), 3000);
+    int expected = 2999;
+    for (t.first(); !t.eof(); t.next()) {
+        ASSERT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), QStringLiteral("K%1").arg(expected, 4, 10, QChar('0')));
+        --expected;
+    }
+    EXPECT_EQ(expected, -1);
+    EXPECT_EQ(t.valueAt(1500, t.fieldIndex("RecNo")).toLongLong(), 1500);
+}
+
+}  // namespace

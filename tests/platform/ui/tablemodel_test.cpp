@@ -1,0 +1,313 @@
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/tablemodel.h"
+#include "support/scripteddialogs.h"
+#include "support/tempbase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using zav::db::Database;
+using zav::db::Filter;
+using zav::db::Table;
+using zav::test::ScriptedDialogs;
+using zav::test::TempBase;
+using zav::ui::FieldBinding;
+using zav::ui::TableModel;
+
+namespace {
+
+class TableModelTest : public ::testing::Test {
+protected:
+    TempBase base;
+    Database db{base.mainDb()};
+    ScriptedDialogs dialogs;
+
+    void addCustomers(const QList<QPair<QString, QString>>& rows)
+    {
+        for (const auto& [name, ort] : rows)
+            db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Ort_AST) VALUES (?, ?)", {name, ort});
+    }
+    void addReports(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            db.exec("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen, Druckdatum, Totalschaden) VALUES (?, ?, ?, ?)",
+                    {QStringLiteral("GA%1").arg(i, 6, 10, QChar('0')), QStringLiteral("AZ %1").arg(i),
+                     QStringLiteral("2024-03-%1").arg(i, 2, 10, QChar('0')), i % 2});
+    }
+    QVariant sqlValue(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q = db.exec(sql, values);
+        return q.next() ? q.value(0) : QVariant();
+    }
+};
+
+const QList<TableModel::Column> kCustomerColumns = {{"nachname_anspruchsteller_ast", "Name"}, {"Ort_AST", ""}};
+
+TEST_F(TableModelTest, ShowsTheTableRowSetInTheChosenColumns)
+{
+    addCustomers({{"Adler", "Aachen"}, {"Berger", "Bonn"}, {"Bauer", "Berlin"}});
+    Table t(db, "Kunden");
+    TableModel model(t, dialogs);
+    model.setColumns(kCustomerColumns);
+    EXPECT_EQ(model.rowCount(), 0) << "closed table";
+    t.open();
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Ort_AST");
+    EXPECT_EQ(model.fieldName(0), "Nachname_Anspruchsteller_AST");
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "Berger");
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "Berlin");
+
+    t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "B", Filter::Match::StartsWith));
+    t.setFiltered(true);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "Bauer");
+    t.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(TableModelTest, ShowsDatesAndBooleansAsTheUserSeesThem)
+{
+    addReports(2);
+    Table t(db, "gafelder1");
+    t.open();
+    TableModel model(t, dialogs);
+    model.setColumns({{"Druckdatum", "Datum"}, {"Totalschaden", "Totalschaden"}, {"Nr", ""}});
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "01.03.2024");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable) << "auto numbers are not typed in";
+}
+
+TEST_F(TableModelTest, HandsRowsToTheViewInBatches)
+{
+    {
+        zav::db::Transaction tx(db);
+        for (int i = 0; i < 1000; ++i)
+            db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST) VALUES (?)", {QString::number(i)});
+        tx.commit();
+    }
+    Table t(db, "Kunden");
+    t.open();
+    TableModel model(t, dialogs);
+    EXPECT_EQ(model.rowCount(), 256);
+    EXPECT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 512);
+    t.last();
+    EXPECT_EQ(model.rowCount(), 1000) << "the current row is always in the model";
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.data(model.index(999, t.fieldIndex("Nachname_Anspruchsteller_AST"))).toString(), "999");
+}
+
+TEST_F(TableModelTest, ViewAndTableKeepOneCurrentRow)
+{
+    addCustomers({{"Adler", "Aachen"}, {"Berger", "Bonn"}, {"Bauer", "Berlin"}});
+    Table t(db, "Kunden");
+    t.open();
+    TableModel model(t, dialogs);
+    model.setColumns(kCustomerColumns);
+    QTableView view;
+    model.bindSelection(&view);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+
+    view.setCurrentIndex(model.index(2, 1));
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(t.value("Nachname_Anspruchsteller_AST").toString(), "Bauer");
+
+    t.prior();
+    EXPECT_EQ(view.currentIndex().row(), 1);
+    EXPECT_EQ(view.currentIndex().column(), 1) << "the column stays";
+
+    t.setFilter(Filter::like("Ort_AST", "B", Filter::Match::StartsWith));
+    t.setFiltered(true);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    t.last();
+    t.reopen();
+    EXPECT_EQ(view.currentIndex().row(), 0);
+    EXPECT_EQ(view.model()->data(view.currentIndex()).toString(), "Bonn");
+}
+
+TEST_F(TableModelTest, AnEditInTheGridIsPosted)
+{
+    addReports(2);
+    Table t(db, "gafelder1");
+    t.open();
+    TableModel model(t, dialogs);
+    model.setColumns({{"Aktenzeichen", ""}, {"Totalschaden", ""}, {"Status", ""}});
+
+    EXPECT_TRUE(model.setData(model.index(1, 0), "AZ 2/24"));
+    EXPECT_TRUE(model.setData(model.index(1, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(sqlValue("SELECT Aktenzeichen FROM gafelder1 WHERE GutachtenNr = 'GA000002'").toString(), "AZ 2/24");
+    EXPECT_EQ(sqlValue("SELECT Totalschaden FROM gafelder1 WHERE GutachtenNr = 'GA000002'").toInt(), 1);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "AZ 2/24");
+
+    dialogs.expectError("\"zwei\" ist kein gültiger Wert für das Feld \"Status\".");
+    EXPECT_FALSE(model.setData(model.index(0, 2), "zwei"));
+    dialogs.verify();
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_TRUE(sqlValue("SELECT Status FROM gafelder1 WHERE GutachtenNr = 'GA000001'").isNull());
+}
+
+// A page as the program builds them: a report grid and an edit bound to the same table.
+TEST_F(TableModelTest, AnEditBoundNextToAGridPostsWhatTheUserTyped)
+{
+    addReports(3);
+    Table gafelder1(db, "gafelder1");
+    gafelder1.open();
+
+    QWidget page;
+    auto* grid = new QTableView(&page);
+    auto* edit = new QLineEdit(&page);
+    auto* layout = new QVBoxLayout(&page);
+    layout->addWidget(grid);
+    layout->addWidget(edit);
+    TableModel model(gafelder1, dialogs);
+    model.setColumns({{"GutachtenNr", "Gutachten"}, {"Aktenzeichen", "Aktenzeichen"}});
+    model.bindSelection(grid);
+    new FieldBinding(gafelder1, "aktenzeichen", edit, dialogs);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    EXPECT_EQ(edit->text(), "AZ 1");
+    const QRect cell = grid->visualRect(model.index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(gafelder1.recNo(), 2);
+    EXPECT_EQ(edit->text(), "AZ 3");
+
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "K-4711/24");
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    EXPECT_EQ(gafelder1.state(), Table::State::Browse);
+    EXPECT_EQ(sqlValue("SELECT Aktenzeichen FROM gafelder1 WHERE GutachtenNr = 'GA000003'").toString(), "K-4711/24");
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "K-4711/24");
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM gafelder1 WHERE Aktenzeichen = 'AZ 3'").toInt(), 0);
+
+    gafelder1.first();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(edit->text(), "AZ 1");
+}
+
+TEST_F(TableModelTest, EachKindOfEditorWritesItsField)
+{
+    addReports(1);
+    Table t(db, "gafelder1");
+    t.open();
+    auto focusOut = [](QWidget* w) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(w, &out);
+    };
+    QWidget page;
+    auto* box = new QCheckBox(&page);
+    auto* memo = new QPlainTextEdit(&page);
+    auto* combo = new QComboBox(&page);
+    combo->addItems({"offen", "bezahlt"});
+    auto* editableCombo = new QComboBox(&page);
+    editableCombo->setEditable(true);
+    auto* date = new QDateEdit(&page);
+    new FieldBinding(t, "Totalschaden", box, dialogs);
+    new FieldBinding(t, "Kalkulation", memo, dialogs);
+    new FieldBinding(t, "Bearbeitung", combo, dialogs);
+    new FieldBinding(t, "Sachverstaendiger", editableCombo, dialogs);
+    new FieldBinding(t, "Druckdatum", date, dialogs);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(date->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    const struct {
+        const char* field;
+        std::function<void()> userEdit;
+        QString stored;
+    } cases[] = {
+        {"Totalschaden", [&] { box->click(); }, "0"},
+        {"Kalkulation",
+         [&] {
+             memo->setPlainText("Zeile 1\nZeile 2");
+             focusOut(memo);
+         },
+         "Zeile 1\nZeile 2"},
+        {"Bearbeitung", [&] { QTest::keyClick(combo, Qt::Key_Down); }, "offen"},
+        {"Sachverstaendiger",
+         [&] {
+             QTest::keyClicks(editableCombo->lineEdit(), "Nachbesichtigung");
+             QTest::keyClick(editableCombo->lineEdit(), Qt::Key_Return);
+         },
+         "Nachbesichtigung"},
+        {"Druckdatum",
+         [&] {
+             date->setDate(QDate(2024, 4, 30));
+             emit date->editingFinished();
+         },
+         "2024-04-30"},
+    };
+    for (const auto& c : cases) {
+        if (!t.hasField(c.field)) {
+            ADD_FAILURE() << "gafelder1 has no field " << c.field;
+            continue;
+        }
+        c.userEdit();
+        EXPECT_EQ(t.state(), Table::State::Browse) << c.field;
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(zav::db::quoteIdentifier(c.field))).toString(),
+                  c.stored)
+            << c.field;
+    }
+}
+
+TEST_F(TableModelTest, ABindingFollowsTheRowAndLeavesARoutinesEditToThatRoutine)
+{
+    addReports(2);
+    Table t(db, "gafelder1");
+    t.open();
+    QLineEdit edit;
+    new FieldBinding(t, "GutachtenNr", &edit, dialogs);
+    EXPECT_EQ(edit.text(), "GA000001");
+    t.next();
+    EXPECT_EQ(edit.text(), "GA000002");
+
+    t.append();
+    EXPECT_EQ(edit.text(), "");
+    QTest::keyClicks(&edit, "GA000003");
+    emit edit.editingFinished();
+    EXPECT_EQ(t.state(), Table::State::Insert) << "the routine that appended posts";
+    EXPECT_EQ(t.value("GutachtenNr").toString(), "GA000003");
+    t.post();
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM gafelder1").toInt(), 3);
+    EXPECT_EQ(edit.text(), "GA000003");
+}
+
+TEST_F(TableModelTest, AValueTheFieldCannotTakeIsRefusedAndTheStoredOneShown)
+{
+    addReports(1);
+    Table t(db, "gafelder1");
+    t.open();
+    QLineEdit edit;
+    new FieldBinding(t, "KundenNr", &edit, dialogs);
+    dialogs.expectError("\"zwoelf\" ist kein gültiger Wert für das Feld \"KundenNr\".");
+    QTest::keyClicks(&edit, "zwoelf");
+    emit edit.editingFinished();
+    dialogs.verify();
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(edit.text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "support/scripteddialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace zav::test {
+
+namespace {
+
+const char* kindName(ShownDialog::Kind kind)
+{
+    switch (kind) {
+    case ShownDialog::Kind::Message: return "message";
+    case ShownDialog::Kind::InputBox: return "input box";
+    case ShownDialog::Kind::Input: return "input";
+    case ShownDialog::Kind::Choose: return "choice";
+    case ShownDialog::Kind::OpenFile: return "open-file dialog";
+    case ShownDialog::Kind::OpenFiles: return "open-files dialog";
+    case ShownDialog::Kind::SaveFile: return "save-file dialog";
+    case ShownDialog::Kind::ChooseFolder: return "folder dialog";
+    case ShownDialog::Kind::Error: return "error box";
+    }
+    return "dialog";
+}
+
+ShownDialog shownDialog(ShownDialog::Kind kind, const QString& text, const QString& caption)
+{
+    ShownDialog d;
+    d.kind = kind;
+    d.text = text;
+    d.caption = caption;
+    return d;
+}
+
+std::string describe(const ShownDialog& d)
+{
+    return std::string(kindName(d.kind)) + " \"" + d.text.toStdString() + "\" (caption \"" + d.caption.toStdString()
+           + "\")";
+}
+
+}  // namespace
+
+ScriptedDialogs::Expected ScriptedDialogs::expected(Want want, const QString& text, bool textIsPrefix,
+                                                    const QString& caption)
+{
+    Expected e;
+    e.want = want;
+    e.text = text;
+    e.textIsPrefix = textIsPrefix;
+    e.caption = caption;
+    return e;
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    verify();
+}
+
+ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, const QString& caption, ui::Buttons buttons,
+                                                ui::Answer answer, ui::Icon icon, bool textIsPrefix)
+{
+    Expected e = expected(Want::Message, text, textIsPrefix, caption);
+    e.buttons = buttons;
+    e.icon = icon;
+    e.answer = answer;
+    m_expected << e;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectInput(const QString& caption, const QString& prompt,
+                                              std::optional<QString> typed)
+{
+    Expected e = expected(Want::Input, prompt, false, caption);
+    e.typed = std::move(typed);
+    m_expected << e;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectChoose(const QString& caption, std::optional<int> chosen)
+{
+    Expected e = expected(Want::Choose, {}, true, caption);
+    e.chosen = chosen;
+    m_expected << e;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectFile(const QString& caption, const QString& chosen)
+{
+    Expected e = expected(Want::File, {}, true, caption);
+    e.files = QStringList{chosen};
+    m_expected << e;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectFiles(const QString& caption, const QStringList& chosen)
+{
+    Expected e = expected(Want::Files, {}, true, caption);
+    e.files = chosen;
+    m_expected << e;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectError(const QString& text, bool textIsPrefix)
+{
+    m_expected << expected(Want::Error, text, textIsPrefix, {});
+    return *this;
+}
+
+void ScriptedDialogs::verify()
+{
+    for (const Expected& e : m_expected)
+        ADD_FAILURE() << "expected dialog not shown: \"" << e.text.toStdString() << "\" (caption \""
+                      << e.caption.toStdString() << "\")";
+    m_expected.clear();
+}
+
+QStringList ScriptedDialogs::shownTexts() const
+{
+    QStringList texts;
+    for (const ShownDialog& d : m_shown)
+        texts << d.text;
+    return texts;
+}
+
+std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const ShownDialog& shown)
+{
+    m_shown << shown;
+    if (m_expected.isEmpty()) {
+        ADD_FAILURE() << "unexpected " << describe(shown);
+        return std::nullopt;
+    }
+    const Expected e = m_expected.takeFirst();
+    const bool textMatches = e.textIsPrefix ? shown.text.startsWith(e.text) : shown.text == e.text;
+    if (e.want != want || !textMatches || e.caption != shown.caption
+        || (want == Want::Message && (e.buttons != shown.buttons || e.icon != shown.icon))) {
+        ADD_FAILURE() << "unexpected " << describe(shown) << "; expected \"" << e.text.toStdString()
+                      << "\" (caption \"" << e.caption.toStdString() << "\")"
+                      << (want == Want::Message ? " with other buttons or icon" : "");
+        return std::nullopt;
+    }
+    return e;
+}
+
+ui::Answer ScriptedDialogs::message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::Message, text, caption);
+    d.buttons = buttons;
+    d.icon = icon;
+    if (const auto e = take(Want::Message, d))
+        return e->answer;
+    // Unscripted: the answer that does least.
+    return buttons == ui::Buttons::Ok ? ui::Answer::Ok : buttons == ui::Buttons::YesNo ? ui::Answer::No
+                                                                                        : ui::Answer::Cancel;
+}
+
+QString ScriptedDialogs::inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::InputBox, prompt, caption);
+    d.defaultText = defaultText;
+    if (const auto e = take(Want::Input, d))
+        return e->typed.value_or(defaultText);
+    return defaultText;
+}
+
+std::optional<QString> ScriptedDialogs::input(const QString& caption, const QString& prompt,
+                                              const QString& defaultText, bool secret)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::Input, prompt, caption);
+    d.defaultText = defaultText;
+    d.secret = secret;
+    if (const auto e = take(Want::Input, d))
+        return e->typed;
+    return std::nullopt;
+}
+
+std::optional<int> ScriptedDialogs::choose(const QString& caption, const QString& prompt, const QStringList& items,
+                                           int)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::Choose, prompt, caption);
+    d.items = items;
+    if (const auto e = take(Want::Choose, d)) {
+        if (e->chosen && (*e->chosen < 0 || *e->chosen >= items.size())) {
+            ADD_FAILURE() << "scripted choice " << *e->chosen << " is not one of " << items.size() << " items";
+            return std::nullopt;
+        }
+        return e->chosen;
+    }
+    return std::nullopt;
+}
+
+QString ScriptedDialogs::openFile(const QString& caption, const QString& folder, const QString&)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::OpenFile, {}, caption);
+    d.defaultText = folder;
+    if (const auto e = take(Want::File, d))
+        return e->files.value(0);
+    return {};
+}
+
+QStringList ScriptedDialogs::openFiles(const QString& caption, const QString& folder, const QString&)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::OpenFiles, {}, caption);
+    d.defaultText = folder;
+    if (const auto e = take(Want::Files, d))
+        return e->files;
+    return {};
+}
+
+QString ScriptedDialogs::saveFile(const QString& caption, const QString& folder, const QString&)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::SaveFile, {}, caption);
+    d.defaultText = folder;
+    if (const auto e = take(Want::File, d))
+        return e->files.value(0);
+    return {};
+}
+
+QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& folder)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::ChooseFolder, {}, caption);
+    d.defaultText = folder;
+    if (const auto e = take(Want::File, d))
+        return e->files.value(0);
+    return {};
+}
+
+void ScriptedDialogs::error(const QString& text)
+{
+    take(Want::Error, shownDialog(ShownDialog::Kind::Error, text, {}));
+}
+
+}  // namespace zav::test

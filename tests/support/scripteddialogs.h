@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/ui/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace zav::test {
+
+// One dialog as the code under test showed it.
+struct ShownDialog {
+    enum class Kind { Message, InputBox, Input, Choose, OpenFile, OpenFiles, SaveFile, ChooseFolder, Error };
+    Kind kind = Kind::Message;
+    QString text;     // message text, prompt, or error text
+    QString caption;  // empty for the error box
+    ui::Buttons buttons = ui::Buttons::Ok;
+    ui::Icon icon = ui::Icon::None;
+    QString defaultText;  // input boxes; the folder of file dialogs
+    QStringList items;    // choose
+    bool secret = false;  // input
+};
+
+// Dialogs for tests: answers from a queue of expected dialogs and records every
+// dialog shown. A dialog that differs from the next expected one (kind, text,
+// caption, buttons, icon), or comes when none is expected, fails the test with
+// its text; expected dialogs left over fail it in verify(), which the
+// destructor runs.
+//
+//   ScriptedDialogs dialogs;
+//   dialogs.expectMessage("Wirklich löschen ?", "Frage", ui::Buttons::YesNo, ui::Answer::Yes);
+//   ... code under test ...
+//   dialogs.verify();
+class ScriptedDialogs final : public ui::Dialogs {
+public:
+    ScriptedDialogs() = default;
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // A message box; `textIsPrefix` accepts any text that begins with `text`.
+    ScriptedDialogs& expectMessage(const QString& text, const QString& caption, ui::Buttons buttons = ui::Buttons::Ok,
+                                   ui::Answer answer = ui::Answer::Ok, ui::Icon icon = ui::Icon::None,
+                                   bool textIsPrefix = false);
+    // The one-line input box (inputBox or input); nullopt answers Cancel.
+    ScriptedDialogs& expectInput(const QString& caption, const QString& prompt, std::optional<QString> typed);
+    // A choice from a list; nullopt answers Cancel.
+    ScriptedDialogs& expectChoose(const QString& caption, std::optional<int> chosen);
+    // A file or folder dialog by its caption; an empty answer is Cancel.
+    ScriptedDialogs& expectFile(const QString& caption, const QString& chosen);
+    ScriptedDialogs& expectFiles(const QString& caption, const QStringList& chosen);
+    // The standard error box; `textIsPrefix` as for messages.
+    ScriptedDialogs& expectError(const QString& text, bool textIsPrefix = false);
+
+    // Fails the test for every expected dialog that was not shown, and forgets them.
+    void verify();
+
+    const QVector<ShownDialog>& shown() const { return m_shown; }
+    // The texts of the shown dialogs, in order.
+    QStringList shownTexts() const;
+
+    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons = ui::Buttons::Ok,
+                       ui::Icon icon = ui::Icon::None) override;
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText = {},
+                                 bool secret = false) override;
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current = 0) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    void error(const QString& text) override;
+
+private:
+    enum class Want { Message, Input, Choose, File, Files, Error };
+    struct Expected {
+        Want want = Want::Message;
+        QString text;
+        bool textIsPrefix = false;
+        QString caption;
+        ui::Buttons buttons = ui::Buttons::Ok;
+        ui::Icon icon = ui::Icon::None;
+        ui::Answer answer = ui::Answer::Ok;
+        std::optional<QString> typed;
+        std::optional<int> chosen;
+        QStringList files;
+    };
+
+    static Expected expected(Want want, const QString& text, bool textIsPrefix, const QString& caption);
+    // The next expected dialog when it matches what was shown; nullopt (and a
+    // test failure) otherwise.
+    std::optional<Expected> take(Want want, const ShownDialog& shown);
+
+    QVector<Expected> m_expected;
+    QVector<ShownDialog> m_shown;
+};
+
+// Progress that records what the code under test showed.
+class RecordingProgress final : public ui::Progress {
+public:
+    void setVisible(bool on) override
+    {
+        visible = on;
+        visibility << on;
+    }
+    void setPosition(int position) override { positions << position; }
+    void setStatus(const QString& text) override { statuses << text; }
+
+    bool visible = false;
+    QVector<bool> visibility;
+    QVector<int> positions;
+    QStringList statuses;
+};
+
+}  // namespace zav::test
