@@ -1,0 +1,125 @@
+#include "dbrepair.h"
+
+#include "app/session.h"
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace zav::app {
+
+using db::Database;
+using db::DbError;
+
+namespace {
+
+const QString kBackupBase = QStringLiteral("gaBak");
+const QString kReportTable = QStringLiteral("gafelder1");
+
+int rowCount(Database& db, const QString& table)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + db::TableRef::parse(table).sql());
+    if (!q.next())
+        throw DbError(QStringLiteral("Die Zeilen von \"%1\" konnten nicht gezählt werden.").arg(table));
+    return q.value(0).toInt();
+}
+
+// Opens the copy on a connection of its own, read-only, and checks that SQLite
+// finds it sound and that it holds `expectedRows` reports.
+void checkCopy(const QString& path, int expectedRows)
+{
+    const QString connection = QStringLiteral("zav-repair-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        copy.setDatabaseName(path);
+        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!copy.open()) {
+            failure = QStringLiteral("Die Sicherung kann nicht geöffnet werden: ") + copy.lastError().text();
+        } else {
+            QSqlQuery q(copy);
+            if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next())
+                failure = QStringLiteral("Die Sicherung kann nicht geprüft werden: ") + q.lastError().text();
+            else if (q.value(0).toString() != u"ok")
+                failure = QStringLiteral("Die Sicherung ist beschädigt: ") + q.value(0).toString();
+            else if (!q.exec(QStringLiteral("SELECT count(*) FROM \"gafelder1\"")) || !q.next())
+                failure = QStringLiteral("Die Sicherung enthält keine Gutachten-Tabelle: ") + q.lastError().text();
+            else if (q.value(0).toInt() != expectedRows)
+                failure = QStringLiteral("Die Sicherung enthält %1 statt %2 Gutachten.")
+                              .arg(q.value(0).toInt())
+                              .arg(expectedRows);
+            q.finish();
+            copy.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty())
+        throw DbError(failure);
+}
+
+// Writes the checked backup under its own name; an earlier backup stays until
+// the new one is complete.
+void makeBackup(Database& db, int expectedRows)
+{
+    const QDir folder(db.folder());
+    const QString target = folder.absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
+    const QString part = target + QStringLiteral(".part");
+    if (QFileInfo::exists(part) && !QFile::remove(part))
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(part));
+    // The old backup must not stay attached: its file is replaced below.
+    db.detach(kBackupBase);
+    try {
+        db.exec(QStringLiteral("VACUUM main INTO ?"), {part});
+        checkCopy(part, expectedRows);
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+            throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
+                              .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+}
+
+}  // namespace
+
+int RepairReportTable(Database& db)
+{
+    const int rows = rowCount(db, kReportTable);
+    makeBackup(db, rows);
+    const QString backupTable = kBackupBase + QStringLiteral(".") + kReportTable;
+    db::Transaction transaction(db, {kBackupBase});
+    db.exec(QStringLiteral("DELETE FROM ") + db::TableRef::parse(kReportTable).sql());
+    db.exec(db::insertSelectSql(db, backupTable, kReportTable));
+    const int written = rowCount(db, kReportTable);
+    if (written != rows)
+        throw DbError(QStringLiteral("Es wurden %1 statt %2 Gutachten zurückgeschrieben.").arg(written).arg(rows));
+    transaction.commit();
+    return written;
+}
+
+bool RepairDatabase(Session& session)
+{
+    QString cause;
+    try {
+        RepairReportTable(session.database());
+        return true;
+    } catch (const DbError& e) {
+        cause = e.message();
+    } catch (const std::exception& e) {
+        cause = QString::fromLocal8Bit(e.what());
+    }
+    session.dialogs().message(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause, QString());
+    return false;
+}
+
+}  // namespace zav::app

@@ -1,0 +1,120 @@
+#include "moduleconfig.h"
+
+#include "app/systemstore.h"
+
+namespace zav::app {
+
+const QVector<ModulePage>& MainModulePages()
+{
+    static const QVector<ModulePage> pages = {
+        {QStringLiteral("TBS_Kundenliste"), QStringLiteral("Kundenliste")},
+        {QStringLiteral("TBS_Gutachten"), QStringLiteral("Gutachten")},
+        {QStringLiteral("TBS_Mahnungen"), QStringLiteral("Mahnungen")},
+        {QStringLiteral("TBS_Texte"), QStringLiteral("Texte")},
+        {QStringLiteral("TBS_Rechnungspruefung"), QStringLiteral("Rechnungsprüfung")},
+        {QStringLiteral("TBS_Konfiguration"), QStringLiteral("Konfiguration")},
+        {QStringLiteral("TBS_Rechnungen"), QStringLiteral("Rechnungen")},
+        {QStringLiteral("TBS_Test"), QStringLiteral("Test")},
+        {QStringLiteral("TBS_Werkstatt"), QStringLiteral("Werkstatt")},
+        {QStringLiteral("HelpPage"), QStringLiteral("Verlauf")},
+        {QStringLiteral("TBS_Verwaltung"), QStringLiteral("Verwaltung")},
+        {QStringLiteral("TBS_Admin"), QStringLiteral("Admin")},
+        {QStringLiteral("TBS_Tools"), QStringLiteral("Tools")},
+    };
+    return pages;
+}
+
+const QVector<ModulePage>& ReportModulePages()
+{
+    static const QVector<ModulePage> pages = {
+        {QStringLiteral("TBS_Kunde"), QStringLiteral("Kunde")},
+        {QStringLiteral("TBS_Auftraggeber"), QStringLiteral("Auftraggeber")},
+        {QStringLiteral("TBS_Versicherungsnehmer"), QStringLiteral("Versicherungsnehmer")},
+        {QStringLiteral("TBS_Versicherung"), QStringLiteral("Versicherung")},
+        {QStringLiteral("TBS_Unfalldaten"), QStringLiteral("Unfalldaten")},
+        {QStringLiteral("TBS_Kalkulation"), QStringLiteral("Kalkulation")},
+        {QStringLiteral("TBS_Fahrzeugdaten"), QStringLiteral("Fahrzeugdaten")},
+        {QStringLiteral("TBS_Regulierungsverlauf"), QStringLiteral("Status")},
+        {QStringLiteral("TBS_Rechtsanwalt"), QStringLiteral("Rechtsanwalt")},
+        {QStringLiteral("TBS_Fahrzeugbilder"), QStringLiteral("Fahrzeugbilder")},
+        {QStringLiteral("TBS_Rechnung"), QStringLiteral("Rechnung")},
+        {QStringLiteral("TBS_Vermittler"), QStringLiteral("Vermittler")},
+        {QStringLiteral("Email"), QStringLiteral("Email")},
+        {QStringLiteral("TBS_Restwertanfrage"), QStringLiteral("Restwert")},
+        {QStringLiteral("TBS_RepBestaetigung"), QStringLiteral("Rep.-Best.")},
+        {QStringLiteral("TBS_Archiv"), QStringLiteral("GA Dokumente")},
+    };
+    return pages;
+}
+
+const QVector<ModulePage>& ModulePagesOf(const QString& key)
+{
+    static const QVector<ModulePage> none;
+    if (key == u"X5")
+        return MainModulePages();
+    if (key == u"X6")
+        return ReportModulePages();
+    return none;
+}
+
+const QStringList& OptionalButtonBoxes()
+{
+    static const QStringList boxes = {QStringLiteral("EN_CB_CTR2"), QStringLiteral("EN_CB_CTR1"),
+                                      QStringLiteral("EN_CB_CTR3"), QStringLiteral("EN_CB_CTR4")};
+    return boxes;
+}
+
+QString EncodeTabFlags(const QString& flags)
+{
+    return Scramble(QString::fromLatin1(BytesToBitString(flags.toLatin1())));
+}
+
+QString DecodeTabFlags(const QString& stored)
+{
+    // The stored characters are the bits themselves: the complement turns each
+    // inverted bit of BytesToBitString back, so reading without swap suffices.
+    return QString::fromLatin1(BitStringToBytes(false, ToWindows1252(stored)));
+}
+
+bool TabFlagsValid(const QString& flags)
+{
+    if (flags.isEmpty())
+        return false;
+    for (const QChar c : flags) {
+        if (c != u'0' && c != u'1')
+            return false;
+    }
+    return true;
+}
+
+bool TabShown(const QString& flags, int position)
+{
+    if (!TabFlagsValid(flags))
+        return true;
+    return position >= 0 && position < flags.size() && flags.at(position) == u'1';
+}
+
+QString ReadTabFlags(db::Table& uni, const QString& key)
+{
+    if (key != u"X5" && key != u"X6")
+        return {};
+    return DecodeTabFlags(GetSystemText(uni, SystemKey(key), QStringLiteral("WertText")));
+}
+
+QString SaveTabFlags(db::Table& uni, const QString& key, const QString& flags)
+{
+    return SetSystemEntry(uni, key, kModuleGroup, QString::fromLatin1(BytesToBitString(flags.toLatin1())), true,
+                          WertTextColumn);
+}
+
+QString ReadButtonFlags(db::Table& uni)
+{
+    return Scramble(GetSystemText(uni, SystemKey(QStringLiteral("X20")), QStringLiteral("WertText")));
+}
+
+QString SaveButtonFlags(db::Table& uni, const QString& flags)
+{
+    return SetSystemEntry(uni, QStringLiteral("X20"), kModuleGroup, flags, true, WertTextColumn);
+}
+
+}  // namespace zav::app

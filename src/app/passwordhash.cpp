@@ -1,0 +1,47 @@
+#include "passwordhash.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace zav::app {
+
+namespace {
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("Die Verschlüsselungsbibliothek libsodium ließ sich nicht starten.");
+}
+
+}  // namespace
+
+QString HashPassword(const QString& password)
+{
+    ensureSodium();
+    QByteArray plain = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    const int rc = crypto_pwhash_str_alg(hash, plain.constData(), static_cast<unsigned long long>(plain.size()),
+                                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                         crypto_pwhash_ALG_ARGON2ID13);
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    if (rc != 0)
+        throw std::runtime_error("Das Passwort konnte nicht gespeichert werden: zu wenig Arbeitsspeicher.");
+    return QString::fromLatin1(hash);
+}
+
+bool VerifyPassword(const QString& hash, const QString& password)
+{
+    const QByteArray stored = hash.toLatin1();
+    if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    ensureSodium();
+    QByteArray plain = password.toUtf8();
+    const bool ok =
+        crypto_pwhash_str_verify(stored.constData(), plain.constData(), static_cast<unsigned long long>(plain.size()))
+        == 0;
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    return ok;
+}
+
+}  // namespace zav::app

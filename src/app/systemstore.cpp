@@ -1,0 +1,267 @@
+#include "systemstore.h"
+
+#include "app/sqlhelpers.h"
+#include "platform/db/table.h"
+
+#include <array>
+
+namespace zav::app {
+
+using zav::db::Filter;
+using zav::db::Table;
+
+namespace {
+
+const QString kFeld = QStringLiteral("Feld");
+const QString kTyp = QStringLiteral("Typ");
+
+const QString& columnName(int column)
+{
+    static const std::array<QString, 3> names = {QStringLiteral("WertText"), QStringLiteral("WertMemo"),
+                                                 QStringLiteral("Label")};
+    return names.at(static_cast<size_t>(column));
+}
+
+// A stored value as text: scrambled values come back as their raw bytes.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return FromWindows1252(value.toByteArray());
+    return value.toString();
+}
+
+// Scrambled texts go back as the bytes they stand for.
+QVariant storedForm(const QString& text, bool scrambled)
+{
+    return scrambled ? QVariant(ToWindows1252(text)) : QVariant(text);
+}
+
+// Edit, assign, post. A failed post cancels the edit before the error goes on:
+// a row left modified would be posted (and fail) again by every later move.
+void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
+{
+    uni.edit();
+    try {
+        uni.setValue(column, value);
+        uni.post();
+    } catch (...) {
+        uni.cancel();
+        throw;
+    }
+}
+
+// The 0x80..0x9F block of Windows-1252; 0 marks the five undefined bytes,
+// which map to the C1 control of the same number so that they round-trip.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+QString SystemFieldText(const Table& uni, const QString& column)
+{
+    return textOf(uni.value(column));
+}
+
+QStringList SystemTypList(Table& uni)
+{
+    QStringList types;
+    for (const QString& typ : ColumnToStrings(uni, QStringLiteral("Typ"), false)) {
+        if (!typ.isEmpty() && !types.contains(typ))
+            types << typ;
+    }
+    return types;
+}
+
+Filter SystemKey(const QString& feld, const QString& typ)
+{
+    Filter f = Filter::eq(kFeld, feld);
+    if (!typ.isNull())
+        f = f && Filter::eq(kTyp, typ);
+    return f;
+}
+
+bool GetSystemEntryByFeld(Table& uni, const QString& feld, QString& wertText, QString& wertMemo, int& wertInteger)
+{
+    const bool found = SetFilterAndCount(uni, SystemKey(feld)) > 0;
+    if (found) {
+        wertText = textOf(uni.value(QStringLiteral("WertText")));
+        wertInteger = uni.value(QStringLiteral("WertInteger")).toInt();
+        wertMemo = textOf(uni.value(QStringLiteral("WertMemo")));
+    }
+    ClearFilterAndCount(uni);
+    return found;
+}
+
+QString GetSystemText(Table& uni, const Filter& filter, const QString& column)
+{
+    QString text;
+    if (SetFilterAndCount(uni, filter) > 0)
+        text = textOf(uni.value(column));
+    ClearFilterAndCount(uni);
+    return text;
+}
+
+int GetSystemIntByFilter(Table& uni, const Filter& filter)
+{
+    int value = 0;
+    if (SetFilterAndCount(uni, filter) > 0)
+        value = uni.value(QStringLiteral("WertInteger")).toInt();
+    ClearFilterAndCount(uni);
+    return value;
+}
+
+bool SetSystemIntByFeld(Table& uni, const QString& feld, int value)
+{
+    if (SetFilterAndCount(uni, SystemKey(feld)) == 0) {
+        ClearFilterAndCount(uni);
+        return false;
+    }
+    writeCurrentRow(uni, QStringLiteral("WertInteger"), value);
+    ClearFilterAndCount(uni);
+    return true;
+}
+
+QString SetSystemEntry(Table& uni, const QString& feld, const QString& typ, const QString& text, bool scramble,
+                       int column)
+{
+    if (column < 0 || column > 2)
+        return {};
+    if (SetFilterAndCount(uni, SystemKey(feld, typ.isNull() ? QStringLiteral("") : typ)) == 0) {
+        ClearFilterAndCount(uni);
+        return {};
+    }
+    const QString stored = scramble ? Scramble(text) : text;
+    writeCurrentRow(uni, columnName(column), storedForm(stored, scramble));
+    ClearFilterAndCount(uni);
+    return stored;
+}
+
+QString GetSystemEntry(Table& uni, const QString& feld, const QString& typ, bool descramble, int column, QString* out)
+{
+    if (column < 0 || column > 2)
+        return {};
+    if (SetFilterAndCount(uni, SystemKey(feld, typ.isNull() ? QStringLiteral("") : typ)) == 0) {
+        ClearFilterAndCount(uni);
+        return {};
+    }
+    QString text = textOf(uni.value(columnName(column)));
+    if (descramble)
+        text = Scramble(text);
+    if (out)
+        *out = text;
+    ClearFilterAndCount(uni);
+    return text;
+}
+
+bool SetScrambledSystemText(Table& uni, const Filter& filter, const QString& text)
+{
+    if (filter.isEmpty())
+        return false;
+    if (SetFilterAndCount(uni, filter) == 0) {
+        ClearFilterAndCount(uni);
+        return false;
+    }
+    writeCurrentRow(uni, QStringLiteral("WertText"), storedForm(Scramble(text), true));
+    ClearFilterAndCount(uni);
+    return true;
+}
+
+QString GetScrambledSystemText(Table& uni, const Filter& filter)
+{
+    if (filter.isEmpty())
+        return {};
+    QString text;
+    if (SetFilterAndCount(uni, filter) > 0)
+        text = Scramble(textOf(uni.value(QStringLiteral("WertText"))));
+    ClearFilterAndCount(uni);
+    return text;
+}
+
+int GetIntFrSystemEntry(Table& uni, const QString& feld)
+{
+    if (SetFilterAndCount(uni, SystemKey(feld)) == 0)
+        return 1;
+    return uni.value(QStringLiteral("WertInteger")).toInt();
+}
+
+QByteArray BytesToBitString(const QByteArray& bytes)
+{
+    QByteArray bits;
+    bits.reserve(bytes.size() * 8);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        for (int bit = 7; bit >= 0; --bit)
+            bits.append(((b >> bit) & 1) ? '0' : '1');  // each bit written inverted
+    }
+    return bits;
+}
+
+char BitCharsToByte(const char* eight)
+{
+    unsigned value = 0;
+    for (int k = 0; k < 8; ++k)
+        value |= (static_cast<unsigned char>(eight[k]) & 1u) << (7 - k);
+    return static_cast<char>(value);
+}
+
+QByteArray BitStringToBytes(bool swap, const QByteArray& bits)
+{
+    QByteArray source = bits;
+    if (swap) {
+        for (char& c : source)
+            c = c == '0' ? '1' : '0';
+    }
+    // A short last group is padded with '0' characters: missing bits count as 0.
+    while (source.size() % 8 != 0)
+        source.append('0');
+    QByteArray bytes;
+    bytes.reserve(source.size() / 8);
+    for (qsizetype i = 0; i < source.size(); i += 8)
+        bytes.append(BitCharsToByte(source.constData() + i));
+    return bytes;
+}
+
+QByteArray ToWindows1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u <= 0xFF) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        char out = '?';
+        for (size_t i = 0; i < kCp1252High.size(); ++i) {
+            if (kCp1252High[i] == u) {
+                out = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        bytes.append(out);
+    }
+    return bytes;
+}
+
+QString FromWindows1252(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
+            text.append(QChar(kCp1252High[b - 0x80]));
+        else
+            text.append(QChar(b));
+    }
+    return text;
+}
+
+QString Scramble(const QString& text)
+{
+    return FromWindows1252(BitStringToBytes(false, BytesToBitString(ToWindows1252(text))));
+}
+
+}  // namespace zav::app

@@ -1,0 +1,388 @@
+#include "app/adminlock.h"
+#include "app/adminpage.h"
+#include "app/moduleconfig.h"
+#include "app/passwordpanel.h"
+#include "app/session.h"
+#include "app/sqlhelpers.h"
+#include "app/systemstore.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/scripteddialogs.h"
+#include "support/tempbase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace zav::app;
+using zav::db::Table;
+using zav::test::RecordingProgress;
+using zav::test::ScriptedDialogs;
+using zav::test::TempBase;
+
+namespace {
+
+QWidget* addPage(QTabWidget* control, const ModulePage& page)
+{
+    auto* w = new QWidget;
+    w->setObjectName(page.name);
+    control->addTab(w, page.caption);
+    return w;
+}
+
+// The main window as far as the admin tab needs it: both page controls with
+// their real pages, the invoice page's two buttons and the configuration page
+// control with its "Word Auto -Vorlagen" page.
+class AdminPageTest : public ::testing::Test {
+protected:
+    AdminPageTest()
+    {
+        session.MainDbFile = base.mainDb();
+        session.DbDir = base.dbDir();
+        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
+        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.ConnectDatabase();
+
+        window.resize(1200, 900);
+        auto* layout = new QVBoxLayout(&window);
+        PageControl1 = new QTabWidget;
+        PageControl1->setObjectName(QStringLiteral("PageControl1"));
+        layout->addWidget(PageControl1);
+        for (const ModulePage& page : MainModulePages()) {
+            QWidget* w = addPage(PageControl1, page);
+            if (page.name == u"TBS_Gutachten") {
+                PageControl2 = new QTabWidget(w);
+                PageControl2->setObjectName(QStringLiteral("PageControl2"));
+                for (const ModulePage& reportPage : ReportModulePages()) {
+                    QWidget* r = addPage(PageControl2, reportPage);
+                    if (reportPage.name == u"TBS_Rechnung") {
+                        BT_Payed = new QPushButton(QStringLiteral("Zahlungseingang  manuell verbuchen"), r);
+                        BT_Payed->setObjectName(QStringLiteral("BT_Payed"));
+                        BT_Payed->hide();
+                        BBT_Zahlungserinnerung = new QPushButton(QStringLiteral("Z-Erinnerung Kunde"), r);
+                        BBT_Zahlungserinnerung->setObjectName(QStringLiteral("BBT_Zahlungserinnerung"));
+                    }
+                }
+            } else if (page.name == u"TBS_Konfiguration") {
+                PC_WinConf = new QTabWidget(w);
+                auto* autoTemplates = new QWidget;
+                autoTemplates->setObjectName(QStringLiteral("TBS_WordAutoTemplate"));
+                PC_WinConf->addTab(new QWidget, QStringLiteral("Word"));
+                PC_WinConf->addTab(autoTemplates, QStringLiteral("Word Auto -Vorlagen"));
+            }
+        }
+        admin = new AdminPage(session, PageControl1, PageControl2);
+        (new QVBoxLayout(page(kAdminPage)))->addWidget(admin);
+        panel = new PasswordPanel(session, PageControl1, &window);
+        window.show();
+    }
+
+    Table& uni() { return session.table(QStringLiteral("uni")); }
+    QWidget* page(const QString& name) { return PageControl1->findChild<QWidget*>(name); }
+    int indexOf(QTabWidget* control, const QString& name) { return control->indexOf(control->findChild<QWidget*>(name)); }
+    bool tabShown(QTabWidget* control, const QString& name) { return control->isTabVisible(indexOf(control, name)); }
+    QString shownTabs(QTabWidget* control)
+    {
+        QString flags;
+        for (int i = 0; i < control->count(); ++i)
+            flags += control->isTabVisible(i) ? u'1' : u'0';
+        return flags;
+    }
+    QStringList memoLines(QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+
+    TempBase base;
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    Session session{dialogs, progress};
+    QWidget window;
+    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* PageControl2 = nullptr;
+    QTabWidget* PC_WinConf = nullptr;
+    QPushButton* BT_Payed = nullptr;
+    QPushButton* BBT_Zahlungserinnerung = nullptr;
+    AdminPage* admin = nullptr;
+    PasswordPanel* panel = nullptr;
+};
+
+// ---- the administrator lock ----
+
+TEST_F(AdminPageTest, OnlyTheRightPasswordShowsTheAdminTabAndEveryTryClearsTheEdit)
+{
+    ASSERT_FALSE(AdminPasswordIsSet(session));
+    ASSERT_TRUE(SetAdminPassword(session, QStringLiteral("Sachverständiger1")));
+    admin->ApplyModuleConfig();
+    PageControl1->setCurrentIndex(indexOf(PageControl1, QStringLiteral("TBS_Texte")));
+    ASSERT_TRUE(panel->isHidden());
+
+    struct Try {
+        const char* typed;
+        bool opens;
+    };
+    const Try tries[] = {
+        {"sachverständiger1", false},  // letter case counts
+        {"Sachverständiger1", true},
+        {"Sachverständiger", false},  // a wrong password hides the shown tab again
+        {"Sachverständiger1", true},
+    };
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.typed);
+        if (!tabShown(PageControl1, kAdminPage)) {
+            panel->toggle();  // F11 while the tab is hidden shows the panel
+            ASSERT_FALSE(panel->isHidden());
+            ASSERT_FALSE(panel->ED_Passwort->isHidden());
+        }
+        panel->ED_Passwort->setText(QString::fromUtf8(t.typed));
+        panel->BBT_PasswortSenden->click();
+        EXPECT_EQ(tabShown(PageControl1, kAdminPage), t.opens);
+        EXPECT_TRUE(panel->isHidden());
+        EXPECT_TRUE(panel->ED_Passwort->text().isEmpty());
+        EXPECT_EQ(PageControl1->currentWidget()->objectName(), QStringLiteral("TBS_Texte"));
+    }
+    // F11 while the tab is shown hides it and leaves the panel hidden.
+    panel->toggle();
+    EXPECT_FALSE(tabShown(PageControl1, kAdminPage));
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(AdminPageTest, WithoutASetPasswordNothingOpensTheLock)
+{
+    for (const QString& typed : {QString(), QStringLiteral("admin"), QStringLiteral("User1")}) {
+        panel->toggle();
+        panel->ED_Passwort->setText(typed);
+        panel->BBT_PasswortSenden->click();
+        EXPECT_FALSE(tabShown(PageControl1, kAdminPage)) << typed.toStdString();
+    }
+    EXPECT_FALSE(SetAdminPassword(session, QString()));
+    EXPECT_FALSE(AdminPasswordIsSet(session));
+}
+
+TEST_F(AdminPageTest, ThePasswordIsChangedOnlyWhenTypedTwiceAlike)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* message;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"", "", "Bitte ein neues Passwort eingeben.", false},
+        {"Neu-1", "Neu-2", "Die beiden Passwörter stimmen nicht überein.", false},
+        {"Neu-1", "Neu-1", "Das Administrator-Passwort wurde geändert.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.expectMessage(QString::fromUtf8(c.message), QStringLiteral("Passwort ändern"));
+        admin->ED_NeuesPasswort->setText(QString::fromUtf8(c.first));
+        admin->ED_NeuesPasswort2->setText(QString::fromUtf8(c.second));
+        admin->BBT_PasswortAendern->click();
+        dialogs.verify();
+        EXPECT_TRUE(admin->ED_NeuesPasswort->text().isEmpty());
+        EXPECT_TRUE(admin->ED_NeuesPasswort2->text().isEmpty());
+        EXPECT_EQ(AdminPasswordIsSet(session), c.changed);
+    }
+    EXPECT_TRUE(CheckAdminPassword(session, QStringLiteral("Neu-1")));
+    // Only the hash is kept.
+    const QString stored =
+        GetSystemEntry(uni(), kAdminPasswordFeld, kAdminPasswordTyp, false, WertTextColumn);
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("Neu-1")));
+}
+
+// ---- module and button visibility ----
+
+TEST_F(AdminPageTest, StartUpShowsTheStoredPagesAndNeverTheAdminTab)
+{
+    QSignalSpy account(admin, &AdminPage::accountWindowRequested);
+    admin->ApplyModuleConfig();
+    // The seed offers every page; the admin tab stays for the lock to show.
+    EXPECT_EQ(shownTabs(PageControl1), QStringLiteral("1111111111101"));
+    EXPECT_EQ(shownTabs(PageControl2), QString(16, u'1'));
+    EXPECT_EQ(PageControl1->currentIndex(), 0);
+    EXPECT_EQ(PageControl2->currentIndex(), 0);
+    for (QPushButton* b : {admin->BBT_Import_Calc, admin->BBT_Man_Import_Calc, admin->BBT_DAT_SD2})
+        EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+    ASSERT_EQ(account.count(), 1);
+    EXPECT_EQ(account.at(0).at(0).toBool(), true);
+}
+
+TEST_F(AdminPageTest, ReportPagesFollowX6AndAMissingOrInvalidEntryShowsEveryPage)
+{
+    struct Case {
+        const char* name;
+        QVariant stored;  // null: the row is deleted
+        QString shown;
+    };
+    const Case cases[] = {
+        {"flags 1101", QVariant(ToWindows1252(EncodeTabFlags(QStringLiteral("1101")))),
+         QStringLiteral("1101000000000000")},
+        {"invalid character", QVariant(ToWindows1252(EncodeTabFlags(QStringLiteral("1121")))), QString(16, u'1')},
+        {"empty", QVariant(QString()), QString(16, u'1')},
+        {"missing row", QVariant(), QString(16, u'1')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored.isNull() && !c.stored.isValid())
+            session.database().exec(QStringLiteral("DELETE FROM System WHERE Feld = 'X6'"));
+        else
+            session.database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'X6'"), {c.stored});
+        ReopenAdoTable(uni());
+        PageControl2->setCurrentIndex(5);
+        admin->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
+        EXPECT_EQ(shownTabs(PageControl2), c.shown);
+        EXPECT_EQ(PageControl2->currentIndex(), 0);
+    }
+    // Any other key changes nothing.
+    PageControl2->setTabVisible(3, false);
+    admin->ApplyTabVisibility(PageControl2, QStringLiteral("X7"));
+    EXPECT_FALSE(PageControl2->isTabVisible(3));
+}
+
+TEST_F(AdminPageTest, X20FlagsTickTheOptionalBoxesInComponentOrder)
+{
+    SaveButtonFlags(uni(), QStringLiteral("1000"));
+    QSignalSpy account(admin, &AdminPage::accountWindowRequested);
+    admin->ApplyModuleConfig();
+    EXPECT_TRUE(admin->EN_CB_CTR2->isChecked());
+    EXPECT_FALSE(admin->BBT_Import_Calc->isHidden());
+    EXPECT_TRUE(admin->BBT_Man_Import_Calc->isHidden());
+    EXPECT_TRUE(admin->BBT_DAT_SD2->isHidden());
+    ASSERT_EQ(account.count(), 1);
+    EXPECT_EQ(account.at(0).at(0).toBool(), false);  // the customer list without the payments grid
+
+    // The boxes apply at once; "Speichern" stores what they show, "zeigen" restores it.
+    admin->EN_CB_CTR4->click();
+    EXPECT_FALSE(admin->BBT_DAT_SD2->isHidden());
+    admin->BBT_SaveConfigButtons->click();
+    EXPECT_EQ(ReadButtonFlags(uni()), QStringLiteral("1001"));
+    EXPECT_EQ(admin->ED_X6->text(), Scramble(QStringLiteral("1001")));
+    admin->EN_CB_CTR2->click();
+    admin->BBT_ShowButtons->click();
+    EXPECT_TRUE(admin->EN_CB_CTR2->isChecked());
+    EXPECT_FALSE(admin->BBT_Import_Calc->isHidden());
+}
+
+TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
+{
+    admin->ApplyModuleConfig();
+    PageControl1->setTabVisible(indexOf(PageControl1, kAdminPage), true);  // the administrator is at work
+    admin->BBT_ShowModules->click();
+    const QList<QCheckBox*> boxes = admin->TBS_Module->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 13);
+    auto box = [&](const QString& name) {
+        return admin->TBS_Module->findChild<QCheckBox*>(QStringLiteral("MOD_") + name);
+    };
+    ASSERT_NE(box(QStringLiteral("HelpPage")), nullptr);
+    EXPECT_EQ(box(QStringLiteral("HelpPage"))->text(), QStringLiteral("HelpPage"));
+    EXPECT_TRUE(box(kAdminPage)->isChecked());
+    EXPECT_TRUE(admin->TBS_ModuleGA->findChildren<QCheckBox*>().isEmpty());
+
+    box(QStringLiteral("TBS_Texte"))->setChecked(false);
+    box(QStringLiteral("TBS_Test"))->setChecked(false);
+    admin->BBT_SaveConfig->click();
+    const QString flags = QStringLiteral("1110111011111");
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), flags);
+    EXPECT_FALSE(tabShown(PageControl1, QStringLiteral("TBS_Texte")));
+    EXPECT_FALSE(tabShown(PageControl1, QStringLiteral("TBS_Test")));
+    EXPECT_TRUE(tabShown(PageControl1, kAdminPage));
+    EXPECT_EQ(admin->ED_X5->text(), flags);
+    EXPECT_EQ(memoLines(admin->Memo10),
+              (QStringList{QStringLiteral("X5:"), flags, EncodeTabFlags(flags)}));
+
+    // Unticking the admin tab's box hides the tab at once.
+    box(kAdminPage)->setChecked(false);
+    admin->BBT_SaveConfig->click();
+    EXPECT_FALSE(tabShown(PageControl1, kAdminPage));
+
+    admin->BBT_HideModules->click();
+    EXPECT_TRUE(admin->TBS_Module->findChildren<QCheckBox*>().isEmpty());
+    dialogs.expectMessage(QStringLiteral("Bitte zuerst mit \"zeigen\" die Module anzeigen."), QString());
+    admin->BBT_SaveConfig->click();
+    dialogs.verify();
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1110111011101"));
+}
+
+TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
+{
+    admin->ApplyModuleConfig();
+    admin->BBT_ShowModules->click();
+    admin->BBT_ShowModulesGA->click();
+    EXPECT_EQ(admin->TBS_ModuleGA->findChildren<QCheckBox*>().size(), 16);
+    EXPECT_EQ(admin->TBS_Module->findChildren<QCheckBox*>().size(), 13);
+    admin->TBS_ModuleGA->findChild<QCheckBox*>(QStringLiteral("MOD_TBS_Versicherung"))->setChecked(false);
+    admin->BBT_SaveConfigGA->click();
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X6")), QStringLiteral("1110111111111111"));
+    EXPECT_EQ(admin->ED_X6->text(), QStringLiteral("1110111111111111"));
+    EXPECT_EQ(memoLines(admin->Memo10).value(0), QStringLiteral("X6:"));
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QString(13, u'1'));
+    admin->BBT_HideModulesGA->click();
+    EXPECT_TRUE(admin->TBS_ModuleGA->findChildren<QCheckBox*>().isEmpty());
+    EXPECT_EQ(admin->TBS_Module->findChildren<QCheckBox*>().size(), 13);
+}
+
+TEST_F(AdminPageTest, CheckBoxesOfTheButtonPageGovernTheirControls)
+{
+    ASSERT_TRUE(BT_Payed->isHidden());
+    admin->CheckBox8->click();
+    EXPECT_FALSE(BT_Payed->isHidden());
+    admin->CheckBox11->click();
+    EXPECT_FALSE(BT_Payed->isHidden());
+    admin->CheckBox11->click();
+    EXPECT_TRUE(BT_Payed->isHidden());
+    admin->CheckBox10->click();
+    EXPECT_FALSE(BBT_Zahlungserinnerung->isHidden());
+    admin->CheckBox10->click();
+    EXPECT_TRUE(BBT_Zahlungserinnerung->isHidden());
+    admin->CB_TBS_WordAutoTemplate->click();
+    EXPECT_FALSE(PC_WinConf->isTabVisible(1));
+    admin->CheckBox22->click();  // reads the tick of CB_TBS_WordAutoTemplate
+    EXPECT_FALSE(PC_WinConf->isTabVisible(1));
+}
+
+// ---- the page "System" ----
+
+TEST_F(AdminPageTest, TheTypFilterListsEachTypOnceAndFiltersTheSharedTable)
+{
+    admin->ReadSystemTypList();
+    const QStringList types = SystemTypList(uni());
+    ASSERT_FALSE(types.isEmpty());
+    ASSERT_EQ(admin->CB_FilterSysData->count(), types.size());
+    EXPECT_TRUE(types.contains(QStringLiteral("System3")));
+
+    admin->BBT_ReadSystemDataTyp->click();
+    admin->BBT_ReadSystemDataTyp->click();
+    EXPECT_EQ(memoLines(admin->Memo14), types + types);
+
+    const int i = admin->CB_FilterSysData->findText(QStringLiteral("System3"));
+    admin->CB_FilterSysData->setCurrentIndex(i);
+    emit admin->CB_FilterSysData->activated(i);
+    EXPECT_TRUE(uni().isFiltered());
+    EXPECT_EQ(uni().recordCount(), 4);  // X5, X6, X20 and the password hash
+    admin->Button36->click();
+    EXPECT_FALSE(uni().isFiltered());
+    EXPECT_GT(uni().recordCount(), 4);
+}
+
+TEST_F(AdminPageTest, TheScrambleToolsTurnAValueAndBackWithoutWriting)
+{
+    ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), QStringLiteral("Firma")));
+    const QString value = SystemFieldText(uni(), QStringLiteral("WertText"));
+    admin->BitBtn5->click();
+    EXPECT_EQ(admin->Edit11->text(), Scramble(value));
+    admin->BitBtn36->click();
+    EXPECT_EQ(admin->Edit14->text(), value);
+
+    // A stored scrambled value shows its plain text.
+    ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), QStringLiteral("X20")));
+    admin->BitBtn5->click();
+    EXPECT_EQ(admin->Edit11->text(), QStringLiteral("1111"));
+    EXPECT_EQ(ReadButtonFlags(uni()), QStringLiteral("1111"));
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include "app/session.h"
+#include "app/sqlhelpers.h"
+#include "app/systemstore.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/scripteddialogs.h"
+#include "support/tempbase.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zav::app;
+using zav::db::Database;
+using zav::db::DbError;
+using zav::db::Filter;
+using zav::db::Table;
+using zav::test::RecordingProgress;
+using zav::test::ScriptedDialogs;
+using zav::test::TempBase;
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// ---- the scramble primitives ----
+
+TEST(Scramble, BytesToBitStringWritesEveryBitInvertedMostSignificantFirst)
+{
+    EXPECT_EQ(BytesToBitString("A"), QByteArray("10111110"));
+    EXPECT_EQ(BytesToBitString(""), QByteArray());
+}
+
+TEST(Scramble, BitStringToBytesTakesTheBitsAsWrittenOrSwapped)
+{
+    struct Case {
+        bool swap;
+        QByteArray bits;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {false, "10111110", hex("BE")},
+        {true, "10111110", hex("41")},
+        {false, "1011111001000001", hex("BE41")},
+        {false, "1", hex("80")},  // a short last group: the missing bits are 0
+        {false, "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BitStringToBytes(c.swap, c.bits), c.bytes) << c.bits.constData() << " swap " << c.swap;
+}
+
+TEST(Scramble, ProducesTheByteComplementOfTheWindows1252Bytes)
+{
+    struct Case {
+        QString plain;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abc"), hex("9E9D9C")},
+        {QStringLiteral("500"), hex("CACFCF")},  // a user level
+        {QStringLiteral("1"), hex("CE")},        // one X20 flag
+        {QStringLiteral("0"), hex("CF")},
+        // one X5/X6 page flag: BytesToBitString first, then scrambled
+        {QString::fromLatin1(BytesToBitString("1")), hex("CECECFCFCECECECF")},
+        {QString::fromLatin1(BytesToBitString("0")), hex("CECECFCFCECECECE")},
+        {QStringLiteral("Ä€"), hex("3B7F")},
+    };
+    for (const Case& c : cases) {
+        const QString scrambled = Scramble(c.plain);
+        EXPECT_EQ(ToWindows1252(scrambled), c.stored) << c.plain.toStdString();
+        EXPECT_EQ(Scramble(scrambled), c.plain) << c.plain.toStdString();
+    }
+}
+
+TEST(Scramble, IsItsOwnInverseOnEveryByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = FromWindows1252(all);
+    EXPECT_EQ(ToWindows1252(text), all);
+    EXPECT_EQ(Scramble(Scramble(text)), text);
+}
+
+// ---- the accessors ----
+
+class SystemStoreTest : public ::testing::Test {
+protected:
+    SystemStoreTest()
+    {
+        {
+            Database db(base.mainDb());
+            // The picture-database row stays: the connect needs it.
+            db.exec(QStringLiteral("DELETE FROM System WHERE Feld <> 'DBPIC'"));
+            db.exec(QStringLiteral(
+                "INSERT INTO System (Feld, Typ, WertText, WertMemo, WertInteger) VALUES "
+                "('Eins', 'G1', 'eins', 'memo eins', 12), "
+                "('Dup', 'G1', 'erste', 'memo erste', 1), "
+                "('Dup', 'G1', 'zweite', 'memo zweite', 2), "
+                "('Anders', 'G2', 'anders', '', 5), "
+                "('Anders2', 'G2', 'anders2', '', 6)"));
+        }
+        session.MainDbFile = base.mainDb();
+        session.DbDir = base.dbDir();
+        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
+        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.ConnectDatabase();
+    }
+
+    Table& uni() { return session.table(QStringLiteral("uni")); }
+
+    // One column of the rows of a key, in table order, through SQL.
+    QStringList stored(const QString& feld, const QString& column)
+    {
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT %1 FROM System WHERE Feld = ? ORDER BY ID").arg(column), {feld});
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+
+    TempBase base;
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    Session session{dialogs, progress};
+};
+
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Every case starts with `uni` filtered to Typ 'G2' (two rows), to show what
+// each accessor leaves of the filter.
+TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowAndSwitchTheFilterOffButOne)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(Table&)> call;
+        QString result;
+        bool filteredAfter;
+        int rowsAfter;
+    };
+    auto byFeld = [](const QString& key) {
+        return [key](Table& t) {
+            QString text = QStringLiteral("alt"), memo = QStringLiteral("alt");
+            int number = -7;
+            const bool found = GetSystemEntryByFeld(t, key, text, memo, number);
+            return QStringLiteral("%1|%2|%3|%4").arg(yesNo(found), text, memo).arg(number);
+        };
+    };
+    const int all = 6;
+    const Case cases[] = {
+        {"ByFeld found", byFeld(QStringLiteral("Eins")), QStringLiteral("true|eins|memo eins|12"), false, all},
+        {"ByFeld missing", byFeld(QStringLiteral("Fehlt")), QStringLiteral("false|alt|alt|-7"), false, all},
+        {"ByFeld duplicate", byFeld(QStringLiteral("Dup")), QStringLiteral("true|erste|memo erste|1"), false, all},
+        {"Text as digits",
+         [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Eins")), QStringLiteral("WertInteger")); },
+         QStringLiteral("12"), false, all},
+        {"Text missing",
+         [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Fehlt")), QStringLiteral("WertText")); },
+         QString(), false, all},
+        {"Text duplicate",
+         [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Dup")), QStringLiteral("WertMemo")); },
+         QStringLiteral("memo erste"), false, all},
+        {"Int found",
+         [](Table& t) { return QString::number(GetSystemIntByFilter(t, SystemKey(QStringLiteral("Eins")))); },
+         QStringLiteral("12"), false, all},
+        {"Int missing",
+         [](Table& t) { return QString::number(GetSystemIntByFilter(t, SystemKey(QStringLiteral("Fehlt")))); },
+         QStringLiteral("0"), false, all},
+        {"SetInt missing", [](Table& t) { return yesNo(SetSystemIntByFeld(t, QStringLiteral("Fehlt"), 3)); },
+         QStringLiteral("false"), false, all},
+        {"Entry other Typ",
+         [](Table& t) {
+             return SetSystemEntry(t, QStringLiteral("Eins"), QStringLiteral("G2"), QStringLiteral("x"), false, 0);
+         },
+         QString(), false, all},
+        {"Entry column 3 untouched",
+         [](Table& t) {
+             return SetSystemEntry(t, QStringLiteral("Eins"), QStringLiteral("G1"), QStringLiteral("x"), false, 3);
+         },
+         QString(), true, 2},
+        {"GetEntry column 3 untouched",
+         [](Table& t) { return GetSystemEntry(t, QStringLiteral("Eins"), QStringLiteral("G1"), false, 3); },
+         QString(), true, 2},
+        {"GetEntry memo with output",
+         [](Table& t) {
+             QString out = QStringLiteral("alt");
+             const QString r = GetSystemEntry(t, QStringLiteral("Dup"), QStringLiteral("G1"), false, 1, &out);
+             return r + u'|' + out;
+         },
+         QStringLiteral("memo erste|memo erste"), false, all},
+        {"GetEntry missing keeps output",
+         [](Table& t) {
+             QString out = QStringLiteral("alt");
+             const QString r = GetSystemEntry(t, QStringLiteral("Dup"), QStringLiteral("G2"), false, 0, &out);
+             return r + u'|' + out;
+         },
+         QStringLiteral("|alt"), false, all},
+        {"Scrambled empty filter untouched",
+         [](Table& t) {
+             return yesNo(SetScrambledSystemText(t, Filter(), QStringLiteral("x"))) + u'|'
+                    + GetScrambledSystemText(t, Filter());
+         },
+         QStringLiteral("false|"), true, 2},
+        {"Scrambled missing",
+         [](Table& t) { return yesNo(SetScrambledSystemText(t, SystemKey(QStringLiteral("Fehlt")), QStringLiteral("x"))); },
+         QStringLiteral("false"), false, all},
+        {"IntFr found stays filtered",
+         [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Eins"))); }, QStringLiteral("12"),
+         true, 1},
+        {"IntFr duplicate", [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Dup"))); },
+         QStringLiteral("1"), true, 2},
+        {"IntFr missing filters to nothing",
+         [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Fehlt"))); }, QStringLiteral("1"),
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetFilterAndCount(uni(), Filter::eq(QStringLiteral("Typ"), QStringLiteral("G2"))), 2);
+        EXPECT_EQ(c.call(uni()), c.result);
+        EXPECT_EQ(uni().isFiltered(), c.filteredAfter);
+        EXPECT_EQ(uni().recordCount(), c.rowsAfter);
+    }
+    // Nothing above wrote or created a row.
+    EXPECT_EQ(stored(QStringLiteral("Eins"), QStringLiteral("WertText")), QStringList{QStringLiteral("eins")});
+    EXPECT_TRUE(stored(QStringLiteral("Fehlt"), QStringLiteral("Feld")).isEmpty());
+}
+
+TEST_F(SystemStoreTest, WritersChangeOnlyTheFirstRowOfADuplicateKey)
+{
+    EXPECT_TRUE(SetSystemIntByFeld(uni(), QStringLiteral("Dup"), 42));
+    EXPECT_EQ(SetSystemEntry(uni(), QStringLiteral("Dup"), QStringLiteral("G1"), QStringLiteral("neu"), false, 2),
+              QStringLiteral("neu"));
+    EXPECT_TRUE(SetScrambledSystemText(uni(), SystemKey(QStringLiteral("Dup")), QStringLiteral("geheim")));
+    EXPECT_FALSE(uni().isFiltered());
+    EXPECT_EQ(stored(QStringLiteral("Dup"), QStringLiteral("WertInteger")),
+              (QStringList{QStringLiteral("42"), QStringLiteral("2")}));
+    EXPECT_EQ(stored(QStringLiteral("Dup"), QStringLiteral("Label")), (QStringList{QStringLiteral("neu"), QString()}));
+    EXPECT_EQ(GetScrambledSystemText(uni(), SystemKey(QStringLiteral("Dup"))), QStringLiteral("geheim"));
+    EXPECT_EQ(stored(QStringLiteral("Dup"), QStringLiteral("WertText")).at(1), QStringLiteral("zweite"));
+}
+
+TEST_F(SystemStoreTest, ScrambledValuesAreStoredAsTheirRawBytesAndReadBack)
+{
+    const QString result =
+        SetSystemEntry(uni(), QStringLiteral("Eins"), QStringLiteral("G1"), QStringLiteral("abc"), true, 0);
+    EXPECT_EQ(ToWindows1252(result), hex("9E9D9C"));
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT typeof(WertText), hex(WertText) FROM System WHERE Feld = 'Eins'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("blob"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("9E9D9C"));
+    EXPECT_EQ(GetSystemEntry(uni(), QStringLiteral("Eins"), QStringLiteral("G1"), true, 0), QStringLiteral("abc"));
+    // After a reconnect the bytes come from the file.
+    session.ConnectDatabase();
+    EXPECT_EQ(ToWindows1252(GetSystemText(uni(), SystemKey(QStringLiteral("Eins")), QStringLiteral("WertText"))),
+              hex("9E9D9C"));
+    EXPECT_EQ(GetScrambledSystemText(uni(), SystemKey(QStringLiteral("Eins"))), QStringLiteral("abc"));
+}
+
+TEST_F(SystemStoreTest, AFailedPostEndsTheEditAndLaterAccessorsStillWork)
+{
+    session.database().exec(QStringLiteral(
+        "CREATE TRIGGER lock_eins BEFORE UPDATE ON System WHEN OLD.Feld = 'Eins' "
+        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+    EXPECT_THROW(SetSystemIntByFeld(uni(), QStringLiteral("Eins"), 99), DbError);
+    EXPECT_EQ(uni().state(), Table::State::Browse);
+    EXPECT_TRUE(uni().isFiltered());  // left as the failure found it
+    EXPECT_EQ(GetSystemText(uni(), SystemKey(QStringLiteral("Anders")), QStringLiteral("WertText")),
+              QStringLiteral("anders"));
+    EXPECT_EQ(stored(QStringLiteral("Eins"), QStringLiteral("WertInteger")), QStringList{QStringLiteral("12")});
+}
+
+TEST_F(SystemStoreTest, TypListKeepsEachNonEmptyTypOnceInOrderOfFirstOccurrence)
+{
+    session.database().exec(QStringLiteral("INSERT INTO System (Feld, Typ) VALUES ('Leer', ''), ('Ohne', NULL), "
+                                           "('Drei', 'G3'), ('Noch', 'G1')"));
+    ClearFilterAndCount(uni());
+    ReopenAdoTable(uni());
+    EXPECT_EQ(SystemTypList(uni()),
+              (QStringList{QStringLiteral("System1"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3")}));
+    EXPECT_TRUE(uni().eof());
+}
+
+}  // namespace
