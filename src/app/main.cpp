@@ -1,15 +1,41 @@
-// Program entry. The working window grows with the subsystems; until the
-// start-up and login exist it only shows the program's caption.
+// Program entry: the main window, the event loop, and the exit code.
+#include "app/mainwindow.h"
+#include "platform/ui/guard.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+void showFatal(const QString& text)
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("ZAV"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::Critical);
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("Form1"));
-    window.setWindowTitle(QStringLiteral("ZAV Zavador"));
-    window.resize(1328, 697);
-    window.show();
-    return app.exec();
+    app.setApplicationName(QStringLiteral("ZAV"));
+    try {
+        zav::app::MainWindow window;
+        window.show();
+        return app.exec();
+    } catch (const zav::ui::SessionExit& exit) {
+        return exit.code();
+    } catch (const std::exception& e) {
+        showFatal(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showFatal(QString());
+    }
+    // An error that ended the program is no success.
+    return 1;
 }

@@ -1,0 +1,249 @@
+#include "login.h"
+
+#include "app/adminlock.h"
+#include "app/session.h"
+#include "app/sqlhelpers.h"
+#include "app/systemstore.h"
+#include "app/texthelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+
+#include <optional>
+#include <stdexcept>
+
+namespace zav::app {
+
+using zav::db::Filter;
+using zav::db::Table;
+using zav::ui::Answer;
+using zav::ui::Buttons;
+
+namespace {
+
+const QString kLoginCaption = QStringLiteral("Anmeldung ");
+const QString kNamePrompt = QStringLiteral("Bitte Benutzernamen eingeben :");
+const QString kPasswordPrompt = QStringLiteral("Bitte Passwort eingeben :");
+const QString kLoginFailedCaption = QStringLiteral("Fehler bei der Anmeldung");
+const QString kUnknownUser = QStringLiteral("Unbekannter Benutzer !");
+const QString kWrongPassword = QStringLiteral("Falsches Passwort !");
+const QString kNewUserCaption = QStringLiteral("Neuer Benutzer");
+
+const QString kUserFeld = QStringLiteral("UserName");
+
+// Exit codes of the start-up login.
+constexpr int kExitLoginCancelled = 0;
+constexpr int kExitLoginFailed = 1;
+
+Filter userRows()
+{
+    return Filter::eq(QStringLiteral("Feld"), kUserFeld);
+}
+
+Filter userRow(const QString& name)
+{
+    return userRows() && Filter::eq(QStringLiteral("WertText"), name);
+}
+
+// Scrambled values come back as raw bytes, one character each.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(value.toByteArray());
+    return value.toString();
+}
+
+struct Credentials {
+    QString name;
+    QString password;
+};
+
+std::optional<Credentials> askCredentials(ui::Dialogs& dialogs)
+{
+    const std::optional<QString> name = dialogs.input(kLoginCaption, kNamePrompt, QStringLiteral("User1"));
+    if (!name)
+        return std::nullopt;
+    const std::optional<QString> password = dialogs.input(kLoginCaption, kPasswordPrompt, {}, true);
+    if (!password)
+        return std::nullopt;
+    return Credentials{*name, *password};
+}
+
+enum class Check { Ok, UnknownUser, WrongPassword };
+
+// Filters `System` to the user's rows and checks the password against the
+// first of them; on success that row stays current.
+Check checkCredentials(Table& uni, const Credentials& credentials)
+{
+    if (SetFilterAndCount(uni, userRow(credentials.name)) < 1)
+        return Check::UnknownUser;
+    if (!VerifyPassword(textOf(uni.value(QStringLiteral("WertMemo"))), credentials.password))
+        return Check::WrongPassword;
+    return Check::Ok;
+}
+
+void takeUser(Session& session, Table& uni)
+{
+    session.CurrentUserName = textOf(uni.value(QStringLiteral("WertText")));
+    session.CurrentUserId = uni.value(QStringLiteral("WertInteger")).toInt();
+    session.CurrentUserLevel = UserLevelOf(uni.value(QStringLiteral("Label")));
+    ClearFilterAndCount(uni);
+}
+
+// A new password typed twice; nullopt on Cancel.
+std::optional<QString> askNewPassword(ui::Dialogs& dialogs)
+{
+    for (;;) {
+        const std::optional<QString> first = dialogs.input(
+            kNewUserCaption, QStringLiteral("Wählen Sie ein Passwort. Es gilt auch für die Administration (F11) :"),
+            {}, true);
+        if (!first)
+            return std::nullopt;
+        if (first->isEmpty()) {
+            dialogs.message(QStringLiteral("Das Passwort darf nicht leer sein."), kNewUserCaption, Buttons::Ok);
+            continue;
+        }
+        const std::optional<QString> second =
+            dialogs.input(kNewUserCaption, QStringLiteral("Passwort wiederholen :"), {}, true);
+        if (!second)
+            return std::nullopt;
+        if (*first == *second)
+            return first;
+        dialogs.message(QStringLiteral("Die Passwörter stimmen nicht überein."), kNewUserCaption, Buttons::Ok);
+    }
+}
+
+
+}  // namespace
+
+int UserLevelOf(const QVariant& label)
+{
+    return StdStringToInt(Descramble(textOf(label)));
+}
+
+QVariant StoredUserLevel(int level)
+{
+    return QVariant(Scramble(QString::number(level)).toLatin1());
+}
+
+QString UserLabelText(const Session& session)
+{
+    return session.CurrentUserName + QStringLiteral(" ID ") + QString::number(session.CurrentUserId);
+}
+
+bool CreateFirstUser(Session& session)
+{
+    Table& uni = session.table(QStringLiteral("uni"));
+    if (SetFilterAndCount(uni, userRows()) >= 1)
+        return false;
+
+    ui::Dialogs& dialogs = session.dialogs();
+    if (dialogs.message(QStringLiteral("Es ist kein Benutzer angelegt. Wollen Sie einen Benutzer anlegen ?"),
+                        QStringLiteral("Benutzer anlegen.. "), Buttons::YesNo)
+        != Answer::Yes)
+        return false;
+
+    const QString name =
+        dialogs.inputBox(QStringLiteral("Neuer Benutzer"), QStringLiteral("Wählen Sie einen Benutzernamen :"), {});
+    bool confirmed = false;
+    if (name.isEmpty()) {
+        dialogs.message(QStringLiteral("Es wurde kein Name angegeben, Programm wird beendet.."),
+                        QStringLiteral("Neuer Benutzer angelegem.."), Buttons::Ok);
+    } else {
+        confirmed = dialogs.message(QStringLiteral("Wollen Sie den Benutzer ") + name
+                                        + QStringLiteral(" wirklich anlegen ?"),
+                                    QStringLiteral("Anlegen ?"), Buttons::YesNo)
+                    == Answer::Yes;
+    }
+
+    std::optional<QString> password;
+    if (confirmed && IsAlnumText(name))
+        password = askNewPassword(dialogs);
+    if (!password) {
+        dialogs.message(QStringLiteral("Kein Benutzer angelegt oder Eingabe ist nicht Aplpha-numerich. Das Programm "
+                                       "wird beendet. Versuchen Sie es erneut."),
+                        QStringLiteral("Benutzer anlegen fehlgeschlagen.. "), Buttons::Ok);
+        return false;
+    }
+
+    // The user and the administrator password belong together: both or neither.
+    const QString hash = HashPassword(*password);
+    zav::db::Transaction transaction(session.database());
+    uni.append();
+    uni.setValue(QStringLiteral("WertText"), name);
+    uni.setValue(QStringLiteral("Feld"), kUserFeld);
+    uni.setValue(QStringLiteral("Beschreibung"), QStringLiteral("Benutzer"));
+    uni.setValue(QStringLiteral("WertInteger"), kFirstUserId);
+    uni.setValue(QStringLiteral("Label"), StoredUserLevel(kFirstUserLevel));
+    uni.setValue(QStringLiteral("WertMemo"), hash);
+    uni.post();
+    SetAdminPassword(session, *password);
+    transaction.commit();
+
+    dialogs.message(QStringLiteral("Benutzer ") + name + QStringLiteral(" wurde erfolgreich angelegt !!"),
+                    QStringLiteral("Neuer Benutzer angelegt..."), Buttons::Ok);
+    return true;
+}
+
+void LoginUser(Session& session)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const std::optional<Credentials> credentials = askCredentials(dialogs);
+    if (!credentials)
+        session.exit(kExitLoginCancelled);
+
+    Table& uni = session.table(QStringLiteral("uni"));
+    switch (checkCredentials(uni, *credentials)) {
+    case Check::Ok:
+        takeUser(session, uni);
+        return;
+    case Check::UnknownUser:
+        dialogs.message(kUnknownUser, kLoginFailedCaption, Buttons::Ok);
+        break;
+    case Check::WrongPassword:
+        dialogs.message(kWrongPassword, kLoginFailedCaption, Buttons::Ok);
+        break;
+    }
+    session.exit(kExitLoginFailed);
+}
+
+bool ReloginUser(Session& session)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const std::optional<Credentials> credentials = askCredentials(dialogs);
+    if (!credentials)
+        return false;
+
+    Table& uni = session.table(QStringLiteral("uni"));
+    switch (checkCredentials(uni, *credentials)) {
+    case Check::Ok:
+        takeUser(session, uni);
+        return true;
+    case Check::UnknownUser:
+        // `System` stays filtered to the name until the next accessor sets its own filter.
+        dialogs.message(kUnknownUser, kLoginFailedCaption, Buttons::Ok);
+        return false;
+    case Check::WrongPassword:
+        ClearFilterAndCount(uni);
+        dialogs.message(kWrongPassword, kLoginFailedCaption, Buttons::Ok);
+        return false;
+    }
+    return false;
+}
+
+bool SetUserPassword(Session& session, const QString& userName, const QString& password)
+{
+    Table& uni = session.table(QStringLiteral("uni"));
+    if (SetFilterAndCount(uni, userRow(userName)) < 1) {
+        ClearFilterAndCount(uni);
+        return false;
+    }
+    const QString hash = HashPassword(password);
+    uni.edit();
+    uni.setValue(QStringLiteral("WertMemo"), hash);
+    uni.post();
+    ClearFilterAndCount(uni);
+    return true;
+}
+
+}  // namespace zav::app

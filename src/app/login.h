@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/passwordhash.h"
+
+// Users and their login. A user is a System row: `Feld` "UserName",
+// `WertText` the name, `WertInteger` the user ID, `Beschreibung` "Benutzer",
+// `Label` the user level (scrambled) and `WertMemo` the Argon2id hash of the
+// user's password (libsodium's crypto_pwhash_str form). A row without a
+// hash cannot log in.
+//
+// The first user is created at the first start, as an administrator with a
+// password; the administrator password of the admin lock is set with it. Every
+// login asks for name and password.
+
+#include <QString>
+#include <QVariant>
+
+namespace zav::app {
+
+class Session;
+
+// Users below this level get the restricted layout.
+inline constexpr int kRestrictedLevelLimit = 500;
+// The level of the first user, an administrator.
+inline constexpr int kFirstUserLevel = 1000;
+// The ID of the first user.
+inline constexpr int kFirstUserId = 2;
+
+// The user level stored in `Label`: the descrambled text's leading number, 0
+// when there is none.
+int UserLevelOf(const QVariant& label);
+// The stored form of a user level: the scrambled digits as raw bytes.
+QVariant StoredUserLevel(int level);
+
+// The caption of `Label_UserName`: name, " ID " and the ID.
+QString UserLabelText(const Session& session);
+
+// First start: when `System` has no user row, offers to create the first user
+// (a name of letters and digits, then a password typed twice) and stores it
+// with kFirstUserId and kFirstUserLevel; the same password becomes the
+// administrator password of the admin lock, in the same transaction. Leaves
+// `System` filtered to the user rows unless a user was created. Returns true
+// when a user was created.
+bool CreateFirstUser(Session& session);
+
+// The start-up login: asks name and password and logs the user in (the
+// session's CurrentUserName, CurrentUserId, CurrentUserLevel). Cancel ends the
+// program with exit code 0; an unknown name or a wrong password says so and
+// ends it with exit code 1.
+void LoginUser(Session& session);
+
+// The re-login (F12): asks name and password; Cancel, an unknown name or a
+// wrong password keep the logged-in user (the last two say so). Returns true
+// when a user was logged in.
+bool ReloginUser(Session& session);
+
+// Sets the password of an existing user row; false when there is no such user.
+bool SetUserPassword(Session& session, const QString& userName, const QString& password);
+
+}  // namespace zav::app

@@ -1,0 +1,547 @@
+#include "mainwindow.h"
+
+#include "app/adminpage.h"
+#include "app/branchchooserpanel.h"
+#include "app/login.h"
+#include "app/moduleconfig.h"
+#include "app/passwordpanel.h"
+#include "app/session.h"
+#include "app/shutdown.h"
+#include "app/systemstore.h"
+#include "platform/db/table.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/qtdialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zav::app {
+
+namespace {
+
+// The window's colour, money green.
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+
+QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The tab control a page belongs to, and the page's index in it.
+QTabWidget* tabControlOf(QWidget* page, int* index)
+{
+    for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            const int i = tabs->indexOf(page);
+            if (i < 0)
+                return nullptr;
+            *index = i;
+            return tabs;
+        }
+    }
+    return nullptr;
+}
+
+void setTabShown(QWidget* page, bool shown)
+{
+    int index = -1;
+    if (QTabWidget* tabs = tabControlOf(page, &index))
+        tabs->setTabVisible(index, shown);
+}
+
+bool tabShown(QWidget* page)
+{
+    int index = -1;
+    QTabWidget* tabs = tabControlOf(page, &index);
+    return tabs && tabs->isTabVisible(index);
+}
+
+// A combo box of some page filled with a fixed list; `current` -1 selects nothing.
+void fillCombo(QComboBox* combo, const QStringList& items, int current)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(items.isEmpty() ? -1 : current);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : MainWindow(Options(), parent) {}
+
+MainWindow::MainWindow(const Options& options, QWidget* parent)
+    : QMainWindow(parent),
+      m_appDir(options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ZAV Zavador"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kMoneyGreen);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    move(16, 10);
+    resize(1328, 697);
+
+    if (options.dialogs) {
+        m_dialogs = options.dialogs;
+    } else {
+        m_ownDialogs = std::make_unique<ui::QtDialogs>(this);
+        m_dialogs = m_ownDialogs.get();
+    }
+
+    buildWindow();
+    m_progress = std::make_unique<ui::QtProgress>(ProgressBar1, Message2User);
+    m_session = std::make_unique<Session>(*m_dialogs, *m_progress);
+    PANEL_Passwort = new PasswordPanel(*m_session, PageControl1, this);
+
+    // Key preview: every key press of this window passes here before the
+    // control with the focus gets it.
+    qApp->installEventFilter(this);
+
+    ChooseBranchAndYear();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    // The pages bind to the session's tables: they go before the session.
+    delete centralWidget();
+    delete PANEL_Passwort;
+}
+
+void MainWindow::buildWindow()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("MainArea"));
+    setCentralWidget(central);
+
+    Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("ZAV"), central);
+    QFont titleFont = Label1->font();
+    titleFont.setPointSize(titleFont.pointSize() + 8);
+    titleFont.setBold(true);
+    Label1->setFont(titleFont);
+    Label1->setMinimumHeight(28);
+
+    LB_Company = makeLabel(QStringLiteral("LB_Company"), QString(), central);
+    QFont companyFont = LB_Company->font();
+    companyFont.setBold(true);
+    LB_Company->setFont(companyFont);
+    LB_Filiale = makeLabel(QStringLiteral("LB_Filiale"), QString(), central);
+    LB_Year = makeLabel(QStringLiteral("LB_Year"), QString(), central);
+    Label_UserName = makeLabel(QStringLiteral("Label_UserName"), QString(), central);
+    LB_Build = makeLabel(QStringLiteral("LB_Build"), QString(), central);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(Label1, 1);
+    titleRow->addWidget(LB_Company);
+    titleRow->addSpacing(16);
+    titleRow->addWidget(LB_Filiale);
+    titleRow->addSpacing(16);
+    titleRow->addWidget(LB_Year);
+    titleRow->addSpacing(16);
+    titleRow->addWidget(Label_UserName);
+
+    // The start screen: the intro button with the chooser below it.
+    auto* intro = new QWidget(central);
+    intro->setObjectName(QStringLiteral("IntroArea"));
+    BB_Intro = new QPushButton(QStringLiteral("ZAV - Das Zavador für KFZ Sachverständige"), intro);
+    BB_Intro->setObjectName(QStringLiteral("BB_Intro"));
+    BB_Intro->setFixedSize(505, 341);
+    QFont introFont = BB_Intro->font();
+    introFont.setPointSize(introFont.pointSize() + 6);
+    introFont.setBold(true);
+    BB_Intro->setFont(introFont);
+    BranchYearBox = new BranchChooserPanel(intro);
+    BranchYearBox->setFixedWidth(300);
+    auto* introLayout = new QVBoxLayout(intro);
+    introLayout->addStretch(1);
+    introLayout->addWidget(BB_Intro, 0, Qt::AlignHCenter);
+    introLayout->addSpacing(10);
+    introLayout->addWidget(BranchYearBox, 0, Qt::AlignHCenter);
+    introLayout->addStretch(2);
+
+    QWidget* pages = buildPageControls();
+    PageControl1->hide();
+
+    ProgressBar1 = new QProgressBar(central);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setMaximumWidth(300);
+    ProgressBar1->hide();
+    Message2User = makeLabel(QStringLiteral("Message2User"), QString(), central);
+    btnWait = new QPushButton(QStringLiteral("Bitte warten, sende Email ..."), central);
+    btnWait->setObjectName(QStringLiteral("btnWait"));
+    btnWait->setFocusPolicy(Qt::NoFocus);
+    btnWait->hide();
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(ProgressBar1);
+    statusRow->addWidget(Message2User, 1);
+    statusRow->addWidget(btnWait);
+    statusRow->addWidget(LB_Build);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(titleRow);
+    layout->addWidget(intro, 1);
+    layout->addWidget(pages, 1);
+    layout->addLayout(statusRow);
+
+    // The calculation import's selection panels float over the window; the
+    // import fills them.
+    for (QWidget** panel : {&PANEL_ImportSelectSD2, &PANEL_ImportSelectSD3}) {
+        auto* frame = new QFrame(this);
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow(QFrame::Raised);
+        frame->setAutoFillBackground(true);
+        frame->resize(400, 300);
+        frame->hide();
+        *panel = frame;
+    }
+    PANEL_ImportSelectSD2->setObjectName(QStringLiteral("PANEL_ImportSelectSD2"));
+    PANEL_ImportSelectSD3->setObjectName(QStringLiteral("PANEL_ImportSelectSD3"));
+
+    ui::connectGuarded(BranchYearBox, &BranchChooserPanel::branchChosen, this, *m_dialogs,
+                       [this] { CB_Selected_FilialeSelect(); });
+    ui::connectGuarded(BranchYearBox, &BranchChooserPanel::yearChosen, this, *m_dialogs,
+                       [this] { CB_Selected_YearSelect(); });
+}
+
+QWidget* MainWindow::buildPageControls()
+{
+    // Every page gets an empty vertical layout that its subsystem's page fills.
+    auto makePage = [](const ModulePage& spec) {
+        auto* page = new QWidget;
+        page->setObjectName(spec.name);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(4, 4, 4, 4);
+        return page;
+    };
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    for (const ModulePage& spec : MainModulePages())
+        PageControl1->addTab(makePage(spec), spec.caption);
+
+    PageControl2 = new QTabWidget;
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    for (const ModulePage& spec : ReportModulePages())
+        PageControl2->addTab(makePage(spec), spec.caption);
+    page(QStringLiteral("TBS_Gutachten"))->layout()->addWidget(PageControl2);
+
+    // Only the administrator lock shows the administration page.
+    setTabShown(page(kAdminPage), false);
+    return PageControl1;
+}
+
+QWidget* MainWindow::page(const QString& name) const
+{
+    for (QTabWidget* control : {PageControl1, PageControl2}) {
+        for (int i = 0; control && i < control->count(); ++i) {
+            if (control->widget(i)->objectName() == name)
+                return control->widget(i);
+        }
+    }
+    return nullptr;
+}
+
+void MainWindow::ChooseBranchAndYear()
+{
+    Session& s = *m_session;
+    s.BaseDir = BaseFolder(m_appDir);
+    s.MainDbFile = QDir(s.BaseDir).filePath(QStringLiteral("DB"));
+    s.GlobalPaths.PicDbDir = s.MainDbFile;
+    BranchYearBox->setBranches(SubfolderNames(s.MainDbFile, *m_dialogs));
+}
+
+void MainWindow::CB_Selected_FilialeSelect()
+{
+    const QString branch = BranchYearBox->branch();
+    if (branch.isEmpty() || m_loggedIn)
+        return;
+    const QString branchDir = QDir(QDir(m_session->BaseDir).filePath(QStringLiteral("DB"))).filePath(branch);
+    const QStringList years = SubfolderNames(branchDir, *m_dialogs);
+    BranchYearBox->setYears(years);
+    if (years.isEmpty())
+        CB_Selected_YearSelect();
+}
+
+void MainWindow::CB_Selected_YearSelect()
+{
+    const QString branch = BranchYearBox->branch();
+    if (branch.isEmpty() || m_loggedIn)
+        return;
+    const QString year = BranchYearBox->year();
+    Session& s = *m_session;
+    // The database folder is derived afresh from the base folder, so a start
+    // that failed part-way can be tried again.
+    s.MainDbFile = QDir(s.BaseDir).filePath(QStringLiteral("DB"));
+    StartSession(s, *this, m_appDir, branch, year);
+    m_loggedIn = true;
+
+    s.table(QStringLiteral("Kunden")).first();
+    s.table(QStringLiteral("gafelder1")).first();
+    raise();
+    activateWindow();
+
+    BB_Intro->hide();
+    BranchYearBox->hide();
+    LB_Year->setVisible(!year.isEmpty());
+    LB_Year->setText(QStringLiteral("Jahr    : ") + year);
+    LB_Filiale->setText(QStringLiteral("Filiale : ") + branch);
+    LB_Company->setText(GetSystemEntry(s.table(QStringLiteral("uni")), QStringLiteral("Firma"),
+                                       QStringLiteral("Benutzer-Konfiguration-Firma"), false, WertTextColumn));
+}
+
+// StartupView
+
+void MainWindow::setWaitNoticeVisible(bool visible)
+{
+    btnWait->setVisible(visible);
+    if (isVisible())
+        btnWait->repaint();
+}
+
+void MainWindow::buildPages()
+{
+    if (adminPage)
+        return;
+    adminPage = new AdminPage(*m_session, PageControl1, PageControl2);
+    page(kAdminPage)->layout()->addWidget(adminPage);
+}
+
+void MainWindow::applyModuleConfig()
+{
+    adminPage->ApplyModuleConfig();
+}
+
+void MainWindow::hideAdminTab()
+{
+    setTabShown(page(kAdminPage), false);
+}
+
+void MainWindow::setChoiceLists(const ChoiceLists& lists)
+{
+    auto combo = [this](const char* name) { return findChild<QComboBox*>(QString::fromLatin1(name)); };
+    fillCombo(combo("CB_Status"), NameValueItems(lists.reportStates), -1);
+    fillCombo(combo("CB_Auswahl_EMailTexte"), NameValueItems(lists.emailTextCategories), -1);
+    fillCombo(combo("CB_Auswahl_EMailTexteEdit"), NameValueItems(lists.emailTextCategories), 0);
+    fillCombo(combo("CB_RegulierungDocType"), NameValueItems(lists.historyDocTypes), 0);
+    fillCombo(combo("CB_SelectPicCategory"), NameValueItems(lists.pictureCategories), 1);
+    fillCombo(combo("CB_GA_DocType"), NameValueItems(lists.pictureCategories), 1);
+    fillCombo(combo("CB_toAdressEvent"), NameValueItems(lists.addressees), 0);
+    for (const char* name : {"CB_toAdressEvent", "BBT_Stellungnahme", "Panel_AdressTo", "LB_AdressTo"}) {
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            w->hide();
+    }
+}
+
+void MainWindow::readSystemTypList()
+{
+    adminPage->ReadSystemTypList();
+}
+
+void MainWindow::centre(QWidget* panel)
+{
+    panel->move(width() / 2 - panel->width() / 2, height() / 2 - panel->height() / 2);
+}
+
+void MainWindow::centreImportPanels()
+{
+    centre(PANEL_ImportSelectSD2);
+    centre(PANEL_ImportSelectSD3);
+}
+
+void MainWindow::setWordTemplates(const QStringList& labels)
+{
+    fillCombo(findChild<QComboBox*>(QStringLiteral("ComboBox1")), NameValueItems(labels), 0);
+}
+
+void MainWindow::setBuildStamp(const QString& text)
+{
+    LB_Build->setText(text);
+}
+
+void MainWindow::showUser(const QString& label, int level)
+{
+    Label_UserName->setText(label);
+    if (level < kRestrictedLevelLimit)
+        ApplyRestrictedLayout();
+    else if (m_isRestricted)
+        liftRestrictions();
+}
+
+void MainWindow::showPages()
+{
+    // The start screen goes first, so that the window need not grow to hold both.
+    centralWidget()->findChild<QWidget*>(QStringLiteral("IntroArea"))->hide();
+    PageControl1->show();
+}
+
+void MainWindow::setLogo(const QString& file)
+{
+    if (auto* logo = findChild<QLabel*>(QStringLiteral("Image_Logo")))
+        logo->setPixmap(QPixmap(file));
+}
+
+void MainWindow::setReportColumns(const QStringList& columns)
+{
+    for (const char* name : {"CB_gaFelder", "CB_gaFelderTB", "CB_gaFelderET"}) {
+        if (auto* combo = findChild<QComboBox*>(QString::fromLatin1(name)))
+            combo->addItems(columns);
+    }
+}
+
+void MainWindow::setCompanyRows(const QStringList& felder, const QStringList& werte)
+{
+    if (auto* combo = findChild<QComboBox*>(QStringLiteral("CB_FirmendatenET")))
+        combo->addItems(felder);
+    if (auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox2")))
+        combo->addItems(werte);
+}
+
+// The user's level
+
+void MainWindow::hideRestricted(QWidget* widget, bool tabOnly)
+{
+    if (!widget)
+        return;
+    if (tabOnly ? tabShown(widget) : !widget->isHidden())
+        m_restricted.push_back({widget, tabOnly});
+    if (tabOnly)
+        setTabShown(widget, false);
+    else
+        widget->hide();
+}
+
+void MainWindow::ApplyRestrictedLayout()
+{
+    auto named = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
+
+    if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("Memo9"))) {
+        QString names;
+        for (int i = 0; i < PageControl1->count(); ++i)
+            names += PageControl1->widget(i)->objectName();
+        memo->setPlainText(memo->toPlainText() + names);
+    }
+    hideRestricted(named("TBS_Rechnungspruefung"), true);
+    hideRestricted(named("TBS_Zahlungsstatus"), true);
+    hideRestricted(named("TBS_Rechnungen"), true);
+    hideRestricted(named("TBS_Notizen"), true);
+    hideRestricted(named("CallMsWord"), false);
+    hideRestricted(named("Druck"), false);
+    setTabShown(named("TBS_Test"), true);
+    setTabShown(named("TBS_Vermittler"), true);
+    hideRestricted(named("TBS_RepBestaetigung"), true);
+    hideRestricted(named("TBS_Archiv"), true);
+    hideRestricted(named("BT_Menu_Activation"), false);
+    hideRestricted(named("BT_Menu_DeActivation"), false);
+    hideRestricted(named("TBS_Verwaltung"), true);
+    // The module configuration has the last word on the tabs of both page
+    // controls; it never shows the administration page.
+    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
+    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
+    m_isRestricted = true;
+}
+
+void MainWindow::liftRestrictions()
+{
+    for (const Restricted& r : std::as_const(m_restricted)) {
+        if (!r.widget)
+            continue;
+        if (r.tabOnly)
+            setTabShown(r.widget, true);
+        else
+            r.widget->show();
+    }
+    m_restricted.clear();
+    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
+    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
+    m_isRestricted = false;
+}
+
+// Keys and closing
+
+void MainWindow::relogin()
+{
+    if (!ReloginUser(*m_session))
+        return;
+    // Another user: the administrator lock closes again.
+    hideAdminTab();
+    PANEL_Passwort->hide();
+    showUser(UserLabelText(*m_session), m_session->CurrentUserLevel);
+}
+
+void MainWindow::FormKeyDown(int key)
+{
+    centreImportPanels();
+    // Before the login there is neither an administration page nor a user to change.
+    if (!m_loggedIn)
+        return;
+    if (key == Qt::Key_F11)
+        PANEL_Passwort->toggle();
+    else if (key == Qt::Key_F12)
+        relogin();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // A key event travels up to the parents of the focused control; take
+        // it once, where it starts.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (widget == target && widget->window() == this) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            ui::guard(*m_dialogs, [this, key] { FormKeyDown(key); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_session->isConnected()) {
+        event->accept();
+        return;
+    }
+    // An edit still in a control is handed to its field when the focus leaves it.
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this)
+        focused->clearFocus();
+    QString failure;
+    try {
+        SavePendingEdits(*m_session);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Unbekannter Fehler");
+    }
+    if (!failure.isEmpty()) {
+        const ui::Answer answer = m_dialogs->message(
+            QStringLiteral("Die letzten Änderungen konnten nicht gespeichert werden:\n") + failure
+                + QStringLiteral("\n\nProgramm trotzdem beenden? Die Änderungen gehen dann verloren."),
+            QStringLiteral("Error"), ui::Buttons::YesNo, ui::Icon::Error);
+        if (answer != ui::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        DiscardPendingEdits(*m_session);
+    }
+    event->accept();
+}
+
+}  // namespace zav::app

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/startup.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace zav::ui {
+class Dialogs;
+class Progress;
+}  // namespace zav::ui
+
+namespace zav::app {
+
+class AdminPage;
+class BranchChooserPanel;
+class PasswordPanel;
+class Session;
+
+// The main window `Form1`: the title, the intro button and the branch and
+// year chooser until the start-up has logged a user in, then the page control
+// `PageControl1` with every working page (and `PageControl2`, the report's
+// pages, on `TBS_Gutachten`). It owns the Session.
+//
+// Life cycle: the constructor builds the window and runs ChooseBranchAndYear;
+// choosing a year (or a branch without year folders) runs StartSession; F11
+// toggles the administrator lock, F12 logs another user in; closing saves the
+// pending edits of the current report and customer.
+//
+// Pages that bind to the session's tables are built by buildPages(), after the
+// connect: the tables exist only from then on.
+class MainWindow : public QMainWindow, private StartupView {
+    Q_OBJECT
+public:
+    struct Options {
+        QString appDir;                  // the executable's folder; empty: the application's
+        ui::Dialogs* dialogs = nullptr;  // empty: real dialogs over this window
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const Options& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Session& session() const { return *m_session; }
+    ui::Dialogs& dialogs() const { return *m_dialogs; }
+    // A page of PageControl1 or PageControl2 by its object name; null when unknown.
+    QWidget* page(const QString& name) const;
+
+    // Handlers of the chooser and the keys, callable as the user would trigger them.
+    void ChooseBranchAndYear();
+    void CB_Selected_FilialeSelect();
+    void CB_Selected_YearSelect();
+    void FormKeyDown(int key);
+    void ApplyRestrictedLayout();
+
+    QLabel* Label1 = nullptr;
+    QPushButton* BB_Intro = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QTabWidget* PageControl2 = nullptr;
+    QLabel* LB_Company = nullptr;
+    QLabel* LB_Filiale = nullptr;
+    QLabel* LB_Year = nullptr;
+    QLabel* Label_UserName = nullptr;
+    QLabel* LB_Build = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Message2User = nullptr;
+    QPushButton* btnWait = nullptr;
+    QWidget* PANEL_ImportSelectSD2 = nullptr;
+    QWidget* PANEL_ImportSelectSD3 = nullptr;
+    PasswordPanel* PANEL_Passwort = nullptr;
+    BranchChooserPanel* BranchYearBox = nullptr;
+    AdminPage* adminPage = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // StartupView
+    void setWaitNoticeVisible(bool visible) override;
+    void buildPages() override;
+    void applyModuleConfig() override;
+    void hideAdminTab() override;
+    void setChoiceLists(const ChoiceLists& lists) override;
+    void readSystemTypList() override;
+    void centreImportPanels() override;
+    void setWordTemplates(const QStringList& labels) override;
+    void setBuildStamp(const QString& text) override;
+    void showUser(const QString& label, int level) override;
+    void showPages() override;
+    void setLogo(const QString& file) override;
+    void setReportColumns(const QStringList& columns) override;
+    void setCompanyRows(const QStringList& felder, const QStringList& werte) override;
+
+    void buildWindow();
+    QWidget* buildPageControls();
+    void centre(QWidget* panel);
+    void relogin();
+    void liftRestrictions();
+    void hideRestricted(QWidget* widget, bool tabOnly);
+
+    QString m_appDir;
+    std::unique_ptr<ui::Dialogs> m_ownDialogs;
+    ui::Dialogs* m_dialogs = nullptr;
+    std::unique_ptr<ui::Progress> m_progress;
+    std::unique_ptr<Session> m_session;
+    bool m_loggedIn = false;
+
+    // What the restricted layout hid, so that a user without restriction gets
+    // it back: a page's tab (tabOnly) or a control.
+    struct Restricted {
+        QPointer<QWidget> widget;
+        bool tabOnly = false;
+    };
+    QVector<Restricted> m_restricted;
+    bool m_isRestricted = false;
+};
+
+}  // namespace zav::app

@@ -1,0 +1,56 @@
+#include "shutdown.h"
+
+#include "app/session.h"
+#include "platform/db/table.h"
+
+namespace zav::app {
+
+using zav::db::Table;
+
+namespace {
+
+const char* const kEditedTables[] = {"gafelder1", "Kunden"};
+
+}  // namespace
+
+void SavePendingEdits(Session& session)
+{
+    if (!session.isConnected())
+        return;
+    for (const char* name : kEditedTables) {
+        Table& table = session.table(QString::fromLatin1(name));
+        if (!table.isOpen())
+            continue;
+        switch (table.state()) {
+        case Table::State::Edit:
+            if (table.isModified())
+                table.post();
+            else
+                table.cancel();
+            break;
+        case Table::State::Insert:
+            table.cancel();
+            break;
+        case Table::State::Browse:
+        case Table::State::Inactive:
+            break;
+        }
+    }
+}
+
+void DiscardPendingEdits(Session& session) noexcept
+{
+    if (!session.isConnected())
+        return;
+    for (const char* name : kEditedTables) {
+        try {
+            Table& table = session.table(QString::fromLatin1(name));
+            if (table.isOpen() && table.state() != Table::State::Browse)
+                table.cancel();
+        } catch (...) {
+            // Closing goes on; the edit is given up either way.
+        }
+    }
+}
+
+}  // namespace zav::app

@@ -1,0 +1,19 @@
+#pragma once
+
+// What closing the main window does to the data: the pending edits of the
+// current report (`gafelder1`) and customer (`Kunden`) are posted, since the
+// window's data-aware controls may hold an edit that no one posted yet.
+
+namespace zav::app {
+
+class Session;
+
+// Posts a modified row in edit state and cancels an unmodified one. A row in
+// insert state is cancelled: closing never creates a row. Throws DbError when
+// a post fails; the table then keeps its edit, so that nothing is lost yet.
+void SavePendingEdits(Session& session);
+
+// Cancels what SavePendingEdits would have posted; never throws.
+void DiscardPendingEdits(Session& session) noexcept;
+
+}  // namespace zav::app

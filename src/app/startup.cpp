@@ -1,0 +1,273 @@
+#include "startup.h"
+
+#include "app/filehelpers.h"
+#include "app/login.h"
+#include "app/session.h"
+#include "app/sqlhelpers.h"
+#include "app/systemstore.h"
+#include "app/texthelpers.h"
+#include "photos/picturedb.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace zav::app {
+
+using zav::db::DbError;
+using zav::db::Filter;
+using zav::db::Table;
+
+namespace {
+
+// The base name of a file or folder from the configuration, without any
+// folder part: only that may be joined to a folder of ours.
+QString plainName(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString plain = name.mid(cut + 1);
+    return plain == QStringLiteral("..") || plain == QStringLiteral(".") ? QString() : plain;
+}
+
+QString downloadsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir(QDir::homePath()).filePath(QStringLiteral("Downloads"));
+    return QDir::toNativeSeparators(folder);
+}
+
+// True when the connect got as far as the picture database and found the
+// newest one missing.
+bool newestPictureDatabaseMissing(Session& session)
+{
+    try {
+        return !QFileInfo(QDir(session.DbDir).filePath(session.GetCurrentPicDBName())).isFile();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+QString ReadInitValue(const QString& path, const QString& key)
+{
+    QString joined;
+    const QStringList lines = ReadTextLinesSkipComments(path, joined);
+    for (const QString& line : lines) {
+        if (TextBetweenDelimiterSets(line, QStringLiteral("["), QStringLiteral("]")) == key)
+            return TextBetweenDelimiterSets(line, QStringLiteral("{"), QStringLiteral("}"));
+    }
+    return {};
+}
+
+QString BaseFolder(const QString& appDir)
+{
+    const QString initFile = QDir(appDir).filePath(kInitFileName);
+    if (QFileInfo(initFile).isFile()) {
+        const QString netPath = ReadInitValue(initFile, QStringLiteral("ZAV_NetPath"));
+        const QFileInfo named(netPath);
+        if (!netPath.isEmpty() && named.isFile())
+            return QDir::cleanPath(named.absolutePath());
+    }
+    return QDir::cleanPath(appDir);
+}
+
+QStringList SubfolderNames(const QString& path, ui::Dialogs& dialogs)
+{
+    if (!IsDirectory(path)) {
+        dialogs.message(QStringLiteral("Dir2ComboBox: Pfad nicht gefunden !"), QDir::toNativeSeparators(path),
+                        ui::Buttons::Ok);
+        return {};
+    }
+    const QDir folder(path);
+    return ListDirEntries(path, [&folder](const QString& name) { return IsDirectory(folder.filePath(name)); });
+}
+
+QStringList DocumentCategoryList()
+{
+    QStringList categories = {
+        QStringLiteral("SD2-Reparaturkalkulation"),
+        QStringLiteral("SD3-Reparaturkalkulation"),
+        QStringLiteral("Gebrauchtfahrzeugbewertung-Marktrecherche"),
+        QStringLiteral("SD2-DAT-Gebrauchtfahrzeugbewertung"),
+        QStringLiteral("SD3-DAT-Gebrauchtfahrzeugbewertung"),
+        QStringLiteral("WBW-Aktuelle Angebote"),
+        QStringLiteral("Merkantile Wertminderung"),
+        QStringLiteral("Restwertboerse"),
+        QStringLiteral("Sonstige Kosten"),
+    };
+    for (int i = 1; i <= 8; ++i)
+        categories << QStringLiteral("User%1").arg(i);
+    categories << QStringLiteral("Bilder (neu) laden und einbinden");
+    return categories;
+}
+
+ChoiceLists FixedChoiceLists()
+{
+    ChoiceLists lists;
+    lists.reportStates = {
+        QStringLiteral("unbearbeitet"),
+        QStringLiteral("In Bearbeitung"),
+        QStringLiteral("warten"),
+        QStringLiteral("nicht versendet"),
+        QStringLiteral("versendet an Kunden"),
+        QStringLiteral("Kundenfreigabe"),
+        QStringLiteral("versendet an Anwalt"),
+        QStringLiteral("versendet an Versicherung"),
+        QStringLiteral("Regulierung offen"),
+        QStringLiteral("Regulierung abgeschlossen"),
+        QStringLiteral("Gutachten teilweise bezahlt"),
+        QStringLiteral("Gutachten bezahlt"),
+        QStringLiteral("Haftung abgelehnt"),
+        QStringLiteral("Forderung prüfen"),
+        QStringLiteral("Post. Mahnung einleiten"),
+        QStringLiteral("Klageeinrechung durch Kunden"),
+        QStringLiteral("Kundenklage erfolgreich"),
+        QStringLiteral("Kundenklage nicht erfolgreich"),
+        QStringLiteral("Einschaltung Rechtsanwalt prüfen"),
+        QStringLiteral("Reparaturbestätigung erstellen"),
+        QStringLiteral("Sonstige Maßnahmen prüfen "),
+        QStringLiteral("Warten auf Rückmeldung"),
+    };
+    lists.emailTextCategories = {
+        QStringLiteral("Email-Texte Kunden"),     QStringLiteral("Email-Texte Versicherung"),
+        QStringLiteral("Email-Texte Rechtsanwalt"), QStringLiteral("Email-Texte Restwert"),
+        QStringLiteral("Email-Texte Sonstige"),
+    };
+    lists.historyDocTypes = {QStringLiteral("Emailversand"), QStringLiteral("Mahnung"),
+                             QStringLiteral("Stellungnahme"), QStringLiteral("Sonstiges")};
+    lists.pictureCategories = DocumentCategoryList();
+    lists.pictureCategories.removeLast();
+    lists.addressees = {QStringLiteral("Anwalt"), QStringLiteral("Versicherung"), QStringLiteral("Halter"),
+                        QStringLiteral("Sonstige Adresse")};
+    return lists;
+}
+
+QStringList NameValueItems(const QStringList& texts)
+{
+    QStringList items;
+    items.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        items << QString::number(i) + u'=' + texts[i];
+    return items;
+}
+
+QString BuildStamp()
+{
+    // __DATE__ pads a one-digit day with a blank ("Dec  4 2025").
+    QString date = QString::fromLatin1(__DATE__);
+    if (date.size() > 4 && date[4] == u' ')
+        date[4] = u'0';
+    return QStringLiteral("Build from ") + date + QStringLiteral(", ") + QString::fromLatin1(__TIME__)
+           + QStringLiteral(".");
+}
+
+QMap<QString, QString> GetWordTemplateMap(Session& session)
+{
+    Table& uni = session.table(QStringLiteral("uni"));
+    SetFilterAndCount(uni, SystemKey(QStringLiteral("Word-Vorlage"), QStringLiteral("Word-Template")));
+    const QMap<QString, QString> map = DatasetToMap(uni, QStringLiteral("Label"), QStringLiteral("WertText"));
+    ClearFilterAndCount(uni);
+    return map;
+}
+
+void StartSession(Session& session, StartupView& view, const QString& appDir, const QString& branch,
+                  const QString& year)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+
+    // 1. The database folder and its files.
+    QString dbDir = QDir(session.MainDbFile).filePath(branch);
+    if (!year.isEmpty())
+        dbDir = QDir(dbDir).filePath(year);
+    dbDir = QDir::cleanPath(dbDir);
+    session.DbDir = dbDir;
+    session.GlobalPaths.PicDbDir = dbDir;
+    session.MainDbFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
+    session.PrintDbFile = QDir(dbDir).filePath(QStringLiteral("gaP.mdb"));
+
+    view.setWaitNoticeVisible(true);
+
+    if (!QFileInfo(session.MainDbFile).isFile()) {
+        dialogs.message(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"),
+                        ui::Buttons::Ok);
+        session.exit(kExitUnknownBranch);
+    }
+
+    try {
+        session.ConnectDatabase();
+    } catch (const DbError&) {
+        // A missing newest picture database is the roll-over's to report (the
+        // main tables are open by then); any other failure ends the start here.
+        if (!newestPictureDatabaseMissing(session))
+            throw;
+    }
+
+    Table& uni = session.table(QStringLiteral("uni"));
+    SetSystemEntry(uni, QStringLiteral("SD3_Export_Pfad"), QStringLiteral("Benutzer-Konfiguration-DAT"),
+                   downloadsFolder(), false, WertTextColumn);
+
+    photos::RollOverPicDB(session);
+
+    view.buildPages();
+    view.applyModuleConfig();
+    view.DataChangedHook();
+    session.table(QStringLiteral("Kunden")).first();
+    session.table(QStringLiteral("gafelder1")).first();
+    view.hideAdminTab();
+
+    // The lists are set, not appended to, so a second start in one run does
+    // not repeat their items.
+    session.DocumentCategories = DocumentCategoryList();
+    session.WordUpdateFlags = QString(session.DocumentCategories.size(), u'0');
+    view.setChoiceLists(FixedChoiceLists());
+
+    view.readSystemTypList();
+    view.centreImportPanels();
+    view.setWordTemplates(GetWordTemplateMap(session).keys());
+    view.setBuildStamp(BuildStamp());
+
+    CreateFirstUser(session);
+    LoginUser(session);
+    view.showUser(UserLabelText(session), session.CurrentUserLevel);
+    view.showPages();
+
+    const QString logo =
+        plainName(GetSystemText(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("UserDocLogo")),
+                                QStringLiteral("WertMemo")));
+    if (!logo.isEmpty()) {
+        const QString scaled = QDir(appDir).filePath(QStringLiteral("template/Scaled_") + logo);
+        if (QFileInfo(scaled).isFile())
+            view.setLogo(scaled);
+    }
+
+    view.setWaitNoticeVisible(false);
+
+    Table& reports = session.table(QStringLiteral("gafelder1"));
+    if (!reports.isOpen())
+        reports.open();
+    QStringList columns;
+    const auto& fields = reports.fields();
+    for (int i = 0; i + 1 < fields.size(); ++i)
+        columns << fields[i].name;
+    view.setReportColumns(columns);
+
+    if (!uni.isOpen())
+        uni.open();
+    SetFilterAndCount(uni, Filter::eq(QStringLiteral("Typ"), QStringLiteral("Benutzer-Konfiguration-Firma")));
+    QStringList felder;
+    QStringList werte;
+    for (uni.first(); !uni.eof(); uni.next()) {
+        felder << FieldText(uni, QStringLiteral("Feld"));
+        werte << FieldText(uni, QStringLiteral("WertText"));
+    }
+    view.setCompanyRows(felder, werte);
+
+    SqlCommand(session, QStringLiteral("DELETE FROM tblBilderBLOB2k"));
+    ReopenAdoTable(session.table(QStringLiteral("TblBilderRW")));
+}
+
+}  // namespace zav::app

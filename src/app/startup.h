@@ -1,0 +1,111 @@
+#pragma once
+
+// From the program's start to a logged-in user: the init file `zav_init.txt`
+// next to the executable, the base folder, the branch and year folders below
+// its folder "DB", and StartSession, which turns the chosen branch and year
+// into a connected session with a logged-in user.
+//
+// Order of use: BaseFolder(appDir) -> session.BaseDir; SubfolderNames of
+// "<base>/DB" for the branches and of a branch folder for its years; then
+// StartSession with the choice.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace zav::ui {
+class Dialogs;
+}
+
+namespace zav::app {
+
+class Session;
+
+// The init file's name; it lies in the executable's folder and is only read.
+inline const QString kInitFileName = QStringLiteral("zav_init.txt");
+
+// The value of the first line of the init file whose key (between the first
+// "[" and the last "]") equals `key` exactly; the value is the text between
+// the first "{" and the last "}". Lines holding "//" anywhere do not count.
+// An empty text when no line matches or the file cannot be read.
+QString ReadInitValue(const QString& path, const QString& key);
+
+// The base folder: the folder of the file that the init file's `ZAV_NetPath`
+// names, when that is an existing file; otherwise `appDir` (a missing init
+// file, a missing key, a folder, a missing file or an empty value). No
+// closing separator.
+QString BaseFolder(const QString& appDir);
+
+// The names of the sub-folders of `path`, sorted by name ignoring letter case;
+// files are left out. A `path` that is no folder shows "Dir2ComboBox: Pfad
+// nicht gefunden !" with the path as caption and gives an empty list.
+QStringList SubfolderNames(const QString& path, ui::Dialogs& dialogs);
+
+// The fixed choice lists that the start-up puts into the window's combo boxes.
+// Each is written as name-value items: item i reads i, "=" and text i.
+struct ChoiceLists {
+    QStringList reportStates;        // CB_Status, none selected
+    QStringList emailTextCategories; // CB_Auswahl_EMailTexte (none) and CB_Auswahl_EMailTexteEdit (item 0)
+    QStringList historyDocTypes;     // CB_RegulierungDocType, item 0
+    QStringList pictureCategories;   // CB_SelectPicCategory and CB_GA_DocType, item 1: DocumentCategories but the last
+    QStringList addressees;          // CB_toAdressEvent, item 0
+};
+ChoiceLists FixedChoiceLists();
+// The 18 document categories of the Word configuration and the photo archive.
+QStringList DocumentCategoryList();
+// "i=text" for each text, i from 0.
+QStringList NameValueItems(const QStringList& texts);
+
+// "Build from Mmm dd yyyy, hh:mm:ss." with the date and time of this build.
+QString BuildStamp();
+
+// The configured Word templates: `Label` -> `WertText` of the System rows
+// Feld 'Word-Vorlage', Typ 'Word-Template' (a later row wins). Leaves `uni`
+// unfiltered.
+QMap<QString, QString> GetWordTemplateMap(Session& session);
+
+// The steps of the start-up that touch the main window, in the order
+// StartSession calls them.
+class StartupView {
+public:
+    virtual ~StartupView() = default;
+    // The wait notice `btnWait`.
+    virtual void setWaitNoticeVisible(bool visible) = 0;
+    // The pages' contents, once the session's tables exist (after the connect).
+    virtual void buildPages() = 0;
+    // The page tabs and optional controls as the module configuration says.
+    virtual void applyModuleConfig() = 0;
+    virtual void DataChangedHook() {}
+    virtual void hideAdminTab() = 0;
+    virtual void setChoiceLists(const ChoiceLists& lists) = 0;
+    // The `Typ` values of System into the admin page's filter choice.
+    virtual void readSystemTypList() = 0;
+    virtual void centreImportPanels() = 0;
+    // The Word template labels (ComboBox1, item 0 selected).
+    virtual void setWordTemplates(const QStringList& labels) = 0;
+    virtual void setBuildStamp(const QString& text) = 0;
+    // The logged-in user: `Label_UserName` and the layout for the user's level.
+    virtual void showUser(const QString& label, int level) = 0;
+    virtual void showPages() = 0;
+    // The logo preview; called only with an existing file.
+    virtual void setLogo(const QString& file) = 0;
+    // The column names of `gafelder1` but the last (CB_gaFelder, CB_gaFelderTB, CB_gaFelderET).
+    virtual void setReportColumns(const QStringList& columns) = 0;
+    // The company settings: `Feld` into CB_FirmendatenET, `WertText` into ComboBox2.
+    virtual void setCompanyRows(const QStringList& felder, const QStringList& werte) = 0;
+};
+
+// Exit codes of the start-up.
+inline constexpr int kExitUnknownBranch = 1;
+
+// The start of a session for the chosen branch and year (`year` empty for a
+// branch without year folders). `session.MainDbFile` holds "<base>/DB" on
+// entry; afterwards DbDir, MainDbFile, PrintDbFile and GlobalPaths.PicDbDir
+// name the database folder and its files. Ends the program (session.exit) for
+// a branch without ga.mdb (1), a refused connection, a missing picture
+// database (1) and a failed or cancelled login; other failures throw. `appDir`
+// is the executable's folder, whose folder "template" holds the logo.
+void StartSession(Session& session, StartupView& view, const QString& appDir, const QString& branch,
+                  const QString& year);
+
+}  // namespace zav::app

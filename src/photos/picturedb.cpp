@@ -1,0 +1,84 @@
+#include "picturedb.h"
+
+#include "app/session.h"
+#include "app/systemstore.h"
+#include "app/texthelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zav::photos {
+
+using app::Session;
+
+namespace {
+
+const QString kTemplate = QStringLiteral("gaPicDefault.mdb");
+
+zav::db::Filter picDbKey()
+{
+    return app::SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
+}
+
+// A name from the configuration that becomes a file name must stay one: no
+// folder part, so it cannot lead out of the database folder.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".")
+           && name != QStringLiteral("..");
+}
+
+}  // namespace
+
+QString GetPicDBName(Session& session, bool withNumber)
+{
+    auto& uni = session.table(QStringLiteral("uni"));
+    QString name = app::GetSystemText(uni, picDbKey(), QStringLiteral("WertText"));
+    name.remove(QStringLiteral(".mdb"));
+    if (withNumber)
+        name += QString::number(app::StdStringToInt(app::GetSystemText(uni, picDbKey(), QStringLiteral("WertInteger"))));
+    return name;
+}
+
+void RollOverPicDB(Session& session)
+{
+    auto& uni = session.table(QStringLiteral("uni"));
+    const int newest = app::StdStringToInt(app::GetSystemText(uni, picDbKey(), QStringLiteral("WertInteger")));
+    const QString currentName = session.GetCurrentPicDBName();
+    const QDir dbDir(session.DbDir);
+
+    const QFileInfo current(dbDir.filePath(currentName));
+    if (!isPlainFileName(currentName) || !current.isFile()) {
+        session.dialogs().message(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
+                                  QStringLiteral("Fehler bei der Initialisierung"), ui::Buttons::Ok);
+        session.exit(1);
+    }
+    if (current.size() <= kPicDbRollOverSize)
+        return;
+
+    const QString templatePath = dbDir.filePath(kTemplate);
+    if (!QFileInfo(templatePath).isFile()) {
+        session.dialogs().message(QStringLiteral("Bilder - Default-Datenbank nicht gefunden !"),
+                                  QStringLiteral("Bilder können nicht gespeichert werden"), ui::Buttons::Ok);
+        return;
+    }
+    // The new file is named after the template, whatever the DBPIC row calls the series.
+    const int next = newest + 1;
+    const QString nextPath = dbDir.filePath(QString(kTemplate).replace(QStringLiteral("Default"), QString::number(next)));
+    // A file left over from an earlier attempt is replaced. The copy is made
+    // under a temporary name first, so a failed copy leaves no half file.
+    const QString partial = nextPath + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(templatePath, partial))
+        return;
+    QFile::remove(nextPath);
+    if (!QFile::rename(partial, nextPath)) {
+        QFile::remove(partial);
+        return;
+    }
+    if (QFileInfo(nextPath).isFile())
+        app::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
+}
+
+}  // namespace zav::photos

@@ -1,0 +1,430 @@
+#include "app/adminlock.h"
+#include "app/branchchooserpanel.h"
+#include "app/login.h"
+#include "app/mainwindow.h"
+#include "app/moduleconfig.h"
+#include "app/passwordpanel.h"
+#include "app/session.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/scripteddialogs.h"
+#include "support/tempbase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zav::app;
+using zav::db::Database;
+using zav::test::ScriptedDialogs;
+using zav::test::TempBase;
+using zav::ui::Answer;
+using zav::ui::Buttons;
+
+namespace {
+
+const QString kLogin = QStringLiteral("Anmeldung ");
+const QString kNamePrompt = QStringLiteral("Bitte Benutzernamen eingeben :");
+const QString kPasswordPrompt = QStringLiteral("Bitte Passwort eingeben :");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    ~MainWindowTest() override
+    {
+        // The window goes before the dialogs it talks through.
+        window.reset();
+    }
+
+    // Users are written straight into the branch database before the start.
+    void addUser(const QString& name, int id, int level, const QString& password)
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
+                               "VALUES ('UserName', ?, ?, 'Benutzer', ?, ?)"),
+                {name, id, StoredUserLevel(level), HashPassword(password)});
+    }
+
+    void open()
+    {
+        MainWindow::Options options;
+        options.appDir = base.root();
+        options.dialogs = &dialogs;
+        window = std::make_unique<MainWindow>(options);
+        window->session().exitHook = [this](int code) { exitCodes << code; };
+    }
+
+    static void choose(QComboBox* combo, const QString& text)
+    {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    void expectLogin(const QString& name, const QString& password)
+    {
+        dialogs.expectInput(kLogin, kNamePrompt, name);
+        dialogs.expectInput(kLogin, kPasswordPrompt, password);
+    }
+
+    // Opens the window and logs `name` in on the branch "Test".
+    void startAs(const QString& name, const QString& password)
+    {
+        open();
+        expectLogin(name, password);
+        choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+        dialogs.verify();
+        ASSERT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+    }
+
+    void pressKey(int key)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+
+    qlonglong count(const QString& sql)
+    {
+        QSqlQuery q = Database(base.mainDb()).exec(sql);
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    TempBase base;
+    ScriptedDialogs dialogs;
+    QVector<int> exitCodes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, HasEveryPageOfBothPageControlsWithItsCaption)
+{
+    open();
+    EXPECT_EQ(window->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZAV Zavador"));
+    const auto pagesOf = [](QTabWidget* control) {
+        QStringList pages;
+        for (int i = 0; i < control->count(); ++i)
+            pages << control->widget(i)->objectName() + u'|' + control->tabText(i);
+        return pages;
+    };
+    EXPECT_EQ(pagesOf(window->PageControl1),
+              (QStringList{"TBS_Kundenliste|Kundenliste", "TBS_Gutachten|Gutachten", "TBS_Mahnungen|Mahnungen",
+                           "TBS_Texte|Texte", "TBS_Rechnungspruefung|Rechnungsprüfung",
+                           "TBS_Konfiguration|Konfiguration", "TBS_Rechnungen|Rechnungen", "TBS_Test|Test",
+                           "TBS_Werkstatt|Werkstatt", "HelpPage|Verlauf", "TBS_Verwaltung|Verwaltung",
+                           "TBS_Admin|Admin", "TBS_Tools|Tools"}));
+    EXPECT_EQ(pagesOf(window->PageControl2),
+              (QStringList{"TBS_Kunde|Kunde", "TBS_Auftraggeber|Auftraggeber",
+                           "TBS_Versicherungsnehmer|Versicherungsnehmer", "TBS_Versicherung|Versicherung",
+                           "TBS_Unfalldaten|Unfalldaten", "TBS_Kalkulation|Kalkulation",
+                           "TBS_Fahrzeugdaten|Fahrzeugdaten", "TBS_Regulierungsverlauf|Status",
+                           "TBS_Rechtsanwalt|Rechtsanwalt", "TBS_Fahrzeugbilder|Fahrzeugbilder",
+                           "TBS_Rechnung|Rechnung", "TBS_Vermittler|Vermittler", "Email|Email",
+                           "TBS_Restwertanfrage|Restwert", "TBS_RepBestaetigung|Rep.-Best.",
+                           "TBS_Archiv|GA Dokumente"}));
+    EXPECT_TRUE(window->page(QStringLiteral("TBS_Gutachten"))->isAncestorOf(window->PageControl2));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+
+    // Before the start only the title, the intro and the chooser with its branches show.
+    EXPECT_FALSE(window->PageControl1->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->BB_Intro->isVisibleTo(window.get()));
+    EXPECT_EQ(window->BB_Intro->text(), QStringLiteral("ZAV - Das Zavador für KFZ Sachverständige"));
+    EXPECT_EQ(window->BranchYearBox->objectName(), QStringLiteral("Filiale_Jahr"));
+    EXPECT_EQ(window->BranchYearBox->title(), QStringLiteral("Bitte wählen Sie die Filiale "));
+    EXPECT_EQ(window->BranchYearBox->CB_Selected_Filiale->count(), 1);
+    EXPECT_EQ(window->BranchYearBox->CB_Selected_Filiale->currentIndex(), -1);
+    EXPECT_FALSE(window->BranchYearBox->CB_Selected_Filiale->isEditable());
+    EXPECT_FALSE(window->BranchYearBox->CB_Selected_Year->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->session().isConnected());
+}
+
+TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWindow)
+{
+    Database(base.mainDb()).exec(QStringLiteral(
+        "INSERT INTO tblBilderBLOB2k (Ganummer, Bildbeschriftung) VALUES ('GA000001', 'Restwert')"));
+    QDir(base.root()).mkpath(QStringLiteral("template"));
+    QImage logo(30, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(QDir(base.root()).filePath(QStringLiteral("template/Scaled_logo.png"))));
+    // The stored logo name counts only as a file name.
+    Database(base.mainDb()).exec(
+        QStringLiteral("UPDATE System SET WertMemo = '../elsewhere/logo.png' WHERE Feld = 'UserDocLogo'"));
+
+    open();
+    auto* logoPreview = new QLabel;
+    logoPreview->setObjectName(QStringLiteral("Image_Logo"));
+    window->page(QStringLiteral("TBS_Konfiguration"))->layout()->addWidget(logoPreview);
+
+    dialogs.expectMessage(QStringLiteral("Es ist kein Benutzer angelegt. Wollen Sie einen Benutzer anlegen ?"),
+                          QStringLiteral("Benutzer anlegen.. "), Buttons::YesNo, Answer::Yes);
+    dialogs.expectInput(QStringLiteral("Neuer Benutzer"), QStringLiteral("Wählen Sie einen Benutzernamen :"),
+                        QStringLiteral("Max1"));
+    dialogs.expectMessage(QStringLiteral("Wollen Sie den Benutzer Max1 wirklich anlegen ?"),
+                          QStringLiteral("Anlegen ?"), Buttons::YesNo, Answer::Yes);
+    dialogs.expectInput(QStringLiteral("Neuer Benutzer"),
+                        QStringLiteral("Wählen Sie ein Passwort. Es gilt auch für die Administration (F11) :"),
+                        QStringLiteral("s3cret"));
+    dialogs.expectInput(QStringLiteral("Neuer Benutzer"), QStringLiteral("Passwort wiederholen :"),
+                        QStringLiteral("s3cret"));
+    dialogs.expectMessage(QStringLiteral("Benutzer Max1 wurde erfolgreich angelegt !!"),
+                          QStringLiteral("Neuer Benutzer angelegt..."));
+    expectLogin(QStringLiteral("Max1"), QStringLiteral("s3cret"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    const Session& s = window->session();
+    EXPECT_EQ(QDir(s.DbDir), QDir(base.dbDir()));
+    EXPECT_EQ(QFileInfo(s.MainDbFile), QFileInfo(base.mainDb()));
+    EXPECT_EQ(QFileInfo(s.PrintDbFile), QFileInfo(base.file(QStringLiteral("gaP.mdb"))));
+    EXPECT_EQ(s.WordUpdateFlags, QStringLiteral("000000000000000000"));
+    EXPECT_EQ(s.DocumentCategories.size(), 18);
+
+    const QWidget* w = window.get();
+    EXPECT_TRUE(window->PageControl1->isVisibleTo(w));
+    EXPECT_FALSE(window->BB_Intro->isVisibleTo(w));
+    EXPECT_FALSE(window->BranchYearBox->isVisibleTo(w));
+    EXPECT_FALSE(window->btnWait->isVisibleTo(w));
+    EXPECT_FALSE(window->LB_Year->isVisibleTo(w));
+    EXPECT_EQ(window->LB_Filiale->text(), QStringLiteral("Filiale : Test"));
+    EXPECT_EQ(window->LB_Company->text(), QStringLiteral("Kfz-Sachverständigenbüro Berger"));
+    EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Max1 ID 2"));
+    EXPECT_TRUE(window->LB_Build->text().startsWith(QStringLiteral("Build from ")));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(11));  // the admin page waits for its password
+    EXPECT_FALSE(logoPreview->pixmap().isNull());
+
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2k")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'SD3_Export_Pfad' AND WertText <> ''")),
+              1);
+
+    // F11 opens the administrator lock, whose password is the first user's.
+    pressKey(Qt::Key_F11);
+    ASSERT_TRUE(window->PANEL_Passwort->isVisibleTo(w));
+    window->PANEL_Passwort->ED_Passwort->setText(QStringLiteral("s3cret"));
+    window->PANEL_Passwort->BBT_PasswortSenden->click();
+    EXPECT_TRUE(window->PageControl1->isTabVisible(11));
+    pressKey(Qt::Key_F11);
+    EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+}
+
+TEST_F(MainWindowTest, ABranchWithYearFoldersWaitsForTheYear)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    // DB/Test/ga.mdb ... becomes DB/Test/2024/ga.mdb, beside an empty 2023.
+    QDir db(QDir(base.root()).filePath(QStringLiteral("DB")));
+    ASSERT_TRUE(db.rename(QStringLiteral("Test"), QStringLiteral("2024")));
+    ASSERT_TRUE(db.mkpath(QStringLiteral("Test/2023")));
+    ASSERT_TRUE(db.rename(QStringLiteral("2024"), QStringLiteral("Test/2024")));
+
+    open();
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    QComboBox* years = window->BranchYearBox->CB_Selected_Year;
+    EXPECT_TRUE(years->isVisibleTo(window.get()));
+    EXPECT_EQ(years->count(), 2);
+    EXPECT_EQ(years->currentText(), QStringLiteral("2023"));
+    EXPECT_FALSE(window->session().isConnected());
+
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(years, QStringLiteral("2024"));
+    dialogs.verify();
+    EXPECT_EQ(QDir(window->session().DbDir), QDir(db.filePath(QStringLiteral("Test/2024"))));
+    EXPECT_TRUE(window->LB_Year->isVisibleTo(window.get()));
+    EXPECT_EQ(window->LB_Year->text(), QStringLiteral("Jahr    : 2024"));
+}
+
+TEST_F(MainWindowTest, ABranchWithoutMainDatabaseEndsTheProgramWithCode1)
+{
+    ASSERT_TRUE(QDir(base.root()).mkpath(QStringLiteral("DB/Leer")));
+    open();
+    dialogs.expectMessage(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Leer"));
+    dialogs.verify();
+    EXPECT_EQ(exitCodes, QVector<int>{1});
+    EXPECT_FALSE(window->session().isConnected());
+    EXPECT_FALSE(window->PageControl1->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, AMissingPictureDatabaseEndsTheProgramWithCode1)
+{
+    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb"))));
+    open();
+    dialogs.expectMessage(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
+                          QStringLiteral("Fehler bei der Initialisierung"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_EQ(exitCodes, QVector<int>{1});
+    EXPECT_FALSE(window->PageControl1->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, AMissingDatabaseFolderLeavesTheBranchListEmpty)
+{
+    ASSERT_TRUE(QDir(QDir(base.root()).filePath(QStringLiteral("DB"))).removeRecursively());
+    dialogs.expectMessage(QStringLiteral("Dir2ComboBox: Pfad nicht gefunden !"),
+                          QDir::toNativeSeparators(QDir(base.root()).filePath(QStringLiteral("DB"))));
+    open();
+    dialogs.verify();
+    EXPECT_EQ(window->BranchYearBox->CB_Selected_Filiale->count(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingBeforeAYearIsChosenSavesNothingAndAsksNothing)
+{
+    QDir db(QDir(base.root()).filePath(QStringLiteral("DB")));
+    ASSERT_TRUE(db.mkpath(QStringLiteral("Jahre/2024")));
+    const QByteArray before = [&] {
+        QFile f(base.mainDb());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    open();
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Jahre"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->session().isConnected());
+    QFile after(base.mainDb());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReport)
+{
+    Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) VALUES "
+                                                "('GA000001', 'alt')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
+    reports.edit();
+    reports.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("neu"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Bearbeitung = 'neu'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+}
+
+TEST_F(MainWindowTest, AFailedSaveOnClosingOffersToStayOpen)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    Database(base.mainDb()).exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Ort_AST) VALUES (1, 'Leipzig')"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    zav::db::Table& customers = window->session().table(QStringLiteral("Kunden"));
+    customers.edit();
+    customers.setValue(QStringLiteral("Ort_AST"), QStringLiteral("Halle"));
+    // A value the column refuses makes the post fail.
+    window->session().database().exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+
+    const QString prefix = QStringLiteral("Die letzten Änderungen konnten nicht gespeichert werden:\n");
+    dialogs.expectMessage(prefix, QStringLiteral("Error"), Buttons::YesNo, Answer::No, zav::ui::Icon::Error, true);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(customers.state(), zav::db::Table::State::Edit);
+    EXPECT_EQ(customers.value(QStringLiteral("Ort_AST")).toString(), QStringLiteral("Halle"));
+
+    dialogs.expectMessage(prefix, QStringLiteral("Error"), Buttons::YesNo, Answer::Yes, zav::ui::Icon::Error, true);
+    EXPECT_TRUE(window->close());
+    dialogs.verify();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Kunden WHERE Ort_AST = 'Leipzig'")), 1);
+}
+
+// F12 to a user of each level: below 500 the restricted layout hides the
+// controls it names; from 500 on they show again.
+TEST_F(MainWindowTest, F12AppliesTheLayoutOfTheNewUsersLevel)
+{
+    addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
+    addUser(QStringLiteral("Azubi"), 3, 499, QStringLiteral("a"));
+    addUser(QStringLiteral("Gesell"), 4, 500, QStringLiteral("g"));
+    open();
+    auto* word = new QPushButton(QStringLiteral("Word"));
+    word->setObjectName(QStringLiteral("CallMsWord"));
+    window->page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(word);
+    expectLogin(QStringLiteral("Chef"), QStringLiteral("c"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    ASSERT_TRUE(word->isVisibleTo(window.get()));
+    // The administration page is open when the user changes; the change closes it.
+    ASSERT_TRUE(SetAdminPassword(window->session(), QStringLiteral("adm")));
+    pressKey(Qt::Key_F11);
+    window->PANEL_Passwort->ED_Passwort->setText(QStringLiteral("adm"));
+    window->PANEL_Passwort->BBT_PasswortSenden->click();
+    ASSERT_TRUE(window->PageControl1->isTabVisible(11));
+
+    const struct {
+        const char* name;
+        const char* password;
+        const char* label;
+        bool wordShown;
+    } steps[] = {
+        {"Azubi", "a", "Azubi ID 3", false},
+        {"Gesell", "g", "Gesell ID 4", true},
+        {"Azubi", "a", "Azubi ID 3", false},
+        {"Chef", "c", "Chef ID 2", true},
+    };
+    for (const auto& step : steps) {
+        // From the second step on the password panel is open when the user changes.
+        if (!window->PageControl1->isTabVisible(11))
+            pressKey(Qt::Key_F11);
+        expectLogin(QString::fromUtf8(step.name), QString::fromUtf8(step.password));
+        pressKey(Qt::Key_F12);
+        dialogs.verify();
+        EXPECT_EQ(window->Label_UserName->text(), QString::fromUtf8(step.label));
+        EXPECT_EQ(word->isVisibleTo(window.get()), step.wordShown) << step.name;
+        EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+        EXPECT_FALSE(window->PANEL_Passwort->isVisibleTo(window.get()));
+    }
+
+    // A wrong password keeps the user and the layout.
+    expectLogin(QStringLiteral("Azubi"), QStringLiteral("falsch"));
+    dialogs.expectMessage(QStringLiteral("Falsches Passwort !"), QStringLiteral("Fehler bei der Anmeldung"));
+    pressKey(Qt::Key_F12);
+    dialogs.verify();
+    EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Chef ID 2"));
+    EXPECT_TRUE(word->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
+{
+    addUser(QStringLiteral("Azubi"), 3, 499, QStringLiteral("a"));
+    open();
+    auto* word = new QPushButton(QStringLiteral("Word"));
+    word->setObjectName(QStringLiteral("CallMsWord"));
+    window->page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(word);
+    expectLogin(QStringLiteral("Azubi"), QStringLiteral("a"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_FALSE(word->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+}
+
+TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)
+{
+    open();
+    pressKey(Qt::Key_F11);
+    pressKey(Qt::Key_F12);
+    EXPECT_FALSE(window->PANEL_Passwort->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, ScreenshotOfTheWorkingWindow)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    open();
+    window->show();
+    QDir().mkpath(QStringLiteral(ZAV_SCREENSHOT_DIR));
+    ASSERT_TRUE(window->grab().save(QDir(QStringLiteral(ZAV_SCREENSHOT_DIR)).filePath("mainwindow-start.png")));
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    window->PageControl1->setCurrentIndex(1);
+    QApplication::processEvents();  // the layouts settle
+    EXPECT_EQ(window->size(), QSize(1328, 697));
+    const QImage shot = window->grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QStringLiteral(ZAV_SCREENSHOT_DIR)).filePath("mainwindow.png")));
+}
+
+}  // namespace
