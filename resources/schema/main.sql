@@ -193,6 +193,13 @@ CREATE TABLE "gafelder1" (
   "VermittlerZahlung" TEXT(255),
   "VM_RngNr" TEXT(255)
 );
+-- Every other table refers to a report by its number, so a number names one report only.
+-- Rows still without a number (an empty text) are not held to it. That partial
+-- index cannot serve a lookup by a bound number, so a plain one does.
+CREATE UNIQUE INDEX "UX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr") WHERE "GutachtenNr" <> '';
+CREATE INDEX "IX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr");
+-- A customer's reports are looked up by customer number.
+CREATE INDEX "IX_gafelder1_KundenNr" ON "gafelder1" ("KundenNr");
 
 -- Cost offers; same columns as the report table so rows can be copied between them.
 CREATE TABLE "Angebote" (

@@ -1,0 +1,82 @@
+// Draws report numbers on a database folder, for the test of two program
+// instances drawing at the same time:
+//   casefile_drawnumbers <path of ga.mdb> <count>
+// Connects, prints "ready", waits for a line on standard input, then draws
+// <count> numbers and prints each on its own line.
+#include "app/session.h"
+#include "casefile/reportnumbers.h"
+#include "platform/db/database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Drawing shows no dialog; one that comes anyway is a failure.
+class NoDialogs final : public zav::ui::Dialogs {
+public:
+    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
+    {
+        fail(text);
+    }
+    QString inputBox(const QString&, const QString& prompt, const QString&) override { fail(prompt); }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
+    {
+        fail(prompt);
+    }
+    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
+    {
+        fail(prompt);
+    }
+    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
+    void error(const QString& text) override { fail(text); }
+
+private:
+    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: casefile_drawnumbers <ga.mdb> <count>\n";
+        return 2;
+    }
+    try {
+        NoDialogs dialogs;
+        zav::ui::NoProgress progress;
+        zav::app::Session session(dialogs, progress);
+        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
+        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
+        session.GlobalPaths.PicDbDir = session.DbDir;
+        session.ConnectDatabase();
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        const int count = std::atoi(argv[2]);
+        // A short pause after each draw leaves the other program its turn at
+        // the lock, so the draws of the two interleave.
+        for (int i = 0; i < count; ++i) {
+            std::cout << zav::casefile::DrawReportNumber(session) << '\n';
+            QThread::usleep(2000);
+        }
+        std::cout.flush();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (const zav::ui::SessionExit& e) {
+        std::cerr << "program ended with " << e.code() << '\n';
+        return 1;
+    }
+    return 0;
+}
