@@ -147,6 +147,14 @@ void Session::exit(int code)
     throw SessionExit(code);
 }
 
+void Session::SetDatabaseFolder(const QString& dbDir)
+{
+    DbDir = dbDir;
+    GlobalPaths.PicDbDir = dbDir;
+    MainDbFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
+    PrintDbFile = QDir(dbDir).filePath(QStringLiteral("gaP.mdb"));
+}
+
 void Session::ConnectDatabase()
 {
     HideProgressOnFailure hideOnFailure(m_progress);

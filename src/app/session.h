@@ -64,6 +64,10 @@ public:
     // The component names of the table set, in the order the connect treats them.
     static const QStringList& tableComponents();
 
+    // Makes `dbDir` the database folder: DbDir, GlobalPaths.PicDbDir, and
+    // MainDbFile and PrintDbFile as ga.mdb and gaP.mdb in it.
+    void SetDatabaseFolder(const QString& dbDir);
+
     // (Re)connects: checks and opens the main database `MainDbFile` ("ga.mdb" of
     // the current directory when empty), sets GlobalPaths.PrintDir and
     // ReportsDir, closes and reopens every table component (each then stands on

@@ -3,6 +3,7 @@
 #include "app/filehelpers.h"
 #include "app/login.h"
 #include "app/session.h"
+#include "casefile/reportrecord.h"
 #include "app/sqlhelpers.h"
 #include "app/systemstore.h"
 #include "app/texthelpers.h"
@@ -108,30 +109,8 @@ QStringList DocumentCategoryList()
 ChoiceLists FixedChoiceLists()
 {
     ChoiceLists lists;
-    lists.reportStates = {
-        QStringLiteral("unbearbeitet"),
-        QStringLiteral("In Bearbeitung"),
-        QStringLiteral("warten"),
-        QStringLiteral("nicht versendet"),
-        QStringLiteral("versendet an Kunden"),
-        QStringLiteral("Kundenfreigabe"),
-        QStringLiteral("versendet an Anwalt"),
-        QStringLiteral("versendet an Versicherung"),
-        QStringLiteral("Regulierung offen"),
-        QStringLiteral("Regulierung abgeschlossen"),
-        QStringLiteral("Gutachten teilweise bezahlt"),
-        QStringLiteral("Gutachten bezahlt"),
-        QStringLiteral("Haftung abgelehnt"),
-        QStringLiteral("Forderung prüfen"),
-        QStringLiteral("Post. Mahnung einleiten"),
-        QStringLiteral("Klageeinrechung durch Kunden"),
-        QStringLiteral("Kundenklage erfolgreich"),
-        QStringLiteral("Kundenklage nicht erfolgreich"),
-        QStringLiteral("Einschaltung Rechtsanwalt prüfen"),
-        QStringLiteral("Reparaturbestätigung erstellen"),
-        QStringLiteral("Sonstige Maßnahmen prüfen "),
-        QStringLiteral("Warten auf Rückmeldung"),
-    };
+    for (int status = 0; status < casefile::ReportStatusCount; ++status)
+        lists.reportStates << casefile::ReportStatusText(status);
     lists.emailTextCategories = {
         QStringLiteral("Email-Texte Kunden"),     QStringLiteral("Email-Texte Versicherung"),
         QStringLiteral("Email-Texte Rechtsanwalt"), QStringLiteral("Email-Texte Restwert"),
@@ -184,10 +163,7 @@ void StartSession(Session& session, StartupView& view, const QString& appDir, co
     if (!year.isEmpty())
         dbDir = QDir(dbDir).filePath(year);
     dbDir = QDir::cleanPath(dbDir);
-    session.DbDir = dbDir;
-    session.GlobalPaths.PicDbDir = dbDir;
-    session.MainDbFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
-    session.PrintDbFile = QDir(dbDir).filePath(QStringLiteral("gaP.mdb"));
+    session.SetDatabaseFolder(dbDir);
 
     view.setWaitNoticeVisible(true);
 

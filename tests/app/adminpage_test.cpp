@@ -43,10 +43,7 @@ class AdminPageTest : public ::testing::Test {
 protected:
     AdminPageTest()
     {
-        session.MainDbFile = base.mainDb();
-        session.DbDir = base.dbDir();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
 
         window.resize(1200, 900);

@@ -24,10 +24,7 @@ class DbRepairTest : public ::testing::Test {
 protected:
     DbRepairTest()
     {
-        session.MainDbFile = base.mainDb();
-        session.DbDir = base.dbDir();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
         session.database().exec(QStringLiteral(
             "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Druckdatum, Kalkulation, Ort_AST) VALUES "

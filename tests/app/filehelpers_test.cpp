@@ -1,5 +1,6 @@
 #include "app/filehelpers.h"
 #include "platform/ui/dialogs.h"
+#include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
 
@@ -13,40 +14,9 @@ using zav::test::CurrentDirGuard;
 using zav::test::ScriptedDialogs;
 namespace ui = zav::ui;
 
+using zav::test::Folder;
+
 namespace {
-
-// A temporary folder with small helpers to lay out files.
-class Folder {
-public:
-    QString path() const { return m_dir.path(); }
-    QString at(const QString& relative) const { return m_dir.filePath(relative); }
-    QString mkdir(const QString& relative) const
-    {
-        QDir().mkpath(at(relative));
-        return at(relative);
-    }
-    QString write(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString file = at(relative);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
-        f.write(bytes);
-        return file;
-    }
-    QByteArray read(const QString& relative) const
-    {
-        QFile f(at(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QStringList entries() const
-    {
-        return QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 }  // namespace
 

@@ -36,10 +36,7 @@ protected:
     LoginTest()
     {
         session.BaseDir = base.root();
-        session.DbDir = base.dbDir();
-        session.MainDbFile = base.mainDb();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.exitHook = [this](int code) { exitCodes << code; };
         session.ConnectDatabase();
     }

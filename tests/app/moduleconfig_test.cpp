@@ -61,10 +61,7 @@ class ModuleConfigStoreTest : public ::testing::Test {
 protected:
     ModuleConfigStoreTest()
     {
-        session.MainDbFile = base.mainDb();
-        session.DbDir = base.dbDir();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
 

@@ -31,10 +31,7 @@ protected:
     SessionTest()
     {
         session.BaseDir = base.root() + u'/';
-        session.DbDir = base.dbDir();
-        session.MainDbFile = base.mainDb();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.exitHook = [this](int code) { exitCodes << code; };
     }
 

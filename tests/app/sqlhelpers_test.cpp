@@ -47,9 +47,7 @@ protected:
                 db.exec(sql);
         }
         session.BaseDir = base.root() + u'/';
-        session.DbDir = base.dbDir();
-        session.MainDbFile = base.mainDb();
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
     ~SqlHelpersTest() override { QLocale::setDefault(m_savedLocale); }

@@ -104,10 +104,7 @@ protected:
                 "('Anders', 'G2', 'anders', '', 5), "
                 "('Anders2', 'G2', 'anders2', '', 6)"));
         }
-        session.MainDbFile = base.mainDb();
-        session.DbDir = base.dbDir();
-        session.PrintDbFile = base.file(QStringLiteral("gaP.mdb"));
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
 

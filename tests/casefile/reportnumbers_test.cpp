@@ -65,10 +65,8 @@ class ReportNumbers : public ::testing::Test {
 protected:
     ReportNumbers()
     {
-        session.MainDbFile = base.mainDb();
-        session.DbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.BaseDir = base.root();
-        session.GlobalPaths.PicDbDir = base.dbDir();
         session.AppDir = appDir.path();
         session.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(10, 15)); };
         session.ConnectDatabase();

@@ -27,9 +27,7 @@ protected:
     PictureDbTest()
     {
         session.BaseDir = base.root();
-        session.DbDir = base.dbDir();
-        session.MainDbFile = base.mainDb();
-        session.GlobalPaths.PicDbDir = base.dbDir();
+        session.SetDatabaseFolder(base.dbDir());
         session.exitHook = [this](int code) { exitCodes << code; };
         session.ConnectDatabase();
     }

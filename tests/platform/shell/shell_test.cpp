@@ -1,5 +1,6 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/dialogs.h"
+#include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 
 namespace shell = zav::shell;
 namespace ui = zav::ui;
+
+using zav::test::Folder;
 
 namespace {
 
@@ -34,35 +37,6 @@ public:
         started.push_back({program, arguments, workingFolder});
         return accept;
     }
-};
-
-class Folder {
-public:
-    QString path() const { return m_dir.path(); }
-    QString at(const QString& relative) const { return m_dir.filePath(relative); }
-    QString mkdir(const QString& relative) const
-    {
-        QDir().mkpath(at(relative));
-        return at(relative);
-    }
-    QString write(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString file = at(relative);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
-        f.write(bytes);
-        return file;
-    }
-    QByteArray read(const QString& relative) const
-    {
-        QFile f(at(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    bool exists(const QString& relative) const { return QFileInfo::exists(at(relative)); }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 }  // namespace
