@@ -1,6 +1,7 @@
 #include "adminpage.h"
 
 #include "app/adminlock.h"
+#include "app/login.h"
 #include "app/moduleconfig.h"
 #include "app/session.h"
 #include "app/sqlhelpers.h"
@@ -144,6 +145,8 @@ AdminPage::AdminPage(Session& session, QTabWidget* PageControl1, QTabWidget* Pag
     ui::connectGuarded(BitBtn36, &QPushButton::clicked, this, dialogs, [this] { BitBtn36Click(); });
     ui::connectGuarded(BBT_PasswortAendern, &QPushButton::clicked, this, dialogs,
                        [this] { BBT_PasswortAendernClick(); });
+    ui::connectGuarded(BBT_BenutzerPasswort, &QPushButton::clicked, this, dialogs,
+                       [this] { BBT_BenutzerPasswortClick(); });
 }
 
 AdminPage::~AdminPage() = default;
@@ -262,11 +265,25 @@ QWidget* AdminPage::buildSystemPage()
     for (QLineEdit* edit : {ED_NeuesPasswort, ED_NeuesPasswort2})
         edit->setEchoMode(QLineEdit::Password);
     BBT_PasswortAendern = button(QStringLiteral("BBT_PasswortAendern"), QStringLiteral("Passwort ändern"));
-    auto* passwordBox = named<QGroupBox>(QStringLiteral("GB_AdminPasswort"), QStringLiteral("Passwort ändern"));
+    auto* passwordBox =
+        named<QGroupBox>(QStringLiteral("GB_AdminPasswort"), QStringLiteral("Administrator-Passwort"));
     auto* passwordForm = new QFormLayout(passwordBox);
     passwordForm->addRow(QStringLiteral("Neues Passwort:"), ED_NeuesPasswort);
     passwordForm->addRow(QStringLiteral("Wiederholung:"), ED_NeuesPasswort2);
     passwordForm->addRow(BBT_PasswortAendern);
+
+    ED_BenutzerName = named<QLineEdit>(QStringLiteral("ED_BenutzerName"));
+    ED_BenutzerPasswort = named<QLineEdit>(QStringLiteral("ED_BenutzerPasswort"));
+    ED_BenutzerPasswort2 = named<QLineEdit>(QStringLiteral("ED_BenutzerPasswort2"));
+    for (QLineEdit* edit : {ED_BenutzerPasswort, ED_BenutzerPasswort2})
+        edit->setEchoMode(QLineEdit::Password);
+    BBT_BenutzerPasswort = button(QStringLiteral("BBT_BenutzerPasswort"), QStringLiteral("Passwort setzen"));
+    auto* userBox = named<QGroupBox>(QStringLiteral("GB_BenutzerPasswort"), QStringLiteral("Benutzer-Passwort"));
+    auto* userForm = new QFormLayout(userBox);
+    userForm->addRow(QStringLiteral("Benutzer:"), ED_BenutzerName);
+    userForm->addRow(QStringLiteral("Neues Passwort:"), ED_BenutzerPasswort);
+    userForm->addRow(QStringLiteral("Wiederholung:"), ED_BenutzerPasswort2);
+    userForm->addRow(BBT_BenutzerPasswort);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(CB_FilterSysData);
@@ -280,7 +297,6 @@ QWidget* AdminPage::buildSystemPage()
     tools->addWidget(Edit11, 2, 1);
     tools->addWidget(BitBtn36, 3, 0);
     tools->addWidget(Edit14, 3, 1);
-    tools->addWidget(passwordBox, 4, 0, 1, 2);
 
     auto* side = new QVBoxLayout;
     side->addLayout(tools);
@@ -290,10 +306,16 @@ QWidget* AdminPage::buildSystemPage()
     top->addWidget(DBGrid27, 1);
     top->addLayout(side);
 
+    // The fields of the current row and the two password forms share the bottom row.
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(fields, 1);
+    bottom->addWidget(passwordBox);
+    bottom->addWidget(userBox);
+
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(filterRow);
     layout->addLayout(top, 1);
-    layout->addLayout(fields);
+    layout->addLayout(bottom);
     return page;
 }
 
@@ -484,23 +506,47 @@ void AdminPage::BitBtn36Click()
     Edit14->setText(Scramble(Edit11->text()));
 }
 
+std::optional<QString> AdminPage::newPassword(QLineEdit* first, QLineEdit* second, const QString& caption)
+{
+    const QString password = first->text();
+    const bool same = password == second->text();
+    first->clear();
+    second->clear();
+    if (password.isEmpty()) {
+        m_session.dialogs().message(QStringLiteral("Bitte ein neues Passwort eingeben."), caption);
+        return std::nullopt;
+    }
+    if (!same) {
+        m_session.dialogs().message(QStringLiteral("Die beiden Passwörter stimmen nicht überein."), caption);
+        return std::nullopt;
+    }
+    return password;
+}
+
 void AdminPage::BBT_PasswortAendernClick()
 {
-    const QString first = ED_NeuesPasswort->text();
-    const QString second = ED_NeuesPasswort2->text();
-    ED_NeuesPasswort->clear();
-    ED_NeuesPasswort2->clear();
     const QString caption = QStringLiteral("Passwort ändern");
-    if (first.isEmpty()) {
-        m_session.dialogs().message(QStringLiteral("Bitte ein neues Passwort eingeben."), caption);
+    const std::optional<QString> password = newPassword(ED_NeuesPasswort, ED_NeuesPasswort2, caption);
+    if (!password)
         return;
-    }
-    if (first != second) {
-        m_session.dialogs().message(QStringLiteral("Die beiden Passwörter stimmen nicht überein."), caption);
-        return;
-    }
-    SetAdminPassword(m_session, first);
+    SetAdminPassword(m_session, *password);
     m_session.dialogs().message(QStringLiteral("Das Administrator-Passwort wurde geändert."), caption);
+}
+
+void AdminPage::BBT_BenutzerPasswortClick()
+{
+    const QString caption = QStringLiteral("Benutzer-Passwort");
+    const QString name = ED_BenutzerName->text();
+    const std::optional<QString> password = newPassword(ED_BenutzerPasswort, ED_BenutzerPasswort2, caption);
+    if (!password)
+        return;
+    if (!SetUserPassword(m_session, name, *password)) {
+        m_session.dialogs().message(QStringLiteral("Unbekannter Benutzer !"), caption);
+        return;
+    }
+    m_session.dialogs().message(QStringLiteral("Das Passwort des Benutzers ") + name
+                                    + QStringLiteral(" wurde gesetzt."),
+                                caption);
 }
 
 void AdminPage::setNamedVisible(const QString& name, bool visible)

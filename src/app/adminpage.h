@@ -24,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -113,9 +114,14 @@ public:
     QLineEdit* Edit11 = nullptr;
     QPushButton* BitBtn36 = nullptr;
     QLineEdit* Edit14 = nullptr;
+    // The administrator password, and the login password of a user.
     QLineEdit* ED_NeuesPasswort = nullptr;
     QLineEdit* ED_NeuesPasswort2 = nullptr;
     QPushButton* BBT_PasswortAendern = nullptr;
+    QLineEdit* ED_BenutzerName = nullptr;
+    QLineEdit* ED_BenutzerPasswort = nullptr;
+    QLineEdit* ED_BenutzerPasswort2 = nullptr;
+    QPushButton* BBT_BenutzerPasswort = nullptr;
 
     // Below the page control.
     QPlainTextEdit* Memo10 = nullptr;
@@ -157,6 +163,10 @@ private:
     void BitBtn5Click();
     void BitBtn36Click();
     void BBT_PasswortAendernClick();
+    void BBT_BenutzerPasswortClick();
+    // The password typed twice into `first` and `second`, which are cleared;
+    // nullopt, after saying why, when it is empty or the two differ.
+    std::optional<QString> newPassword(QLineEdit* first, QLineEdit* second, const QString& caption);
 
     void setNamedVisible(const QString& name, bool visible);
 

@@ -111,7 +111,10 @@ bool RepairDatabase(Session& session)
 {
     QString cause;
     try {
-        RepairReportTable(session.database());
+        const int rows = RepairReportTable(session.database());
+        session.dialogs().message(
+            QStringLiteral("Die Datenbank wurde repariert: %1 Gutachten aus gaBak.mdb zurückgeschrieben.").arg(rows),
+            QString());
         return true;
     } catch (const DbError& e) {
         cause = e.message();

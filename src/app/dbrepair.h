@@ -22,9 +22,9 @@ class Session;
 // Open table components are not reopened.
 int RepairReportTable(db::Database& db);
 
-// `BBT_DB_RepairClick`: RepairReportTable on the session's database. On
-// failure shows "Fehler beim Reparieren der Datenbank: " and the cause in a
-// plain message box and returns false; success shows nothing.
+// `BBT_DB_RepairClick`: RepairReportTable on the session's database, and the
+// outcome in a plain message box: the number of reports written back, or
+// "Fehler beim Reparieren der Datenbank: " and the cause (then false).
 bool RepairDatabase(Session& session);
 
 }  // namespace zav::app

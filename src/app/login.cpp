@@ -8,7 +8,6 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
-
 #include <optional>
 #include <stdexcept>
 
@@ -45,14 +44,6 @@ Filter userRow(const QString& name)
     return userRows() && Filter::eq(QStringLiteral("WertText"), name);
 }
 
-// Scrambled values come back as raw bytes, one character each.
-QString textOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QByteArray)
-        return QString::fromLatin1(value.toByteArray());
-    return value.toString();
-}
-
 struct Credentials {
     QString name;
     QString password;
@@ -77,16 +68,16 @@ Check checkCredentials(Table& uni, const Credentials& credentials)
 {
     if (SetFilterAndCount(uni, userRow(credentials.name)) < 1)
         return Check::UnknownUser;
-    if (!VerifyPassword(textOf(uni.value(QStringLiteral("WertMemo"))), credentials.password))
+    if (!VerifyPassword(SystemFieldText(uni, QStringLiteral("WertMemo")), credentials.password))
         return Check::WrongPassword;
     return Check::Ok;
 }
 
 void takeUser(Session& session, Table& uni)
 {
-    session.CurrentUserName = textOf(uni.value(QStringLiteral("WertText")));
+    session.CurrentUserName = SystemFieldText(uni, QStringLiteral("WertText"));
     session.CurrentUserId = uni.value(QStringLiteral("WertInteger")).toInt();
-    session.CurrentUserLevel = UserLevelOf(uni.value(QStringLiteral("Label")));
+    session.CurrentUserLevel = UserLevelOf(SystemFieldText(uni, QStringLiteral("Label")));
     ClearFilterAndCount(uni);
 }
 
@@ -116,9 +107,9 @@ std::optional<QString> askNewPassword(ui::Dialogs& dialogs)
 
 }  // namespace
 
-int UserLevelOf(const QVariant& label)
+int UserLevelOf(const QString& label)
 {
-    return StdStringToInt(Descramble(textOf(label)));
+    return StdStringToInt(Descramble(label));
 }
 
 QVariant StoredUserLevel(int level)

@@ -26,9 +26,9 @@ inline constexpr int kFirstUserLevel = 1000;
 // The ID of the first user.
 inline constexpr int kFirstUserId = 2;
 
-// The user level stored in `Label`: the descrambled text's leading number, 0
-// when there is none.
-int UserLevelOf(const QVariant& label);
+// The user level from the text of `Label` (as SystemFieldText reads it): the
+// descrambled text's leading number, 0 when there is none.
+int UserLevelOf(const QString& label);
 // The stored form of a user level: the scrambled digits as raw bytes.
 QVariant StoredUserLevel(int level);
 

@@ -2,6 +2,7 @@
 
 #include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
+#include "app/dbrepair.h"
 #include "app/login.h"
 #include "app/moduleconfig.h"
 #include "app/passwordpanel.h"
@@ -322,6 +323,14 @@ void MainWindow::buildPages()
         return;
     adminPage = new AdminPage(*m_session, PageControl1, PageControl2);
     page(kAdminPage)->layout()->addWidget(adminPage);
+
+    BBT_DB_Repair = new QPushButton(QStringLiteral("Datenbank reparieren"));
+    BBT_DB_Repair->setObjectName(QStringLiteral("BBT_DB_Repair"));
+    QLayout* tools = page(QStringLiteral("TBS_Tools"))->layout();
+    tools->addWidget(BBT_DB_Repair);
+    tools->setAlignment(BBT_DB_Repair, Qt::AlignLeft | Qt::AlignTop);
+    ui::connectGuarded(BBT_DB_Repair, &QPushButton::clicked, this, *m_dialogs,
+                       [this] { RepairDatabase(*m_session); });
 }
 
 void MainWindow::applyModuleConfig()
@@ -432,6 +441,11 @@ void MainWindow::ApplyRestrictedLayout()
 {
     auto named = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
 
+    // The module configuration goes first: applied last, it would show again
+    // the pages a restricted user must not see. It never shows the admin page.
+    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
+    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
+
     if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("Memo9"))) {
         QString names;
         for (int i = 0; i < PageControl1->count(); ++i)
@@ -451,10 +465,6 @@ void MainWindow::ApplyRestrictedLayout()
     hideRestricted(named("BT_Menu_Activation"), false);
     hideRestricted(named("BT_Menu_DeActivation"), false);
     hideRestricted(named("TBS_Verwaltung"), true);
-    // The module configuration has the last word on the tabs of both page
-    // controls; it never shows the administration page.
-    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
-    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
     m_isRestricted = true;
 }
 

@@ -78,6 +78,7 @@ public:
     PasswordPanel* PANEL_Passwort = nullptr;
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
+    QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,8 +1,8 @@
 #include "picturedb.h"
 
+#include "app/filehelpers.h"
 #include "app/session.h"
 #include "app/systemstore.h"
-#include "app/texthelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,14 +21,6 @@ zav::db::Filter picDbKey()
     return app::SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
 }
 
-// A name from the configuration that becomes a file name must stay one: no
-// folder part, so it cannot lead out of the database folder.
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".")
-           && name != QStringLiteral("..");
-}
-
 }  // namespace
 
 QString GetPicDBName(Session& session, bool withNumber)
@@ -37,19 +29,21 @@ QString GetPicDBName(Session& session, bool withNumber)
     QString name = app::GetSystemText(uni, picDbKey(), QStringLiteral("WertText"));
     name.remove(QStringLiteral(".mdb"));
     if (withNumber)
-        name += QString::number(app::StdStringToInt(app::GetSystemText(uni, picDbKey(), QStringLiteral("WertInteger"))));
+        name += QString::number(app::GetSystemIntByFilter(uni, picDbKey()));
     return name;
 }
 
 void RollOverPicDB(Session& session)
 {
     auto& uni = session.table(QStringLiteral("uni"));
-    const int newest = app::StdStringToInt(app::GetSystemText(uni, picDbKey(), QStringLiteral("WertInteger")));
+    const int newest = app::GetSystemIntByFilter(uni, picDbKey());
     const QString currentName = session.GetCurrentPicDBName();
     const QDir dbDir(session.DbDir);
 
     const QFileInfo current(dbDir.filePath(currentName));
-    if (!isPlainFileName(currentName) || !current.isFile()) {
+    // The name comes from the configuration: with a folder part it could lead
+    // out of the database folder.
+    if (!app::IsPlainFolderName(currentName) || !current.isFile()) {
         session.dialogs().message(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
                                   QStringLiteral("Fehler bei der Initialisierung"), ui::Buttons::Ok);
         session.exit(1);

@@ -1,5 +1,6 @@
 #include "app/adminlock.h"
 #include "app/adminpage.h"
+#include "app/login.h"
 #include "app/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "app/session.h"
@@ -192,6 +193,42 @@ TEST_F(AdminPageTest, ThePasswordIsChangedOnlyWhenTypedTwiceAlike)
     EXPECT_FALSE(stored.contains(QStringLiteral("Neu-1")));
 }
 
+TEST_F(AdminPageTest, AUsersPasswordIsSetOnlyForAnExistingUserAndTypedTwiceAlike)
+{
+    session.database().exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Label) "
+                                           "VALUES ('UserName', 'Bernd', 3, ?)"),
+                            {StoredUserLevel(300)});
+    ReopenAdoTable(uni());
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Bernd", "", "", "Bitte ein neues Passwort eingeben."},
+        {"Bernd", "b-1", "b-2", "Die beiden Passwörter stimmen nicht überein."},
+        {"Carla", "c-1", "c-1", "Unbekannter Benutzer !"},
+        {"Bernd", "b-1", "b-1", "Das Passwort des Benutzers Bernd wurde gesetzt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.expectMessage(QString::fromUtf8(c.message), QStringLiteral("Benutzer-Passwort"));
+        admin->ED_BenutzerName->setText(QString::fromUtf8(c.name));
+        admin->ED_BenutzerPasswort->setText(QString::fromUtf8(c.first));
+        admin->ED_BenutzerPasswort2->setText(QString::fromUtf8(c.second));
+        admin->BBT_BenutzerPasswort->click();
+        dialogs.verify();
+        EXPECT_TRUE(admin->ED_BenutzerPasswort->text().isEmpty());
+        EXPECT_TRUE(admin->ED_BenutzerPasswort2->text().isEmpty());
+    }
+    const zav::db::Filter bernd = SystemKey(QStringLiteral("UserName"))
+                                  && zav::db::Filter::eq(QStringLiteral("WertText"), QStringLiteral("Bernd"));
+    const QString hash = GetSystemText(uni(), bernd, QStringLiteral("WertMemo"));
+    EXPECT_TRUE(VerifyPassword(hash, QStringLiteral("b-1")));
+    EXPECT_FALSE(AdminPasswordIsSet(session));
+}
+
 // ---- module and button visibility ----
 
 TEST_F(AdminPageTest, StartUpShowsTheStoredPagesAndNeverTheAdminTab)
@@ -207,6 +244,16 @@ TEST_F(AdminPageTest, StartUpShowsTheStoredPagesAndNeverTheAdminTab)
         EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
     ASSERT_EQ(account.count(), 1);
     EXPECT_EQ(account.at(0).at(0).toBool(), true);
+}
+
+TEST_F(AdminPageTest, StartUpAppliesX5ButNeverShowsTheAdminTab)
+{
+    // Kundenliste and Texte off; the flag of the admin tab is on.
+    SaveTabFlags(uni(), QStringLiteral("X5"), QStringLiteral("0110111111111"));
+    admin->ApplyModuleConfig();
+    EXPECT_EQ(shownTabs(PageControl1), QStringLiteral("0110111111101"));
+    EXPECT_EQ(PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(uni().isFiltered());
 }
 
 TEST_F(AdminPageTest, ReportPagesFollowX6AndAMissingOrInvalidEntryShowsEveryPage)

@@ -53,13 +53,15 @@ protected:
     Session session{dialogs, progress};
 };
 
-TEST_F(DbRepairTest, RewritesEveryReportFromAFreshBackupAndSaysNothing)
+TEST_F(DbRepairTest, RewritesEveryReportFromAFreshBackupAndSaysHowMany)
 {
     const QStringList before = reports(session.database());
     ASSERT_EQ(before.size(), 3);
+    dialogs.expectMessage(
+        QStringLiteral("Die Datenbank wurde repariert: 3 Gutachten aus gaBak.mdb zurückgeschrieben."), QString());
     EXPECT_TRUE(RepairDatabase(session));
+    dialogs.verify();
     EXPECT_EQ(reports(session.database()), before);
-    EXPECT_TRUE(dialogs.shown().isEmpty());
     Database backup(base.file(QStringLiteral("gaBak.mdb")));
     EXPECT_EQ(reports(backup), before);
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb.part"))));

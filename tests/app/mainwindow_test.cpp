@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, ClosingBeforeAYearIsChosenSavesNothingAndAsksNothing)
     EXPECT_EQ(after.readAll(), before);
 }
 
-TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReport)
+TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReportAndCreatesNoRow)
 {
     Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) VALUES "
                                                 "('GA000001', 'alt')"));
@@ -305,9 +305,14 @@ TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReport)
     zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
     reports.edit();
     reports.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("neu"));
+    // A customer row begun but not posted is not created by closing.
+    zav::db::Table& customers = window->session().table(QStringLiteral("Kunden"));
+    customers.append();
+    customers.setValue(QStringLiteral("Ort_AST"), QStringLiteral("Halle"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Bearbeitung = 'neu'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Kunden")), 0);
 }
 
 TEST_F(MainWindowTest, AFailedSaveOnClosingOffersToStayOpen)
@@ -400,6 +405,27 @@ TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
     dialogs.verify();
     EXPECT_FALSE(word->isVisibleTo(window.get()));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+    // The seeded module flags show every page; the restriction still hides the
+    // billing and administration pages it names.
+    for (const char* page : {"TBS_Rechnungspruefung", "TBS_Rechnungen", "TBS_Verwaltung"})
+        EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->page(QString::fromLatin1(page)))))
+            << page;
+}
+
+TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)
+{
+    Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    QWidget* tools = window->page(QStringLiteral("TBS_Tools"));
+    auto* repair = tools->findChild<QPushButton*>(QStringLiteral("BBT_DB_Repair"));
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(repair->text(), QStringLiteral("Datenbank reparieren"));
+    dialogs.expectMessage(
+        QStringLiteral("Die Datenbank wurde repariert: 1 Gutachten aus gaBak.mdb zurückgeschrieben."), QString());
+    repair->click();
+    dialogs.verify();
+    EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
 }
 
 TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)

@@ -1,16 +1,24 @@
+#include "app/login.h"
+#include "app/session.h"
 #include "app/startup.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/tempbase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using zav::app::BaseFolder;
 using zav::app::ReadInitValue;
 using zav::app::SubfolderNames;
+using zav::test::RecordingProgress;
 using zav::test::ScriptedDialogs;
+using zav::test::TempBase;
 
 namespace {
 
@@ -117,6 +125,122 @@ TEST(BuildStamp, HasTheFormOfTheBuildDateAndTime)
                     .match(zav::app::BuildStamp())
                     .hasMatch())
         << zav::app::BuildStamp().toStdString();
+}
+
+// A window that records which start-up step reached it, in order.
+class RecordingView : public zav::app::StartupView {
+public:
+    QStringList steps;
+    zav::app::ChoiceLists lists;
+    QStringList templates;
+    QString user;
+    int level = -1;
+    QStringList columns;
+    QStringList felder;
+    QStringList werte;
+
+    void setWaitNoticeVisible(bool visible) override { steps << (visible ? "wait on" : "wait off"); }
+    void buildPages() override { steps << "buildPages"; }
+    void applyModuleConfig() override { steps << "applyModuleConfig"; }
+    void DataChangedHook() override { steps << "DataChangedHook"; }
+    void hideAdminTab() override { steps << "hideAdminTab"; }
+    void setChoiceLists(const zav::app::ChoiceLists& l) override
+    {
+        steps << "setChoiceLists";
+        lists = l;
+    }
+    void readSystemTypList() override { steps << "readSystemTypList"; }
+    void centreImportPanels() override { steps << "centreImportPanels"; }
+    void setWordTemplates(const QStringList& labels) override
+    {
+        steps << "setWordTemplates";
+        templates = labels;
+    }
+    void setBuildStamp(const QString&) override { steps << "setBuildStamp"; }
+    void showUser(const QString& label, int userLevel) override
+    {
+        steps << "showUser";
+        user = label;
+        level = userLevel;
+    }
+    void showPages() override { steps << "showPages"; }
+    void setLogo(const QString&) override { steps << "setLogo"; }
+    void setReportColumns(const QStringList& c) override
+    {
+        steps << "setReportColumns";
+        columns = c;
+    }
+    void setCompanyRows(const QStringList& f, const QStringList& w) override
+    {
+        steps << "setCompanyRows";
+        felder = f;
+        werte = w;
+    }
+};
+
+TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
+{
+    TempBase base;
+    {
+        zav::db::Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
+                               "VALUES ('UserName', 'Anna', 3, 'Benutzer', ?, ?)"),
+                {zav::app::StoredUserLevel(499), zav::app::HashPassword(QStringLiteral("pw"))});
+        db.exec(QStringLiteral("DELETE FROM System WHERE Feld = 'SD3_Export_Pfad'"));
+        db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
+    }
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    zav::app::Session session(dialogs, progress);
+    QVector<int> exitCodes;
+    session.exitHook = [&exitCodes](int code) { exitCodes << code; };
+    session.BaseDir = base.root();
+    session.MainDbFile = QDir(base.root()).filePath(QStringLiteral("DB"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                        QStringLiteral("Anna"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                        QStringLiteral("pw"));
+    RecordingView view;
+    zav::app::StartSession(session, view, base.root(), QStringLiteral("Test"), QString());
+    dialogs.verify();
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    EXPECT_EQ(view.steps,
+              (QStringList{"wait on", "buildPages", "applyModuleConfig", "DataChangedHook", "hideAdminTab",
+                           "setChoiceLists", "readSystemTypList", "centreImportPanels", "setWordTemplates",
+                           "setBuildStamp", "showUser", "showPages", "wait off", "setReportColumns",
+                           "setCompanyRows"}));
+    // The start-up applies the user's level too.
+    EXPECT_EQ(view.user, QStringLiteral("Anna ID 3"));
+    EXPECT_EQ(view.level, 499);
+
+    EXPECT_EQ(session.DocumentCategories.size(), 18);
+    EXPECT_EQ(session.DocumentCategories.last(), QStringLiteral("Bilder (neu) laden und einbinden"));
+    EXPECT_EQ(session.WordUpdateFlags, QString(18, u'0'));
+    EXPECT_EQ(view.lists.pictureCategories.size(), 17);
+    EXPECT_EQ(view.lists.pictureCategories.last(), QStringLiteral("User8"));
+    EXPECT_EQ(zav::app::NameValueItems(view.lists.addressees).first(), QStringLiteral("0=Anwalt"));
+    EXPECT_EQ(view.lists.reportStates.size(), 22);
+    EXPECT_EQ(view.templates, (QStringList{QStringLiteral("Gutachten Reparaturfall"),
+                                           QStringLiteral("Gutachten Totalschaden")}));
+
+    // Every column of gafelder1 but the last.
+    const QStringList all = zav::db::columnNames(session.database(), QStringLiteral("gafelder1"));
+    EXPECT_EQ(view.columns, all.mid(0, all.size() - 1));
+
+    zav::db::Table& uni = session.table(QStringLiteral("uni"));
+    EXPECT_TRUE(uni.isFiltered());
+    EXPECT_EQ(uni.recordCount(), view.felder.size());
+    EXPECT_EQ(view.felder.first(), QStringLiteral("Firma"));
+    EXPECT_EQ(view.werte.first(), QStringLiteral("Kfz-Sachverständigenbüro Berger"));
+
+    auto count = [&](const QString& sql) {
+        QSqlQuery q = session.database().exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2k")), 0);
+    // Without its row the download folder is written nowhere.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'SD3_Export_Pfad'")), 0);
 }
 
 }  // namespace
