@@ -1,5 +1,7 @@
 #include "filehelpers.h"
 
+#include "app/texthelpers.h"
+
 #include "platform/ui/dialogs.h"
 
 #include <QFile>
@@ -20,10 +22,7 @@ QString decodeText(const QByteArray& bytes)
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder windows("windows-1252");
-    if (windows.isValid())
-        return windows(bytes);
-    return QString::fromLatin1(bytes);
+    return FromWindows1252(bytes);
 }
 
 // A file read as a text file of the Windows runtime: a Ctrl-Z ends it and a
@@ -60,13 +59,18 @@ QStringList readLines(const QString& path, QString& joined, bool skipComments)
     return lines;
 }
 
-// A report number that can stand as one folder name.
-bool isPlainName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
-}
-
 }  // namespace
+
+bool IsPlainFolderName(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
 
 QStringList ListDirEntries(const QString& folder, const std::function<bool(const QString&)>& accept)
 {
@@ -80,7 +84,7 @@ QStringList ListDirEntries(const QString& folder, const std::function<bool(const
 
 QString FindCaseFolder(const QString& number, const QString& gaFolder)
 {
-    if (!isPlainName(number) || gaFolder.isEmpty())
+    if (!IsPlainFolderName(number) || gaFolder.isEmpty())
         return {};
     for (const QFileInfo& entry : shell::entriesByName(gaFolder, QDir::Dirs)) {
         if (entry.fileName().contains(number, Qt::CaseSensitive))

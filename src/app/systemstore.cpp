@@ -1,5 +1,7 @@
 #include "systemstore.h"
 
+#include "app/texthelpers.h"
+
 #include "app/sqlhelpers.h"
 #include "platform/db/table.h"
 
@@ -50,12 +52,6 @@ void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
     }
 }
 
-// The 0x80..0x9F block of Windows-1252; 0 marks the five undefined bytes,
-// which map to the C1 control of the same number so that they round-trip.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -221,42 +217,6 @@ QByteArray BitStringToBytes(bool swap, const QByteArray& bits)
     for (qsizetype i = 0; i < source.size(); i += 8)
         bytes.append(BitCharsToByte(source.constData() + i));
     return bytes;
-}
-
-QByteArray ToWindows1252(const QString& text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u <= 0xFF) {
-            bytes.append(static_cast<char>(u));
-            continue;
-        }
-        char out = '?';
-        for (size_t i = 0; i < kCp1252High.size(); ++i) {
-            if (kCp1252High[i] == u) {
-                out = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        bytes.append(out);
-    }
-    return bytes;
-}
-
-QString FromWindows1252(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
-            text.append(QChar(kCp1252High[b - 0x80]));
-        else
-            text.append(QChar(b));
-    }
-    return text;
 }
 
 QString Scramble(const QString& text)

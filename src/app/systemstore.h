@@ -8,6 +8,7 @@
 // cancelled, so the component is not left holding a row it cannot post, and
 // `uni` stays filtered as the failed accessor left it.
 
+#include "app/texthelpers.h"
 #include "platform/db/filter.h"
 
 #include <QByteArray>
@@ -65,10 +66,6 @@ char BitCharsToByte(const char* eight);
 // A final group of fewer than eight characters counts the missing ones as 0 bits.
 QByteArray BitStringToBytes(bool swap, const QByteArray& bits);
 
-// Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte
-// of the same number, so a text read back with FromWindows1252 keeps its bytes.
-QByteArray ToWindows1252(const QString& text);
-QString FromWindows1252(const QByteArray& bytes);
 // Plain text -> scrambled text and back: one operation, applied twice it
 // returns the text it was given.
 QString Scramble(const QString& text);

@@ -145,4 +145,10 @@ QString TodayText(const QString& separator, const QDate& today = QDate::currentD
 // a year below 1900, a month above 12 or a day above 31, comes back unchanged.
 QString NormalizeDateText(const QString& text);
 
+// The code page of texts from Windows programs and of scrambled settings.
+// Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte
+// of the same number, so a text read back with FromWindows1252 keeps its bytes.
+QByteArray ToWindows1252(const QString& text);
+QString FromWindows1252(const QByteArray& bytes);
+
 }  // namespace zav::app

@@ -1,9 +1,9 @@
 #include "reportnumbers.h"
 
+#include "app/filehelpers.h"
 #include "app/session.h"
 #include "app/sqlhelpers.h"
 #include "app/texthelpers.h"
-#include "casefile/reportrecord.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
@@ -85,11 +85,18 @@ std::optional<int> trailingNumber(const QString& name)
     return digits.toInt();
 }
 
-bool reportExists(Session& session, const QString& number)
+// The number belongs to a report, or to a report folder other than
+// `folderName` (one made earlier whose report is not imported yet): a second
+// folder for it would never be found by the folder lookup.
+bool numberTaken(Session& session, const QString& number, const QString& folderName)
 {
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT 1 FROM gafelder1 WHERE GutachtenNr = ? LIMIT 1"),
                                           {number});
-    return q.next();
+    if (q.next())
+        return true;
+    const QString root = ReportFoldersRoot(session);
+    const QString found = app::FindCaseFolder(number, root);
+    return !found.isEmpty() && found != QDir(root).filePath(folderName) + u'/' + number;
 }
 
 void recordCurrentFolder(Session& session, const QString& path)
@@ -151,7 +158,8 @@ void createReportFromInput(Session& session, bool wholeName)
 
     // A number typed in place of the drawn one must be free.
     const std::optional<int> typedNumber = trailingNumber(folderName);
-    if (typedNumber && *typedNumber != n && reportExists(session, ReportNumber(kReportPrefix, *typedNumber))) {
+    if (typedNumber && *typedNumber != n
+        && numberTaken(session, ReportNumber(kReportPrefix, *typedNumber), folderName)) {
         ReleaseReportNumber(session, n);
         dialogs.message(QStringLiteral("Die Gutachten-Nr. %1 ist bereits vergeben.")
                             .arg(ReportNumber(kReportPrefix, *typedNumber)),
@@ -182,16 +190,6 @@ QString ReportNumber(const QString& prefix, int n)
 QString FolderDatePart(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyyMMdd"));
-}
-
-bool IsPlainFolderName(const QString& name)
-{
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
 }
 
 QString ReportFoldersRoot(const Session& session)
@@ -251,7 +249,7 @@ bool ReleaseReportNumber(Session& session, int n)
 QString CreateReportDirectories(Session& session, bool ask, const QString& folderName)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    if (!IsPlainFolderName(folderName)) {
+    if (!app::IsPlainFolderName(folderName)) {
         dialogs.message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
                                        "\"/\" oder \"\\\" enthalten.")
                             .arg(folderName),
@@ -315,22 +313,7 @@ void CallDAT1(Session& session, shell::Desktop& desktop)
                         QString());
         return;
     }
-
-    const QFileInfo info(program);
-    shell::OpenResult failure = shell::OpenResult::Opened;
-    if (program.isEmpty() || !info.dir().exists())
-        failure = shell::OpenResult::PathNotFound;
-    else if (!info.exists())
-        failure = shell::OpenResult::FileNotFound;
-    else if (!info.isFile())
-        failure = shell::OpenResult::NotOpened;
-    else if (!info.isExecutable())
-        failure = shell::OpenResult::AccessDenied;
-    else if (!shell::startProgram(desktop, program, {}))
-        failure = shell::OpenResult::NotOpened;
-    if (failure != shell::OpenResult::Opened)
-        dialogs.message(shell::openFailureText(failure, program), QStringLiteral("Fehler"), Buttons::Ok,
-                        ui::Icon::Error);
+    shell::startProgramFile(program, {}, desktop, dialogs);
 }
 
 }  // namespace zav::casefile

@@ -41,10 +41,6 @@ QString ReportNumber(const QString& prefix, int n);
 // The date part of a report folder name, yyyymmdd.
 QString FolderDatePart(const QDate& date);
 
-// True when `name` can only name one entry of a folder: not empty, not "." or
-// "..", and without "/", "\" or control characters.
-bool IsPlainFolderName(const QString& name);
-
 // The folder "GA" next to the executable, where report folders are made.
 QString ReportFoldersRoot(const app::Session& session);
 
@@ -87,7 +83,9 @@ void AutoCreateGAPathes(app::Session& session, const QString& gaNr);
 // "GA anlegen": draws a "GA" number, lets the user confirm or change the
 // folder name (date part + "-" + the typed text) and creates the folder.
 // The number goes back to the counter when no folder was made; a typed
-// six-digit number that lies above the drawn one raises the counter to it.
+// six-digit number that lies above the drawn one raises the counter to it,
+// one that belongs to a report or to another report folder is refused.
+// Throws DbError when no number can be drawn.
 void CallDat(app::Session& session);
 
 // "DAT": as CallDat with the whole folder name typed, then starts the

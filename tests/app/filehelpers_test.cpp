@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zav::app;
@@ -16,9 +15,18 @@ namespace ui = zav::ui;
 
 using zav::test::Folder;
 
-namespace {
-
-}  // namespace
+TEST(FileHelpers, IsPlainFolderNameAcceptsOneNameOnly)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"20240131-GA000042", true}, {"..GA", true}, {"Meier & Söhne", true}, {"", false}, {".", false},
+        {"..", false}, {"a/b", false}, {"a\\b", false}, {"/abs", false}, {"a\nb", false}, {"a\tb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlainFolderName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
 
 TEST(FileHelpers, ListDirEntriesSortsByNameIgnoringCase)
 {

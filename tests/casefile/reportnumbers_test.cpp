@@ -228,6 +228,31 @@ TEST_F(ReportNumbers, ANumberThatBelongsToAReportIsRefused)
     EXPECT_EQ(reportTree(), QStringList());
 }
 
+// A folder made on another day for a number whose report is not imported yet
+// holds the number too; a second folder for it would never be found.
+TEST_F(ReportNumbers, ANumberThatHasAFolderIsRefusedUnlessItIsThatFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(gaRoot() + QStringLiteral("/20240130-GA000010/GA000010")));
+    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+        .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000010"))
+        .expectMessage(QStringLiteral("Die Gutachten-Nr. GA000010 ist bereits vergeben."), kInputCaption);
+    CallDat(session);
+    dialogs.verify();
+    EXPECT_EQ(counter(), 41);
+    EXPECT_EQ(reportTree(), (QStringList{"20240130-GA000010", "20240130-GA000010/GA000010"}));
+
+    // The same name again: that folder is used as it is.
+    ASSERT_TRUE(QDir().mkpath(gaRoot() + QStringLiteral("/20240131-GA000020/GA000020")));
+    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+        .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000020"));
+    expectFolderCreated("000020");
+    CallDat(session);
+    dialogs.verify();
+    const QStringList earlier{"20240130-GA000010", "20240130-GA000010/GA000010"};
+    EXPECT_EQ(reportTree(), earlier + folderTree(QStringLiteral("20240131-GA000020"), QStringLiteral("GA000020")));
+    EXPECT_EQ(counter(), 42);
+}
+
 TEST_F(ReportNumbers, AFolderThatCannotBeMadeIsReportedAndGivesTheNumberBack)
 {
     QFile blocker(gaRoot());  // a file where the folder GA should be

@@ -1,5 +1,6 @@
 #include "casefile/reportrecord.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/tempbase.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +98,26 @@ TEST(ReportRecord, AReportNumberNamesOneReportOnly)
     // Rows that have no number yet do not collide.
     db.exec(QStringLiteral("INSERT INTO gafelder1 (KundenNr) VALUES (3)"));
     db.exec(QStringLiteral("INSERT INTO gafelder1 (KundenNr) VALUES (4)"));
+}
+
+// Code addresses some columns in another letter case than they are stored in.
+TEST(ReportRecord, ColumnsAreAddressedIgnoringLetterCase)
+{
+    zav::test::TempBase base;
+    zav::db::Database db(base.mainDb());
+    zav::db::Table report(db, kReportTable);
+    report.open();
+    report.append();
+    report.setValue(QStringLiteral("GutachtenNr"), QStringLiteral("GA000042"));
+    report.setValue(QStringLiteral("DruckDatum"), QDate(2024, 1, 31));
+    report.setValue(QStringLiteral("gesamt_Nutzungsausfall"), 430.5);
+    report.setValue(QStringLiteral("MahnDatum1"), QDate(2024, 2, 14));
+    report.post();
+
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT Druckdatum, Gesamt_Nutzungsausfall, Mahndatum1 FROM gafelder1 WHERE GutachtenNr = 'GA000042'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDate(), QDate(2024, 1, 31));
+    EXPECT_EQ(q.value(1).toDouble(), 430.5);
+    EXPECT_EQ(q.value(2).toDate(), QDate(2024, 2, 14));
 }

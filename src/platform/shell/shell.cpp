@@ -82,6 +82,29 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
     return {};
 }
 
+// Whether `path` names a regular file that may be opened (or, for a program,
+// run). A relative path would depend on the process's current directory, so
+// it counts as a path that is not found.
+OpenResult checkFile(const QString& path, bool program)
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return OpenResult::PathNotFound;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QFileInfo(info.absolutePath()).isDir() ? OpenResult::FileNotFound : OpenResult::PathNotFound;
+    if (!info.isFile())
+        return OpenResult::NotOpened;
+    if (!(program ? info.isExecutable() : info.isReadable()))
+        return OpenResult::AccessDenied;
+    return OpenResult::Opened;
+}
+
+void showFailure(OpenResult result, const QString& path, ui::Dialogs& dialogs)
+{
+    if (result != OpenResult::Opened)
+        dialogs.message(openFailureText(result, path), QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+}
+
 }  // namespace
 
 bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
@@ -94,17 +117,10 @@ bool SystemDesktop::startDetached(const QString& program, const QStringList& arg
 
 OpenResult openDocument(Desktop& desktop, const QString& path)
 {
-    if (path.isEmpty())
-        return OpenResult::PathNotFound;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QFileInfo(info.absolutePath()).isDir() ? OpenResult::FileNotFound : OpenResult::PathNotFound;
-    if (!info.isFile())
-        return OpenResult::NotOpened;
-    if (!info.isReadable())
-        return OpenResult::AccessDenied;
-    return desktop.openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? OpenResult::Opened
-                                                                         : OpenResult::NotOpened;
+    const OpenResult check = checkFile(path, false);
+    if (check != OpenResult::Opened)
+        return check;
+    return desktop.openUrl(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::NotOpened;
 }
 
 QString openFailureText(OpenResult result, const QString& path)
@@ -127,9 +143,7 @@ QString openFailureText(OpenResult result, const QString& path)
 
 void OpenFileWithShell(const QString& path, Desktop& desktop, ui::Dialogs& dialogs)
 {
-    const OpenResult result = openDocument(desktop, path);
-    if (result != OpenResult::Opened)
-        dialogs.message(openFailureText(result, path), QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+    showFailure(openDocument(desktop, path), path, dialogs);
 }
 
 bool startProgram(Desktop& desktop, const QString& program, const QStringList& arguments,
@@ -138,6 +152,16 @@ bool startProgram(Desktop& desktop, const QString& program, const QStringList& a
     if (program.isEmpty())
         return false;
     return desktop.startDetached(program, arguments, workingFolder);
+}
+
+bool startProgramFile(const QString& program, const QStringList& arguments, Desktop& desktop,
+                      ui::Dialogs& dialogs)
+{
+    OpenResult result = checkFile(program, true);
+    if (result == OpenResult::Opened && !startProgram(desktop, program, arguments))
+        result = OpenResult::NotOpened;
+    showFailure(result, program, dialogs);
+    return result == OpenResult::Opened;
 }
 
 FileResult moveFiles(const QString& from, const QString& to)

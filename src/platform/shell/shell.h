@@ -41,13 +41,13 @@ public:
 enum class OpenResult {
     Opened,
     FileNotFound,  // the folder exists, the file does not
-    PathNotFound,  // the file's folder does not exist (or the path is empty)
-    AccessDenied,  // the file exists but cannot be read
+    PathNotFound,  // the file's folder does not exist (or the path is empty or relative)
+    AccessDenied,  // the file exists but cannot be read (a program: cannot be run)
     NotOpened,     // no regular file (a folder, a device), or the desktop refused it
 };
 
-// Opens an existing, readable regular file with the desktop's program for it.
-// Nothing else is handed to the desktop.
+// Opens an existing, readable regular file, given by its full path, with the
+// desktop's program for it. Nothing else is handed to the desktop.
 OpenResult openDocument(Desktop& desktop, const QString& path);
 
 // The message for a failed open, with `path` as given; empty for Opened.
@@ -61,6 +61,12 @@ void OpenFileWithShell(const QString& path, Desktop& desktop, ui::Dialogs& dialo
 // False when the program could not be started.
 bool startProgram(Desktop& desktop, const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});
+
+// Starts the program file `program`, given by its full path, when it is an
+// existing regular file that may be run; a failure is shown as
+// OpenFileWithShell shows it. True when the program was started.
+bool startProgramFile(const QString& program, const QStringList& arguments, Desktop& desktop,
+                      ui::Dialogs& dialogs);
 
 // The outcome of a file operation: `error` is a German text for the user,
 // empty on success. What was done before a failure stays done.

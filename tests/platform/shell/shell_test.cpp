@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace shell = zav::shell;
@@ -58,6 +57,8 @@ TEST(Shell, OpenFileWithShellHandsOnlyExistingRegularFilesToTheDesktop)
         {missingFile, true, "Die angegebene Datei '" + missingFile + "' wurde nicht gefunden!"},
         {inMissingFolder, true, "Der Pfad zur Datei '" + inMissingFolder + "' wurde nicht gefunden!"},
         {"", true, "Der Pfad zur Datei '' wurde nicht gefunden!"},
+        // A relative path would be looked up in whatever the current directory is.
+        {"a.pdf", true, "Der Pfad zur Datei 'a.pdf' wurde nicht gefunden!"},
         {folder, true, "Datei '" + folder + "' konnte nicht geöffnet werden!"},
         {file, false, "Datei '" + file + "' konnte nicht geöffnet werden!"},  // no program for it
     };
@@ -107,6 +108,49 @@ TEST(Shell, StartProgramPassesEachArgumentAsItIs)
 
     desktop.accept = false;
     EXPECT_FALSE(shell::startProgram(desktop, QStringLiteral("/opt/dat/calc"), {}));
+}
+
+TEST(Shell, StartProgramFileStartsOnlyAnExistingProgramFile)
+{
+    Folder dir;
+    const QString program = dir.write(QStringLiteral("SilverDAT/autostrt"), "#!/bin/sh\n");
+    QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString notRunnable = dir.write(QStringLiteral("SilverDAT/readme.txt"), "x");
+    const QString missing = dir.at(QStringLiteral("SilverDAT/missing"));
+    const QString inMissingFolder = dir.at(QStringLiteral("nowhere/autostrt"));
+    const QString folder = dir.at(QStringLiteral("SilverDAT"));
+
+    struct Case {
+        QString program;
+        bool desktopAccepts;
+        QString message;  // empty: started without a message
+    } cases[] = {
+        {program, true, ""},
+        {missing, true, "Die angegebene Datei '" + missing + "' wurde nicht gefunden!"},
+        {inMissingFolder, true, "Der Pfad zur Datei '" + inMissingFolder + "' wurde nicht gefunden!"},
+        {"autostrt", true, "Der Pfad zur Datei 'autostrt' wurde nicht gefunden!"},
+        {notRunnable, true, "Der Zugriff auf die Datei '" + notRunnable + "' wurde vom Betriebssystem verweigert!"},
+        {folder, true, "Datei '" + folder + "' konnte nicht geöffnet werden!"},
+        {program, false, "Datei '" + program + "' konnte nicht geöffnet werden!"},
+    };
+    const QStringList arguments{QStringLiteral("GA000123; rm -rf x")};
+    for (const Case& c : cases) {
+        FakeDesktop desktop;
+        desktop.accept = c.desktopAccepts;
+        zav::test::ScriptedDialogs dialogs;
+        if (!c.message.isEmpty())
+            dialogs.expectMessage(c.message, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Error);
+        EXPECT_EQ(shell::startProgramFile(c.program, arguments, desktop, dialogs), c.message.isEmpty())
+            << c.program.toStdString();
+        dialogs.verify();
+
+        const bool handedOver = c.program == program;
+        ASSERT_EQ(desktop.started.size(), handedOver ? 1u : 0u) << c.program.toStdString();
+        if (handedOver) {
+            EXPECT_EQ(desktop.started[0].program, program);
+            EXPECT_EQ(desktop.started[0].arguments, arguments);
+        }
+    }
 }
 
 TEST(Shell, SystemDesktopReportsAProgramThatCannotStart)
