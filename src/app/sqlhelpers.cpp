@@ -260,7 +260,9 @@ bool ReplaceTableRows(Session& session, const QString& source, const QString& ta
 
 int SetFilterAndCount(Table& table, const Filter& filter)
 {
-    table.setFiltered(false);
+    // A filtered table takes the new filter in one pass, which ends the same
+    // as switching off and on again without reading every row of a large
+    // table in between; the filter is applied even when it is the same.
     table.setFilter(filter);
     table.setFiltered(true);
     return table.recordCount();
@@ -274,12 +276,11 @@ int ClearFilterAndCount(Table& table)
 
 int ReopenAdoTable(Table& table)
 {
+    // Closing drops the sort; set again before opening, the rows are read once.
     const QString sort = table.sort();
-    table.reopen();
-    if (!sort.isEmpty()) {
-        table.setSort(sort);
-        table.first();
-    }
+    table.close();
+    table.setSort(sort);
+    table.open();
     return table.recordCount();
 }
 

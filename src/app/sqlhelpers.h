@@ -80,9 +80,11 @@ bool CopyTableColumns(Session& session, const QString& source, const QString& ta
 // fails, the target keeps its old rows. Returns true; throws DbError.
 bool ReplaceTableRows(Session& session, const QString& source, const QString& target, const db::Filter& condition);
 
-// Switches filtering off, stores the filter, switches filtering on and returns
-// the number of rows that pass; the table stands on the first of them. A
-// pending edit is posted (modified) or cancelled first.
+// Stores the filter and switches filtering on, applying the filter afresh even
+// when it is the one in force, and returns the number of rows that pass; the
+// table stands on the first of them. A pending edit is posted (modified) or
+// cancelled first. A filter that cannot be applied throws and leaves it stored
+// with filtering off.
 int SetFilterAndCount(db::Table& table, const db::Filter& filter);
 
 // Switches filtering off (the filter is kept for the next switch-on) and

@@ -230,6 +230,39 @@ TEST_F(SqlHelpersTest, AFilterThatMatchesNothingStaysOnUntilCleared)
     EXPECT_EQ(reports.recNo(), 0);
 }
 
+// Grids bound to the table see one new row set: the filtered one, never all rows in between.
+TEST_F(SqlHelpersTest, SetFilterAndCountPostsAPendingEditAndShowsOnlyTheFilteredRows)
+{
+    exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002'), ('GA000003')"));
+    Table& reports = session.table(QStringLiteral("gafelder1"));
+    ReopenAdoTable(reports);
+    const QString number = QStringLiteral("GutachtenNr");
+    const struct {
+        const char* label;
+        bool filteredBefore;
+    } cases[] = {{"unfiltered before", false}, {"filtered before", true}};
+    for (const auto& c : cases) {
+        ClearFilterAndCount(reports);
+        if (c.filteredBefore)
+            SetFilterAndCount(reports, Filter::ne(number, QStringLiteral("GA000003")));
+        reports.first();
+        reports.edit();
+        reports.setValue(QStringLiteral("Bearbeitung"), QString::fromUtf8(c.label));
+        QObject listener;
+        QList<int> shown;
+        QObject::connect(&reports, &Table::rowsReset, &listener, [&] { shown << reports.recordCount(); });
+
+        EXPECT_EQ(SetFilterAndCount(reports, Filter::eq(number, QStringLiteral("GA000002"))), 1) << c.label;
+
+        EXPECT_EQ(shown, QList<int>{1}) << c.label;
+        EXPECT_EQ(reports.state(), Table::State::Browse) << c.label;
+        EXPECT_EQ(reports.value(number).toString(), QStringLiteral("GA000002")) << c.label;
+        EXPECT_EQ(column(QStringLiteral("SELECT Bearbeitung FROM gafelder1 WHERE GutachtenNr = 'GA000001'")),
+                  QStringList{QString::fromUtf8(c.label)})
+            << c.label;
+    }
+}
+
 TEST_F(SqlHelpersTest, ClearingAnUnfilteredTableKeepsTheCurrentRow)
 {
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002'), ('GA000003')"));

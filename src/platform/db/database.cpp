@@ -2,6 +2,8 @@
 
 #include "platform/db/unicodelike.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -236,7 +238,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     if (!q.prepare(sql))
         throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        q.addBindValue(storedValue(v));
     if (!q.exec())
         throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     return q;
@@ -307,6 +309,24 @@ QString quoteIdentifier(const QString& name)
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
+}
+
+QVariant storedValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.isValid() ? QVariant(dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
 }
 
 QStringList columnNames(Database& db, const QString& qualifiedTable)

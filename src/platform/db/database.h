@@ -49,8 +49,9 @@ public:
     bool isAttached(const QString& baseName) const;
     QStringList attached() const { return m_attached; }
 
-    // Runs one statement with bound values, after attaching the sibling
-    // databases it names. Throws DbError with the statement's error.
+    // Runs one statement with bound values (in their stored form), after
+    // attaching the sibling databases it names. Throws DbError with the
+    // statement's error.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
 
     bool inTransaction() const { return m_transactionDepth > 0; }
@@ -112,5 +113,11 @@ QString insertSelectSql(Database& db, const QString& from, const QString& to,
 
 // Double-quotes an identifier for SQL text (embedded quotes doubled).
 QString quoteIdentifier(const QString& name);
+
+// A value in the form the databases store it: a date as "yyyy-MM-dd", a date
+// and time as "yyyy-MM-dd HH:mm:ss" (an invalid one as NULL), a boolean as 1
+// or 0; any other value as it is. Every bound value passes through it, so
+// that SQL compares like with like.
+QVariant storedValue(const QVariant& value);
 
 }  // namespace zav::db

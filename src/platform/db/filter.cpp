@@ -1,7 +1,6 @@
 #include "filter.h"
 
-#include <QDate>
-#include <QDateTime>
+#include "platform/db/database.h"
 
 namespace zav::db {
 
@@ -18,21 +17,6 @@ struct NodeData {
 };
 
 using NodePtr = std::shared_ptr<const NodeData>;
-
-// Dates and booleans are stored as ISO text and 0/1; filters compare with the stored form.
-QVariant storedForm(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
 
 QString likePattern(const QString& text, Filter::Match where)
 {
@@ -65,7 +49,7 @@ QString literal(const QVariant& value)
 {
     if (value.isNull())
         return QStringLiteral("NULL");
-    const QVariant stored = storedForm(value);
+    const QVariant stored = storedValue(value);
     if (stored.typeId() == QMetaType::QString) {
         QString text = stored.toString();
         text.replace(u'\'', QStringLiteral("''"));
@@ -105,7 +89,7 @@ QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)
         if (n.op == Filter::Op::Ne)
             return col + QStringLiteral(" IS NOT NULL");
     }
-    values << storedForm(n.value);
+    values << storedValue(n.value);
     // A boolean without a value counts as false.
     if (n.value.typeId() == QMetaType::Bool)
         return QStringLiteral("coalesce(") + col + QStringLiteral(", 0)") + QLatin1String(comparison(n.op)) + u'?';

@@ -301,20 +301,6 @@ QVariant typedValue(const FieldInfo& f, const QVariant& v)
     }
 }
 
-QVariant storedValue(const QVariant& typed)
-{
-    switch (typed.typeId()) {
-    case QMetaType::QDate:
-        return typed.toDate().toString(kDateFormat);
-    case QMetaType::QDateTime:
-        return typed.toDateTime().toString(kDateTimeFormat);
-    case QMetaType::Bool:
-        return typed.toBool() ? 1 : 0;
-    default:
-        return typed;
-    }
-}
-
 // The fields a block holds, and where each one stands in a block's rows.
 struct ColumnSet {
     std::vector<int> fields;
@@ -519,8 +505,9 @@ void Table::open()
         throw;
     }
     d->state = State::Browse;
+    d->row = d->keys.isEmpty() ? -1 : 0;
     emit stateChanged(d->state);
-    resetRows(d->keys.isEmpty() ? -1 : 0);
+    resetRows(d->row);
     if (filterError)
         throw *filterError;
 }
@@ -801,12 +788,13 @@ void Table::post()
     requireOpen();
     if (d->state != State::Edit && d->state != State::Insert)
         throw DbError(QStringLiteral("Die Tabelle \"%1\" ist nicht im Bearbeitungs- oder Einfügemodus.").arg(m_name));
+    emit updatingRecord();
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < d->fields.size(); ++i) {
         if (d->changed[i]) {
             columns << d->quotedNames[i];
-            values << storedValue(d->buffer[i]);
+            values << d->buffer[i];
         }
     }
     if (d->state == State::Edit) {
@@ -846,8 +834,9 @@ void Table::post()
     d->buffer.clear();
     d->changed.clear();
     d->state = State::Browse;
+    d->row = int(d->keys.size()) - 1;
     emit stateChanged(d->state);
-    resetRows(int(d->keys.size()) - 1);
+    resetRows(d->row);
 }
 
 void Table::cancel()
@@ -914,6 +903,7 @@ QString Table::quotedColumn(const QString& name) const
 // A modified row is posted, an unmodified one cancelled, as before every move.
 void Table::checkBrowseMode()
 {
+    emit updatingRecord();
     if (d->state == State::Edit || d->state == State::Insert) {
         if (isModified())
             post();

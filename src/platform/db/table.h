@@ -69,6 +69,7 @@ struct FieldInfo {
 // - reopen() and every filter change stand on the first row;
 // - field names are looked up ignoring case.
 // Errors (unknown column, failed post, closed table) throw DbError.
+// The Database must outlive every Table on it.
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -145,6 +146,10 @@ signals:
     void rowChanged(int row);
     void currentRowChanged(int row);
     void stateChanged(zav::db::Table::State state);
+    // Before the table posts a pending edit or leaves its current row (a move,
+    // a filter or sort change, an append): bound editors hand over what the
+    // user typed and has not finished.
+    void updatingRecord();
 
 private:
     void requireOpen() const;

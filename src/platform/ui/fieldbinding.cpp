@@ -67,9 +67,17 @@ FieldBinding::FieldBinding(db::Table& table, const QString& field, QWidget* edit
     } else {
         throw std::invalid_argument("FieldBinding: kein bindbares Eingabefeld für " + field.toStdString());
     }
+    // What the user typed goes into the row it was typed for, also when a
+    // routine posts or moves before the editor has lost its focus.
+    connect(&table, &db::Table::updatingRecord, this, &FieldBinding::commit);
     connect(&table, &db::Table::currentRowChanged, this, &FieldBinding::refresh);
     connect(&table, &db::Table::rowsReset, this, &FieldBinding::refresh);
-    connect(&table, &db::Table::stateChanged, this, &FieldBinding::refresh);
+    // Entering edit state keeps the row and its values; text the user is still
+    // typing stays for the routine's post to take.
+    connect(&table, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (!(state == db::Table::State::Edit && m_dirty))
+            refresh();
+    });
     connect(&table, &db::Table::rowChanged, this, [this](int row) {
         if (m_table && row == m_table->recNo())
             refresh();

@@ -23,8 +23,9 @@ QString fieldText(const QVariant& value);
 // memo, box toggled, item chosen) the value goes into the table: on a
 // browsing table through edit(), setValue() and post(); when a routine has
 // the table in edit or insert state already, by setValue() only, and that
-// routine posts. A failure is shown through `dialogs` and the editor shows
-// the table's value again.
+// routine posts. A routine that posts or moves the table first takes what the
+// user typed and has not yet finished. A failure is shown through `dialogs`
+// and the editor shows the table's value again.
 //
 // The binding is a child of the editor and ends with it.
 class FieldBinding : public QObject {

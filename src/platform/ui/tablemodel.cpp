@@ -18,6 +18,8 @@ TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
     : QAbstractTableModel(parent), m_table(&table), m_dialogs(dialogs)
 {
     connect(&table, &db::Table::rowsReset, this, &TableModel::reset);
+    // A table that goes away (the run-time table is replaced) leaves an empty grid.
+    connect(&table, &QObject::destroyed, this, &TableModel::reset);
     connect(&table, &db::Table::rowChanged, this, [this](int row) {
         if (row >= 0 && row < m_fetched && !m_shown.isEmpty())
             emit dataChanged(index(row, 0), index(row, int(m_shown.size()) - 1));
@@ -142,7 +144,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const int field = fieldIndexOf(index.column());
-    if (field < 0)
+    if (field < 0 || !m_table || !m_table->isOpen())
         return f;
     switch (m_table->fields()[field].kind) {
     case db::FieldKind::AutoInc:

@@ -1,6 +1,8 @@
 #include "platform/db/database.h"
 #include "support/tempbase.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -188,4 +190,27 @@ TEST(Database, ValuesAreBoundNeverSpliced)
             {QStringLiteral("GA000009"), hostile});
     EXPECT_GT(countRows(db, QStringLiteral("SELECT count(*) FROM System")), 0);
     EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Bearbeitung = ?"), {hostile}), 1);
+}
+
+TEST(Database, BoundValuesTakeTheStoredFormOfTheirKind)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    const struct {
+        QVariant value;
+        QString literal;  // as SQLite quotes what was bound
+    } cases[] = {
+        {QDate(2024, 3, 1), QStringLiteral("'2024-03-01'")},
+        {QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)), QStringLiteral("'2024-03-01 09:05:07'")},
+        {QDate(), QStringLiteral("NULL")},
+        {true, QStringLiteral("1")},
+        {false, QStringLiteral("0")},
+        {QStringLiteral("O'Brien"), QStringLiteral("'O''Brien'")},
+        {412.5, QStringLiteral("412.5")},
+    };
+    for (const auto& c : cases) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT quote(?)"), {c.value});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), c.literal) << c.value.toString().toStdString();
+    }
 }

@@ -428,6 +428,19 @@ TEST_F(TableTest, ListenersOfANewRowSetSeeItsCurrentRow)
     t.setFilter(Filter::eq("Nachname_Anspruchsteller_AST", "Zander"));
     t.close();
     EXPECT_EQ(seen, QStringList({"0:Berger", "-1:", "-1:geschlossen"}));
+
+    // The state change that opens a table or ends an append comes with the row it leaves current.
+    Table u(db, "Kunden");
+    QStringList states;
+    QObject::connect(&u, &Table::stateChanged, [&](Table::State state) {
+        if (state == Table::State::Browse)
+            states << QStringLiteral("%1:%2").arg(u.recNo()).arg(u.value("Nachname_Anspruchsteller_AST").toString());
+    });
+    u.open();
+    u.append();
+    u.setValue("Nachname_Anspruchsteller_AST", "Dorn");
+    u.post();
+    EXPECT_EQ(states, QStringList({"0:Adler", "3:Dorn"}));
 }
 
 TEST_F(TableTest, LocateFindsTheFirstMatchingRowOfTheRowSet)

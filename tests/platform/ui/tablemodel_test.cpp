@@ -18,6 +18,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using zav::db::Database;
 using zav::db::Filter;
 using zav::db::Table;
@@ -293,6 +296,66 @@ TEST_F(TableModelTest, ABindingFollowsTheRowAndLeavesARoutinesEditToThatRoutine)
     t.post();
     EXPECT_EQ(sqlValue("SELECT count(*) FROM gafelder1").toInt(), 3);
     EXPECT_EQ(edit.text(), "GA000003");
+}
+
+// Text typed but not yet finished (no Return, focus still in the edit) when a
+// routine runs from a toolbar button or a shortcut goes into the row it was typed for.
+TEST_F(TableModelTest, WhatTheUserTypedGoesIntoItsRowWhenARoutinePostsOrMoves)
+{
+    const struct {
+        const char* label;
+        std::function<void(Table&)> routine;
+    } routines[] = {
+        {"moves on", [](Table& t) { t.next(); }},
+        {"filters", [](Table& t) {
+             t.setFilter(Filter::eq("GutachtenNr", "GA000002"));
+             t.setFiltered(true);
+         }},
+        {"posts its own edit", [](Table& t) {
+             t.edit();
+             t.setValue("Bearbeitung", "geprüft");
+             t.post();
+         }},
+    };
+    for (const auto& r : routines) {
+        TempBase base;
+        Database db(base.mainDb());
+        for (const char* nr : {"GA000001", "GA000002"})
+            db.exec("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen) VALUES (?, 'alt')", {QString::fromUtf8(nr)});
+        Table t(db, "gafelder1");
+        t.open();
+        QLineEdit edit;
+        new FieldBinding(t, "Aktenzeichen", &edit, dialogs);
+        edit.selectAll();
+        QTest::keyClicks(&edit, "K-4711/24");
+
+        r.routine(t);
+
+        EXPECT_EQ(t.state(), Table::State::Browse) << r.label;
+        QSqlQuery q = db.exec("SELECT Aktenzeichen FROM gafelder1 WHERE GutachtenNr = 'GA000001'");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "K-4711/24") << r.label;
+        EXPECT_EQ(edit.text(), t.value("Aktenzeichen").toString()) << r.label;
+    }
+}
+
+TEST_F(TableModelTest, AGridWhoseTableIsGoneIsEmpty)
+{
+    addCustomers({{"Adler", "Aachen"}, {"Berger", "Bonn"}});
+    auto table = std::make_unique<Table>(db, "Kunden");
+    table->open();
+    TableModel model(*table, dialogs);
+    model.setColumns(kCustomerColumns);
+    QTableView view;
+    model.bindSelection(&view);
+    view.resize(400, 200);
+    ASSERT_EQ(model.rowCount(), 2);
+
+    table.reset();
+
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.fieldName(0), "");
+    EXPECT_FALSE(view.grab().isNull());
 }
 
 TEST_F(TableModelTest, AValueTheFieldCannotTakeIsRefusedAndTheStoredOneShown)
