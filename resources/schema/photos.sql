@@ -3,44 +3,44 @@
 -- Accident photos (picture databases); in the main database the working set of the report's accident and repair photos.
 CREATE TABLE "tblBilderBLOB2ktmp" (
   "BildID" INTEGER,
-  "Bildbeschriftung" TEXT(255),
-  "Bildbeschriftung1" TEXT(255),
+  "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
+  "Bildbeschriftung1" TEXT(255) COLLATE NOCASE,
   "BildBLOB" BLOB,
-  "ImageFileExtension" TEXT(3),
-  "Ganummer" TEXT(50),
+  "ImageFileExtension" TEXT(3) COLLATE NOCASE,
+  "Ganummer" TEXT(50) COLLATE NOCASE,
   "BildOrder" INTEGER
 );
 
 -- Residual-value photos and archive document pages; in the main database the working set loaded since start-up.
 CREATE TABLE "tblBilderBLOB2k" (
   "BildID" INTEGER,
-  "Bildbeschriftung" TEXT(255),
-  "Bildbeschriftung1" TEXT(255),
+  "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
+  "Bildbeschriftung1" TEXT(255) COLLATE NOCASE,
   "BildBLOB" BLOB,
-  "ImageFileExtension" TEXT(3),
-  "Ganummer" TEXT(50),
+  "ImageFileExtension" TEXT(3) COLLATE NOCASE,
+  "Ganummer" TEXT(50) COLLATE NOCASE,
   "BildOrder" INTEGER
 );
 
 -- Repair photos (key: report number + "RP"); only the picture databases use it.
 CREATE TABLE "tblBilderReparatur" (
   "BildID" INTEGER,
-  "Bildbeschriftung" TEXT(255),
-  "Bildbeschriftung1" TEXT(255),
+  "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
+  "Bildbeschriftung1" TEXT(255) COLLATE NOCASE,
   "BildBLOB" BLOB,
-  "ImageFileExtension" TEXT(3),
-  "Ganummer" TEXT(50),
+  "ImageFileExtension" TEXT(3) COLLATE NOCASE,
+  "Ganummer" TEXT(50) COLLATE NOCASE,
   "BildOrder" INTEGER
 );
 
 -- Unscaled imported photos and the photos collected for one document.
 CREATE TABLE "tblBilderUC" (
   "BildID" INTEGER,
-  "Bildbeschriftung" TEXT(255),
-  "Bildbeschriftung1" TEXT(255),
+  "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
+  "Bildbeschriftung1" TEXT(255) COLLATE NOCASE,
   "BildBLOB" BLOB,
-  "ImageFileExtension" TEXT(3),
-  "Ganummer" TEXT(50),
+  "ImageFileExtension" TEXT(3) COLLATE NOCASE,
+  "Ganummer" TEXT(50) COLLATE NOCASE,
   "BildOrder" INTEGER
 );
 

@@ -43,6 +43,8 @@ QString mergeTableDdl(Database& db)
         QString type = q.value(1).toString();
         if (name.compare(u"Nr", Qt::CaseInsensitive) == 0)
             type = QStringLiteral("INTEGER PRIMARY KEY");
+        else if (type.contains(QStringLiteral("TEXT"), Qt::CaseInsensitive))
+            type += QStringLiteral(" COLLATE NOCASE");
         columns << quoteIdentifier(name) + u' ' + type;
     }
     if (columns.isEmpty())
@@ -55,7 +57,7 @@ QString mergeTableDdl(Database& db)
         if (names.contains(name, Qt::CaseInsensitive))
             continue;
         names << name;
-        columns << quoteIdentifier(name) + QStringLiteral(" TEXT(255)");
+        columns << quoteIdentifier(name) + QStringLiteral(" TEXT(255) COLLATE NOCASE");
     }
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
         .arg(quoteIdentifier(QString::fromLatin1(kMergeTable)), columns.join(QStringLiteral(",\n  ")));

@@ -674,17 +674,24 @@ bool Table::locate(const QString& column, const QVariant& value, bool ignoreCase
     checkBrowseMode();
     const FieldInfo& f = field(column);
     const QVariant typed = typedValue(f, value);
-    const Filter condition = ignoreCase && isTextKind(f.kind) && !typed.isNull()
-                                 ? Filter::like(f.name, typed.toString(), Filter::Match::Whole)
-                                 : Filter::eq(f.name, typed);
+    const bool text = isTextKind(f.kind) && !typed.isNull();
+    const Filter condition = ignoreCase && text ? Filter::like(f.name, typed.toString(), Filter::Match::Whole)
+                                                : Filter::eq(f.name, typed);
     QVariantList values;
     const QString where = condition.toSql([this](const QString& c) { return quotedColumn(c); }, values);
     ensureAttached();
-    Statement st(handleOf(m_db), QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(d->fromSql, where));
+    // Text columns compare ignoring case; a case-sensitive locate keeps the exact matches.
+    const bool exact = text && !ignoreCase;
+    Statement st(handleOf(m_db), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3")
+                                     .arg(quotedColumn(f.name), d->fromSql, where));
     st.bindAll(values);
     QSet<qint64> hits;
-    while (st.step())
+    const QString wanted = typed.toString();
+    while (st.step()) {
+        if (exact && readColumn(st.get(), 1, f.kind).toString() != wanted)
+            continue;
         hits.insert(sqlite3_column_int64(st.get(), 0));
+    }
     if (hits.isEmpty())
         return false;
     for (int i = 0; i < d->keys.size(); ++i) {

@@ -101,6 +101,31 @@ TEST(Schema, EveryDatabaseOfTheFolderHoldsEveryTableAndColumn)
                      QStringLiteral("gaP.mdb"));
 }
 
+TEST(Schema, TextComparesAndSortsIgnoringCase)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Nachname_Anspruchsteller_AST) VALUES "
+                           "('GA000001', 'berger'), ('GA000002', 'Adam')"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM System WHERE Feld = ?"), {QStringLiteral("dbpic")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    q = db.exec(QStringLiteral("SELECT count(*) FROM gaP.gaFelderDruck WHERE GutachtenNr = 'ga000001'"));
+    ASSERT_TRUE(q.next());
+    q = db.exec(QStringLiteral("SELECT Nachname_Anspruchsteller_AST FROM gafelder1 ORDER BY Nachname_Anspruchsteller_AST"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, QStringList({"Adam", "berger"}));
+    // A report number differing only in case is the same number.
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('ga000001')")), DbError);
+    // The lookup by report number still uses its index.
+    q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM gafelder1 WHERE GutachtenNr = ?"),
+                {QStringLiteral("GA000001")});
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(3).toString().contains(QStringLiteral("USING"))) << q.value(3).toString().toStdString();
+}
+
 TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
 {
     TempBase base;
