@@ -225,9 +225,9 @@ void MainWindow::buildWindow()
 QWidget* MainWindow::buildPageControls()
 {
     // Every page gets an empty vertical layout that its subsystem's page fills.
-    auto makePage = [](const ModulePage& spec) {
+    auto makePage = [](const ModulePage& entry) {
         auto* page = new QWidget;
-        page->setObjectName(spec.name);
+        page->setObjectName(entry.name);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(4, 4, 4, 4);
         return page;
@@ -235,13 +235,13 @@ QWidget* MainWindow::buildPageControls()
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    for (const ModulePage& spec : MainModulePages())
-        PageControl1->addTab(makePage(spec), spec.caption);
+    for (const ModulePage& entry : MainModulePages())
+        PageControl1->addTab(makePage(entry), entry.caption);
 
     PageControl2 = new QTabWidget;
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    for (const ModulePage& spec : ReportModulePages())
-        PageControl2->addTab(makePage(spec), spec.caption);
+    for (const ModulePage& entry : ReportModulePages())
+        PageControl2->addTab(makePage(entry), entry.caption);
     page(QStringLiteral("TBS_Gutachten"))->layout()->addWidget(PageControl2);
 
     // Only the administrator lock shows the administration page.

@@ -133,8 +133,8 @@ const QStringList& Session::tableComponents()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const TableSpec& spec : kTableSet)
-            list << QString::fromLatin1(spec.component);
+        for (const TableSpec& entry : kTableSet)
+            list << QString::fromLatin1(entry.component);
         return list;
     }();
     return names;
@@ -240,9 +240,9 @@ void Session::openMainConnection(const QString& file)
 
 void Session::createTables()
 {
-    for (const TableSpec& spec : kTableSet) {
-        auto table = std::make_unique<Table>(*m_db, QString::fromLatin1(spec.table));
-        table->setObjectName(QString::fromLatin1(spec.component));
+    for (const TableSpec& entry : kTableSet) {
+        auto table = std::make_unique<Table>(*m_db, QString::fromLatin1(entry.table));
+        table->setObjectName(QString::fromLatin1(entry.component));
         m_byComponent.insert(table->objectName(), table.get());
         m_tables.push_back(std::move(table));
     }

@@ -73,12 +73,22 @@ QString storedDdl(Database& db, const QString& table)
     return q.value(0).toString();
 }
 
+// Offers have the report table's columns, so rows copy between the two.
+QString offersTableDdl(Database& db)
+{
+    static const QRegularExpression head(QStringLiteral("^CREATE TABLE \"gafelder1\""));
+    QString ddl = storedDdl(db, QStringLiteral("gafelder1"));
+    ddl.replace(head, QStringLiteral("CREATE TABLE \"Angebote\""));
+    return ddl;
+}
+
 void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
 {
     switch (kind) {
     case DatabaseKind::Main: {
         runSqlScript(db, readResource(QStringLiteral(":/schema/main.sql")));
         runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+        runSqlScript(db, offersTableDdl(db));
         for (const QString& seed : mainSeedScripts())
             runSqlScript(db, seed);
         runSqlScript(db, mergeTableDdl(db));
