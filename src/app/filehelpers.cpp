@@ -61,17 +61,6 @@ QStringList readLines(const QString& path, QString& joined, bool skipComments)
 
 }  // namespace
 
-bool IsPlainFolderName(const QString& name)
-{
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 QStringList ListDirEntries(const QString& folder, const std::function<bool(const QString&)>& accept)
 {
     QStringList names;

@@ -25,9 +25,7 @@ namespace zav::app {
 // Opens a document with the desktop; the failure messages go through Dialogs.
 using shell::OpenFileWithShell;
 
-// True when `name` can only name one entry of a folder: not empty, not "." or
-// "..", and without "/", "\" or control characters.
-bool IsPlainFolderName(const QString& name);
+using shell::IsPlainFolderName;
 
 // The names of the entries of `folder` that `accept` admits (every entry when
 // it is empty), sorted by name; "." and ".." are never listed. Empty when the

@@ -344,6 +344,10 @@ QStringList columnNames(Database& db, const QString& qualifiedTable)
     return names;
 }
 
+namespace {
+
+// The columns two tables share, matched by name ignoring case, in `to`'s order
+// and spelling; `except` names columns to leave out (ignoring case).
 QStringList sharedColumns(Database& db, const QString& from, const QString& to, const QStringList& except)
 {
     const QStringList source = columnNames(db, from);
@@ -354,6 +358,8 @@ QStringList sharedColumns(Database& db, const QString& from, const QString& to, 
     }
     return shared;
 }
+
+}  // namespace
 
 QString insertSelectSql(Database& db, const QString& from, const QString& to, const QString& where,
                         const QStringList& except)

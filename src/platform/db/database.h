@@ -56,13 +56,13 @@ public:
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 
-    // True for the base names of the sibling files this layer may attach.
-    static bool isSiblingName(const QString& name);
     // The sibling database names that a SQL text qualifies tables with, as written.
     static QStringList siblingNamesIn(const QString& sql);
 
 private:
     friend class Transaction;
+    // True for the base names of the sibling files this layer may attach.
+    static bool isSiblingName(const QString& name);
     void makeRoomForAttach(const QStringList& keep);
 
     QSqlDatabase m_db;
@@ -99,11 +99,6 @@ struct TableRef {
 
 // Column names of a table in their stored order. Throws DbError for an unknown table.
 QStringList columnNames(Database& db, const QString& qualifiedTable);
-
-// The columns two tables share, matched by name ignoring case, in `to`'s order
-// and spelling; `except` names columns to leave out (ignoring case).
-QStringList sharedColumns(Database& db, const QString& from, const QString& to,
-                          const QStringList& except = {});
 
 // "INSERT INTO to (cols) SELECT cols FROM from [WHERE where]" over the shared
 // columns, so rows are copied by column name and not by position. `where` is

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
+#include "platform/shell/shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,11 +106,10 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
     }
 }
 
-// A branch or year name becomes one folder: no separators, no "." or "..".
+// A branch or year name becomes one folder.
 void checkFolderName(const QString& name, const QString& what)
 {
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\')
-        || name.contains(QChar(0)))
+    if (!shell::IsPlainFolderName(name))
         throw DbError(QStringLiteral("Ungültiger Name für %1: \"%2\"").arg(what, name));
 }
 
