@@ -1,14 +1,16 @@
 #include "adminlock.h"
 
-#include "app/passwordhash.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
+#include "core/passwordhash.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "platform/db/table.h"
 
 #include <stdexcept>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 namespace {
 

@@ -7,9 +7,13 @@
 
 #include <QString>
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 inline const QString kAdminPasswordFeld = QStringLiteral("AdminPasswortHash");
 inline const QString kAdminPasswordTyp = QStringLiteral("System3");

@@ -2,10 +2,10 @@
 
 #include "app/adminlock.h"
 #include "app/login.h"
-#include "app/moduleconfig.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
+#include "core/moduleconfig.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
@@ -29,6 +29,8 @@
 #include <algorithm>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 namespace {
 

@@ -18,7 +18,7 @@
 // box is clicked): `BBT_Zahlungserinnerung` and `BT_Payed` (invoice page) and
 // the page `TBS_WordAutoTemplate` (configuration).
 
-#include "app/moduleconfig.h"
+#include "core/moduleconfig.h"
 
 #include <QPointer>
 #include <QString>
@@ -41,15 +41,19 @@ namespace zav::ui {
 class TableModel;
 }
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 // Shows the tab of each page of `control` whose object name stands at flag
 // position k of `pages` exactly when TabShown(flags, k); pages not in the list
 // keep their tab. The administration page `TBS_Admin` is always hidden: only
 // the administrator lock shows it. Makes the first page the active one.
-void ApplyTabFlags(QTabWidget* control, const QVector<ModulePage>& pages, const QString& flags);
+void ApplyTabFlags(QTabWidget* control, const QVector<core::ModulePage>& pages, const QString& flags);
 
 class AdminPage : public QWidget {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "dbrepair.h"
 
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <exception>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 using db::Database;
 using db::DbError;

@@ -9,9 +9,13 @@ namespace zav::db {
 class Database;
 }
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 // Makes the backup "gaBak.mdb" in the database folder (a consistent copy of the
 // main database through SQLite, replacing an earlier backup only once the new

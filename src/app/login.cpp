@@ -1,10 +1,10 @@
 #include "login.h"
 
 #include "app/adminlock.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
-#include "app/texthelpers.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
+#include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 using zav::db::Filter;
 using zav::db::Table;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/passwordhash.h"
+#include "core/passwordhash.h"
 
 // Users and their login. A user is a System row: `Feld` "UserName",
 // `WertText` the name, `WertInteger` the user ID, `Beschreibung` "Benutzer",
@@ -15,9 +15,13 @@
 #include <QString>
 #include <QVariant>
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 // Users below this level get the restricted layout.
 inline constexpr int kRestrictedLevelLimit = 500;

@@ -4,11 +4,11 @@
 #include "app/branchchooserpanel.h"
 #include "app/dbrepair.h"
 #include "app/login.h"
-#include "app/moduleconfig.h"
+#include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "app/shutdown.h"
-#include "app/systemstore.h"
+#include "core/systemstore.h"
 #include "platform/db/table.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 namespace {
 

@@ -18,12 +18,16 @@ class Dialogs;
 class Progress;
 }  // namespace zav::ui
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
 class PasswordPanel;
-class Session;
+using core::Session;
 
 // The main window `Form1`: the title, the intro button and the branch and
 // year chooser until the start-up has logged a user in, then the page control

@@ -1,8 +1,8 @@
 #include "passwordpanel.h"
 
 #include "app/adminlock.h"
-#include "app/moduleconfig.h"
-#include "app/session.h"
+#include "core/moduleconfig.h"
+#include "core/session.h"
 #include "platform/ui/guard.h"
 
 #include <QLineEdit>
@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 namespace {
 

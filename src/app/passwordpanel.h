@@ -11,9 +11,13 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 class PasswordPanel : public QFrame {
     Q_OBJECT

@@ -1,9 +1,11 @@
 #include "shutdown.h"
 
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/table.h"
 
 namespace zav::app {
+
+using namespace zav::core;
 
 using zav::db::Table;
 

@@ -4,9 +4,13 @@
 // current report (`gafelder1`) and customer (`Kunden`) are posted, since the
 // window's data-aware controls may hold an edit that no one posted yet.
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 // Posts a modified row in edit state and cancels an unmodified one. A row in
 // insert state is cancelled: closing never creates a row. Throws DbError when

@@ -1,12 +1,12 @@
 #include "startup.h"
 
-#include "app/filehelpers.h"
+#include "core/filehelpers.h"
 #include "app/login.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "casefile/reportrecord.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
-#include "app/texthelpers.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
+#include "core/texthelpers.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 
 namespace zav::app {
+
+using namespace zav::core;
 
 using zav::db::DbError;
 using zav::db::Filter;

@@ -17,9 +17,13 @@ namespace zav::ui {
 class Dialogs;
 }
 
+namespace zav::core {
+class Session;
+}  // namespace zav::core
+
 namespace zav::app {
 
-class Session;
+using core::Session;
 
 // The init file's name; it lies in the executable's folder and is only read.
 inline const QString kInitFileName = QStringLiteral("zav_init.txt");

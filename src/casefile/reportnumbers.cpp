@@ -1,9 +1,9 @@
 #include "reportnumbers.h"
 
-#include "app/filehelpers.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/texthelpers.h"
+#include "core/filehelpers.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
@@ -16,7 +16,7 @@
 
 namespace zav::casefile {
 
-using app::Session;
+using core::Session;
 using db::DbError;
 using ui::Answer;
 using ui::Buttons;
@@ -80,7 +80,7 @@ void storeCounter(db::Database& db, qint64 id, int value)
 std::optional<int> trailingNumber(const QString& name)
 {
     const QString digits = name.right(6);
-    if (digits.size() != 6 || !app::IsDigitsOnly(digits))
+    if (digits.size() != 6 || !core::IsDigitsOnly(digits))
         return std::nullopt;
     return digits.toInt();
 }
@@ -95,21 +95,21 @@ bool numberTaken(Session& session, const QString& number, const QString& folderN
     if (q.next())
         return true;
     const QString root = ReportFoldersRoot(session);
-    const QString found = app::FindCaseFolder(number, root);
+    const QString found = core::FindCaseFolder(number, root);
     return !found.isEmpty() && found != QDir(root).filePath(folderName) + u'/' + number;
 }
 
 void recordCurrentFolder(Session& session, const QString& path)
 {
     db::Table& uni = session.table(QStringLiteral("uni"));
-    if (app::SetFilterAndCount(uni, systemKey(kCurrentFolderFeld)) == 0)
+    if (core::SetFilterAndCount(uni, systemKey(kCurrentFolderFeld)) == 0)
         uni.append();
     else
         uni.edit();
     uni.setValue(QStringLiteral("Feld"), kCurrentFolderFeld);
     uni.setValue(QStringLiteral("WertText"), path);
     uni.post();
-    app::ClearFilterAndCount(uni);
+    core::ClearFilterAndCount(uni);
 }
 
 // Offers to copy vehicle photos into `photoFolder`; files there are never replaced.
@@ -179,7 +179,7 @@ void createReportFromInput(Session& session, bool wholeName)
 
 QString ReportDigits(int n)
 {
-    return app::PadLeft(app::IntToStdString(n), 6, u'0').right(6);
+    return core::PadLeft(core::IntToStdString(n), 6, u'0').right(6);
 }
 
 QString ReportNumber(const QString& prefix, int n)
@@ -200,10 +200,10 @@ QString ReportFoldersRoot(const Session& session)
 int GetLastGANr(Session& session)
 {
     db::Table& uni = session.table(QStringLiteral("uni"));
-    const int value = app::SetFilterAndCount(uni, systemKey(kCounterFeld)) > 0
+    const int value = core::SetFilterAndCount(uni, systemKey(kCounterFeld)) > 0
                           ? uni.value(QStringLiteral("WertInteger")).toInt()
                           : 0;
-    app::ClearFilterAndCount(uni);
+    core::ClearFilterAndCount(uni);
     return value;
 }
 
@@ -249,7 +249,7 @@ bool ReleaseReportNumber(Session& session, int n)
 QString CreateReportDirectories(Session& session, bool ask, const QString& folderName)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    if (!app::IsPlainFolderName(folderName)) {
+    if (!zav::IsPlainFolderName(folderName)) {
         dialogs.message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
                                        "\"/\" oder \"\\\" enthalten.")
                             .arg(folderName),
@@ -305,9 +305,9 @@ void CallDAT1(Session& session, shell::Desktop& desktop)
         createReportFromInput(session, true);
 
     db::Table& uni = session.table(QStringLiteral("uni"));
-    const bool found = app::SetFilterAndCount(uni, systemKey(kDatPathFeld)) > 0;
+    const bool found = core::SetFilterAndCount(uni, systemKey(kDatPathFeld)) > 0;
     const QString program = found ? uni.value(QStringLiteral("WertText")).toString() : QString();
-    app::ClearFilterAndCount(uni);
+    core::ClearFilterAndCount(uni);
     if (!found) {
         dialogs.message(QStringLiteral("Der DAT-Pfad ist ungültig. Bitte wenden Sie sich an den Administrator"),
                         QString());

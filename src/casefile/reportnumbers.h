@@ -17,7 +17,7 @@
 #include <QDate>
 #include <QString>
 
-namespace zav::app {
+namespace zav::core {
 class Session;
 }
 namespace zav::shell {
@@ -42,27 +42,27 @@ QString ReportNumber(const QString& prefix, int n);
 QString FolderDatePart(const QDate& date);
 
 // The folder "GA" next to the executable, where report folders are made.
-QString ReportFoldersRoot(const app::Session& session);
+QString ReportFoldersRoot(const core::Session& session);
 
 // `WertInteger` of the counter row; 0 when there is no such row. Leaves the
 // System component `uni` unfiltered.
-int GetLastGANr(app::Session& session);
+int GetLastGANr(core::Session& session);
 
 // Raises the counter to n when the last six digits of its value are smaller
 // than n; never lowers it and writes nothing when the row is missing. Throws
 // DbError for n above 999999, and for database failures.
-void SetLastGANr(app::Session& session, int n);
+void SetLastGANr(core::Session& session, int n);
 
 // Raises the counter by one and returns the new value, atomically: inside the
 // caller's transaction when there is one, else in its own. Throws DbError when
 // the counter row is missing or the counter has reached 999999 (the counter
 // is then unchanged).
-int DrawReportNumber(app::Session& session);
+int DrawReportNumber(core::Session& session);
 
 // Gives back a drawn number that was not used: lowers the counter to n - 1
 // only while it still stands at n, so that no later draw is undone. True when
 // the number was given back.
-bool ReleaseReportNumber(app::Session& session, int n);
+bool ReleaseReportNumber(core::Session& session, int n);
 
 // Creates the report folder `folderName` (a plain name, at least six
 // characters by convention) with its three sub-folders, records the number
@@ -73,12 +73,12 @@ bool ReleaseReportNumber(app::Session& session, int n);
 // declined, the name is no plain name, or the folder could not be created
 // (each failure with its message). An existing folder is used as it is;
 // photos already in "Bilder" are never overwritten.
-QString CreateReportDirectories(app::Session& session, bool ask, const QString& folderName);
+QString CreateReportDirectories(core::Session& session, bool ask, const QString& folderName);
 
 // The report folder of a number its caller drew before ("GA" put in front when
 // it does not begin with it), named by today's date; asks as
 // CreateReportDirectories does. Does not change the counter.
-void AutoCreateGAPathes(app::Session& session, const QString& gaNr);
+void AutoCreateGAPathes(core::Session& session, const QString& gaNr);
 
 // "GA anlegen": draws a "GA" number, lets the user confirm or change the
 // folder name (date part + "-" + the typed text) and creates the folder.
@@ -86,11 +86,11 @@ void AutoCreateGAPathes(app::Session& session, const QString& gaNr);
 // six-digit number that lies above the drawn one raises the counter to it,
 // one that belongs to a report or to another report folder is refused.
 // Throws DbError when no number can be drawn.
-void CallDat(app::Session& session);
+void CallDat(core::Session& session);
 
 // "DAT": as CallDat with the whole folder name typed, then starts the
 // calculation program of the System row "DAT-Pfad", also when the user
 // declined the folder.
-void CallDAT1(app::Session& session, shell::Desktop& desktop);
+void CallDAT1(core::Session& session, shell::Desktop& desktop);
 
 }  // namespace zav::casefile

@@ -1,8 +1,8 @@
 #include "picturedb.h"
 
-#include "app/filehelpers.h"
-#include "app/session.h"
-#include "app/systemstore.h"
+#include "core/filehelpers.h"
+#include "core/session.h"
+#include "core/systemstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 namespace zav::photos {
 
-using app::Session;
+using core::Session;
 
 namespace {
 
@@ -18,7 +18,7 @@ const QString kTemplate = QStringLiteral("gaPicDefault.mdb");
 
 zav::db::Filter picDbKey()
 {
-    return app::SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
+    return core::SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
 }
 
 }  // namespace
@@ -26,24 +26,24 @@ zav::db::Filter picDbKey()
 QString GetPicDBName(Session& session, bool withNumber)
 {
     auto& uni = session.table(QStringLiteral("uni"));
-    QString name = app::GetSystemText(uni, picDbKey(), QStringLiteral("WertText"));
+    QString name = core::GetSystemText(uni, picDbKey(), QStringLiteral("WertText"));
     name.remove(QStringLiteral(".mdb"));
     if (withNumber)
-        name += QString::number(app::GetSystemIntByFilter(uni, picDbKey()));
+        name += QString::number(core::GetSystemIntByFilter(uni, picDbKey()));
     return name;
 }
 
 void RollOverPicDB(Session& session)
 {
     auto& uni = session.table(QStringLiteral("uni"));
-    const int newest = app::GetSystemIntByFilter(uni, picDbKey());
+    const int newest = core::GetSystemIntByFilter(uni, picDbKey());
     const QString currentName = session.GetCurrentPicDBName();
     const QDir dbDir(session.DbDir);
 
     const QFileInfo current(dbDir.filePath(currentName));
     // The name comes from the configuration: with a folder part it could lead
     // out of the database folder.
-    if (!app::IsPlainFolderName(currentName) || !current.isFile()) {
+    if (!zav::IsPlainFolderName(currentName) || !current.isFile()) {
         session.dialogs().message(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
                                   QStringLiteral("Fehler bei der Initialisierung"), ui::Buttons::Ok);
         session.exit(1);
@@ -72,7 +72,7 @@ void RollOverPicDB(Session& session)
         return;
     }
     if (QFileInfo(nextPath).isFile())
-        app::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
+        core::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
 }
 
 }  // namespace zav::photos

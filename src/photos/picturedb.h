@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace zav::app {
+namespace zav::core {
 class Session;
 }
 
@@ -22,7 +22,7 @@ inline constexpr qint64 kPicDbRollOverSize = 1'500'000'000;
 // in "gaPic4.tblBilderBLOB2k"): `WertText` of the DBPIC row with every ".mdb"
 // removed, followed by `WertInteger` when `withNumber` is set. Without the row
 // the name part is empty and the number 0. Leaves `uni` unfiltered.
-QString GetPicDBName(app::Session& session, bool withNumber);
+QString GetPicDBName(core::Session& session, bool withNumber);
 
 // The start-up check of the series, run once after the database connection:
 // when the newest picture database (session.GetCurrentPicDBName() in DbDir) is
@@ -32,6 +32,6 @@ QString GetPicDBName(app::Session& session, bool withNumber);
 // moved on to N + 1; a missing template only gives a warning, a failed copy
 // changes nothing. Returns only when the newest picture database exists. Works
 // on absolute paths in DbDir; the current directory is not changed.
-void RollOverPicDB(app::Session& session);
+void RollOverPicDB(core::Session& session);
 
 }  // namespace zav::photos

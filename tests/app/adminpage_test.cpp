@@ -1,11 +1,11 @@
 #include "app/adminlock.h"
 #include "app/adminpage.h"
 #include "app/login.h"
-#include "app/moduleconfig.h"
+#include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace zav::app;
+using namespace zav::core;
 using zav::db::Table;
 using zav::test::RecordingProgress;
 using zav::test::ScriptedDialogs;

@@ -1,5 +1,5 @@
 #include "app/dbrepair.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace zav::app;
+using namespace zav::core;
 using zav::db::Database;
 using zav::test::RecordingProgress;
 using zav::test::ScriptedDialogs;

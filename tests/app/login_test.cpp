@@ -1,6 +1,6 @@
 #include "app/adminlock.h"
 #include "app/login.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace zav::app;
+using namespace zav::core;
 using zav::db::Database;
 using zav::test::RecordingProgress;
 using zav::test::ScriptedDialogs;

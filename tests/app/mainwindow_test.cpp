@@ -2,9 +2,9 @@
 #include "app/branchchooserpanel.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
-#include "app/moduleconfig.h"
+#include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -28,6 +28,7 @@
 #include <memory>
 
 using namespace zav::app;
+using namespace zav::core;
 using zav::db::Database;
 using zav::test::ScriptedDialogs;
 using zav::test::TempBase;

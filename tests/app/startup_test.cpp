@@ -1,5 +1,5 @@
 #include "app/login.h"
-#include "app/session.h"
+#include "core/session.h"
 #include "app/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -185,13 +185,13 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
         zav::db::Database db(base.mainDb());
         db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
                                "VALUES ('UserName', 'Anna', 3, 'Benutzer', ?, ?)"),
-                {zav::app::StoredUserLevel(499), zav::app::HashPassword(QStringLiteral("pw"))});
+                {zav::app::StoredUserLevel(499), zav::core::HashPassword(QStringLiteral("pw"))});
         db.exec(QStringLiteral("DELETE FROM System WHERE Feld = 'SD3_Export_Pfad'"));
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
     }
     ScriptedDialogs dialogs;
     RecordingProgress progress;
-    zav::app::Session session(dialogs, progress);
+    zav::core::Session session(dialogs, progress);
     QVector<int> exitCodes;
     session.exitHook = [&exitCodes](int code) { exitCodes << code; };
     session.BaseDir = base.root();

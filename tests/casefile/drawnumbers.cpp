@@ -3,7 +3,7 @@
 //   casefile_drawnumbers <path of ga.mdb> <count>
 // Connects, prints "ready", waits for a line on standard input, then draws
 // <count> numbers and prints each on its own line.
-#include "app/session.h"
+#include "core/session.h"
 #include "casefile/reportnumbers.h"
 #include "platform/db/database.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     try {
         NoDialogs dialogs;
         zav::ui::NoProgress progress;
-        zav::app::Session session(dialogs, progress);
+        zav::core::Session session(dialogs, progress);
         session.MainDbFile = QString::fromLocal8Bit(argv[1]);
         session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
         session.GlobalPaths.PicDbDir = session.DbDir;

@@ -1,6 +1,6 @@
 #include "casefile/reportnumbers.h"
 
-#include "app/session.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
@@ -131,7 +131,7 @@ protected:
     QTemporaryDir appDir;
     ScriptedDialogs dialogs;
     zav::test::RecordingProgress progress;
-    zav::app::Session session{dialogs, progress};
+    zav::core::Session session{dialogs, progress};
 };
 
 // "GA anlegen" from counter 41 with the user's answers.

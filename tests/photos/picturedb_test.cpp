@@ -1,5 +1,5 @@
-#include "app/session.h"
-#include "app/systemstore.h"
+#include "core/session.h"
+#include "core/systemstore.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -11,8 +11,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-using zav::app::Session;
-using zav::app::SessionExit;
+using zav::core::Session;
+using zav::core::SessionExit;
 using zav::photos::GetPicDBName;
 using zav::photos::kPicDbRollOverSize;
 using zav::photos::RollOverPicDB;

@@ -54,8 +54,6 @@ bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
-DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
 Database::Database(const QString& mainFile)
 {
     const QFileInfo info(mainFile);

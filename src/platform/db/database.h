@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/error.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,13 +13,9 @@
 namespace zav::db {
 
 // A database failure with a German text for the user; `what()` holds the same text.
-class DbError : public std::runtime_error {
+class DbError : public zav::Error {
 public:
-    explicit DbError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 // One connection to the main database of a database folder (`ga.mdb`).

@@ -1,7 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
-#include "platform/shell/shell.h"
+#include "platform/base/plainname.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
 // A branch or year name becomes one folder.
 void checkFolderName(const QString& name, const QString& what)
 {
-    if (!shell::IsPlainFolderName(name))
+    if (!zav::IsPlainFolderName(name))
         throw DbError(QStringLiteral("Ungültiger Name für %1: \"%2\"").arg(what, name));
 }
 

@@ -251,15 +251,4 @@ QFileInfoList entriesByName(const QString& folder, QDir::Filters filters, const 
     return entries;
 }
 
-bool IsPlainFolderName(const QString& name)
-{
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace zav::shell

@@ -17,10 +17,6 @@ class Dialogs;
 
 namespace zav::shell {
 
-// True when `name` can only name one entry of a folder: not empty, not "." or
-// "..", and without "/", "\" or control characters.
-bool IsPlainFolderName(const QString& name);
-
 // What the program asks of the desktop. The program uses SystemDesktop; tests
 // replace it, so no test launches a real program.
 class Desktop {

@@ -44,6 +44,19 @@ public:
     virtual void error(const QString& text) = 0;
 };
 
+// Unwinds the current action after the session's exit hook has asked the
+// program to end. Deliberately no std::exception, so that a handler catching
+// std::exception cannot swallow it; the guard lets it pass without a message,
+// and main() turns one that escapes the start-up into its exit code.
+class SessionExit {
+public:
+    explicit SessionExit(int code) : m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
 // Progress of long work (`ProgressBar1` and the status texts). Positions run 0..100.
 class Progress {
 public:

@@ -1,6 +1,6 @@
 #include "guard.h"
 
-#include "platform/db/database.h"
+#include "platform/base/error.h"
 
 #include <QtGlobal>
 
@@ -30,7 +30,7 @@ bool guard(Dialogs& dialogs, const std::function<void()>& action) noexcept
         return true;
     } catch (const SessionExit&) {
         // The exit hook has run; the program is on its way out.
-    } catch (const zav::db::DbError& e) {
+    } catch (const zav::Error& e) {
         showError(dialogs, e.message());
     } catch (const std::exception& e) {
         showError(dialogs, QString::fromUtf8(e.what()));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The edge between Qt's event loop and the program's actions. No widget header
-// here: logic throws SessionExit and may run guarded work too.
+// here: logic may run guarded work too.
 
 #include "platform/ui/dialogs.h"
 
@@ -15,20 +15,7 @@
 
 namespace zav::ui {
 
-// Unwinds the current action after the session's exit hook has asked the
-// program to end. Deliberately no std::exception, so that a handler catching
-// std::exception cannot swallow it; the guard lets it pass without a message,
-// and main() turns one that escapes the start-up into its exit code.
-class SessionExit {
-public:
-    explicit SessionExit(int code) : m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
-// Runs `action`. Any exception escaping it ends the action there: DbError,
+// Runs `action`. Any exception escaping it ends the action there: any program error,
 // std::exception and everything else is shown through `dialogs.error()` as the
 // standard error box; SessionExit ends it quietly. Never throws. Returns true
 // when the action ran to its end.

@@ -1,5 +1,5 @@
-#include "app/session.h"
-#include "app/sqlhelpers.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-using zav::app::Session;
-using zav::app::SessionExit;
+using zav::core::Session;
+using zav::core::SessionExit;
 using zav::db::Database;
 using zav::db::DbError;
 using zav::db::Filter;
@@ -76,10 +76,10 @@ TEST_F(SessionTest, AReconnectKeepsSwitchedOnFiltersExceptTheInsurancesAndStands
     Table& kunden = session.table(QStringLiteral("Kunden"));
     Table& reports = session.table(QStringLiteral("gafelder1"));
     Table& versicherungen = session.table(QStringLiteral("Versicherungen"));
-    ASSERT_EQ(zav::app::SetFilterAndCount(kunden, Filter::eq(QStringLiteral("KundenNr"), 2)), 1);
+    ASSERT_EQ(zav::core::SetFilterAndCount(kunden, Filter::eq(QStringLiteral("KundenNr"), 2)), 1);
     reports.moveTo(2);
     ASSERT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000003"));
-    ASSERT_EQ(zav::app::SetFilterAndCount(versicherungen, Filter::like(QStringLiteral("Versicherung"),
+    ASSERT_EQ(zav::core::SetFilterAndCount(versicherungen, Filter::like(QStringLiteral("Versicherung"),
                                                                        QStringLiteral("Allianz"))),
               1);
 
@@ -122,12 +122,12 @@ TEST_F(SessionTest, TablesOpenInTheirConfiguredOrderAndSortsSetByTheUserAreLost)
     accounts.setSort(QStringLiteral("Name DESC"));
     session.ConnectDatabase();
 
-    EXPECT_EQ(zav::app::ColumnToStrings(bookings, QStringLiteral("GAZuordnung"), false),
+    EXPECT_EQ(zav::core::ColumnToStrings(bookings, QStringLiteral("GAZuordnung"), false),
               QStringList({QStringLiteral("GA000002"), QStringLiteral("GA000000"), QStringLiteral("GA000001")}))
         << "sorted by Belegdatum";
-    EXPECT_EQ(zav::app::ColumnToStrings(accounts, QStringLiteral("Kontonummer"), false),
+    EXPECT_EQ(zav::core::ColumnToStrings(accounts, QStringLiteral("Kontonummer"), false),
               QStringList({QStringLiteral("1000"), QStringLiteral("1200"), QStringLiteral("8400")}));
-    EXPECT_EQ(zav::app::ColumnToStrings(lines, QStringLiteral("Zeilennr"), false),
+    EXPECT_EQ(zav::core::ColumnToStrings(lines, QStringLiteral("Zeilennr"), false),
               QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
@@ -185,14 +185,14 @@ TEST_P(PicDbNameTest, TheNameComesFromTheFirstDbpicRowAndLeavesSystemUnfiltered)
 {
     session.ConnectDatabase();
     if (*GetParam().setup)
-        zav::app::SqlCommand(session, QString::fromUtf8(GetParam().setup));
+        zav::core::SqlCommand(session, QString::fromUtf8(GetParam().setup));
     Table& uni = session.table(QStringLiteral("uni"));
-    zav::app::ReopenAdoTable(uni);
-    zav::app::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("LAST_GA_NR")));
+    zav::core::ReopenAdoTable(uni);
+    zav::core::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("LAST_GA_NR")));
 
     EXPECT_EQ(session.GetCurrentPicDBName(), QString::fromUtf8(GetParam().expected));
     EXPECT_FALSE(uni.isFiltered());
-    QSqlQuery all = zav::app::SqlCommand(session, QStringLiteral("SELECT count(*) FROM System"));
+    QSqlQuery all = zav::core::SqlCommand(session, QStringLiteral("SELECT count(*) FROM System"));
     ASSERT_TRUE(all.next());
     EXPECT_EQ(uni.recordCount(), all.value(0).toInt());
 }

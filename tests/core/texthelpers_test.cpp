@@ -1,5 +1,5 @@
-#include "app/money.h"
-#include "app/texthelpers.h"
+#include "core/money.h"
+#include "core/texthelpers.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-using namespace zav::app;
+using namespace zav::core;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/texthelpers.h"
+#include "core/texthelpers.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <compare>
 
-namespace zav::app {
+namespace zav::core {
 
 // An amount of money in whole cents. Amounts are stored as REAL; every sum,
 // difference and share of one is computed here in integers, so no amount
@@ -67,4 +67,4 @@ private:
     qint64 m_cents = 0;
 };
 
-}  // namespace zav::app
+}  // namespace zav::core

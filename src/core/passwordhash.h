@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace zav::app {
+namespace zav::core {
 
 // An Argon2id hash of the password in libsodium's text form (salted, with its
 // parameters), for user logins and the administrator lock alike.
@@ -11,4 +11,4 @@ QString HashPassword(const QString& password);
 // or malformed hash.
 bool VerifyPassword(const QString& hash, const QString& password);
 
-}  // namespace zav::app
+}  // namespace zav::core

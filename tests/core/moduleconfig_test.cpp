@@ -1,7 +1,7 @@
-#include "app/moduleconfig.h"
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
+#include "core/moduleconfig.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -10,7 +10,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-using namespace zav::app;
+using namespace zav::core;
 using zav::db::Table;
 using zav::test::RecordingProgress;
 using zav::test::ScriptedDialogs;

@@ -1,4 +1,4 @@
-#include "app/filehelpers.h"
+#include "core/filehelpers.h"
 #include "platform/ui/dialogs.h"
 #include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
@@ -8,7 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-using namespace zav::app;
+using namespace zav::core;
 using zav::test::CurrentDirGuard;
 using zav::test::ScriptedDialogs;
 namespace ui = zav::ui;

@@ -1,6 +1,6 @@
 #include "filehelpers.h"
 
-#include "app/texthelpers.h"
+#include "core/texthelpers.h"
 
 #include "platform/ui/dialogs.h"
 
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace zav::app {
+namespace zav::core {
 
 namespace {
 
@@ -186,4 +186,4 @@ qint64 FileSizeOf(const QString& path)
     return !path.isEmpty() && info.isFile() ? info.size() : -1;
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

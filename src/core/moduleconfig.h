@@ -14,7 +14,7 @@ namespace zav::db {
 class Table;
 }
 
-namespace zav::app {
+namespace zav::core {
 
 struct ModulePage {
     QString name;     // the page's object name
@@ -66,4 +66,4 @@ QString ReadButtonFlags(db::Table& uni);
 // (scrambled) text, empty when the row is missing.
 QString SaveButtonFlags(db::Table& uni, const QString& flags);
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -8,7 +8,7 @@
 // cancelled, so the component is not left holding a row it cannot post, and
 // `uni` stays filtered as the failed accessor left it.
 
-#include "app/texthelpers.h"
+#include "core/texthelpers.h"
 #include "platform/db/filter.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@ namespace zav::db {
 class Table;
 }
 
-namespace zav::app {
+namespace zav::core {
 
 // The filter of one entry: `Feld` = key, and `Typ` = group when a group is given.
 zav::db::Filter SystemKey(const QString& feld, const QString& typ = {});
@@ -74,4 +74,4 @@ inline QString Descramble(const QString& scrambled)
     return Scramble(scrambled);
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

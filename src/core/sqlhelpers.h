@@ -10,6 +10,7 @@
 // tables of sibling databases are named "gaPic3.tblBilderBLOB2k" and attached
 // by the Database.
 
+#include "platform/base/error.h"
 #include "platform/db/filter.h"
 
 #include <QMap>
@@ -25,18 +26,14 @@ namespace zav::db {
 class Table;
 }
 
-namespace zav::app {
+namespace zav::core {
 
 class Session;
 
 // A text that does not convert to a number or date; `what()` holds the message.
-class ConversionError : public std::runtime_error {
+class ConversionError : public zav::Error {
 public:
-    explicit ConversionError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 // Writes `text` into the field by its kind; the table must be in edit or insert
@@ -126,4 +123,4 @@ QVector<double> ColumnToFloats(db::Table& table, const QString& column);
 // names in session.ListBoxDummy and returns their count, copied or not.
 int CopyMatchingFields(Session& session, db::Table& source, db::Table& target, const QString& excludedField);
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zav::app {
+namespace zav::core {
 
 namespace {
 
@@ -520,4 +520,4 @@ QString FromWindows1252(const QByteArray& bytes)
     return text;
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace zav::app {
+namespace zav::core {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool VerifyPassword(const QString& hash, const QString& password)
     return ok;
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -1,5 +1,5 @@
-#include "app/session.h"
-#include "app/sqlhelpers.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-using namespace zav::app;
+using namespace zav::core;
 using zav::db::Database;
 using zav::db::DbError;
 using zav::db::Filter;

@@ -1,7 +1,7 @@
 #include "sqlhelpers.h"
 
-#include "app/session.h"
-#include "app/texthelpers.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace zav::app {
+namespace zav::core {
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -22,11 +22,6 @@ using zav::db::FieldKind;
 using zav::db::Filter;
 using zav::db::Table;
 using zav::db::TableRef;
-
-ConversionError::ConversionError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
 
 namespace {
 
@@ -369,4 +364,4 @@ int CopyMatchingFields(Session& session, Table& source, Table& target, const QSt
     return int(names.size());
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -1,6 +1,6 @@
-#include "app/session.h"
-#include "app/sqlhelpers.h"
-#include "app/systemstore.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using namespace zav::app;
+using namespace zav::core;
 using zav::db::Database;
 using zav::db::DbError;
 using zav::db::Filter;

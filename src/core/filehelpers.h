@@ -9,6 +9,7 @@
 // file masks ignore letter case. Text files are read as UTF-8, or as
 // Windows-1252 when they are no valid UTF-8 (files written by Windows programs).
 
+#include "platform/base/plainname.h"
 #include "platform/shell/shell.h"
 
 #include <QString>
@@ -20,12 +21,12 @@ namespace zav::ui {
 class Dialogs;
 }
 
-namespace zav::app {
+namespace zav::core {
 
 // Opens a document with the desktop; the failure messages go through Dialogs.
 using shell::OpenFileWithShell;
 
-using shell::IsPlainFolderName;
+using zav::IsPlainFolderName;
 
 // The names of the entries of `folder` that `accept` admits (every entry when
 // it is empty), sorted by name; "." and ".." are never listed. Empty when the
@@ -94,4 +95,4 @@ QString FileExtension(const QString& path);
 // The size of a file in bytes (64-bit); -1 when there is no such file.
 qint64 FileSizeOf(const QString& path);
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -1,13 +1,13 @@
 #include "systemstore.h"
 
-#include "app/texthelpers.h"
+#include "core/texthelpers.h"
 
-#include "app/sqlhelpers.h"
+#include "core/sqlhelpers.h"
 #include "platform/db/table.h"
 
 #include <array>
 
-namespace zav::app {
+namespace zav::core {
 
 using zav::db::Filter;
 using zav::db::Table;
@@ -224,4 +224,4 @@ QString Scramble(const QString& text)
     return FromWindows1252(BitStringToBytes(false, BytesToBitString(ToWindows1252(text))));
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

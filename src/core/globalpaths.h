@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace zav::app {
+namespace zav::core {
 
 // The program's paths and the current import selections (`GlobalPaths`, of
 // the record type `PATHObj`): carried from the routine that sets a member to
@@ -27,4 +27,4 @@ struct GlobalPaths {
 
 using PATHObj = GlobalPaths;
 
-}  // namespace zav::app
+}  // namespace zav::core

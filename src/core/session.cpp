@@ -1,7 +1,7 @@
 #include "session.h"
 
-#include "app/systemstore.h"
-#include "app/texthelpers.h"
+#include "core/systemstore.h"
+#include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace zav::app {
+namespace zav::core {
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -278,4 +278,4 @@ void Session::connectPictureDatabase()
     m_pictureDb = baseName;
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/globalpaths.h"
+#include "core/globalpaths.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -19,7 +19,7 @@ class Database;
 class Table;
 }  // namespace zav::db
 
-namespace zav::app {
+namespace zav::core {
 
 using ui::SessionExit;
 
@@ -120,7 +120,7 @@ public:
     QString MainDbFile;        // path of ga.mdb
     QString PrintDbFile;       // path of gaP.mdb
     QString DatabaseFileName;  // "ga.mdb" once a connect found MainDbFile empty
-    zav::app::GlobalPaths GlobalPaths;
+    zav::core::GlobalPaths GlobalPaths;
 
     QString WordUpdateFlags;       // one '0'/'1' per entry of DocumentCategories
     QStringList DocumentCategories;
@@ -138,4 +138,4 @@ public:
     std::function<void(int)> exitHook;
 };
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -1,8 +1,8 @@
 #include "moduleconfig.h"
 
-#include "app/systemstore.h"
+#include "core/systemstore.h"
 
-namespace zav::app {
+namespace zav::core {
 
 const QVector<ModulePage>& MainModulePages()
 {
@@ -117,4 +117,4 @@ QString SaveButtonFlags(db::Table& uni, const QString& flags)
     return SetSystemEntry(uni, QStringLiteral("X20"), kModuleGroup, flags, true, WertTextColumn);
 }
 
-}  // namespace zav::app
+}  // namespace zav::core

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace zav::app {
+namespace zav::core {
 
 // Conversions
 
@@ -151,4 +151,4 @@ QString NormalizeDateText(const QString& text);
 QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 
-}  // namespace zav::app
+}  // namespace zav::core
