@@ -2,7 +2,7 @@
 // Figure to beat: opening ga.mdb well under 1 ms, the first query on gaP
 // (attach included) under 1 ms, so a reconnect never shows.
 #include "platform/db/database.h"
-#include "platform/db/schema.h"
+#include "core/setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@ namespace {
 const QString& benchFolder()
 {
     static QTemporaryDir dir;
-    static const QString dbDir = zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Bench"));
+    static const QString dbDir = zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
     return dbDir;
 }
 

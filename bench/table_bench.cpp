@@ -6,7 +6,7 @@
 // (rss_growth_MB, and heap_growth_MB, which freed memory reused cannot hide).
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
-#include "platform/db/schema.h"
+#include "core/setup.h"
 #include "platform/db/table.h"
 
 #include <QCoreApplication>
@@ -123,7 +123,7 @@ struct Fixture {
 
     Fixture()
     {
-        const QString dbDir = zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Bench"));
+        const QString dbDir = zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
         mainFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
         fillReports(mainFile);
         db = std::make_unique<Database>(mainFile);

@@ -16,7 +16,7 @@ namespace {
 
 QString storedHash(Session& session)
 {
-    return GetSystemEntry(session.table(QStringLiteral("uni")), kAdminPasswordFeld, kAdminPasswordTyp, false,
+    return GetSystemEntry(session.system(), kAdminPasswordFeld, kAdminPasswordTyp, false,
                           WertTextColumn);
 }
 
@@ -26,22 +26,12 @@ bool SetAdminPassword(Session& session, const QString& password)
 {
     if (password.isEmpty())
         return false;
-    const QString text = HashPassword(password);
-    db::Table& uni = session.table(QStringLiteral("uni"));
-    if (!SetSystemEntry(uni, kAdminPasswordFeld, kAdminPasswordTyp, text, false, WertTextColumn).isEmpty())
-        return true;
     // A database set up before the setting existed has no row for it yet.
-    uni.append();
-    try {
-        uni.setValue(QStringLiteral("Feld"), kAdminPasswordFeld);
-        uni.setValue(QStringLiteral("Typ"), kAdminPasswordTyp);
-        uni.setValue(QStringLiteral("WertText"), text);
-        uni.setValue(QStringLiteral("Beschreibung"), QStringLiteral("Hash des Administrator-Passworts"));
-        uni.post();
-    } catch (...) {
-        uni.cancel();
-        throw;
-    }
+    UpsertSystemRow(session.system(), SystemKey(kAdminPasswordFeld, kAdminPasswordTyp),
+                    {{QStringLiteral("Feld"), kAdminPasswordFeld},
+                     {QStringLiteral("Typ"), kAdminPasswordTyp},
+                     {QStringLiteral("WertText"), HashPassword(password)},
+                     {QStringLiteral("Beschreibung"), QStringLiteral("Hash des Administrator-Passworts")}});
     return true;
 }
 

@@ -228,7 +228,7 @@ QWidget* AdminPage::buildButtonPage()
 QWidget* AdminPage::buildSystemPage()
 {
     auto* page = named<QWidget>(QStringLiteral("System"));
-    db::Table& uni = m_session.table(QStringLiteral("uni"));
+    db::Table& uni = m_session.system();
 
     DBGrid27 = named<QTableView>(QStringLiteral("DBGrid27"));
     m_systemModel = new ui::TableModel(uni, m_session.dialogs(), this);
@@ -343,13 +343,13 @@ void AdminPage::ApplyTabVisibility(QTabWidget* control, const QString& key)
     const QVector<ModulePage>& pages = ModulePagesOf(key);
     if (pages.isEmpty())
         return;
-    ApplyTabFlags(control, pages, ReadTabFlags(m_session.table(QStringLiteral("uni")), key));
+    ApplyTabFlags(control, pages, ReadTabFlags(m_session.system(), key));
 }
 
 void AdminPage::SetButtonsConfig(const QString& key)
 {
     const QString flags =
-        key == u"X20" ? ReadButtonFlags(m_session.table(QStringLiteral("uni"))) : QString();
+        key == u"X20" ? ReadButtonFlags(m_session.system()) : QString();
     const QStringList& names = OptionalButtonBoxes();
     for (qsizetype k = 0; k < names.size(); ++k) {
         auto* box = findChild<QCheckBox*>(names[k]);
@@ -360,7 +360,7 @@ void AdminPage::SetButtonsConfig(const QString& key)
 
 void AdminPage::ReadSystemTypList()
 {
-    CB_FilterSysData->addItems(SystemTypList(m_session.table(QStringLiteral("uni"))));
+    CB_FilterSysData->addItems(SystemTypList(m_session.system()));
 }
 
 void AdminPage::BBT_ShowModulesClick(const QObject* sender)
@@ -418,7 +418,7 @@ void AdminPage::BBT_SaveConfigClick(const QObject* sender)
         const bool boxed = i >= 0 && size_t(i) < editor.boxSlots.size() && editor.boxSlots[size_t(i)];
         flags += !boxed || editor.boxSlots[size_t(i)]->isChecked() ? u'1' : u'0';
     }
-    const QString stored = SaveTabFlags(m_session.table(QStringLiteral("uni")), editor.key, flags);
+    const QString stored = SaveTabFlags(m_session.system(), editor.key, flags);
     Memo10->appendPlainText(editor.key + QStringLiteral(":"));
     (editor.key == u"X6" ? ED_X6 : ED_X5)->setText(flags);
     Memo10->appendPlainText(flags);
@@ -435,7 +435,7 @@ void AdminPage::BBT_SaveConfigButtonsClick()
     QString flags;
     for (const QString& name : OptionalButtonBoxes())
         flags += findChild<QCheckBox*>(name)->isChecked() ? u'1' : u'0';
-    ED_X6->setText(SaveButtonFlags(m_session.table(QStringLiteral("uni")), flags));
+    ED_X6->setText(SaveButtonFlags(m_session.system(), flags));
 }
 
 void AdminPage::optionalBoxClick(QCheckBox* box)
@@ -483,24 +483,24 @@ void AdminPage::CB_TBS_WordAutoTemplateClick()
 
 void AdminPage::BT_Filter_Off_SYSDATClick()
 {
-    ClearFilterAndCount(m_session.table(QStringLiteral("uni")));
+    ClearFilterAndCount(m_session.system());
 }
 
 void AdminPage::CB_FilterSysDataChange()
 {
-    SetFilterAndCount(m_session.table(QStringLiteral("uni")),
+    SetFilterAndCount(m_session.system(),
                       db::Filter::eq(QStringLiteral("Typ"), CB_FilterSysData->currentText()));
 }
 
 void AdminPage::BBT_ReadSystemDataTypClick()
 {
-    for (const QString& typ : SystemTypList(m_session.table(QStringLiteral("uni"))))
+    for (const QString& typ : SystemTypList(m_session.system()))
         Memo14->appendPlainText(typ);
 }
 
 void AdminPage::BitBtn5Click()
 {
-    Edit11->setText(Scramble(SystemFieldText(m_session.table(QStringLiteral("uni")), QStringLiteral("WertText"))));
+    Edit11->setText(Scramble(SystemFieldText(m_session.system(), QStringLiteral("WertText"))));
 }
 
 void AdminPage::BitBtn36Click()

@@ -1,15 +1,13 @@
 #include "dbrepair.h"
 
+#include "core/baselayout.h"
 #include "core/session.h"
 #include "platform/db/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +23,7 @@ using db::DbError;
 
 namespace {
 
-const QString kBackupBase = QStringLiteral("gaBak");
+const QString kBackupBase = kBackupDatabaseBase;
 const QString kReportTable = QStringLiteral("gafelder1");
 
 int rowCount(Database& db, const QString& table)
@@ -36,35 +34,23 @@ int rowCount(Database& db, const QString& table)
     return q.value(0).toInt();
 }
 
-// Opens the copy on a connection of its own, read-only, and checks that SQLite
-// finds it sound and that it holds `expectedRows` reports.
+// Opens the copy through the database layer and checks that SQLite finds it
+// sound and that it holds `expectedRows` reports.
 void checkCopy(const QString& path, int expectedRows)
 {
-    const QString connection = QStringLiteral("zav-repair-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        copy.setDatabaseName(path);
-        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!copy.open()) {
-            failure = QStringLiteral("Die Sicherung kann nicht geöffnet werden: ") + copy.lastError().text();
-        } else {
-            QSqlQuery q(copy);
-            if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next())
-                failure = QStringLiteral("Die Sicherung kann nicht geprüft werden: ") + q.lastError().text();
-            else if (q.value(0).toString() != u"ok")
-                failure = QStringLiteral("Die Sicherung ist beschädigt: ") + q.value(0).toString();
-            else if (!q.exec(QStringLiteral("SELECT count(*) FROM \"gafelder1\"")) || !q.next())
-                failure = QStringLiteral("Die Sicherung enthält keine Gutachten-Tabelle: ") + q.lastError().text();
-            else if (q.value(0).toInt() != expectedRows)
-                failure = QStringLiteral("Die Sicherung enthält %1 statt %2 Gutachten.")
-                              .arg(q.value(0).toInt())
-                              .arg(expectedRows);
-            q.finish();
-            copy.close();
-        }
+    try {
+        Database copy(path);
+        QSqlQuery check = copy.exec(QStringLiteral("PRAGMA integrity_check"));
+        if (!check.next())
+            failure = QStringLiteral("Die Sicherung kann nicht geprüft werden.");
+        else if (check.value(0).toString() != u"ok")
+            failure = QStringLiteral("Die Sicherung ist beschädigt: ") + check.value(0).toString();
+        else if (const int rows = rowCount(copy, kReportTable); rows != expectedRows)
+            failure = QStringLiteral("Die Sicherung enthält %1 statt %2 Gutachten.").arg(rows).arg(expectedRows);
+    } catch (const DbError& e) {
+        failure = QStringLiteral("Die Sicherung kann nicht geprüft werden: ") + e.message();
     }
-    QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
         throw DbError(failure);
 }

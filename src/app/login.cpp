@@ -126,7 +126,7 @@ QString UserLabelText(const Session& session)
 
 bool CreateFirstUser(Session& session)
 {
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     if (SetFilterAndCount(uni, userRows()) >= 1)
         return false;
 
@@ -162,14 +162,13 @@ bool CreateFirstUser(Session& session)
     // The user and the administrator password belong together: both or neither.
     const QString hash = HashPassword(*password);
     zav::db::Transaction transaction(session.database());
-    uni.append();
-    uni.setValue(QStringLiteral("WertText"), name);
-    uni.setValue(QStringLiteral("Feld"), kUserFeld);
-    uni.setValue(QStringLiteral("Beschreibung"), QStringLiteral("Benutzer"));
-    uni.setValue(QStringLiteral("WertInteger"), kFirstUserId);
-    uni.setValue(QStringLiteral("Label"), StoredUserLevel(kFirstUserLevel));
-    uni.setValue(QStringLiteral("WertMemo"), hash);
-    uni.post();
+    UpsertSystemRow(uni, userRow(name),
+                    {{QStringLiteral("WertText"), name},
+                     {QStringLiteral("Feld"), kUserFeld},
+                     {QStringLiteral("Beschreibung"), QStringLiteral("Benutzer")},
+                     {QStringLiteral("WertInteger"), kFirstUserId},
+                     {QStringLiteral("Label"), StoredUserLevel(kFirstUserLevel)},
+                     {QStringLiteral("WertMemo"), hash}});
     SetAdminPassword(session, *password);
     transaction.commit();
 
@@ -185,7 +184,7 @@ void LoginUser(Session& session)
     if (!credentials)
         session.exit(kExitLoginCancelled);
 
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     switch (checkCredentials(uni, *credentials)) {
     case Check::Ok:
         takeUser(session, uni);
@@ -207,7 +206,7 @@ bool ReloginUser(Session& session)
     if (!credentials)
         return false;
 
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     switch (checkCredentials(uni, *credentials)) {
     case Check::Ok:
         takeUser(session, uni);
@@ -226,16 +225,12 @@ bool ReloginUser(Session& session)
 
 bool SetUserPassword(Session& session, const QString& userName, const QString& password)
 {
-    Table& uni = session.table(QStringLiteral("uni"));
-    if (SetFilterAndCount(uni, userRow(userName)) < 1) {
-        ClearFilterAndCount(uni);
-        return false;
-    }
-    const QString hash = HashPassword(password);
-    uni.edit();
-    uni.setValue(QStringLiteral("WertMemo"), hash);
-    uni.post();
+    Table& uni = session.system();
+    const bool known = SetFilterAndCount(uni, userRow(userName)) > 0;
     ClearFilterAndCount(uni);
+    if (!known)
+        return false;
+    UpsertSystemRow(uni, userRow(userName), {{QStringLiteral("WertMemo"), HashPassword(password)}});
     return true;
 }
 

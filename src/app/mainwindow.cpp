@@ -89,8 +89,7 @@ void fillCombo(QComboBox* combo, const QStringList& items, int current)
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Options(), parent) {}
 
 MainWindow::MainWindow(const Options& options, QWidget* parent)
-    : QMainWindow(parent),
-      m_appDir(options.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.appDir)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZAV Zavador"));
@@ -111,6 +110,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     buildWindow();
     m_progress = std::make_unique<ui::QtProgress>(ProgressBar1, Message2User);
     m_session = std::make_unique<Session>(*m_dialogs, *m_progress);
+    if (!options.appDir.isEmpty())
+        m_session->AppDir = options.appDir;
     PANEL_Passwort = new PasswordPanel(*m_session, PageControl1, this);
 
     // Key preview: every key press of this window passes here before the
@@ -265,8 +266,8 @@ QWidget* MainWindow::page(const QString& name) const
 void MainWindow::ChooseBranchAndYear()
 {
     Session& s = *m_session;
-    s.BaseDir = BaseFolder(m_appDir);
-    s.MainDbFile = QDir(s.BaseDir).filePath(QStringLiteral("DB"));
+    s.BaseDir = BaseFolder(s.AppDir);
+    s.MainDbFile = s.layout().databasesRoot();
     s.GlobalPaths.PicDbDir = s.MainDbFile;
     BranchYearBox->setBranches(SubfolderNames(s.MainDbFile, *m_dialogs));
 }
@@ -276,7 +277,7 @@ void MainWindow::CB_Selected_FilialeSelect()
     const QString branch = BranchYearBox->branch();
     if (branch.isEmpty() || m_loggedIn)
         return;
-    const QString branchDir = QDir(QDir(m_session->BaseDir).filePath(QStringLiteral("DB"))).filePath(branch);
+    const QString branchDir = m_session->layout().branchFolder(branch);
     const QStringList years = SubfolderNames(branchDir, *m_dialogs);
     BranchYearBox->setYears(years);
     if (years.isEmpty())
@@ -290,10 +291,7 @@ void MainWindow::CB_Selected_YearSelect()
         return;
     const QString year = BranchYearBox->year();
     Session& s = *m_session;
-    // The database folder is derived afresh from the base folder, so a start
-    // that failed part-way can be tried again.
-    s.MainDbFile = QDir(s.BaseDir).filePath(QStringLiteral("DB"));
-    StartSession(s, *this, m_appDir, branch, year);
+    StartSession(s, *this, branch, year);
     m_loggedIn = true;
 
     s.table(QStringLiteral("Kunden")).first();
@@ -306,7 +304,7 @@ void MainWindow::CB_Selected_YearSelect()
     LB_Year->setVisible(!year.isEmpty());
     LB_Year->setText(QStringLiteral("Jahr    : ") + year);
     LB_Filiale->setText(QStringLiteral("Filiale : ") + branch);
-    LB_Company->setText(GetSystemEntry(s.table(QStringLiteral("uni")), QStringLiteral("Firma"),
+    LB_Company->setText(GetSystemEntry(s.system(), QStringLiteral("Firma"),
                                        QStringLiteral("Benutzer-Konfiguration-Firma"), false, WertTextColumn));
 }
 

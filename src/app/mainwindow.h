@@ -45,7 +45,7 @@ class MainWindow : public QMainWindow, private StartupView {
     Q_OBJECT
 public:
     struct Options {
-        QString appDir;                  // the executable's folder; empty: the application's
+        QString appDir;                  // the program's folder (Session::AppDir); empty: the executable's
         ui::Dialogs* dialogs = nullptr;  // empty: real dialogs over this window
     };
 
@@ -112,7 +112,6 @@ private:
     void liftRestrictions();
     void hideRestricted(QWidget* widget, bool tabOnly);
 
-    QString m_appDir;
     std::unique_ptr<ui::Dialogs> m_ownDialogs;
     ui::Dialogs* m_dialogs = nullptr;
     std::unique_ptr<ui::Progress> m_progress;

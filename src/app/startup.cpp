@@ -148,24 +148,20 @@ QString BuildStamp()
 
 QMap<QString, QString> GetWordTemplateMap(Session& session)
 {
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     SetFilterAndCount(uni, SystemKey(QStringLiteral("Word-Vorlage"), QStringLiteral("Word-Template")));
     const QMap<QString, QString> map = DatasetToMap(uni, QStringLiteral("Label"), QStringLiteral("WertText"));
     ClearFilterAndCount(uni);
     return map;
 }
 
-void StartSession(Session& session, StartupView& view, const QString& appDir, const QString& branch,
-                  const QString& year)
+void StartSession(Session& session, StartupView& view, const QString& branch, const QString& year)
 {
     ui::Dialogs& dialogs = session.dialogs();
 
     // 1. The database folder and its files.
-    QString dbDir = QDir(session.MainDbFile).filePath(branch);
-    if (!year.isEmpty())
-        dbDir = QDir(dbDir).filePath(year);
-    dbDir = QDir::cleanPath(dbDir);
-    session.SetDatabaseFolder(dbDir);
+    const BaseLayout layout = session.layout();
+    session.SetDatabaseFolder(layout.databaseFolder(branch, year));
 
     view.setWaitNoticeVisible(true);
 
@@ -184,7 +180,7 @@ void StartSession(Session& session, StartupView& view, const QString& appDir, co
             throw;
     }
 
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     SetSystemEntry(uni, QStringLiteral("SD3_Export_Pfad"), QStringLiteral("Benutzer-Konfiguration-DAT"),
                    downloadsFolder(), false, WertTextColumn);
 
@@ -199,8 +195,8 @@ void StartSession(Session& session, StartupView& view, const QString& appDir, co
 
     // The lists are set, not appended to, so a second start in one run does
     // not repeat their items.
-    session.DocumentCategories = DocumentCategoryList();
-    session.WordUpdateFlags = QString(session.DocumentCategories.size(), u'0');
+    session.documents.DocumentCategories = DocumentCategoryList();
+    session.documents.WordUpdateFlags = QString(session.documents.DocumentCategories.size(), u'0');
     view.setChoiceLists(FixedChoiceLists());
 
     view.readSystemTypList();
@@ -217,7 +213,7 @@ void StartSession(Session& session, StartupView& view, const QString& appDir, co
         plainName(GetSystemText(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("UserDocLogo")),
                                 QStringLiteral("WertMemo")));
     if (!logo.isEmpty()) {
-        const QString scaled = QDir(appDir).filePath(QStringLiteral("template/Scaled_") + logo);
+        const QString scaled = QDir(layout.templateFolder()).filePath(QStringLiteral("Scaled_") + logo);
         if (QFileInfo(scaled).isFile())
             view.setLogo(scaled);
     }

@@ -7,7 +7,7 @@
 //
 // Order of use: BaseFolder(appDir) -> session.BaseDir; SubfolderNames of
 // "<base>/DB" for the branches and of a branch folder for its years; then
-// StartSession with the choice.
+// StartSession with the choice. Every path comes from session.layout().
 
 #include <QMap>
 #include <QString>
@@ -103,13 +103,11 @@ public:
 inline constexpr int kExitUnknownBranch = 1;
 
 // The start of a session for the chosen branch and year (`year` empty for a
-// branch without year folders). `session.MainDbFile` holds "<base>/DB" on
-// entry; afterwards DbDir, MainDbFile, PrintDbFile and GlobalPaths.PicDbDir
-// name the database folder and its files. Ends the program (session.exit) for
-// a branch without ga.mdb (1), a refused connection, a missing picture
-// database (1) and a failed or cancelled login; other failures throw. `appDir`
-// is the executable's folder, whose folder "template" holds the logo.
-void StartSession(Session& session, StartupView& view, const QString& appDir, const QString& branch,
-                  const QString& year);
+// branch without year folders), below session.BaseDir. Afterwards DbDir,
+// MainDbFile, PrintDbFile and GlobalPaths.PicDbDir name the database folder and
+// its files. Ends the program (session.exit) for a branch without ga.mdb (1), a
+// refused connection, a missing picture database (1) and a failed or cancelled
+// login; other failures throw. The logo comes from the program's "template".
+void StartSession(Session& session, StartupView& view, const QString& branch, const QString& year);
 
 }  // namespace zav::app

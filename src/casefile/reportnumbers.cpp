@@ -3,6 +3,7 @@
 #include "core/filehelpers.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -101,15 +102,8 @@ bool numberTaken(Session& session, const QString& number, const QString& folderN
 
 void recordCurrentFolder(Session& session, const QString& path)
 {
-    db::Table& uni = session.table(QStringLiteral("uni"));
-    if (core::SetFilterAndCount(uni, systemKey(kCurrentFolderFeld)) == 0)
-        uni.append();
-    else
-        uni.edit();
-    uni.setValue(QStringLiteral("Feld"), kCurrentFolderFeld);
-    uni.setValue(QStringLiteral("WertText"), path);
-    uni.post();
-    core::ClearFilterAndCount(uni);
+    core::UpsertSystemRow(session.system(), systemKey(kCurrentFolderFeld),
+                          {{QStringLiteral("Feld"), kCurrentFolderFeld}, {QStringLiteral("WertText"), path}});
 }
 
 // Offers to copy vehicle photos into `photoFolder`; files there are never replaced.
@@ -194,12 +188,12 @@ QString FolderDatePart(const QDate& date)
 
 QString ReportFoldersRoot(const Session& session)
 {
-    return QDir(session.AppDir).filePath(QStringLiteral("GA"));
+    return session.layout().reportFoldersRoot();
 }
 
 int GetLastGANr(Session& session)
 {
-    db::Table& uni = session.table(QStringLiteral("uni"));
+    db::Table& uni = session.system();
     const int value = core::SetFilterAndCount(uni, systemKey(kCounterFeld)) > 0
                           ? uni.value(QStringLiteral("WertInteger")).toInt()
                           : 0;
@@ -304,7 +298,7 @@ void CallDAT1(Session& session, shell::Desktop& desktop)
     if (dialogs.message(kNewReportQuestion, kNewReportCaption, Buttons::YesNo) == Answer::Yes)
         createReportFromInput(session, true);
 
-    db::Table& uni = session.table(QStringLiteral("uni"));
+    db::Table& uni = session.system();
     const bool found = core::SetFilterAndCount(uni, systemKey(kDatPathFeld)) > 0;
     const QString program = found ? uni.value(QStringLiteral("WertText")).toString() : QString();
     core::ClearFilterAndCount(uni);

@@ -20,57 +20,54 @@ using zav::db::Table;
 
 namespace {
 
-// The table set: component name and the table it opens, in connect order.
+// The table set in table order: component name, table, the rank in which the
+// connect opens it, and where the progress bar stands after the table has been
+// checked, bound and opened (-1: the bar does not move there).
 struct TableSpec {
     const char* component;
     const char* table;
+    int openRank;
+    int afterCheck = -1;
+    int afterBind = -1;
+    int afterOpen = -1;
 };
 
+// The last four are opened in their own order: the offers first, then the
+// text tables.
 constexpr TableSpec kTableSet[] = {
-    {"Kunden", "Kunden"},
-    {"gafelder1", "gafelder1"},
-    {"FieldMapping", "FieldMapping"},
-    {"ImpDatFelder", "ImpDatFelder"},
-    {"Versicherungen", "Versicherungen"},
-    {"Regulierungsverlauf", "Regulierungsverlauf"},
-    {"gaFelderDruck", "gaFelderDruck"},
-    {"Dokumente", "Dokumente"},
-    {"uni", "System"},
-    {"Anwalt", "Anwalt"},
-    {"Musterbuchungen_Lexware", "Musterbuchungen_Lexware"},
-    {"Musterbuchung_Kriterium", "Musterbuchung_Kriterium"},
-    {"Bankauszug_Text", "Bankauszug_Text"},
-    {"FieldmappingLexware", "FieldmappingLexware"},
-    {"ImpLexwareFelder", "ImpLexwareFelder"},
-    {"Buchungen_Lexware", "Buchungen_Lexware"},
-    {"SKR03", "SKR03"},
-    {"Vermittler", "Vermittler"},
-    {"TblBilderTmp", "tblBilderBLOB2ktmp"},
-    {"TblBilderRW", "tblBilderBLOB2k"},
-    {"EmailSentTemp", "EmailSentTemp"},
-    {"EmailSent", "EmailSent"},
-    {"Rechnungsdetails", "Rechnungsdetails"},
-    {"Bankauszug_tmp", "Bankauszug_tmp"},
-    {"tblBilderUC", "tblBilderUC"},
-    {"Tbl_Artikel", "Artikel"},
-    {"GA_Text_Profile", "GA_Text_Profile"},
-    {"Texte_GA_All", "Texte_GA_All"},
-    {"Texte_GA", "Texte_GA"},
-    {"TB_Angebote", "Angebote"},
+    {"Kunden", "Kunden", 0},
+    {"gafelder1", "gafelder1", 1},
+    {"FieldMapping", "FieldMapping", 2, -1, 30},
+    {"ImpDatFelder", "ImpDatFelder", 3},
+    {"Versicherungen", "Versicherungen", 4, 12},
+    {"Regulierungsverlauf", "Regulierungsverlauf", 5},
+    {"gaFelderDruck", "gaFelderDruck", 6},
+    {"Dokumente", "Dokumente", 7},
+    {"uni", "System", 8},
+    {"Anwalt", "Anwalt", 9, -1, 40, 80},
+    {"Musterbuchungen_Lexware", "Musterbuchungen_Lexware", 10, 15},
+    {"Musterbuchung_Kriterium", "Musterbuchung_Kriterium", 11},
+    {"Bankauszug_Text", "Bankauszug_Text", 12},
+    {"FieldmappingLexware", "FieldmappingLexware", 13},
+    {"ImpLexwareFelder", "ImpLexwareFelder", 14},
+    {"Buchungen_Lexware", "Buchungen_Lexware", 15},
+    {"SKR03", "SKR03", 16, 20, -1, 90},
+    {"Vermittler", "Vermittler", 17, -1, 50},
+    {"TblBilderTmp", "tblBilderBLOB2ktmp", 18},
+    {"TblBilderRW", "tblBilderBLOB2k", 19, -1, 60, 95},
+    {"EmailSentTemp", "EmailSentTemp", 20},
+    {"EmailSent", "EmailSent", 21},
+    {"Rechnungsdetails", "Rechnungsdetails", 22},
+    {"Bankauszug_tmp", "Bankauszug_tmp", 23},
+    {"tblBilderUC", "tblBilderUC", 24},
+    {"Tbl_Artikel", "Artikel", 25},
+    {"GA_Text_Profile", "GA_Text_Profile", 27},
+    {"Texte_GA_All", "Texte_GA_All", 28},
+    {"Texte_GA", "Texte_GA", 29},
+    {"TB_Angebote", "Angebote", 26, -1, 70},
 };
-constexpr int kTableCount = int(std::size(kTableSet));
 
-// The progress bar stands at these positions after the table with this
-// (1-based) number has been checked, bound and opened.
-int positionAfterCheck(int n) { return n == 5 ? 12 : n == 11 ? 15 : n == 17 ? 20 : -1; }
-int positionAfterBind(int n) { return n == 3 ? 30 : n == 10 ? 40 : n == 18 ? 50 : n == 20 ? 60 : n == 30 ? 70 : -1; }
-int positionAfterOpen(int n) { return n == 10 ? 80 : n == 17 ? 90 : n == 20 ? 95 : -1; }
-
-// A folder inside `base`; an empty base gives the bare name, as the text join did.
-QString subFolder(const QString& base, const QString& name)
-{
-    return base.isEmpty() ? name : QDir::cleanPath(QDir(base).filePath(name));
-}
+const QString kSystemComponent = QStringLiteral("uni");
 
 // Hides the progress bar when the connect ends by an exception, so a failed
 // connect does not leave a bar that looks like work still going on.
@@ -119,6 +116,11 @@ Database& Session::database() const
     return *m_db;
 }
 
+Table& Session::system() const
+{
+    return table(kSystemComponent);
+}
+
 Table& Session::table(const QString& component) const
 {
     if (!m_db)
@@ -151,8 +153,8 @@ void Session::SetDatabaseFolder(const QString& dbDir)
 {
     DbDir = dbDir;
     GlobalPaths.PicDbDir = dbDir;
-    MainDbFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
-    PrintDbFile = QDir(dbDir).filePath(QStringLiteral("gaP.mdb"));
+    MainDbFile = MainDatabaseFile(dbDir);
+    PrintDbFile = PrintDatabaseFile(dbDir);
 }
 
 void Session::ConnectDatabase()
@@ -162,11 +164,11 @@ void Session::ConnectDatabase()
     m_progress.setPosition(0);
 
     if (MainDbFile.isEmpty()) {
-        DatabaseFileName = QStringLiteral("ga.mdb");
+        DatabaseFileName = kMainDatabaseName;
         MainDbFile += DatabaseFileName;
     }
-    GlobalPaths.PrintDir = subFolder(BaseDir, QStringLiteral("Druck"));
-    GlobalPaths.ReportsDir = subFolder(BaseDir, QStringLiteral("GA"));
+    GlobalPaths.PrintDir = layout().printFolder();
+    GlobalPaths.ReportsDir = layout().reportsFolder();
 
     const QString mainFile = QFileInfo(MainDbFile).absoluteFilePath();
     if (m_db && m_db->mainFile() != mainFile)
@@ -184,25 +186,24 @@ void Session::ConnectDatabase()
 
     // The tables are bound to the one connection from their creation on; the
     // bar still walks the positions the user knows.
-    for (int n = 1; n <= kTableCount; ++n) {
-        if (const int p = positionAfterCheck(n); p >= 0)
-            m_progress.setPosition(p);
+    for (const TableSpec& spec : kTableSet) {
+        if (spec.afterCheck >= 0)
+            m_progress.setPosition(spec.afterCheck);
     }
-    for (int n = 1; n <= kTableCount; ++n) {
-        if (const int p = positionAfterBind(n); p >= 0)
-            m_progress.setPosition(p);
+    for (const TableSpec& spec : kTableSet) {
+        if (spec.afterBind >= 0)
+            m_progress.setPosition(spec.afterBind);
     }
-
-    for (int i = 0; i < 26; ++i) {
+    std::vector<size_t> openOrder(std::size(kTableSet));
+    for (size_t i = 0; i < std::size(kTableSet); ++i) {
         m_tables[i]->setTableName(QString::fromLatin1(kTableSet[i].table));
-        m_tables[i]->open();
-        if (const int p = positionAfterOpen(i + 1); p >= 0)
-            m_progress.setPosition(p);
+        openOrder[size_t(kTableSet[i].openRank)] = i;
     }
-    for (int i = 26; i < 30; ++i)
-        m_tables[i]->setTableName(QString::fromLatin1(kTableSet[i].table));
-    for (int i : {29, 26, 27, 28})
+    for (const size_t i : openOrder) {
         m_tables[i]->open();
+        if (kTableSet[i].afterOpen >= 0)
+            m_progress.setPosition(kTableSet[i].afterOpen);
+    }
 
     table(QStringLiteral("Versicherungen")).setFiltered(false);
     m_progress.setPosition(99);
@@ -255,11 +256,7 @@ void Session::createTables()
 
 QString Session::GetCurrentPicDBName()
 {
-    Table& uni = table(QStringLiteral("uni"));
-    const db::Filter key = SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
-    const QString base = GetSystemText(uni, key, QStringLiteral("WertText"));
-    const int number = StdStringToInt(GetSystemText(uni, key, QStringLiteral("WertInteger")));
-    return base + QString::number(number) + QStringLiteral(".mdb");
+    return ReadPictureSeries(system()).newestFileName();
 }
 
 void Session::connectPictureDatabase()

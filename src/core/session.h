@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/baselayout.h"
 #include "core/globalpaths.h"
+#include "core/sessionstate.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -61,12 +63,18 @@ public:
     // "uni" for System, "TB_Angebote" for Angebote). Throws DbError for an unknown
     // name and before the first ConnectDatabase().
     db::Table& table(const QString& component) const;
+    // The configuration table `System` (component `uni`). Throws DbError before
+    // the first ConnectDatabase().
+    db::Table& system() const;
     // The component names of the table set, in the order the connect treats them.
     static const QStringList& tableComponents();
 
     // Makes `dbDir` the database folder: DbDir, GlobalPaths.PicDbDir, and
     // MainDbFile and PrintDbFile as ga.mdb and gaP.mdb in it.
     void SetDatabaseFolder(const QString& dbDir);
+
+    // Where the program's files lie, for this session's AppDir and BaseDir.
+    BaseLayout layout() const { return BaseLayout(AppDir, BaseDir); }
 
     // (Re)connects: checks and opens the main database `MainDbFile` ("ga.mdb" of
     // the current directory when empty), sets GlobalPaths.PrintDir and
@@ -80,9 +88,8 @@ public:
     // hidden in every case.
     void ConnectDatabase();
 
-    // File name of the current picture database: `WertText` and `WertInteger`
-    // of the first System row Feld 'DBPIC', Typ 'System1', and ".mdb"
-    // ("0.mdb" when the row is missing). Leaves `uni` unfiltered.
+    // File name of the current picture database (PictureSeries::newestFileName;
+    // "0.mdb" when the row is missing). Leaves `uni` unfiltered.
     QString GetCurrentPicDBName();
     // Base name under which the current picture database is attached ("gaPic3");
     // empty until a connect got that far.
@@ -122,13 +129,10 @@ public:
     QString DatabaseFileName;  // "ga.mdb" once a connect found MainDbFile empty
     zav::core::GlobalPaths GlobalPaths;
 
-    QString WordUpdateFlags;       // one '0'/'1' per entry of DocumentCategories
-    QStringList DocumentCategories;
-    QString QuickSearchColumn;     // the column the quick search filters on
-
-    // The field names of the last CopyMatchingFields source (the scratch list
-    // `ListBoxDummy`), shown by the developer page.
-    QStringList ListBoxDummy;
+    // Each subsystem's run-time state.
+    DocumentState documents;
+    SearchState search;
+    DeveloperState developer;
 
     // The one table opened at run time (workshops, fee table, picture-database
     // check); whoever fills it replaces what it held.

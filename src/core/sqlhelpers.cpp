@@ -348,7 +348,7 @@ int CopyMatchingFields(Session& session, Table& source, Table& target, const QSt
     QStringList names;
     for (const db::FieldInfo& field : source.fields())
         names << field.name;
-    session.ListBoxDummy = names;
+    session.developer.ListBoxDummy = names;
 
     // Read before appending: the target may be the source's own table.
     QVariantList values;

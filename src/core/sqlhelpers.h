@@ -120,7 +120,7 @@ QVector<double> ColumnToFloats(db::Table& table, const QString& column);
 // Appends a row to `target` and fills every field that `source` also has
 // (names compared ignoring case) from source's current row, except the field
 // named exactly `excludedField`. The row is left unposted. Keeps source's field
-// names in session.ListBoxDummy and returns their count, copied or not.
+// names in session.developer.ListBoxDummy and returns their count, copied or not.
 int CopyMatchingFields(Session& session, db::Table& source, db::Table& target, const QString& excludedField);
 
 }  // namespace zav::core

@@ -40,16 +40,22 @@ QVariant storedForm(const QString& text, bool scrambled)
 
 // Edit, assign, post. A failed post cancels the edit before the error goes on:
 // a row left modified would be posted (and fail) again by every later move.
-void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
+void writeCurrentRow(Table& uni, const SystemValues& values)
 {
-    uni.edit();
     try {
-        uni.setValue(column, value);
+        for (const auto& [column, value] : values)
+            uni.setValue(column, value);
         uni.post();
     } catch (...) {
         uni.cancel();
         throw;
     }
+}
+
+void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
+{
+    uni.edit();
+    writeCurrentRow(uni, {{column, value}});
 }
 
 
@@ -180,6 +186,16 @@ int GetIntFrSystemEntry(Table& uni, const QString& feld)
     if (SetFilterAndCount(uni, SystemKey(feld)) == 0)
         return 1;
     return uni.value(QStringLiteral("WertInteger")).toInt();
+}
+
+void UpsertSystemRow(Table& uni, const Filter& key, const SystemValues& values)
+{
+    if (SetFilterAndCount(uni, key) == 0)
+        uni.append();
+    else
+        uni.edit();
+    writeCurrentRow(uni, values);
+    ClearFilterAndCount(uni);
 }
 
 QByteArray BytesToBitString(const QByteArray& bytes)

@@ -12,6 +12,9 @@
 #include "platform/db/filter.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +47,15 @@ bool SetScrambledSystemText(zav::db::Table& uni, const zav::db::Filter& filter, 
 QString GetScrambledSystemText(zav::db::Table& uni, const zav::db::Filter& filter);
 // `WertInteger` of the first row, 1 when none; leaves `uni` filtered to the key.
 int GetIntFrSystemEntry(zav::db::Table& uni, const QString& feld);
+
+// One column and the value it gets.
+using SystemValues = QList<QPair<QString, QVariant>>;
+
+// The one way a write creates a row: writes `values` into the first row
+// matching `key`, or into a new row when none matches (the caller names the
+// key columns among the values then). A failed post cancels the edit and
+// throws DbError. Leaves `uni` unfiltered.
+void UpsertSystemRow(zav::db::Table& uni, const zav::db::Filter& key, const SystemValues& values);
 
 // The column of `uni`'s current row as text; a scrambled value (raw bytes)
 // reads as its Windows-1252 characters. Throws DbError for an unknown column.

@@ -82,7 +82,7 @@ protected:
         window.show();
     }
 
-    Table& uni() { return session.table(QStringLiteral("uni")); }
+    Table& uni() { return session.system(); }
     QWidget* page(const QString& name) { return PageControl1->findChild<QWidget*>(name); }
     int indexOf(QTabWidget* control, const QString& name) { return control->indexOf(control->findChild<QWidget*>(name)); }
     bool tabShown(QTabWidget* control, const QString& name) { return control->isTabVisible(indexOf(control, name)); }

@@ -48,7 +48,7 @@ protected:
             QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
                            "VALUES ('UserName', ?, ?, 'Benutzer', ?, ?)"),
             {name, id, StoredUserLevel(level), HashPassword(password)});
-        session.table(QStringLiteral("uni")).reopen();
+        session.system().reopen();
     }
 
     int userRows()
@@ -103,7 +103,7 @@ TEST_F(LoginTest, TheFirstUserIsAnAdministratorWithAPasswordThatAlsoOpensTheAdmi
     EXPECT_EQ(session.CurrentUserName, QStringLiteral("Max1"));
     EXPECT_EQ(session.CurrentUserId, 2);
     EXPECT_EQ(session.CurrentUserLevel, kFirstUserLevel);
-    EXPECT_FALSE(session.table(QStringLiteral("uni")).isFiltered());
+    EXPECT_FALSE(session.system().isFiltered());
 }
 
 // Every way the first-user dialog can end without a user.
@@ -215,7 +215,7 @@ TEST_F(LoginTest, AUserWithoutPasswordCannotLogIn)
     session.database().exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Label) "
                                            "VALUES ('UserName', 'Alt', 5, ?)"),
                             {StoredUserLevel(1000)});
-    session.table(QStringLiteral("uni")).reopen();
+    session.system().reopen();
     expectLogin(QStringLiteral("Alt"), QString());
     dialogs.expectMessage(QStringLiteral("Falsches Passwort !"), kLoginFailed);
     EXPECT_THROW(LoginUser(session), SessionExit);
@@ -235,7 +235,7 @@ TEST_F(LoginTest, AFailedReloginKeepsTheLoggedInUser)
     expectLogin(QStringLiteral("Carla"), QStringLiteral("c"));
     dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer !"), kLoginFailed);
     EXPECT_FALSE(ReloginUser(session));
-    EXPECT_EQ(session.table(QStringLiteral("uni")).recordCount(), 0);  // left filtered to the unknown name
+    EXPECT_EQ(session.system().recordCount(), 0);  // left filtered to the unknown name
     dialogs.expectInput(kLogin, kNamePrompt, std::nullopt);
     EXPECT_FALSE(ReloginUser(session));
 

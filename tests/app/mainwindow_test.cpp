@@ -191,8 +191,8 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
     EXPECT_EQ(QDir(s.DbDir), QDir(base.dbDir()));
     EXPECT_EQ(QFileInfo(s.MainDbFile), QFileInfo(base.mainDb()));
     EXPECT_EQ(QFileInfo(s.PrintDbFile), QFileInfo(base.file(QStringLiteral("gaP.mdb"))));
-    EXPECT_EQ(s.WordUpdateFlags, QStringLiteral("000000000000000000"));
-    EXPECT_EQ(s.DocumentCategories.size(), 18);
+    EXPECT_EQ(s.documents.WordUpdateFlags, QStringLiteral("000000000000000000"));
+    EXPECT_EQ(s.documents.DocumentCategories.size(), 18);
 
     const QWidget* w = window.get();
     EXPECT_TRUE(window->PageControl1->isVisibleTo(w));

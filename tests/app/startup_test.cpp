@@ -201,7 +201,8 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
                         QStringLiteral("pw"));
     RecordingView view;
-    zav::app::StartSession(session, view, base.root(), QStringLiteral("Test"), QString());
+    session.AppDir = base.root();
+    zav::app::StartSession(session, view, QStringLiteral("Test"), QString());
     dialogs.verify();
     EXPECT_TRUE(exitCodes.isEmpty());
 
@@ -214,9 +215,9 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     EXPECT_EQ(view.user, QStringLiteral("Anna ID 3"));
     EXPECT_EQ(view.level, 499);
 
-    EXPECT_EQ(session.DocumentCategories.size(), 18);
-    EXPECT_EQ(session.DocumentCategories.last(), QStringLiteral("Bilder (neu) laden und einbinden"));
-    EXPECT_EQ(session.WordUpdateFlags, QString(18, u'0'));
+    EXPECT_EQ(session.documents.DocumentCategories.size(), 18);
+    EXPECT_EQ(session.documents.DocumentCategories.last(), QStringLiteral("Bilder (neu) laden und einbinden"));
+    EXPECT_EQ(session.documents.WordUpdateFlags, QString(18, u'0'));
     EXPECT_EQ(view.lists.pictureCategories.size(), 17);
     EXPECT_EQ(view.lists.pictureCategories.last(), QStringLiteral("User8"));
     EXPECT_EQ(zav::app::NameValueItems(view.lists.addressees).first(), QStringLiteral("0=Anwalt"));
@@ -228,7 +229,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     const QStringList all = zav::db::columnNames(session.database(), QStringLiteral("gafelder1"));
     EXPECT_EQ(view.columns, all.mid(0, all.size() - 1));
 
-    zav::db::Table& uni = session.table(QStringLiteral("uni"));
+    zav::db::Table& uni = session.system();
     EXPECT_TRUE(uni.isFiltered());
     EXPECT_EQ(uni.recordCount(), view.felder.size());
     EXPECT_EQ(view.felder.first(), QStringLiteral("Firma"));

@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Counter, SetCases,
 TEST_F(ReportNumbers, WithoutTheCounterRowNothingIsDrawnOrWritten)
 {
     db().exec(QStringLiteral("DELETE FROM System WHERE Feld = 'LAST_GA_NR'"));
-    zav::db::Table& uni = session.table(QStringLiteral("uni"));
+    zav::db::Table& uni = session.system();
     EXPECT_EQ(GetLastGANr(session), 0);
     EXPECT_FALSE(uni.isFiltered());
     SetLastGANr(session, 5);
@@ -456,7 +456,7 @@ TEST_P(CallDAT1Cases, StartsTheCalculationProgramAlsoWhenTheFolderIsDeclined)
     dialogs.verify();
 
     EXPECT_EQ(desktop.started, c.executable ? QStringList{program + u'|'} : QStringList());
-    EXPECT_FALSE(session.table(QStringLiteral("uni")).isFiltered());
+    EXPECT_FALSE(session.system().isFiltered());
     EXPECT_EQ(counter(), 41);
 }
 

@@ -65,7 +65,7 @@ protected:
         session.ConnectDatabase();
     }
 
-    Table& uni() { return session.table(QStringLiteral("uni")); }
+    Table& uni() { return session.system(); }
 
     TempBase base;
     ScriptedDialogs dialogs;

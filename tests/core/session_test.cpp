@@ -186,7 +186,7 @@ TEST_P(PicDbNameTest, TheNameComesFromTheFirstDbpicRowAndLeavesSystemUnfiltered)
     session.ConnectDatabase();
     if (*GetParam().setup)
         zav::core::SqlCommand(session, QString::fromUtf8(GetParam().setup));
-    Table& uni = session.table(QStringLiteral("uni"));
+    Table& uni = session.system();
     zav::core::ReopenAdoTable(uni);
     zav::core::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("LAST_GA_NR")));
 

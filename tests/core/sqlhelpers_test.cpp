@@ -448,7 +448,7 @@ TEST_F(SqlHelpersTest, CopyMatchingFieldsCopiesSharedFieldsExceptTheExcludedOneA
         EXPECT_EQ(target.value(QStringLiteral("schluessel")), QVariant(QStringLiteral("a")));
         EXPECT_EQ(target.value(QStringLiteral("wert")), QVariant(qlonglong(3)));
         EXPECT_TRUE(target.value(QStringLiteral("Nur_Ziel")).isNull());
-        EXPECT_EQ(session.ListBoxDummy, QStringList({QStringLiteral("ID"), QStringLiteral("Schluessel"),
+        EXPECT_EQ(session.developer.ListBoxDummy, QStringList({QStringLiteral("ID"), QStringLiteral("Schluessel"),
                                                      QStringLiteral("Wert"), QStringLiteral("Nur_Quelle")}));
         target.cancel();
     }

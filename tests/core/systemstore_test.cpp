@@ -108,7 +108,7 @@ protected:
         session.ConnectDatabase();
     }
 
-    Table& uni() { return session.table(QStringLiteral("uni")); }
+    Table& uni() { return session.system(); }
 
     // One column of the rows of a key, in table order, through SQL.
     QStringList stored(const QString& feld, const QString& column)

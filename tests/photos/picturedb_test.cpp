@@ -46,7 +46,7 @@ protected:
     {
         session.database().exec(
             QStringLiteral("UPDATE System SET WertText = ?, WertInteger = ? WHERE Feld = 'DBPIC'"), {base, number});
-        session.table(QStringLiteral("uni")).reopen();
+        session.system().reopen();
     }
 
     int newestNumber()
@@ -103,14 +103,19 @@ TEST_F(PictureDbTest, AMissingTemplateOnlyWarns)
 TEST_F(PictureDbTest, AMissingNewestDatabaseEndsTheProgram)
 {
     for (const auto& [name, number] : {std::pair{QStringLiteral("gaPic"), 7},
-                                       std::pair{QStringLiteral("gaPic.mdb"), 0},
-                                       std::pair{QStringLiteral("../Test/gaPic"), 0}}) {
+                                       std::pair{QStringLiteral("../Test/gaPic"), 0},
+                                       std::pair{QString(), 0}}) {
         setPicDb(name, number);
         dialogs.expectMessage(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
                               QStringLiteral("Fehler bei der Initialisierung"));
         EXPECT_THROW(RollOverPicDB(session), SessionExit) << name.toStdString();
     }
     EXPECT_EQ(exitCodes, (QVector<int>{1, 1, 1}));
+
+    // A ".mdb" in the configured name is ignored for the file as for the SQL name.
+    setPicDb(QStringLiteral("gaPic.mdb"), 0);
+    RollOverPicDB(session);
+    EXPECT_EQ(session.GetCurrentPicDBName(), QStringLiteral("gaPic0.mdb"));
 }
 
 TEST_F(PictureDbTest, TheSqlNameDropsTheExtensionAndAddsTheNumber)
@@ -119,7 +124,7 @@ TEST_F(PictureDbTest, TheSqlNameDropsTheExtensionAndAddsTheNumber)
     EXPECT_EQ(GetPicDBName(session, true), QStringLiteral("gaPic12"));
     EXPECT_EQ(GetPicDBName(session, false), QStringLiteral("gaPic"));
     session.database().exec(QStringLiteral("DELETE FROM System WHERE Feld = 'DBPIC'"));
-    session.table(QStringLiteral("uni")).reopen();
+    session.system().reopen();
     EXPECT_EQ(GetPicDBName(session, true), QStringLiteral("0"));
 }
 

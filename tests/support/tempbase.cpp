@@ -1,6 +1,6 @@
 #include "support/tempbase.h"
 
-#include "platform/db/schema.h"
+#include "core/setup.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -34,7 +34,7 @@ const QString& pristineBase()
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         path = dir->path();
-        zav::db::createDatabaseFolder(path, QStringLiteral("Test"));
+        zav::core::CreateDatabaseFolder(path, QStringLiteral("Test"));
     }
     return path;
 }

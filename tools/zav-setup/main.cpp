@@ -1,7 +1,7 @@
 // zav-setup BASEDIR BRANCH [YEAR]: creates a new database folder with fresh
 // databases and their configuration, and the program's data folders.
 #include "platform/db/database.h"
-#include "platform/db/schema.h"
+#include "core/setup.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const QString dbDir = zav::db::createDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString());
+        const QString dbDir = zav::core::CreateDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString());
         QTextStream(stdout) << "Datenbankordner angelegt: " << dbDir << "\n";
         return 0;
     } catch (const zav::db::DbError& e) {

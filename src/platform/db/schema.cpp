@@ -1,7 +1,6 @@
 #include "schema.h"
 
 #include "database.h"
-#include "platform/base/plainname.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,13 +105,6 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
     }
 }
 
-// A branch or year name becomes one folder.
-void checkFolderName(const QString& name, const QString& what)
-{
-    if (!zav::IsPlainFolderName(name))
-        throw DbError(QStringLiteral("Ungültiger Name für %1: \"%2\"").arg(what, name));
-}
-
 }  // namespace
 
 QStringList splitSqlScript(const QString& script)
@@ -191,55 +183,6 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
         QFile::remove(path);
         throw;
     }
-}
-
-QString createDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year)
-{
-    checkFolderName(branch, QStringLiteral("die Filiale"));
-    if (!year.isEmpty())
-        checkFolderName(year, QStringLiteral("das Jahr"));
-
-    QDir base(baseDir);
-    QString relative = QStringLiteral("DB/") + branch;
-    if (!year.isEmpty())
-        relative += u'/' + year;
-    const QString dbDir = QDir::cleanPath(base.absoluteFilePath(relative));
-    const QDir dir(dbDir);
-
-    const QString mainFile = dir.filePath(QStringLiteral("ga.mdb"));
-    const QString printFile = dir.filePath(QStringLiteral("gaP.mdb"));
-    const QString templateFile = dir.filePath(QStringLiteral("gaPicDefault.mdb"));
-    for (const QString& f : {mainFile, printFile, templateFile}) {
-        if (QFileInfo::exists(f))
-            throw DbError(QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.").arg(f));
-    }
-    if (!QDir().mkpath(dbDir))
-        throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(dbDir));
-
-    createDatabase(mainFile, DatabaseKind::Main);
-    createDatabase(printFile, DatabaseKind::Print, mainFile);
-
-    // The first picture database carries the name and number the seed configures.
-    QString pictureFile;
-    {
-        Database main(mainFile);
-        QSqlQuery q = main.exec(QStringLiteral(
-            "SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC' AND Typ = 'System1' ORDER BY ID LIMIT 1"));
-        if (!q.next())
-            throw DbError(QStringLiteral("Der Eintrag \"DBPIC\" fehlt in der Konfiguration."));
-        const QString picName = q.value(0).toString() + QString::number(q.value(1).toLongLong());
-        checkFolderName(picName, QStringLiteral("die Bilder-Datenbank"));
-        pictureFile = dir.filePath(picName + QStringLiteral(".mdb"));
-    }
-    createDatabase(pictureFile, DatabaseKind::Picture);
-    createDatabase(templateFile, DatabaseKind::Picture);
-
-    for (const QString& folder : {QStringLiteral("GA"), QStringLiteral("Druck/UB"), QStringLiteral("Druck/RB"),
-                                  QStringLiteral("Druck/RW"), QStringLiteral("template")}) {
-        if (!base.mkpath(folder))
-            throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(base.filePath(folder)));
-    }
-    return dbDir;
 }
 
 }  // namespace zav::db

@@ -27,13 +27,6 @@ void runSqlScript(Database& db, const QString& script);
 // table a print database copies (only for DatabaseKind::Print). Throws DbError.
 void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
 
-// Creates the database folder `<baseDir>/DB/<branch>[/<year>]` with ga.mdb,
-// gaP.mdb, the first picture database and gaPicDefault.mdb, and the program's
-// data folders GA, Druck (with UB, RB, RW) and template in `baseDir`.
-// Refuses to overwrite any existing database. Returns the database folder.
-// Throws DbError with a German message.
-QString createDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year = {});
-
 // CREATE TABLE text of the merge table `gaFelderDruck`: every column of
 // `gafelder1` in its order, then one TEXT(255) column per configured appraiser
 // field (`System` rows of Typ 'SV_DATA', each name once). Throws DbError.

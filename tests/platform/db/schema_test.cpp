@@ -154,43 +154,6 @@ TEST(Schema, ConfiguredAppraiserFieldsBecomeMergeColumnsOnce)
     EXPECT_EQ(columns.mid(171), QStringList({"SV_Name", "SV_Telefon"}));
 }
 
-TEST(Schema, SetUpMakesTheFolderTreeAndRefusesToOverwrite)
-{
-    QTemporaryDir dir;
-    const QString dbDir = zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Filiale 1"), QStringLiteral("2026"));
-    EXPECT_EQ(dbDir, QDir(dir.path()).filePath(QStringLiteral("DB/Filiale 1/2026")));
-    for (const char* folder : {"GA", "Druck/UB", "Druck/RB", "Druck/RW", "template"})
-        EXPECT_TRUE(QDir(dir.path()).exists(QString::fromLatin1(folder))) << folder;
-
-    // A marker row shows that the second run did not replace the database.
-    {
-        Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
-        db.exec(QStringLiteral("INSERT INTO Kunden (Nachname_Anspruchsteller_AST) VALUES ('Bleibt')"));
-    }
-    try {
-        zav::db::createDatabaseFolder(dir.path(), QStringLiteral("Filiale 1"), QStringLiteral("2026"));
-        FAIL() << "existing database overwritten";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.")
-                                   .arg(QDir(dbDir).filePath(QStringLiteral("ga.mdb"))));
-    }
-    Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Bleibt'"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
-}
-
-TEST(Schema, BranchAndYearAreOneFolderNameEach)
-{
-    QTemporaryDir dir;
-    for (const auto& [branch, year] : {std::pair{"../x", ""}, std::pair{"a/b", ""}, std::pair{"..", ""},
-                                       std::pair{"Filiale", "../2026"}, std::pair{"", ""}}) {
-        EXPECT_THROW(zav::db::createDatabaseFolder(dir.path(), QString::fromUtf8(branch), QString::fromUtf8(year)), DbError)
-            << branch << " " << year;
-    }
-    EXPECT_FALSE(QDir(dir.path()).exists(QStringLiteral("x")));
-}
-
 TEST(Schema, ScriptsSplitAtTheirOwnSemicolonsOnly)
 {
     const QString script = QStringLiteral(

@@ -1,0 +1,69 @@
+#include "baselayout.h"
+
+#include "core/systemstore.h"
+#include "platform/base/plainname.h"
+
+#include <QDir>
+
+namespace zav::core {
+
+namespace {
+
+// A folder inside `base`; an empty base gives the bare name.
+QString subFolder(const QString& base, const QString& name)
+{
+    return base.isEmpty() ? name : QDir::cleanPath(QDir(base).filePath(name));
+}
+
+}  // namespace
+
+BaseLayout::BaseLayout(const QString& appDir, const QString& baseDir) : m_appDir(appDir), m_baseDir(baseDir) {}
+
+QString BaseLayout::inBase(const QString& name) const { return subFolder(m_baseDir, name); }
+QString BaseLayout::inApp(const QString& name) const { return subFolder(m_appDir, name); }
+
+QString BaseLayout::databasesRoot() const { return inBase(QStringLiteral("DB")); }
+
+QString BaseLayout::branchFolder(const QString& branch) const
+{
+    return QDir::cleanPath(QDir(databasesRoot()).filePath(branch));
+}
+
+QString BaseLayout::databaseFolder(const QString& branch, const QString& year) const
+{
+    const QString folder = branchFolder(branch);
+    return year.isEmpty() ? folder : QDir::cleanPath(QDir(folder).filePath(year));
+}
+
+QString BaseLayout::printFolder() const { return inBase(QStringLiteral("Druck")); }
+QString BaseLayout::reportsFolder() const { return inBase(QStringLiteral("GA")); }
+QString BaseLayout::reportFoldersRoot() const { return inApp(QStringLiteral("GA")); }
+QString BaseLayout::templateFolder() const { return inApp(QStringLiteral("template")); }
+
+const QStringList& BaseLayout::dataFolders()
+{
+    static const QStringList folders = {QStringLiteral("GA"), QStringLiteral("Druck/UB"), QStringLiteral("Druck/RB"),
+                                        QStringLiteral("Druck/RW"), QStringLiteral("template")};
+    return folders;
+}
+
+QString MainDatabaseFile(const QString& dbDir) { return QDir(dbDir).filePath(kMainDatabaseName); }
+QString PrintDatabaseFile(const QString& dbDir) { return QDir(dbDir).filePath(QStringLiteral("gaP.mdb")); }
+QString PictureTemplateFile(const QString& dbDir) { return QDir(dbDir).filePath(QStringLiteral("gaPicDefault.mdb")); }
+
+bool PictureSeries::valid() const
+{
+    return !baseName.isEmpty() && zav::IsPlainFolderName(newestFileName());
+}
+
+PictureSeries ReadPictureSeries(db::Table& uni)
+{
+    const db::Filter key = SystemKey(QStringLiteral("DBPIC"), QStringLiteral("System1"));
+    PictureSeries series;
+    series.baseName = GetSystemText(uni, key, QStringLiteral("WertText"));
+    series.baseName.remove(QStringLiteral(".mdb"));
+    series.newest = GetSystemIntByFilter(uni, key);
+    return series;
+}
+
+}  // namespace zav::core

@@ -1,0 +1,28 @@
+#pragma once
+
+// The run-time state each subsystem keeps in the Session, one struct per
+// subsystem, so that the Session grows by a member, not by fields.
+
+#include <QString>
+#include <QStringList>
+
+namespace zav::core {
+
+// Documents: the categories of the Word configuration and photo archive.
+struct DocumentState {
+    QStringList DocumentCategories;
+    QString WordUpdateFlags;  // one '0'/'1' per entry of DocumentCategories
+};
+
+// The quick search of the grids.
+struct SearchState {
+    QString QuickSearchColumn;  // the column the quick search filters on
+};
+
+// What the developer page shows.
+struct DeveloperState {
+    // The field names of the last CopyMatchingFields source (the scratch list `ListBoxDummy`).
+    QStringList ListBoxDummy;
+};
+
+}  // namespace zav::core

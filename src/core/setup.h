@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace zav::core {
+
+// The set-up of a base folder: the database folder `<baseDir>/DB/<branch>[/<year>]`
+// with ga.mdb, gaP.mdb, the first picture database (named as the seed's picture
+// series says) and gaPicDefault.mdb, and the data folders of the base folder
+// (BaseLayout::dataFolders). Refuses a branch or year that is not one plain
+// folder name and any database that exists already. Returns the database
+// folder. Throws DbError with a German message.
+QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year = {});
+
+}  // namespace zav::core
