@@ -93,16 +93,17 @@ std::optional<QString> askNewPassword(ui::Dialogs& dialogs)
         if (!first)
             return std::nullopt;
         if (first->isEmpty()) {
-            dialogs.message(QStringLiteral("Das Passwort darf nicht leer sein."), kNewUserCaption, Buttons::Ok);
+            dialogs.message(kPasswordEmpty, kNewUserCaption, Buttons::Ok);
             continue;
         }
         const std::optional<QString> second =
             dialogs.input(kNewUserCaption, QStringLiteral("Passwort wiederholen :"), {}, true);
         if (!second)
             return std::nullopt;
-        if (*first == *second)
+        const QString problem = NewPasswordProblem(*first, *second);
+        if (problem.isEmpty())
             return first;
-        dialogs.message(QStringLiteral("Die Passwörter stimmen nicht überein."), kNewUserCaption, Buttons::Ok);
+        dialogs.message(problem, kNewUserCaption, Buttons::Ok);
     }
 }
 

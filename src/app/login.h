@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/moduleconfig.h"
 #include "core/passwordhash.h"
 
 // Users and their login. A user is a System row: `Feld` "UserName",
@@ -22,9 +23,8 @@ class Session;
 namespace zav::app {
 
 using core::Session;
+using core::kRestrictedLevelLimit;
 
-// Users below this level get the restricted layout.
-inline constexpr int kRestrictedLevelLimit = 500;
 // The level of the first user, an administrator.
 inline constexpr int kFirstUserLevel = 1000;
 // The ID of the first user.

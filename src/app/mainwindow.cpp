@@ -12,6 +12,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
+#include "platform/ui/tabpages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,35 +44,6 @@ QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// The tab control a page belongs to, and the page's index in it.
-QTabWidget* tabControlOf(QWidget* page, int* index)
-{
-    for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
-            const int i = tabs->indexOf(page);
-            if (i < 0)
-                return nullptr;
-            *index = i;
-            return tabs;
-        }
-    }
-    return nullptr;
-}
-
-void setTabShown(QWidget* page, bool shown)
-{
-    int index = -1;
-    if (QTabWidget* tabs = tabControlOf(page, &index))
-        tabs->setTabVisible(index, shown);
-}
-
-bool tabShown(QWidget* page)
-{
-    int index = -1;
-    QTabWidget* tabs = tabControlOf(page, &index);
-    return tabs && tabs->isTabVisible(index);
 }
 
 // A combo box of some page filled with a fixed list; `current` -1 selects nothing.
@@ -248,19 +220,13 @@ QWidget* MainWindow::buildPageControls()
     page(QStringLiteral("TBS_Gutachten"))->layout()->addWidget(PageControl2);
 
     // Only the administrator lock shows the administration page.
-    setTabShown(page(kAdminPage), false);
+    ui::setTabShown(page(kAdminPage), false);
     return PageControl1;
 }
 
 QWidget* MainWindow::page(const QString& name) const
 {
-    for (QTabWidget* control : {PageControl1, PageControl2}) {
-        for (int i = 0; control && i < control->count(); ++i) {
-            if (control->widget(i)->objectName() == name)
-                return control->widget(i);
-        }
-    }
-    return nullptr;
+    return ui::findTabPage(PageControl1, name);
 }
 
 void MainWindow::ChooseBranchAndYear()
@@ -340,7 +306,13 @@ void MainWindow::applyModuleConfig()
 
 void MainWindow::hideAdminTab()
 {
-    setTabShown(page(kAdminPage), false);
+    m_session->access.AdminUnlocked = false;
+    applyPageVisibility();
+}
+
+void MainWindow::applyPageVisibility()
+{
+    ui::applyVisibility(this, SessionPageVisibility(*m_session), ui::ActivePage::Keep);
 }
 
 void MainWindow::setChoiceLists(const ChoiceLists& lists)
@@ -390,8 +362,8 @@ void MainWindow::showUser(const QString& label, int level)
     Label_UserName->setText(label);
     if (level < kRestrictedLevelLimit)
         ApplyRestrictedLayout();
-    else if (m_isRestricted)
-        liftRestrictions();
+    else
+        applyPageVisibility();
 }
 
 void MainWindow::showPages()
@@ -425,63 +397,15 @@ void MainWindow::setCompanyRows(const QStringList& felder, const QStringList& we
 
 // The user's level
 
-void MainWindow::hideRestricted(QWidget* widget, bool tabOnly)
-{
-    if (!widget)
-        return;
-    if (tabOnly ? tabShown(widget) : !widget->isHidden())
-        m_restricted.push_back({widget, tabOnly});
-    if (tabOnly)
-        setTabShown(widget, false);
-    else
-        widget->hide();
-}
-
 void MainWindow::ApplyRestrictedLayout()
 {
-    auto named = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
-
-    // The module configuration goes first: applied last, it would show again
-    // the pages a restricted user must not see. It never shows the admin page.
-    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
-    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
-
     if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("Memo9"))) {
         QString names;
         for (int i = 0; i < PageControl1->count(); ++i)
             names += PageControl1->widget(i)->objectName();
         memo->setPlainText(memo->toPlainText() + names);
     }
-    hideRestricted(named("TBS_Rechnungspruefung"), true);
-    hideRestricted(named("TBS_Zahlungsstatus"), true);
-    hideRestricted(named("TBS_Rechnungen"), true);
-    hideRestricted(named("TBS_Notizen"), true);
-    hideRestricted(named("CallMsWord"), false);
-    hideRestricted(named("Druck"), false);
-    setTabShown(named("TBS_Test"), true);
-    setTabShown(named("TBS_Vermittler"), true);
-    hideRestricted(named("TBS_RepBestaetigung"), true);
-    hideRestricted(named("TBS_Archiv"), true);
-    hideRestricted(named("BT_Menu_Activation"), false);
-    hideRestricted(named("BT_Menu_DeActivation"), false);
-    hideRestricted(named("TBS_Verwaltung"), true);
-    m_isRestricted = true;
-}
-
-void MainWindow::liftRestrictions()
-{
-    for (const Restricted& r : std::as_const(m_restricted)) {
-        if (!r.widget)
-            continue;
-        if (r.tabOnly)
-            setTabShown(r.widget, true);
-        else
-            r.widget->show();
-    }
-    m_restricted.clear();
-    adminPage->ApplyTabVisibility(PageControl1, QStringLiteral("X5"));
-    adminPage->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
-    m_isRestricted = false;
+    applyPageVisibility();
 }
 
 // Keys and closing
@@ -491,7 +415,7 @@ void MainWindow::relogin()
     if (!ReloginUser(*m_session))
         return;
     // Another user: the administrator lock closes again.
-    hideAdminTab();
+    m_session->access.AdminUnlocked = false;
     PANEL_Passwort->hide();
     showUser(UserLabelText(*m_session), m_session->CurrentUserLevel);
 }

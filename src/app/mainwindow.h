@@ -3,7 +3,6 @@
 #include "app/startup.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QVector>
 
 #include <memory>
@@ -109,23 +108,14 @@ private:
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();
-    void liftRestrictions();
-    void hideRestricted(QWidget* widget, bool tabOnly);
+    // Shows the pages as the visibility rule says for the session's user and lock.
+    void applyPageVisibility();
 
     std::unique_ptr<ui::Dialogs> m_ownDialogs;
     ui::Dialogs* m_dialogs = nullptr;
     std::unique_ptr<ui::Progress> m_progress;
     std::unique_ptr<Session> m_session;
     bool m_loggedIn = false;
-
-    // What the restricted layout hid, so that a user without restriction gets
-    // it back: a page's tab (tabOnly) or a control.
-    struct Restricted {
-        QPointer<QWidget> widget;
-        bool tabOnly = false;
-    };
-    QVector<Restricted> m_restricted;
-    bool m_isRestricted = false;
 };
 
 }  // namespace zav::app

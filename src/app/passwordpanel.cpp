@@ -4,6 +4,7 @@
 #include "core/moduleconfig.h"
 #include "core/session.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/tabpages.h"
 
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -65,15 +66,6 @@ PasswordPanel::PasswordPanel(Session& session, QTabWidget* PageControl1, QWidget
     setPanelShown(false);
 }
 
-int PasswordPanel::adminIndex() const
-{
-    for (int i = 0; i < m_pageControl1->count(); ++i) {
-        if (m_pageControl1->widget(i)->objectName() == kAdminPage)
-            return i;
-    }
-    return -1;
-}
-
 void PasswordPanel::setPanelShown(bool shown)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{BBT_Passwort, ED_Passwort, this, BBT_PasswortSenden})
@@ -82,9 +74,8 @@ void PasswordPanel::setPanelShown(bool shown)
 
 void PasswordPanel::toggle()
 {
-    const int admin = adminIndex();
-    if (admin >= 0 && m_pageControl1->isTabVisible(admin)) {
-        m_pageControl1->setTabVisible(admin, false);
+    if (m_session.access.AdminUnlocked) {
+        setUnlocked(false);
         setPanelShown(false);
         return;
     }
@@ -100,15 +91,14 @@ void PasswordPanel::BBT_PasswortSendenClick()
     setPanelShown(false);
     const QString typed = ED_Passwort->text();
     ED_Passwort->clear();
-    const bool right = m_session.isConnected() && CheckAdminPassword(m_session, typed);
-    const int admin = adminIndex();
-    if (admin >= 0) {
-        // Showing or hiding a tab must not change the page the user is on.
-        const int current = m_pageControl1->currentIndex();
-        m_pageControl1->setTabVisible(admin, right);
-        if (m_pageControl1->isTabVisible(current))
-            m_pageControl1->setCurrentIndex(current);
-    }
+    setUnlocked(m_session.isConnected() && CheckAdminPassword(m_session, typed));
+}
+
+void PasswordPanel::setUnlocked(bool unlocked)
+{
+    m_session.access.AdminUnlocked = unlocked;
+    // Showing or hiding the admin tab must not change the page the user is on.
+    ui::applyVisibility(m_pageControl1->window(), SessionPageVisibility(m_session), ui::ActivePage::Keep);
 }
 
 }  // namespace zav::app

@@ -1,9 +1,9 @@
 #pragma once
 
 // The administrator lock `PANEL_Passwort`: a small panel floating over the
-// main window, opened with F11. The right password shows the tab of the
-// administration page `TBS_Admin` in PageControl1; a wrong one hides it,
-// without a message. The typed text is cleared after every try.
+// main window, opened with F11. The right password opens the lock, which
+// shows the administration page `TBS_Admin`; a wrong one closes it, without a
+// message. The typed text is cleared after every try.
 
 #include <QFrame>
 
@@ -38,7 +38,8 @@ public:
 
 private:
     void setPanelShown(bool shown);
-    int adminIndex() const;
+    // Opens or closes the lock and shows the pages as the rule then says.
+    void setUnlocked(bool unlocked);
 
     Session& m_session;
     QTabWidget* m_pageControl1;

@@ -1,5 +1,6 @@
 #include "moduleconfig.h"
 
+#include "core/session.h"
 #include "core/systemstore.h"
 
 namespace zav::core {
@@ -115,6 +116,54 @@ QString ReadButtonFlags(db::Table& uni)
 QString SaveButtonFlags(db::Table& uni, const QString& flags)
 {
     return SetSystemEntry(uni, QStringLiteral("X20"), kModuleGroup, flags, true, WertTextColumn);
+}
+
+QString TabFlagsFromChecks(const QVector<ModulePage>& pages, const QHash<QString, bool>& ticked)
+{
+    QString flags;
+    for (const ModulePage& page : pages)
+        flags += ticked.value(page.name, true) ? u'1' : u'0';
+    return flags;
+}
+
+PageVisibility ComputePageVisibility(const QString& mainFlags, const QString& reportFlags, bool restricted,
+                                     bool adminUnlocked)
+{
+    static const QStringList restrictedPages = {
+        QStringLiteral("TBS_Rechnungspruefung"), QStringLiteral("TBS_Rechnungen"),
+        QStringLiteral("TBS_RepBestaetigung"),   QStringLiteral("TBS_Archiv"),
+        QStringLiteral("TBS_Verwaltung"),
+    };
+    // Pages of the developer test tab; its control is not a module control.
+    static const QStringList restrictedSubPages = {QStringLiteral("TBS_Zahlungsstatus"), QStringLiteral("TBS_Notizen")};
+    static const QStringList restrictedControls = {QStringLiteral("CallMsWord"), QStringLiteral("Druck"),
+                                                   QStringLiteral("BT_Menu_Activation"),
+                                                   QStringLiteral("BT_Menu_DeActivation")};
+
+    PageVisibility visibility;
+    auto addPages = [&](const QVector<ModulePage>& pages, const QString& flags) {
+        for (qsizetype k = 0; k < pages.size(); ++k) {
+            const QString& name = pages[k].name;
+            bool shown = TabShown(flags, int(k)) && !(restricted && restrictedPages.contains(name));
+            if (name == kAdminPage)
+                shown = adminUnlocked;
+            visibility.pages.insert(name, shown);
+        }
+    };
+    addPages(MainModulePages(), mainFlags);
+    addPages(ReportModulePages(), reportFlags);
+    for (const QString& name : restrictedSubPages)
+        visibility.pages.insert(name, !restricted);
+    for (const QString& name : restrictedControls)
+        visibility.controls.insert(name, !restricted);
+    return visibility;
+}
+
+PageVisibility SessionPageVisibility(Session& session)
+{
+    db::Table& uni = session.system();
+    return ComputePageVisibility(ReadTabFlags(uni, QStringLiteral("X5")), ReadTabFlags(uni, QStringLiteral("X6")),
+                                 session.CurrentUserLevel < kRestrictedLevelLimit, session.access.AdminUnlocked);
 }
 
 }  // namespace zav::core

@@ -6,6 +6,9 @@
 // "System3", stored scrambled. This file turns them into flag texts of "0" and
 // "1" and back; the admin page applies them to the window.
 
+#include "platform/ui/visibility.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,6 +18,8 @@ class Table;
 }
 
 namespace zav::core {
+
+class Session;
 
 struct ModulePage {
     QString name;     // the page's object name
@@ -59,6 +64,28 @@ QString ReadTabFlags(db::Table& uni, const QString& key);
 // text, empty when that row is missing (nothing is written then). Leaves `uni`
 // unfiltered.
 QString SaveTabFlags(db::Table& uni, const QString& key, const QString& flags);
+
+// One flag per listed page, in list order: "1" when its box is ticked or when
+// the page has no box, "0" when its box is not ticked.
+QString TabFlagsFromChecks(const QVector<ModulePage>& pages, const QHash<QString, bool>& ticked);
+
+// Users below this level get the restricted layout.
+inline constexpr int kRestrictedLevelLimit = 500;
+
+// What the window shows of its pages and the controls the rule decides.
+using PageVisibility = ui::Visibility;
+
+// The one rule for the pages. A page of PageControl1 (X5) or PageControl2 (X6)
+// shows when its module flag does (TabShown); a restricted user also loses the
+// invoice check, invoices, repair confirmation, archive and administration
+// pages, the test tab's payment-status and notes pages and the Word, print and
+// menu buttons. The admin page shows while the administrator lock is open,
+// and only then.
+PageVisibility ComputePageVisibility(const QString& mainFlags, const QString& reportFlags, bool restricted,
+                                     bool adminUnlocked);
+// The rule for the session: the stored X5 and X6, its user's level and its
+// lock. Leaves `uni` unfiltered.
+PageVisibility SessionPageVisibility(Session& session);
 
 // The plain flags of X20, one per optional box; empty for a missing row.
 QString ReadButtonFlags(db::Table& uni);

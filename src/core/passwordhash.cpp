@@ -44,4 +44,13 @@ bool VerifyPassword(const QString& hash, const QString& password)
     return ok;
 }
 
+QString NewPasswordProblem(const QString& first, const QString& second)
+{
+    if (first.isEmpty())
+        return kPasswordEmpty;
+    if (first != second)
+        return kPasswordsDiffer;
+    return {};
+}
+
 }  // namespace zav::core

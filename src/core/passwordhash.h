@@ -11,4 +11,10 @@ QString HashPassword(const QString& password);
 // or malformed hash.
 bool VerifyPassword(const QString& hash, const QString& password);
 
+// Why a new password typed twice is refused; empty when it is taken. The same
+// texts for every place a password is chosen.
+inline const QString kPasswordEmpty = QStringLiteral("Das Passwort darf nicht leer sein.");
+inline const QString kPasswordsDiffer = QStringLiteral("Die beiden Passwörter stimmen nicht überein.");
+QString NewPasswordProblem(const QString& first, const QString& second);
+
 }  // namespace zav::core

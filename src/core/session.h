@@ -130,6 +130,7 @@ public:
     zav::core::GlobalPaths GlobalPaths;
 
     // Each subsystem's run-time state.
+    AccessState access;
     DocumentState documents;
     SearchState search;
     DeveloperState developer;

@@ -19,6 +19,11 @@ struct SearchState {
     QString QuickSearchColumn;  // the column the quick search filters on
 };
 
+// The administrator lock.
+struct AccessState {
+    bool AdminUnlocked = false;  // the right password was typed since the last lock
+};
+
 // What the developer page shows.
 struct DeveloperState {
     // The field names of the last CopyMatchingFields source (the scratch list `ListBoxDummy`).

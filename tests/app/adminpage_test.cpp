@@ -1,5 +1,8 @@
 #include "app/adminlock.h"
 #include "app/adminpage.h"
+#include "app/buttonfunctionspanel.h"
+#include "app/moduleeditorpanel.h"
+#include "app/systemdatapanel.h"
 #include "app/login.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
@@ -47,6 +50,7 @@ protected:
     {
         session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
+        session.CurrentUserLevel = 1000;  // an administrator, not restricted
 
         window.resize(1200, 900);
         auto* layout = new QVBoxLayout(&window);
@@ -171,19 +175,19 @@ TEST_F(AdminPageTest, ThePasswordIsChangedOnlyWhenTypedTwiceAlike)
         bool changed;
     };
     const Case cases[] = {
-        {"", "", "Bitte ein neues Passwort eingeben.", false},
+        {"", "", "Das Passwort darf nicht leer sein.", false},
         {"Neu-1", "Neu-2", "Die beiden Passwörter stimmen nicht überein.", false},
         {"Neu-1", "Neu-1", "Das Administrator-Passwort wurde geändert.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         dialogs.expectMessage(QString::fromUtf8(c.message), QStringLiteral("Passwort ändern"));
-        admin->ED_NeuesPasswort->setText(QString::fromUtf8(c.first));
-        admin->ED_NeuesPasswort2->setText(QString::fromUtf8(c.second));
-        admin->BBT_PasswortAendern->click();
+        admin->System->ED_NeuesPasswort->setText(QString::fromUtf8(c.first));
+        admin->System->ED_NeuesPasswort2->setText(QString::fromUtf8(c.second));
+        admin->System->BBT_PasswortAendern->click();
         dialogs.verify();
-        EXPECT_TRUE(admin->ED_NeuesPasswort->text().isEmpty());
-        EXPECT_TRUE(admin->ED_NeuesPasswort2->text().isEmpty());
+        EXPECT_TRUE(admin->System->ED_NeuesPasswort->text().isEmpty());
+        EXPECT_TRUE(admin->System->ED_NeuesPasswort2->text().isEmpty());
         EXPECT_EQ(AdminPasswordIsSet(session), c.changed);
     }
     EXPECT_TRUE(CheckAdminPassword(session, QStringLiteral("Neu-1")));
@@ -207,7 +211,7 @@ TEST_F(AdminPageTest, AUsersPasswordIsSetOnlyForAnExistingUserAndTypedTwiceAlike
         const char* message;
     };
     const Case cases[] = {
-        {"Bernd", "", "", "Bitte ein neues Passwort eingeben."},
+        {"Bernd", "", "", "Das Passwort darf nicht leer sein."},
         {"Bernd", "b-1", "b-2", "Die beiden Passwörter stimmen nicht überein."},
         {"Carla", "c-1", "c-1", "Unbekannter Benutzer !"},
         {"Bernd", "b-1", "b-1", "Das Passwort des Benutzers Bernd wurde gesetzt."},
@@ -215,13 +219,13 @@ TEST_F(AdminPageTest, AUsersPasswordIsSetOnlyForAnExistingUserAndTypedTwiceAlike
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         dialogs.expectMessage(QString::fromUtf8(c.message), QStringLiteral("Benutzer-Passwort"));
-        admin->ED_BenutzerName->setText(QString::fromUtf8(c.name));
-        admin->ED_BenutzerPasswort->setText(QString::fromUtf8(c.first));
-        admin->ED_BenutzerPasswort2->setText(QString::fromUtf8(c.second));
-        admin->BBT_BenutzerPasswort->click();
+        admin->System->ED_BenutzerName->setText(QString::fromUtf8(c.name));
+        admin->System->ED_BenutzerPasswort->setText(QString::fromUtf8(c.first));
+        admin->System->ED_BenutzerPasswort2->setText(QString::fromUtf8(c.second));
+        admin->System->BBT_BenutzerPasswort->click();
         dialogs.verify();
-        EXPECT_TRUE(admin->ED_BenutzerPasswort->text().isEmpty());
-        EXPECT_TRUE(admin->ED_BenutzerPasswort2->text().isEmpty());
+        EXPECT_TRUE(admin->System->ED_BenutzerPasswort->text().isEmpty());
+        EXPECT_TRUE(admin->System->ED_BenutzerPasswort2->text().isEmpty());
     }
     const zav::db::Filter bernd = SystemKey(QStringLiteral("UserName"))
                                   && zav::db::Filter::eq(QStringLiteral("WertText"), QStringLiteral("Bernd"));
@@ -234,14 +238,14 @@ TEST_F(AdminPageTest, AUsersPasswordIsSetOnlyForAnExistingUserAndTypedTwiceAlike
 
 TEST_F(AdminPageTest, StartUpShowsTheStoredPagesAndNeverTheAdminTab)
 {
-    QSignalSpy account(admin, &AdminPage::accountWindowRequested);
+    QSignalSpy account(admin->TBS_ButtonFunktionen, &ButtonFunctionsPanel::accountWindowRequested);
     admin->ApplyModuleConfig();
     // The seed offers every page; the admin tab stays for the lock to show.
     EXPECT_EQ(shownTabs(PageControl1), QStringLiteral("1111111111101"));
     EXPECT_EQ(shownTabs(PageControl2), QString(16, u'1'));
     EXPECT_EQ(PageControl1->currentIndex(), 0);
     EXPECT_EQ(PageControl2->currentIndex(), 0);
-    for (QPushButton* b : {admin->BBT_Import_Calc, admin->BBT_Man_Import_Calc, admin->BBT_DAT_SD2})
+    for (QPushButton* b : {admin->TBS_ButtonFunktionen->BBT_Import_Calc, admin->TBS_ButtonFunktionen->BBT_Man_Import_Calc, admin->TBS_ButtonFunktionen->BBT_DAT_SD2})
         EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
     ASSERT_EQ(account.count(), 1);
     EXPECT_EQ(account.at(0).at(0).toBool(), true);
@@ -279,45 +283,41 @@ TEST_F(AdminPageTest, ReportPagesFollowX6AndAMissingOrInvalidEntryShowsEveryPage
             session.database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'X6'"), {c.stored});
         ReopenAdoTable(uni());
         PageControl2->setCurrentIndex(5);
-        admin->ApplyTabVisibility(PageControl2, QStringLiteral("X6"));
+        admin->ApplyModuleConfig();
         EXPECT_EQ(shownTabs(PageControl2), c.shown);
         EXPECT_EQ(PageControl2->currentIndex(), 0);
     }
-    // Any other key changes nothing.
-    PageControl2->setTabVisible(3, false);
-    admin->ApplyTabVisibility(PageControl2, QStringLiteral("X7"));
-    EXPECT_FALSE(PageControl2->isTabVisible(3));
 }
 
 TEST_F(AdminPageTest, X20FlagsTickTheOptionalBoxesInComponentOrder)
 {
     SaveButtonFlags(uni(), QStringLiteral("1000"));
-    QSignalSpy account(admin, &AdminPage::accountWindowRequested);
+    QSignalSpy account(admin->TBS_ButtonFunktionen, &ButtonFunctionsPanel::accountWindowRequested);
     admin->ApplyModuleConfig();
-    EXPECT_TRUE(admin->EN_CB_CTR2->isChecked());
-    EXPECT_FALSE(admin->BBT_Import_Calc->isHidden());
-    EXPECT_TRUE(admin->BBT_Man_Import_Calc->isHidden());
-    EXPECT_TRUE(admin->BBT_DAT_SD2->isHidden());
+    EXPECT_TRUE(admin->TBS_ButtonFunktionen->EN_CB_CTR2->isChecked());
+    EXPECT_FALSE(admin->TBS_ButtonFunktionen->BBT_Import_Calc->isHidden());
+    EXPECT_TRUE(admin->TBS_ButtonFunktionen->BBT_Man_Import_Calc->isHidden());
+    EXPECT_TRUE(admin->TBS_ButtonFunktionen->BBT_DAT_SD2->isHidden());
     ASSERT_EQ(account.count(), 1);
     EXPECT_EQ(account.at(0).at(0).toBool(), false);  // the customer list without the payments grid
 
     // The boxes apply at once; "Speichern" stores what they show, "zeigen" restores it.
-    admin->EN_CB_CTR4->click();
-    EXPECT_FALSE(admin->BBT_DAT_SD2->isHidden());
-    admin->BBT_SaveConfigButtons->click();
+    admin->TBS_ButtonFunktionen->EN_CB_CTR4->click();
+    EXPECT_FALSE(admin->TBS_ButtonFunktionen->BBT_DAT_SD2->isHidden());
+    admin->TBS_ButtonFunktionen->BBT_SaveConfigButtons->click();
     EXPECT_EQ(ReadButtonFlags(uni()), QStringLiteral("1001"));
     EXPECT_EQ(admin->ED_X6->text(), Scramble(QStringLiteral("1001")));
-    admin->EN_CB_CTR2->click();
-    admin->BBT_ShowButtons->click();
-    EXPECT_TRUE(admin->EN_CB_CTR2->isChecked());
-    EXPECT_FALSE(admin->BBT_Import_Calc->isHidden());
+    admin->TBS_ButtonFunktionen->EN_CB_CTR2->click();
+    admin->TBS_ButtonFunktionen->BBT_ShowButtons->click();
+    EXPECT_TRUE(admin->TBS_ButtonFunktionen->EN_CB_CTR2->isChecked());
+    EXPECT_FALSE(admin->TBS_ButtonFunktionen->BBT_Import_Calc->isHidden());
 }
 
 TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
 {
+    session.access.AdminUnlocked = true;  // the administrator is at work
     admin->ApplyModuleConfig();
-    PageControl1->setTabVisible(indexOf(PageControl1, kAdminPage), true);  // the administrator is at work
-    admin->BBT_ShowModules->click();
+    admin->TBS_Module->BBT_ShowModules->click();
     const QList<QCheckBox*> boxes = admin->TBS_Module->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 13);
     auto box = [&](const QString& name) {
@@ -330,7 +330,7 @@ TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
 
     box(QStringLiteral("TBS_Texte"))->setChecked(false);
     box(QStringLiteral("TBS_Test"))->setChecked(false);
-    admin->BBT_SaveConfig->click();
+    admin->TBS_Module->BBT_SaveConfig->click();
     const QString flags = QStringLiteral("1110111011111");
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), flags);
     EXPECT_FALSE(tabShown(PageControl1, QStringLiteral("TBS_Texte")));
@@ -340,15 +340,16 @@ TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
     EXPECT_EQ(memoLines(admin->Memo10),
               (QStringList{QStringLiteral("X5:"), flags, EncodeTabFlags(flags)}));
 
-    // Unticking the admin tab's box hides the tab at once.
+    // Only the lock decides the admin tab: unticking its box cannot lock the
+    // administrator out of the page that would tick it again.
     box(kAdminPage)->setChecked(false);
-    admin->BBT_SaveConfig->click();
-    EXPECT_FALSE(tabShown(PageControl1, kAdminPage));
+    admin->TBS_Module->BBT_SaveConfig->click();
+    EXPECT_TRUE(tabShown(PageControl1, kAdminPage));
 
-    admin->BBT_HideModules->click();
+    admin->TBS_Module->BBT_HideModules->click();
     EXPECT_TRUE(admin->TBS_Module->findChildren<QCheckBox*>().isEmpty());
     dialogs.expectMessage(QStringLiteral("Bitte zuerst mit \"zeigen\" die Module anzeigen."), QString());
-    admin->BBT_SaveConfig->click();
+    admin->TBS_Module->BBT_SaveConfig->click();
     dialogs.verify();
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1110111011101"));
 }
@@ -356,17 +357,17 @@ TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
 TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
 {
     admin->ApplyModuleConfig();
-    admin->BBT_ShowModules->click();
-    admin->BBT_ShowModulesGA->click();
+    admin->TBS_Module->BBT_ShowModules->click();
+    admin->TBS_ModuleGA->BBT_ShowModules->click();
     EXPECT_EQ(admin->TBS_ModuleGA->findChildren<QCheckBox*>().size(), 16);
     EXPECT_EQ(admin->TBS_Module->findChildren<QCheckBox*>().size(), 13);
     admin->TBS_ModuleGA->findChild<QCheckBox*>(QStringLiteral("MOD_TBS_Versicherung"))->setChecked(false);
-    admin->BBT_SaveConfigGA->click();
+    admin->TBS_ModuleGA->BBT_SaveConfig->click();
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X6")), QStringLiteral("1110111111111111"));
     EXPECT_EQ(admin->ED_X6->text(), QStringLiteral("1110111111111111"));
     EXPECT_EQ(memoLines(admin->Memo10).value(0), QStringLiteral("X6:"));
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QString(13, u'1'));
-    admin->BBT_HideModulesGA->click();
+    admin->TBS_ModuleGA->BBT_HideModules->click();
     EXPECT_TRUE(admin->TBS_ModuleGA->findChildren<QCheckBox*>().isEmpty());
     EXPECT_EQ(admin->TBS_Module->findChildren<QCheckBox*>().size(), 13);
 }
@@ -374,19 +375,19 @@ TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
 TEST_F(AdminPageTest, CheckBoxesOfTheButtonPageGovernTheirControls)
 {
     ASSERT_TRUE(BT_Payed->isHidden());
-    admin->CheckBox8->click();
+    admin->TBS_ButtonFunktionen->CheckBox8->click();
     EXPECT_FALSE(BT_Payed->isHidden());
-    admin->CheckBox11->click();
+    admin->TBS_ButtonFunktionen->CheckBox11->click();
     EXPECT_FALSE(BT_Payed->isHidden());
-    admin->CheckBox11->click();
+    admin->TBS_ButtonFunktionen->CheckBox11->click();
     EXPECT_TRUE(BT_Payed->isHidden());
-    admin->CheckBox10->click();
+    admin->TBS_ButtonFunktionen->CheckBox10->click();
     EXPECT_FALSE(BBT_Zahlungserinnerung->isHidden());
-    admin->CheckBox10->click();
+    admin->TBS_ButtonFunktionen->CheckBox10->click();
     EXPECT_TRUE(BBT_Zahlungserinnerung->isHidden());
-    admin->CB_TBS_WordAutoTemplate->click();
+    admin->TBS_ButtonFunktionen->CB_TBS_WordAutoTemplate->click();
     EXPECT_FALSE(PC_WinConf->isTabVisible(1));
-    admin->CheckBox22->click();  // reads the tick of CB_TBS_WordAutoTemplate
+    admin->TBS_ButtonFunktionen->CheckBox22->click();  // reads the tick of CB_TBS_WordAutoTemplate
     EXPECT_FALSE(PC_WinConf->isTabVisible(1));
 }
 
@@ -397,19 +398,19 @@ TEST_F(AdminPageTest, TheTypFilterListsEachTypOnceAndFiltersTheSharedTable)
     admin->ReadSystemTypList();
     const QStringList types = SystemTypList(uni());
     ASSERT_FALSE(types.isEmpty());
-    ASSERT_EQ(admin->CB_FilterSysData->count(), types.size());
+    ASSERT_EQ(admin->System->CB_FilterSysData->count(), types.size());
     EXPECT_TRUE(types.contains(QStringLiteral("System3")));
 
-    admin->BBT_ReadSystemDataTyp->click();
-    admin->BBT_ReadSystemDataTyp->click();
-    EXPECT_EQ(memoLines(admin->Memo14), types + types);
+    admin->System->BBT_ReadSystemDataTyp->click();
+    admin->System->BBT_ReadSystemDataTyp->click();
+    EXPECT_EQ(memoLines(admin->System->Memo14), types + types);
 
-    const int i = admin->CB_FilterSysData->findText(QStringLiteral("System3"));
-    admin->CB_FilterSysData->setCurrentIndex(i);
-    emit admin->CB_FilterSysData->activated(i);
+    const int i = admin->System->CB_FilterSysData->findText(QStringLiteral("System3"));
+    admin->System->CB_FilterSysData->setCurrentIndex(i);
+    emit admin->System->CB_FilterSysData->activated(i);
     EXPECT_TRUE(uni().isFiltered());
     EXPECT_EQ(uni().recordCount(), 4);  // X5, X6, X20 and the password hash
-    admin->Button36->click();
+    admin->System->Button36->click();
     EXPECT_FALSE(uni().isFiltered());
     EXPECT_GT(uni().recordCount(), 4);
 }
@@ -418,15 +419,15 @@ TEST_F(AdminPageTest, TheScrambleToolsTurnAValueAndBackWithoutWriting)
 {
     ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), QStringLiteral("Firma")));
     const QString value = SystemFieldText(uni(), QStringLiteral("WertText"));
-    admin->BitBtn5->click();
-    EXPECT_EQ(admin->Edit11->text(), Scramble(value));
-    admin->BitBtn36->click();
-    EXPECT_EQ(admin->Edit14->text(), value);
+    admin->System->BitBtn5->click();
+    EXPECT_EQ(admin->System->Edit11->text(), Scramble(value));
+    admin->System->BitBtn36->click();
+    EXPECT_EQ(admin->System->Edit14->text(), value);
 
     // A stored scrambled value shows its plain text.
     ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), QStringLiteral("X20")));
-    admin->BitBtn5->click();
-    EXPECT_EQ(admin->Edit11->text(), QStringLiteral("1111"));
+    admin->System->BitBtn5->click();
+    EXPECT_EQ(admin->System->Edit11->text(), QStringLiteral("1111"));
     EXPECT_EQ(ReadButtonFlags(uni()), QStringLiteral("1111"));
 }
 

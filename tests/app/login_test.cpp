@@ -79,7 +79,7 @@ TEST_F(LoginTest, TheFirstUserIsAnAdministratorWithAPasswordThatAlsoOpensTheAdmi
                           QStringLiteral("Anlegen ?"), Buttons::YesNo, Answer::Yes);
     dialogs.expectInput(kNewUser, kNewPassword, QStringLiteral("geheim"));
     dialogs.expectInput(kNewUser, kRepeatPassword, QStringLiteral("anders"));
-    dialogs.expectMessage(QStringLiteral("Die Passwörter stimmen nicht überein."), kNewUser);
+    dialogs.expectMessage(QStringLiteral("Die beiden Passwörter stimmen nicht überein."), kNewUser);
     dialogs.expectInput(kNewUser, kNewPassword, QStringLiteral("geheim"));
     dialogs.expectInput(kNewUser, kRepeatPassword, QStringLiteral("geheim"));
     dialogs.expectMessage(QStringLiteral("Benutzer Max1 wurde erfolgreich angelegt !!"),

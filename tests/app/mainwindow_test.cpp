@@ -5,8 +5,10 @@
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "core/session.h"
+#include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/tabpages.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
 
@@ -411,6 +413,40 @@ TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
     for (const char* page : {"TBS_Rechnungspruefung", "TBS_Rechnungen", "TBS_Verwaltung"})
         EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->page(QString::fromLatin1(page)))))
             << page;
+}
+
+TEST_F(MainWindowTest, ARestrictedUserNeverSeesAPageTheModuleFlagsHide)
+{
+    // X5 hides the test tab (position 7) and the broker page of X6 (position 11) from everyone.
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'X5'"),
+                {ToWindows1252(EncodeTabFlags(QStringLiteral("1111111011111")))});
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'X6'"),
+                {ToWindows1252(EncodeTabFlags(QStringLiteral("1111111111101111")))});
+    }
+    addUser(QStringLiteral("Azubi"), 3, 499, QStringLiteral("a"));
+    startAs(QStringLiteral("Azubi"), QStringLiteral("a"));
+    auto shown = [this](const char* name) { return zav::ui::tabShown(window->page(QString::fromLatin1(name))); };
+    EXPECT_FALSE(shown("TBS_Test"));
+    EXPECT_FALSE(shown("TBS_Vermittler"));
+    EXPECT_TRUE(shown("TBS_Kundenliste"));
+
+    // The administrator lock shows the admin page and changes nothing else.
+    ASSERT_TRUE(SetAdminPassword(window->session(), QStringLiteral("geheim")));
+    pressKey(Qt::Key_F11);
+    window->PANEL_Passwort->ED_Passwort->setText(QStringLiteral("geheim"));
+    window->PANEL_Passwort->BBT_PasswortSenden->click();
+    EXPECT_TRUE(shown("TBS_Admin"));
+    EXPECT_FALSE(shown("TBS_Test"));
+    EXPECT_FALSE(shown("TBS_Rechnungen"));
+}
+
+TEST_F(MainWindowTest, TheWindowsProgramFolderIsTheSessions)
+{
+    open();
+    EXPECT_EQ(window->session().AppDir, base.root());
+    EXPECT_EQ(window->session().layout().reportFoldersRoot(), QDir(base.root()).filePath(QStringLiteral("GA")));
 }
 
 TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)

@@ -1,4 +1,5 @@
 #include "core/moduleconfig.h"
+#include "core/passwordhash.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
@@ -107,3 +108,59 @@ TEST_F(ModuleConfigStoreTest, SavingWithoutARowOfTypSystem3WritesNothing)
 }
 
 }  // namespace
+
+TEST(PageVisibility, OneRuleForFlagsUserLevelAndLock)
+{
+    const QString allMain(13, u'1');
+    const QString allReport(16, u'1');
+    const QString noTest = QStringLiteral("1111111011111");     // TBS_Test off
+    const QString noBroker = QStringLiteral("1111111111101111");  // TBS_Vermittler off
+    struct Case {
+        const char* what;
+        QString mainFlags, reportFlags;
+        bool restricted, unlocked;
+        const char* name;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"flags show", allMain, allReport, false, false, "TBS_Test", true},
+        {"flags hide", noTest, allReport, false, false, "TBS_Test", false},
+        {"restricted, flags hide the test tab", noTest, allReport, true, false, "TBS_Test", false},
+        {"restricted, flags hide the broker page", allMain, noBroker, true, false, "TBS_Vermittler", false},
+        {"restricted, flags show", allMain, allReport, true, false, "TBS_Vermittler", true},
+        {"restricted loses invoices", allMain, allReport, true, false, "TBS_Rechnungen", false},
+        {"restricted loses the archive", allMain, allReport, true, false, "TBS_Archiv", false},
+        {"restricted loses the notes page", allMain, allReport, true, false, "TBS_Notizen", false},
+        {"unrestricted keeps the notes page", allMain, allReport, false, false, "TBS_Notizen", true},
+        {"admin page locked, flag on", allMain, allReport, false, false, "TBS_Admin", false},
+        {"admin page unlocked", allMain, allReport, true, true, "TBS_Admin", true},
+        {"admin page unlocked, flag off", QStringLiteral("1111111111101"), allReport, false, true, "TBS_Admin", true},
+        {"invalid flags show every page", QStringLiteral("x"), allReport, false, false, "TBS_Mahnungen", true},
+    };
+    for (const Case& c : cases) {
+        const PageVisibility v = ComputePageVisibility(c.mainFlags, c.reportFlags, c.restricted, c.unlocked);
+        ASSERT_TRUE(v.pages.contains(QString::fromLatin1(c.name))) << c.what;
+        EXPECT_EQ(v.pages.value(QString::fromLatin1(c.name)), c.shown) << c.what;
+    }
+    const PageVisibility restricted = ComputePageVisibility(allMain, allReport, true, false);
+    for (const char* control : {"CallMsWord", "Druck", "BT_Menu_Activation", "BT_Menu_DeActivation"}) {
+        EXPECT_FALSE(restricted.controls.value(QString::fromLatin1(control), true)) << control;
+        EXPECT_TRUE(ComputePageVisibility(allMain, allReport, false, false).controls.value(QString::fromLatin1(control)))
+            << control;
+    }
+}
+
+TEST(PageVisibility, FlagsFromTicksCountAPageWithoutABoxAsShown)
+{
+    const QHash<QString, bool> ticked = {{QStringLiteral("TBS_Kundenliste"), false},
+                                         {QStringLiteral("TBS_Texte"), true}};
+    EXPECT_EQ(TabFlagsFromChecks(MainModulePages(), ticked), QStringLiteral("0111111111111"));
+}
+
+TEST(NewPassword, OneSetOfTextsForEveryForm)
+{
+    EXPECT_EQ(NewPasswordProblem(QString(), QString()), QStringLiteral("Das Passwort darf nicht leer sein."));
+    EXPECT_EQ(NewPasswordProblem(QStringLiteral("a"), QStringLiteral("b")),
+              QStringLiteral("Die beiden Passwörter stimmen nicht überein."));
+    EXPECT_TRUE(NewPasswordProblem(QStringLiteral("a"), QStringLiteral("a")).isEmpty());
+}
