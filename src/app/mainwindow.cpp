@@ -46,15 +46,8 @@ QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
     return label;
 }
 
-// A combo box of some page filled with a fixed list; `current` -1 selects nothing.
-void fillCombo(QComboBox* combo, const QStringList& items, int current)
-{
-    if (!combo)
-        return;
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(items.isEmpty() ? -1 : current);
-}
+// fillStartList's `current` for lists appended to what the combo box holds.
+constexpr int kAppend = -2;
 
 }  // namespace
 
@@ -289,6 +282,8 @@ void MainWindow::buildPages()
         return;
     adminPage = new AdminPage(*m_session, PageControl1, PageControl2);
     page(kAdminPage)->layout()->addWidget(adminPage);
+    for (const PageBuilder& build : m_pageBuilders)
+        build(*this, m_hooks);
 
     BBT_DB_Repair = new QPushButton(QStringLiteral("Datenbank reparieren"));
     BBT_DB_Repair->setObjectName(QStringLiteral("BBT_DB_Repair"));
@@ -315,19 +310,45 @@ void MainWindow::applyPageVisibility()
     ui::applyVisibility(this, SessionPageVisibility(*m_session), ui::ActivePage::Keep);
 }
 
+void MainWindow::fillStartList(StartList list, const QStringList& items, int current)
+{
+    for (const PageHooks::Fill& fill : m_hooks.fills()) {
+        if (fill.list != list)
+            continue;
+        auto* combo = findChild<QComboBox*>(fill.target);
+        if (!combo) {
+            missingStartTarget(fill.target);
+            continue;
+        }
+        if (current == kAppend) {
+            combo->addItems(items);
+        } else {
+            combo->clear();
+            combo->addItems(items);
+            combo->setCurrentIndex(items.isEmpty() ? -1 : current);
+        }
+    }
+}
+
+void MainWindow::missingStartTarget(const QString& target)
+{
+    m_missingStartTargets << target;
+    qWarning("Start-up: no control \"%s\" to fill", qUtf8Printable(target));
+}
+
 void MainWindow::setChoiceLists(const ChoiceLists& lists)
 {
-    auto combo = [this](const char* name) { return findChild<QComboBox*>(QString::fromLatin1(name)); };
-    fillCombo(combo("CB_Status"), NameValueItems(lists.reportStates), -1);
-    fillCombo(combo("CB_Auswahl_EMailTexte"), NameValueItems(lists.emailTextCategories), -1);
-    fillCombo(combo("CB_Auswahl_EMailTexteEdit"), NameValueItems(lists.emailTextCategories), 0);
-    fillCombo(combo("CB_RegulierungDocType"), NameValueItems(lists.historyDocTypes), 0);
-    fillCombo(combo("CB_SelectPicCategory"), NameValueItems(lists.pictureCategories), 1);
-    fillCombo(combo("CB_GA_DocType"), NameValueItems(lists.pictureCategories), 1);
-    fillCombo(combo("CB_toAdressEvent"), NameValueItems(lists.addressees), 0);
-    for (const char* name : {"CB_toAdressEvent", "BBT_Stellungnahme", "Panel_AdressTo", "LB_AdressTo"}) {
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+    fillStartList(StartList::ReportStates, NameValueItems(lists.reportStates), -1);
+    fillStartList(StartList::EmailTextCategories, NameValueItems(lists.emailTextCategories), -1);
+    fillStartList(StartList::EmailTextCategoriesEdit, NameValueItems(lists.emailTextCategories), 0);
+    fillStartList(StartList::HistoryDocTypes, NameValueItems(lists.historyDocTypes), 0);
+    fillStartList(StartList::PictureCategories, NameValueItems(lists.pictureCategories), 1);
+    fillStartList(StartList::Addressees, NameValueItems(lists.addressees), 0);
+    for (const QString& name : m_hooks.hiddenOnStart()) {
+        if (auto* w = findChild<QWidget*>(name))
             w->hide();
+        else
+            missingStartTarget(name);
     }
 }
 
@@ -349,7 +370,7 @@ void MainWindow::centreImportPanels()
 
 void MainWindow::setWordTemplates(const QStringList& labels)
 {
-    fillCombo(findChild<QComboBox*>(QStringLiteral("ComboBox1")), NameValueItems(labels), 0);
+    fillStartList(StartList::WordTemplates, NameValueItems(labels), 0);
 }
 
 void MainWindow::setBuildStamp(const QString& text)
@@ -375,24 +396,25 @@ void MainWindow::showPages()
 
 void MainWindow::setLogo(const QString& file)
 {
-    if (auto* logo = findChild<QLabel*>(QStringLiteral("Image_Logo")))
-        logo->setPixmap(QPixmap(file));
+    for (const PageHooks::Fill& fill : m_hooks.fills()) {
+        if (fill.list != StartList::Logo)
+            continue;
+        if (auto* logo = findChild<QLabel*>(fill.target))
+            logo->setPixmap(QPixmap(file));
+        else
+            missingStartTarget(fill.target);
+    }
 }
 
 void MainWindow::setReportColumns(const QStringList& columns)
 {
-    for (const char* name : {"CB_gaFelder", "CB_gaFelderTB", "CB_gaFelderET"}) {
-        if (auto* combo = findChild<QComboBox*>(QString::fromLatin1(name)))
-            combo->addItems(columns);
-    }
+    fillStartList(StartList::ReportColumns, columns, kAppend);
 }
 
 void MainWindow::setCompanyRows(const QStringList& felder, const QStringList& werte)
 {
-    if (auto* combo = findChild<QComboBox*>(QStringLiteral("CB_FirmendatenET")))
-        combo->addItems(felder);
-    if (auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox2")))
-        combo->addItems(werte);
+    fillStartList(StartList::CompanyFields, felder, kAppend);
+    fillStartList(StartList::CompanyValues, werte, kAppend);
 }
 
 // The user's level

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/pagehooks.h"
 #include "app/startup.h"
 
 #include <QMainWindow>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -53,6 +56,13 @@ public:
     ~MainWindow() override;
 
     Session& session() const { return *m_session; }
+    PageHooks& hooks() { return m_hooks; }
+    // Builds a page into the window when the pages are built (once the
+    // session is connected), registering its hooks. Add before the start.
+    using PageBuilder = std::function<void(MainWindow& window, PageHooks& hooks)>;
+    void addPageBuilder(PageBuilder build) { m_pageBuilders.push_back(std::move(build)); }
+    // Targets registered for a start-up fill that did not exist when it ran.
+    const QStringList& missingStartTargets() const { return m_missingStartTargets; }
     ui::Dialogs& dialogs() const { return *m_dialogs; }
     // A page of PageControl1 or PageControl2 by its object name; null when unknown.
     QWidget* page(const QString& name) const;
@@ -104,6 +114,8 @@ private:
     void setReportColumns(const QStringList& columns) override;
     void setCompanyRows(const QStringList& felder, const QStringList& werte) override;
 
+    void fillStartList(StartList list, const QStringList& items, int current);
+    void missingStartTarget(const QString& target);
     void buildWindow();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
@@ -116,6 +128,9 @@ private:
     std::unique_ptr<ui::Progress> m_progress;
     std::unique_ptr<Session> m_session;
     bool m_loggedIn = false;
+    PageHooks m_hooks;
+    std::vector<PageBuilder> m_pageBuilders;
+    QStringList m_missingStartTargets;
 };
 
 }  // namespace zav::app

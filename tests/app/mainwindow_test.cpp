@@ -91,6 +91,8 @@ protected:
         choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
         dialogs.verify();
         ASSERT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+        // Every fill a page registered found its control.
+        EXPECT_EQ(window->missingStartTargets(), QStringList());
     }
 
     void pressKey(int key)
@@ -167,9 +169,13 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
         QStringLiteral("UPDATE System SET WertMemo = '../elsewhere/logo.png' WHERE Feld = 'UserDocLogo'"));
 
     open();
-    auto* logoPreview = new QLabel;
-    logoPreview->setObjectName(QStringLiteral("Image_Logo"));
-    window->page(QStringLiteral("TBS_Konfiguration"))->layout()->addWidget(logoPreview);
+    QLabel* logoPreview = nullptr;
+    window->addPageBuilder([&logoPreview](MainWindow& w, PageHooks& hooks) {
+        logoPreview = new QLabel;
+        logoPreview->setObjectName(QStringLiteral("Image_Logo"));
+        w.page(QStringLiteral("TBS_Konfiguration"))->layout()->addWidget(logoPreview);
+        hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
+    });
 
     dialogs.expectMessage(QStringLiteral("Es ist kein Benutzer angelegt. Wollen Sie einen Benutzer anlegen ?"),
                           QStringLiteral("Benutzer anlegen.. "), Buttons::YesNo, Answer::Yes);
@@ -207,6 +213,7 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Max1 ID 2"));
     EXPECT_TRUE(window->LB_Build->text().startsWith(QStringLiteral("Build from ")));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));  // the admin page waits for its password
+    ASSERT_NE(logoPreview, nullptr);
     EXPECT_FALSE(logoPreview->pixmap().isNull());
 
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2k")), 0);
@@ -447,6 +454,29 @@ TEST_F(MainWindowTest, TheWindowsProgramFolderIsTheSessions)
     open();
     EXPECT_EQ(window->session().AppDir, base.root());
     EXPECT_EQ(window->session().layout().reportFoldersRoot(), QDir(base.root()).filePath(QStringLiteral("GA")));
+}
+
+TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarget)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    open();
+    QComboBox* status = nullptr;
+    window->addPageBuilder([&status](MainWindow& w, PageHooks& hooks) {
+        status = new QComboBox;
+        status->setObjectName(QStringLiteral("CB_Status"));
+        w.page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(status);
+        hooks.fillOnStart(QStringLiteral("CB_Status"), StartList::ReportStates);
+        hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), StartList::Addressees);
+        hooks.hideOnStart(QStringLiteral("LB_NichtGebaut"));
+    });
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->count(), 22);
+    EXPECT_EQ(status->itemText(0), QStringLiteral("0=unbearbeitet"));
+    EXPECT_EQ(status->currentIndex(), -1);
+    EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
 }
 
 TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)
