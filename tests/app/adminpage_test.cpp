@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QCheckBox>
@@ -44,11 +45,10 @@ QWidget* addPage(QTabWidget* control, const ModulePage& page)
 // The main window as far as the admin tab needs it: both page controls with
 // their real pages, the invoice page's two buttons and the configuration page
 // control with its "Word Auto -Vorlagen" page.
-class AdminPageTest : public ::testing::Test {
+class AdminPageTest : public zav::test::SessionFixture {
 protected:
     AdminPageTest()
     {
-        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
         session.CurrentUserLevel = 1000;  // an administrator, not restricted
 
@@ -99,10 +99,6 @@ protected:
     }
     QStringList memoLines(QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    Session session{dialogs, progress};
     QWidget window;
     QTabWidget* PageControl1 = nullptr;
     QTabWidget* PageControl2 = nullptr;

@@ -2,6 +2,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -21,11 +22,10 @@ namespace {
 
 const QString kFailure = QStringLiteral("Fehler beim Reparieren der Datenbank: ");
 
-class DbRepairTest : public ::testing::Test {
+class DbRepairTest : public zav::test::SessionFixture {
 protected:
     DbRepairTest()
     {
-        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
         session.database().exec(QStringLiteral(
             "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Druckdatum, Kalkulation, Ort_AST) VALUES "
@@ -48,10 +48,6 @@ protected:
         return rows;
     }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    Session session{dialogs, progress};
 };
 
 TEST_F(DbRepairTest, RewritesEveryReportFromAFreshBackupAndSaysHowMany)

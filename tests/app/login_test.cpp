@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QSqlQuery>
@@ -32,22 +33,16 @@ const QString kCreateFailed = QStringLiteral(
     "erneut.");
 const QString kCreateFailedCaption = QStringLiteral("Benutzer anlegen fehlgeschlagen.. ");
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public zav::test::SessionFixture {
 protected:
     LoginTest()
     {
-        session.BaseDir = base.root();
-        session.SetDatabaseFolder(base.dbDir());
-        session.exitHook = [this](int code) { exitCodes << code; };
         session.ConnectDatabase();
     }
 
     void addUser(const QString& name, int id, int level, const QString& password)
     {
-        session.database().exec(
-            QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
-                           "VALUES ('UserName', ?, ?, 'Benutzer', ?, ?)"),
-            {name, id, StoredUserLevel(level), HashPassword(password)});
+        zav::test::AddUser(base.mainDb(), name, id, level, password);
         session.system().reopen();
     }
 
@@ -63,11 +58,6 @@ protected:
         dialogs.expectInput(kLogin, kPasswordPrompt, password);
     }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    QVector<int> exitCodes;
-    Session session{dialogs, progress};
 };
 
 TEST_F(LoginTest, TheFirstUserIsAnAdministratorWithAPasswordThatAlsoOpensTheAdminLock)

@@ -10,6 +10,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/tabpages.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QApplication>
@@ -54,10 +55,7 @@ protected:
     // Users are written straight into the branch database before the start.
     void addUser(const QString& name, int id, int level, const QString& password)
     {
-        Database db(base.mainDb());
-        db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
-                               "VALUES ('UserName', ?, ?, 'Benutzer', ?, ?)"),
-                {name, id, StoredUserLevel(level), HashPassword(password)});
+        zav::test::AddUser(base.mainDb(), name, id, level, password);
     }
 
     void open()

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -181,11 +182,9 @@ public:
 TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
 {
     TempBase base;
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
     {
         zav::db::Database db(base.mainDb());
-        db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
-                               "VALUES ('UserName', 'Anna', 3, 'Benutzer', ?, ?)"),
-                {zav::app::StoredUserLevel(499), zav::core::HashPassword(QStringLiteral("pw"))});
         db.exec(QStringLiteral("DELETE FROM System WHERE Feld = 'SD3_Export_Pfad'"));
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
     }

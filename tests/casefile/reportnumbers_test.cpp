@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QDirIterator>
@@ -61,12 +62,10 @@ public:
 
 // A session on a fresh base folder, with the executable's folder in a
 // temporary folder and the clock at 31 January 2024.
-class ReportNumbers : public ::testing::Test {
+class ReportNumbers : public zav::test::SessionFixture {
 protected:
     ReportNumbers()
     {
-        session.SetDatabaseFolder(base.dbDir());
-        session.BaseDir = base.root();
         session.AppDir = appDir.path();
         session.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(10, 15)); };
         session.ConnectDatabase();
@@ -127,11 +126,7 @@ protected:
                 folder + QStringLiteral("/WBW")};
     }
 
-    zav::test::TempBase base;
     QTemporaryDir appDir;
-    ScriptedDialogs dialogs;
-    zav::test::RecordingProgress progress;
-    zav::core::Session session{dialogs, progress};
 };
 
 // "GA anlegen" from counter 41 with the user's answers.

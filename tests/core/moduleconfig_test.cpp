@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QSqlQuery>
@@ -58,20 +59,15 @@ TEST(ModuleConfig, PageListsHaveTheFlagOrderOfBothPageControls)
                                                   QStringLiteral("EN_CB_CTR3"), QStringLiteral("EN_CB_CTR4")}));
 }
 
-class ModuleConfigStoreTest : public ::testing::Test {
+class ModuleConfigStoreTest : public zav::test::SessionFixture {
 protected:
     ModuleConfigStoreTest()
     {
-        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
 
     Table& uni() { return session.system(); }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    Session session{dialogs, progress};
 };
 
 TEST_F(ModuleConfigStoreTest, TheSeedOffersEveryPageAndEveryOptionalControl)

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -26,13 +27,11 @@ namespace {
 const QString kRefused = QStringLiteral("Unzulässiges Passwort für die Datenbank. Programm wird beendet !\n\n");
 const QString kRefusedCaption = QStringLiteral("Fehler bei der Datenbankverbindung");
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public zav::test::SessionFixture {
 protected:
     SessionTest()
     {
         session.BaseDir = base.root() + u'/';
-        session.SetDatabaseFolder(base.dbDir());
-        session.exitHook = [this](int code) { exitCodes << code; };
     }
 
     // Runs statements on the main database before the session connects.
@@ -56,11 +55,6 @@ protected:
         f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19).repeated(300));
     }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    QVector<int> exitCodes;
-    Session session{dialogs, progress};
 };
 
 TEST_F(SessionTest, AReconnectKeepsSwitchedOnFiltersExceptTheInsurancesAndStandsOnTheFirstRow)

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ const QStringList kTestTables = {
                    "CHECK (\"wert\" > 0), \"Nur_Ziel\" TEXT(50), \"schluessel\" TEXT(50))"),
 };
 
-class SqlHelpersTest : public ::testing::Test {
+class SqlHelpersTest : public zav::test::SessionFixture {
 protected:
     SqlHelpersTest() : m_savedLocale(QLocale())
     {
@@ -47,7 +48,6 @@ protected:
                 db.exec(sql);
         }
         session.BaseDir = base.root() + u'/';
-        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
     ~SqlHelpersTest() override { QLocale::setDefault(m_savedLocale); }
@@ -72,10 +72,6 @@ protected:
     }
 
     QLocale m_savedLocale;
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    Session session{dialogs, progress};
     std::vector<std::unique_ptr<Table>> m_tables;  // before the session goes
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QSqlQuery>
@@ -88,7 +89,7 @@ TEST(Scramble, IsItsOwnInverseOnEveryByte)
 
 // ---- the accessors ----
 
-class SystemStoreTest : public ::testing::Test {
+class SystemStoreTest : public zav::test::SessionFixture {
 protected:
     SystemStoreTest()
     {
@@ -104,7 +105,6 @@ protected:
                 "('Anders', 'G2', 'anders', '', 5), "
                 "('Anders2', 'G2', 'anders2', '', 6)"));
         }
-        session.SetDatabaseFolder(base.dbDir());
         session.ConnectDatabase();
     }
 
@@ -121,10 +121,6 @@ protected:
         return values;
     }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    Session session{dialogs, progress};
 };
 
 QString yesNo(bool b)

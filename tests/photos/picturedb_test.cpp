@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
+#include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
 #include <QFile>
@@ -22,13 +23,10 @@ using zav::test::TempBase;
 
 namespace {
 
-class PictureDbTest : public ::testing::Test {
+class PictureDbTest : public zav::test::SessionFixture {
 protected:
     PictureDbTest()
     {
-        session.BaseDir = base.root();
-        session.SetDatabaseFolder(base.dbDir());
-        session.exitHook = [this](int code) { exitCodes << code; };
         session.ConnectDatabase();
     }
 
@@ -55,11 +53,6 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    TempBase base;
-    ScriptedDialogs dialogs;
-    RecordingProgress progress;
-    QVector<int> exitCodes;
-    Session session{dialogs, progress};
 };
 
 TEST_F(PictureDbTest, ADatabaseUpToTheLimitStaysTheNewest)
