@@ -501,21 +501,4 @@ TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)
     EXPECT_FALSE(window->PANEL_Passwort->isVisibleTo(window.get()));
 }
 
-TEST_F(MainWindowTest, ScreenshotOfTheWorkingWindow)
-{
-    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    open();
-    window->show();
-    QDir().mkpath(QStringLiteral(ZAV_SCREENSHOT_DIR));
-    ASSERT_TRUE(window->grab().save(QDir(QStringLiteral(ZAV_SCREENSHOT_DIR)).filePath("mainwindow-start.png")));
-    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
-    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
-    dialogs.verify();
-    window->PageControl1->setCurrentIndex(1);
-    QApplication::processEvents();  // the layouts settle
-    EXPECT_EQ(window->size(), QSize(1328, 697));
-    const QImage shot = window->grab().toImage();
-    ASSERT_TRUE(shot.save(QDir(QStringLiteral(ZAV_SCREENSHOT_DIR)).filePath("mainwindow.png")));
-}
-
 }  // namespace

@@ -1,12 +1,12 @@
-// Test entry: a QApplication on the offscreen platform, so logic and page
-// tests share one main.
-#include <QApplication>
+// Test entry of logic tests: a QGuiApplication on the offscreen platform, so
+// images and fonts work but no widget can be made.
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
