@@ -2,6 +2,7 @@
 
 #include "money.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -504,6 +505,30 @@ QByteArray ToWindows1252(const QString& text)
         bytes.append(out);
     }
     return bytes;
+}
+
+bool ToWindows1252Checked(const QString& text, QByteArray& bytes, char32_t& unmappable)
+{
+    bytes.clear();
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            unmappable = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            return false;
+        }
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        const auto high = std::find(kCp1252High.begin(), kCp1252High.end(), static_cast<char16_t>(u));
+        if (u < 0xA0 || high == kCp1252High.end()) {
+            unmappable = u;
+            return false;
+        }
+        bytes.append(static_cast<char>(0x80 + (high - kCp1252High.begin())));
+    }
+    return true;
 }
 
 QString FromWindows1252(const QByteArray& bytes)

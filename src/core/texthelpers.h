@@ -151,4 +151,11 @@ QString NormalizeDateText(const QString& text);
 QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 
+// `text` in Windows-1252 for output that must not lose a character (PDF text).
+// Returns false and sets `unmappable` to the first character that has no byte
+// there: anything beyond U+00FF outside the 27 characters of 0x80..0x9F, the
+// C1 controls U+0080..U+009F themselves (their bytes stand for other
+// characters in Windows-1252), and a lone surrogate. `bytes` is then undefined.
+bool ToWindows1252Checked(const QString& text, QByteArray& bytes, char32_t& unmappable);
+
 }  // namespace zav::core

@@ -491,3 +491,32 @@ TEST(TextHelpers, NormalizeDateTextRewritesToDayMonthYear)
     for (const Case& c : cases)
         EXPECT_EQ(NormalizeDateText(q(c.text)), q(c.expected)) << c.text;
 }
+
+TEST(TextHelpers, ToWindows1252CheckedKeepsEveryCharacterOrNamesTheFirstItCannot)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;       // when it converts
+        char32_t unmappable;    // otherwise
+    } cases[] = {
+        {QStringLiteral("Müller, Straße 5 €"), QByteArray("M\xfcller, Stra\xdf" "e 5 \x80"), 0},
+        {QStringLiteral("„Zitat“ – Š…ÿ"), QByteArray("\x84Zitat\x93 \x96 \x8a\x85\xff"), 0},
+        {QStringLiteral("Tab\tZeile\n"), QByteArray("Tab\tZeile\n"), 0},
+        {QString(), QByteArray(), 0},
+        {QStringLiteral("a → b"), {}, U'→'},
+        {QStringLiteral("x\u0081y"), {}, U'\u0081'},   // a C1 control, not the byte 0x81
+        {QStringLiteral("Auto 🚗 ✓"), {}, U'🚗'},       // the first one, a pair of surrogates
+        {QStringLiteral("Łódź"), {}, U'Ł'},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        char32_t bad = 0;
+        const bool ok = ToWindows1252Checked(c.text, bytes, bad);
+        EXPECT_EQ(ok, c.unmappable == 0) << c.text.toStdString();
+        if (ok) {
+            EXPECT_EQ(bytes, c.bytes) << c.text.toStdString();
+        } else {
+            EXPECT_EQ(bad, c.unmappable) << c.text.toStdString();
+        }
+    }
+}
