@@ -254,6 +254,11 @@ TEST(JpegTest, ScaledDecodeGivesExactlyTheAskedSize)
 TEST(JpegTest, DamagedOrForeignDataIsAnErrorAndTheNextPictureDecodes)
 {
     const QByteArray good = encode(quarters(320, 240));
+    QByteArray huge = good;  // the frame header claims 65000 x 65000 pixels
+    const qsizetype frame = huge.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (const int at : {5, 7})
+        huge[frame + at] = char(0xFD), huge[frame + at + 1] = char(0xE8);
     QByteArray paddedBeforeEnd = good;
     paddedBeforeEnd.insert(paddedBeforeEnd.size() - 2, QByteArray(3, '\0'));
 
@@ -268,6 +273,7 @@ TEST(JpegTest, DamagedOrForeignDataIsAnErrorAndTheNextPictureDecodes)
         {"truncated in the pixels", good.left(good.size() / 2), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
         {"truncated in the header", good.left(40), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
         {"no end marker", good.left(good.size() - 2), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
+        {"too large", huge, QStringLiteral("Das JPEG-Bild ist zu groß (65000 × 65000 Pixel).")},
         {"stray bytes in the pixels", good.left(good.size() / 2) + QByteArray("\xFF\xD0\xFF\xD0", 4) + good.mid(good.size() / 2),
          QStringLiteral("Das JPEG-Bild ist beschädigt (Corrupt JPEG data: premature end of data segment).")},
     };
