@@ -114,6 +114,13 @@ std::optional<QString> formatSection(double value, const QString& section, bool 
             pattern += section[i];
         }
     }
+    auto literal = [&](const QString& s) {
+        QString out;
+        for (QChar c : s)
+            out += (c.unicode() >= 0xE000 && c.unicode() < 0xE000 + literals.size()) ? literals[c.unicode() - 0xE000]
+                                                                                        : QString(c);
+        return out;
+    };
     auto isDigitChar = [](QChar c) { return c == u'0' || c == u'#'; };
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < pattern.size(); ++i)
@@ -122,19 +129,14 @@ std::optional<QString> formatSection(double value, const QString& section, bool 
                 first = i;
             last = i;
         }
-    if (first < 0)
-        return std::nullopt;
+    if (pattern.contains(u'x'))
+        return std::nullopt;  // Word's digit-dropping placeholder: not supported
+    if (first < 0)  // a section of text alone ("0,00;-0,00;'keine'")
+        return withSign ? std::nullopt : std::optional<QString>(literal(pattern));
     QString numberPart = pattern.mid(first, last - first + 1);
     for (QChar c : numberPart)
         if (!isDigitChar(c) && c != u'.' && c != u',')
             return std::nullopt;
-    auto literal = [&](const QString& s) {
-        QString out;
-        for (QChar c : s)
-            out += (c.unicode() >= 0xE000 && c.unicode() < 0xE000 + literals.size()) ? literals[c.unicode() - 0xE000]
-                                                                                        : QString(c);
-        return out;
-    };
     const QString prefix = literal(pattern.left(first));
     const QString suffix = literal(pattern.mid(last + 1));
 
