@@ -400,11 +400,14 @@ std::vector<Package::Relationship> Package::relationships(const QString& part)
 QString Package::addRelationship(const QString& part, const QString& type, const QString& targetPart)
 {
     const QString rels = relsPartOf(part);
-    if (!has(rels))
+    if (!has(rels)) {
+        // Relationship parts take their type from the extension, as Word writes it.
         createXml(rels,
                   QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"")
                       + kRelsNs + "\"/>",
-                  QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+                  QString());
+        ensureDefaultType(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    }
     pugi::xml_node root = xml(rels).document_element();
     int highest = 0;
     QSet<QString> ids;
