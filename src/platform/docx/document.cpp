@@ -27,10 +27,12 @@ bool relIs(const Package::Relationship& rel, const char* kind)
 
 int twips(double points) { return int(std::lround(points * 20)); }
 
+// A whole number; a measure with a unit ("2.5in") or anything else gives `fallback`.
 int intAttr(const pugi::xml_node& n, const char* name, int fallback = 0)
 {
-    const pugi::xml_attribute a = n.attribute(name);
-    return a ? a.as_int(fallback) : fallback;
+    bool ok = false;
+    const int v = QByteArray(n.attribute(name).value()).toInt(&ok);
+    return ok ? v : fallback;
 }
 
 bool onOff(const pugi::xml_node& n)
@@ -456,6 +458,9 @@ void Table::addRow()
         return;
     pugi::xml_node last = r.back();
     pugi::xml_node copy = last.parent().insert_copy_after(last, last);
+    // Word's ids of a row must stay unique.
+    for (const char* id : {"w14:paraId", "w14:textId"})
+        copy.remove_attribute(id);
     for (const char* mark : {"w:ins", "w:del", "w:trPrChange"})
         while (pugi::xml_node m = copy.child("w:trPr").child(mark))
             copy.child("w:trPr").remove_child(m);
