@@ -1,0 +1,167 @@
+#pragma once
+
+// A Word document (.docx) opened from a file, filled and saved: what the
+// document generators ask of Word. Order of use:
+//   Document doc = Document::open(file);        // the template's copy
+//   doc.fillMergeFields(row);                   // MERGEFIELDs everywhere
+//   doc.tables()[i].cell(2, 1).setText(...);    // marker tables, pictures
+//   doc.pageHeader(), doc.pageFooter();          // their first tables
+//   doc.save();                                 // temporary file, then rename
+// Tables, cells and stories are handles into the document: they stay valid
+// while the document lives and their element is not deleted. Every failure
+// throws DocxError with a German text that names the document's file.
+
+#include "platform/docx/docxerror.h"
+#include "platform/docx/mergefields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zav::docx {
+
+namespace detail {
+struct DocumentData;
+}
+
+// Word's Cell(row, column) of a table.
+class Cell {
+public:
+    // Word's Cell.Range.Text: the shown text (field results, no deleted
+    // revisions), paragraphs joined by CR, ending in CR and BEL (chr 7).
+    QString text() const;
+    // Empties the cell: one paragraph stays, with the first paragraph's
+    // properties and paragraph-mark formatting.
+    void clear();
+    // Appends at the end of the cell: CR, LF or CRLF start a new paragraph,
+    // TAB is a tab, chr 11 a line break. New runs take the paragraph mark's
+    // formatting.
+    void append(const QString& text);
+    // clear() and append().
+    void setText(const QString& text);
+
+    // Every character and paragraph mark of the cell.
+    void setFontSize(double points);
+    void setFontName(const QString& name);
+    void setColor(const QString& rgb);  // "FFFFFF"
+    void setJustified();                // every paragraph justified
+
+    // Embeds a JPEG or PNG as an inline picture at the end of the cell, at
+    // the picture's own density, scaled down to fit the cell's width (and an
+    // exact row height). The bytes are stored as they are. `name` names the
+    // picture in messages. Throws when it is neither JPEG nor PNG.
+    void addPicture(const QByteArray& bytes, const QString& name);
+    // The same for a picture file.
+    void addPicture(const QString& file);
+
+private:
+    friend class Table;
+    Cell(detail::DocumentData* doc, QString part, pugi::xml_node tc) : m_doc(doc), m_part(std::move(part)), m_tc(tc) {}
+    detail::DocumentData* m_doc;
+    QString m_part;
+    pugi::xml_node m_tc;
+};
+
+enum class HeightRule { Auto, AtLeast, Exact };
+
+// A table (w:tbl). Rows and columns count from 1, as in Word.
+class Table {
+public:
+    int rowCount() const;
+    int columnCount(int row) const;  // cells in that row; 0 for a missing row
+    // Throws DocxError when the table has no such cell.
+    Cell cell(int row, int column) const;
+    // Word's Rows.Add(): a row like the last one at the end, each of its
+    // cells holding one empty paragraph.
+    void addRow();
+    // Word's Rows.Item(row).Delete(); the last row takes the table with it.
+    void deleteRow(int row);
+    void setRowHeight(int row, double points, HeightRule rule = HeightRule::Exact);
+    // Word's Columns.Item(column).Width: the grid column and each row's cell.
+    void setColumnWidth(int column, double points);
+
+    // Every cell of the table (Word's Table.Range.Font).
+    void setFontSize(double points);
+    void setFontName(const QString& name);
+    void setColor(const QString& rgb);
+
+    bool operator==(const Table& other) const { return m_tbl == other.m_tbl; }
+
+private:
+    friend class Document;
+    friend class Story;
+    Table(detail::DocumentData* doc, QString part, pugi::xml_node tbl) : m_doc(doc), m_part(std::move(part)), m_tbl(tbl) {}
+    std::vector<pugi::xml_node> rows() const;
+    detail::DocumentData* m_doc;
+    QString m_part;
+    pugi::xml_node m_tbl;
+};
+
+// A page header or footer of the document.
+class Story {
+public:
+    QString partName() const { return m_part; }
+    // Word's Selection.Tables at the story's start: the first block when it is
+    // a table.
+    std::optional<Table> firstTable() const;
+    // Word's Tables.Add at the story's start: a rows x columns table as its
+    // first block, across the text width.
+    Table insertTable(int rows, int columns);
+
+private:
+    friend class Document;
+    friend struct detail::DocumentData;
+    Story(detail::DocumentData* doc, QString part) : m_doc(doc), m_part(std::move(part)) {}
+    detail::DocumentData* m_doc;
+    QString m_part;
+};
+
+class Document {
+public:
+    // Opens a .docx file; the file itself is only read. Throws DocxError for
+    // a missing or empty file, a legacy .doc, a damaged package or one
+    // without a main document.
+    static Document open(const QString& path);
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    QString path() const;
+
+    // Fills every MERGEFIELD of the body, the headers, footers, footnotes and
+    // endnotes and their text boxes from `row`.
+    MergeResult fillMergeFields(const MergeRow& row);
+
+    // Word's Document.Tables: the body's top-level tables in document order,
+    // including those inside block content controls.
+    std::vector<Table> tables();
+
+    // The first section's page header (footer): the first-page one when the
+    // section has a different first page, else the default one. A missing
+    // one is created with its reference, as Word does when it is opened.
+    Story pageHeader();
+    Story pageFooter();
+
+    // At the end of the body: a white paragraph `marker`, a 2 x 1 table whose
+    // cell (1, 1) holds `marker` and an empty paragraph in white, and an
+    // empty paragraph after it. A height or width above 0 makes row 2 that
+    // exact height and column 1 that width (points).
+    Table appendMarkerTable(const QString& marker, double rowHeight = 0, double columnWidth = 0);
+
+    // Writes the document to its own file, or to `path`, without w:mailMerge
+    // in its settings (Word would look for the data source). A temporary file
+    // is renamed onto the target, so a failure leaves the old file intact.
+    void save();
+    void saveAs(const QString& path);
+
+private:
+    explicit Document(std::unique_ptr<detail::DocumentData> data);
+    std::unique_ptr<detail::DocumentData> m_data;
+};
+
+}  // namespace zav::docx

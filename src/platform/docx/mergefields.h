@@ -1,0 +1,42 @@
+#pragma once
+
+// MERGEFIELD fields of one story (body, header, footer) filled from a row.
+// The fields stay fields: only their shown result changes, so a later fill
+// updates them again.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <pugixml.hpp>
+
+namespace zav::docx {
+
+// One row of merge values by column name; names are matched ignoring case.
+// The QVariant's type says how a value is shown (see formatMergeValue).
+class MergeRow {
+public:
+    void set(const QString& name, const QVariant& value) { m_values.insert(name.toCaseFolded(), value); }
+    const QVariant* find(const QString& name) const
+    {
+        auto it = m_values.constFind(name.toCaseFolded());
+        return it == m_values.cend() ? nullptr : &*it;
+    }
+
+private:
+    QHash<QString, QVariant> m_values;
+};
+
+struct MergeResult {
+    int fields = 0;       // MERGEFIELDs found and filled
+    QStringList unknown;  // names without a column in the row, once each, in document order
+};
+
+// Fills every MERGEFIELD below `root`: simple (w:fldSimple) and complex
+// (w:fldChar begin / w:instrText / separate / end over any number of runs,
+// also inside hyperlinks, smart tags, content controls, both branches of
+// mc:AlternateContent and text boxes). An unknown field shows an empty result.
+void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result);
+
+}  // namespace zav::docx

@@ -1,0 +1,537 @@
+#include "package.h"
+
+#include "docxerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace zav::docx {
+
+namespace {
+
+constexpr const char* kContentTypes = "[Content_Types].xml";
+constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr const char* kOfficeDocumentStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+
+QString damaged(const QString& path)
+{
+    return QStringLiteral("Die Datei '%1' ist beschädigt oder kein Word-Dokument (.docx).").arg(path);
+}
+
+const char* localName(const pugi::xml_node& node)
+{
+    const char* name = node.name();
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+QString fold(const QString& part) { return part.toCaseFolded(); }
+
+// The prefixes Word writes for the namespaces this layer looks at. A part
+// that binds one of them to another prefix (or as the default namespace) is
+// rewritten to Word's prefix, so the rest of the layer can match names as text.
+struct KnownNs {
+    const char* prefix;
+    const char* uri;
+};
+constexpr KnownNs kKnown[] = {
+    {"w", ns::w},
+    {"r", ns::r},
+    {"wp", ns::wp},
+    {"a", ns::a},
+    {"pic", ns::pic},
+    {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+    {"v", "urn:schemas-microsoft-com:vml"},
+    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+    {"w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+};
+
+void renameNode(pugi::xml_node node, const std::map<std::string, std::string>& map, bool hasDefault,
+                const std::string& defaultTo)
+{
+    for (pugi::xml_node n = node; n;) {
+        if (n.type() == pugi::node_element) {
+            const std::string name = n.name();
+            const auto colon = name.find(':');
+            if (colon == std::string::npos) {
+                if (hasDefault)
+                    n.set_name((defaultTo + ':' + name).c_str());
+            } else if (auto it = map.find(name.substr(0, colon)); it != map.end()) {
+                n.set_name((it->second + name.substr(colon)).c_str());
+            }
+            for (pugi::xml_attribute at : n.attributes()) {
+                const std::string an = at.name();
+                const auto c = an.find(':');
+                if (c == std::string::npos || an.compare(0, 6, "xmlns:") == 0)
+                    continue;
+                if (auto it = map.find(an.substr(0, c)); it != map.end())
+                    at.set_name((it->second + an.substr(c)).c_str());
+            }
+        }
+        // Depth-first walk without recursion: deep documents stay cheap.
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != node && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == node)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+void normalizePrefixes(pugi::xml_document& doc)
+{
+    pugi::xml_node root = doc.document_element();
+    if (!root)
+        return;
+    std::map<std::string, std::string> map;  // prefix found -> Word's prefix
+    bool hasDefault = false;
+    std::string defaultTo;
+    for (pugi::xml_attribute at : root.attributes()) {
+        const std::string an = at.name();
+        const bool isDefault = an == "xmlns";
+        if (!isDefault && an.compare(0, 6, "xmlns:") != 0)
+            continue;
+        const std::string prefix = isDefault ? std::string() : an.substr(6);
+        for (const KnownNs& k : kKnown) {
+            if (std::strcmp(at.value(), k.uri) != 0 || prefix == k.prefix)
+                continue;
+            // Word's prefix must be free in this part.
+            const std::string wanted = std::string("xmlns:") + k.prefix;
+            if (pugi::xml_attribute taken = root.attribute(wanted.c_str()); taken && std::strcmp(taken.value(), k.uri) != 0)
+                continue;
+            if (isDefault) {
+                hasDefault = true;
+                defaultTo = k.prefix;
+            } else {
+                map[prefix] = k.prefix;
+            }
+        }
+    }
+    if (map.empty() && !hasDefault)
+        return;
+    renameNode(root, map, hasDefault, defaultTo);
+    for (const auto& [from, to] : map) {
+        const std::string oldDecl = "xmlns:" + from;
+        const std::string newDecl = "xmlns:" + to;
+        pugi::xml_attribute decl = root.attribute(oldDecl.c_str());
+        if (root.attribute(newDecl.c_str()))
+            root.remove_attribute(decl);
+        else
+            decl.set_name(newDecl.c_str());
+    }
+    if (hasDefault) {
+        pugi::xml_attribute decl = root.attribute("xmlns");
+        const std::string newDecl = "xmlns:" + defaultTo;
+        if (!root.attribute(newDecl.c_str()))
+            root.append_attribute(newDecl.c_str()).set_value(decl.value());
+        root.remove_attribute(decl);
+    }
+    if (pugi::xml_attribute ignorable = root.attribute("mc:Ignorable")) {
+        QStringList prefixes = QString::fromUtf8(ignorable.value()).split(u' ', Qt::SkipEmptyParts);
+        for (QString& p : prefixes)
+            if (auto it = map.find(p.toStdString()); it != map.end())
+                p = QString::fromStdString(it->second);
+        ignorable.set_value(prefixes.join(u' ').toUtf8().constData());
+    }
+}
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+void parseOrThrow(pugi::xml_document& doc, const QByteArray& bytes, const QString& path, const QString& part)
+{
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseFlags);
+    if (!result)
+        throw DocxError(QStringLiteral("Die Datei '%1' enthält fehlerhaftes XML in '%2'.").arg(path, part));
+}
+
+struct XmlWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+QByteArray serialize(const pugi::xml_document& doc)
+{
+    // A parsed declaration is a node of its own and is written with the rest.
+    XmlWriter w;
+    if (doc.first_child().type() != pugi::node_declaration)
+        w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    return w.out;
+}
+
+bool isLegacyDoc(const QByteArray& head)
+{
+    static const char sig[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    return head.startsWith(QByteArray(sig, 8));
+}
+
+}  // namespace
+
+QString resolvePartName(const QString& sourcePart, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target).mid(1);
+    const int slash = sourcePart.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : sourcePart.left(slash + 1);
+    QString cleaned = QDir::cleanPath(folder + target);
+    while (cleaned.startsWith(QStringLiteral("../")))
+        cleaned = cleaned.mid(3);
+    return cleaned;
+}
+
+QString relativeTarget(const QString& sourcePart, const QString& part)
+{
+    const int slash = sourcePart.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : sourcePart.left(slash + 1);
+    if (!folder.isEmpty() && part.startsWith(folder))
+        return part.mid(folder.size());
+    return u'/' + part;
+}
+
+std::unique_ptr<Package> Package::read(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DocxError(QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        throw DocxError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden.").arg(path));
+    if (file.size() == 0)
+        throw DocxError(QStringLiteral("Die Datei '%1' ist leer.").arg(path));
+    if (isLegacyDoc(file.read(8)))
+        throw DocxError(QStringLiteral("Die Datei '%1' ist ein Word-Dokument im alten Format (.doc). Bitte öffnen Sie "
+                                       "sie in Word oder LibreOffice und speichern Sie sie als Word-Dokument (.docx).")
+                            .arg(path));
+    file.close();
+
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip)
+        throw DocxError(damaged(path));
+    std::unique_ptr<Package> pkg(new Package);
+    pkg->m_path = path;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            zip_discard(zip);
+            throw DocxError(damaged(path));
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(u'/'))
+            continue;  // folder entries are no parts
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        const zip_int64_t got = f ? zip_fread(f, bytes.data(), st.size) : -1;
+        if (f)
+            zip_fclose(f);
+        if (got != zip_int64_t(st.size)) {
+            zip_discard(zip);
+            throw DocxError(damaged(path));
+        }
+        Entry& e = pkg->addEntry(name);
+        e.bytes = std::move(bytes);
+        e.store = st.valid & ZIP_STAT_COMP_METHOD ? st.comp_method == ZIP_CM_STORE : false;
+    }
+    zip_discard(zip);
+
+    if (!pkg->has(QString::fromLatin1(kContentTypes)))
+        throw DocxError(damaged(path));
+    // The main document is the package's officeDocument relationship; a
+    // package without one may still hold the usual part.
+    if (pkg->has(QStringLiteral("_rels/.rels"))) {
+        for (const Relationship& rel : pkg->relationships(QString()))
+            if (!rel.external && (rel.type == QLatin1String(kOfficeDocument) || rel.type == QLatin1String(kOfficeDocumentStrict))
+                && pkg->has(rel.target)) {
+                pkg->m_mainPart = rel.target;
+                break;
+            }
+    }
+    if (pkg->m_mainPart.isEmpty() && pkg->has(QStringLiteral("word/document.xml")))
+        pkg->m_mainPart = QStringLiteral("word/document.xml");
+    if (pkg->m_mainPart.isEmpty())
+        throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
+    pugi::xml_node root = pkg->xml(pkg->m_mainPart).document_element();
+    if (std::strcmp(root.name(), "w:document") != 0 || !root.child("w:body"))
+        throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
+    return pkg;
+}
+
+Package::Entry* Package::find(const QString& part) { return m_byName.value(fold(part), nullptr); }
+const Package::Entry* Package::find(const QString& part) const { return m_byName.value(fold(part), nullptr); }
+
+Package::Entry& Package::addEntry(const QString& part)
+{
+    if (Entry* e = find(part))
+        return *e;
+    m_entries.push_back(std::make_unique<Entry>());
+    Entry& e = *m_entries.back();
+    e.name = part;
+    m_byName.insert(fold(part), &e);
+    return e;
+}
+
+bool Package::has(const QString& part) const { return find(part) != nullptr; }
+
+QStringList Package::partNames() const
+{
+    QStringList names;
+    for (const auto& e : m_entries)
+        names << e->name;
+    return names;
+}
+
+pugi::xml_document& Package::xml(const QString& part)
+{
+    Entry* e = find(part);
+    if (!e)
+        throw DocxError(QStringLiteral("Die Datei '%1' ist beschädigt: der Teil '%2' fehlt.").arg(m_path, part));
+    if (!e->xml) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        parseOrThrow(*doc, e->bytes, m_path, part);
+        normalizePrefixes(*doc);
+        e->xml = std::move(doc);
+        e->bytes.clear();
+    }
+    return *e->xml;
+}
+
+pugi::xml_document& Package::createXml(const QString& part, const QByteArray& text, const QString& contentType)
+{
+    Entry& e = addEntry(part);
+    e.bytes = text;
+    e.xml.reset();
+    if (!contentType.isEmpty())
+        setContentType(part, contentType);
+    return xml(part);
+}
+
+void Package::addBinary(const QString& part, const QByteArray& bytes, const QString& contentType)
+{
+    Entry& e = addEntry(part);
+    e.bytes = bytes;
+    e.xml.reset();
+    e.store = true;  // JPEG and PNG are compressed already
+    const int dot = part.lastIndexOf(u'.');
+    ensureDefaultType(part.mid(dot + 1), contentType);
+}
+
+QString Package::freePartName(const QString& stem, const QString& suffix) const
+{
+    for (int n = 1;; ++n) {
+        const QString name = stem + QString::number(n) + suffix;
+        if (!has(name))
+            return name;
+    }
+}
+
+void Package::setContentType(const QString& part, const QString& contentType)
+{
+    pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    const QString partName = u'/' + part;
+    for (pugi::xml_node o : types.children())
+        if (std::strcmp(localName(o), "Override") == 0
+            && QString::fromUtf8(o.attribute("PartName").value()).compare(partName, Qt::CaseInsensitive) == 0) {
+            o.attribute("ContentType").set_value(contentType.toUtf8().constData());
+            return;
+        }
+    pugi::xml_node o = types.append_child("Override");
+    o.append_attribute("PartName").set_value(partName.toUtf8().constData());
+    o.append_attribute("ContentType").set_value(contentType.toUtf8().constData());
+}
+
+void Package::ensureDefaultType(const QString& extension, const QString& contentType)
+{
+    pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    for (pugi::xml_node d : types.children())
+        if (std::strcmp(localName(d), "Default") == 0
+            && QString::fromUtf8(d.attribute("Extension").value()).compare(extension, Qt::CaseInsensitive) == 0)
+            return;
+    // Defaults come before overrides, as Word writes them.
+    pugi::xml_node first = types.first_child();
+    pugi::xml_node d = first ? types.insert_child_before("Default", first) : types.append_child("Default");
+    d.append_attribute("Extension").set_value(extension.toUtf8().constData());
+    d.append_attribute("ContentType").set_value(contentType.toUtf8().constData());
+}
+
+QString Package::relsPartOf(const QString& part) const
+{
+    if (part.isEmpty())
+        return QStringLiteral("_rels/.rels");
+    const int slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+std::vector<Package::Relationship> Package::relationships(const QString& part)
+{
+    std::vector<Relationship> out;
+    const QString rels = relsPartOf(part);
+    if (!has(rels))
+        return out;
+    for (pugi::xml_node r : xml(rels).document_element().children()) {
+        if (std::strcmp(localName(r), "Relationship") != 0)
+            continue;
+        Relationship rel;
+        rel.id = QString::fromUtf8(r.attribute("Id").value());
+        rel.type = QString::fromUtf8(r.attribute("Type").value());
+        rel.external = QString::fromUtf8(r.attribute("TargetMode").value()).compare(u"External", Qt::CaseInsensitive) == 0;
+        const QString target = QString::fromUtf8(r.attribute("Target").value());
+        rel.target = rel.external ? target : resolvePartName(part, target);
+        out.push_back(rel);
+    }
+    return out;
+}
+
+QString Package::addRelationship(const QString& part, const QString& type, const QString& targetPart)
+{
+    const QString rels = relsPartOf(part);
+    if (!has(rels)) {
+        // Relationship parts take their type from the extension, as Word writes it.
+        createXml(rels,
+                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships xmlns=\"")
+                      + kRelsNs + "\"/>",
+                  QString());
+        ensureDefaultType(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    }
+    pugi::xml_node root = xml(rels).document_element();
+    int highest = 0;
+    QSet<QString> ids;
+    for (pugi::xml_node r : root.children()) {
+        const QString id = QString::fromUtf8(r.attribute("Id").value());
+        ids.insert(id);
+        if (id.startsWith(QStringLiteral("rId")))
+            highest = std::max(highest, id.mid(3).toInt());
+    }
+    QString id;
+    do
+        id = QStringLiteral("rId") + QString::number(++highest);
+    while (ids.contains(id));
+    pugi::xml_node r = root.append_child("Relationship");
+    r.append_attribute("Id").set_value(id.toUtf8().constData());
+    r.append_attribute("Type").set_value(type.toUtf8().constData());
+    r.append_attribute("Target").set_value(relativeTarget(part, targetPart).toUtf8().constData());
+    return id;
+}
+
+void Package::removeRelationships(const QString& part, const QStringList& ids)
+{
+    const QString rels = relsPartOf(part);
+    if (ids.isEmpty() || !has(rels))
+        return;
+    pugi::xml_node root = xml(rels).document_element();
+    for (pugi::xml_node r = root.first_child(); r;) {
+        pugi::xml_node next = r.next_sibling();
+        if (ids.contains(QString::fromUtf8(r.attribute("Id").value())))
+            root.remove_child(r);
+        r = next;
+    }
+}
+
+void Package::dropUnreferencedMedia()
+{
+    QSet<QString> referenced;
+    for (const auto& e : m_entries) {
+        const QString& rels = e->name;
+        if (!rels.endsWith(QStringLiteral(".rels")))
+            continue;
+        const int folderEnd = rels.lastIndexOf(QStringLiteral("_rels/"));
+        if (folderEnd < 0)
+            continue;
+        const QString file = rels.mid(folderEnd + 6);
+        const QString source = rels.left(folderEnd) + file.left(file.size() - 5);
+        for (const Relationship& rel : relationships(source))
+            if (!rel.external)
+                referenced.insert(fold(rel.target));
+    }
+    pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const QString name = (*it)->name;
+        if (!name.startsWith(QStringLiteral("word/media/"), Qt::CaseInsensitive) || referenced.contains(fold(name))) {
+            ++it;
+            continue;
+        }
+        for (pugi::xml_node o : types.children())
+            if (std::strcmp(localName(o), "Override") == 0
+                && QString::fromUtf8(o.attribute("PartName").value()).compare(u'/' + name, Qt::CaseInsensitive) == 0) {
+                types.remove_child(o);
+                break;
+            }
+        m_byName.remove(fold(name));
+        it = m_entries.erase(it);
+    }
+}
+
+void Package::write(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString failed = QStringLiteral("Die Datei '%1' konnte nicht gespeichert werden").arg(path);
+    if (target.isDir())
+        throw DocxError(failed + QStringLiteral(": an dieser Stelle liegt ein Verzeichnis."));
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
+                         + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+
+    // The serialized XML must live until zip_close has read it.
+    std::vector<QByteArray> buffers;
+    buffers.reserve(m_entries.size());
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw DocxError(failed + QStringLiteral(": ") + why);
+    }
+    auto fail = [&](const QString& why) {
+        zip_discard(zip);
+        QFile::remove(temp);
+        throw DocxError(failed + QStringLiteral(": ") + why);
+    };
+    // [Content_Types].xml first, as Word writes it.
+    std::vector<Entry*> order;
+    for (const auto& e : m_entries)
+        if (e->name == QLatin1String(kContentTypes))
+            order.insert(order.begin(), e.get());
+        else
+            order.push_back(e.get());
+    for (Entry* e : order) {
+        const QByteArray* data = &e->bytes;
+        if (e->xml) {
+            buffers.push_back(serialize(*e->xml));
+            data = &buffers.back();
+        }
+        zip_source_t* src = zip_source_buffer(zip, data->constData(), zip_uint64_t(data->size()), 0);
+        if (!src)
+            fail(QString::fromLocal8Bit(zip_strerror(zip)));
+        const zip_int64_t idx = zip_file_add(zip, e->name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        if (idx < 0) {
+            zip_source_free(src);
+            fail(QString::fromLocal8Bit(zip_strerror(zip)));
+        }
+        zip_set_file_compression(zip, zip_uint64_t(idx), e->store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(zip) != 0)
+        fail(QString::fromLocal8Bit(zip_strerror(zip)));
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        throw DocxError(failed + QStringLiteral(": ") + why);
+    }
+}
+
+}  // namespace zav::docx
