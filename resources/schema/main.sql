@@ -352,28 +352,8 @@ CREATE TABLE "GA_Text_Profile" (
 );
 
 -- User texts: the text blocks of the profiles, condition texts, notes and photo captions.
+-- Its spare copy Texte_GA_All is made from it when a database is created (schema.cpp).
 CREATE TABLE "Texte_GA" (
-  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
-  "id_Profile" INTEGER,
-  "name" TEXT(50) COLLATE NOCASE,
-  "text" LONGTEXT COLLATE NOCASE,
-  "TTyp" TEXT(50) COLLATE NOCASE,
-  "Schriftart" TEXT(50) COLLATE NOCASE,
-  "Schriftgrad" INTEGER,
-  "Justierung" TEXT(50) COLLATE NOCASE,
-  "Zeilenabstand" INTEGER,
-  "Textfarbe" TEXT(50) COLLATE NOCASE,
-  "Rahmen" BOOLEAN DEFAULT 0,
-  "Rand_Links" INTEGER,
-  "Rand_Rechts" INTEGER,
-  "Aktiv" BOOLEAN DEFAULT 0,
-  "Beschreibung" TEXT(255) COLLATE NOCASE,
-  "Feld2" TEXT(255) COLLATE NOCASE,
-  "Feld3" TEXT(255) COLLATE NOCASE
-);
-
--- Spare copy of the user texts, same layout as Texte_GA; kept, not used.
-CREATE TABLE "Texte_GA_All" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "id_Profile" INTEGER,
   "name" TEXT(50) COLLATE NOCASE,

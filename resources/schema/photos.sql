@@ -1,17 +1,7 @@
 -- Photo tables, in the main database and in every picture database and its template.
 
--- Accident photos (picture databases); in the main database the working set of the report's accident and repair photos.
-CREATE TABLE "tblBilderBLOB2ktmp" (
-  "BildID" INTEGER,
-  "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
-  "Bildbeschriftung1" TEXT(255) COLLATE NOCASE,
-  "BildBLOB" BLOB,
-  "ImageFileExtension" TEXT(3) COLLATE NOCASE,
-  "Ganummer" TEXT(50) COLLATE NOCASE,
-  "BildOrder" INTEGER
-);
-
 -- Residual-value photos and archive document pages; in the main database the working set loaded since start-up.
+-- Its twin tblBilderBLOB2ktmp, with its trigger, is made from it when a database is created (schema.cpp).
 CREATE TABLE "tblBilderBLOB2k" (
   "BildID" INTEGER,
   "Bildbeschriftung" TEXT(255) COLLATE NOCASE,
@@ -46,10 +36,6 @@ CREATE TABLE "tblBilderUC" (
 
 -- BildID numbers rows like an auto number but is not unique: photos copied between
 -- picture databases keep their number. A row without one gets the next free number.
-CREATE TRIGGER "tblBilderBLOB2ktmp_BildID" AFTER INSERT ON "tblBilderBLOB2ktmp" WHEN NEW."BildID" IS NULL
-BEGIN
-  UPDATE "tblBilderBLOB2ktmp" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderBLOB2ktmp") WHERE rowid = NEW.rowid;
-END;
 CREATE TRIGGER "tblBilderBLOB2k_BildID" AFTER INSERT ON "tblBilderBLOB2k" WHEN NEW."BildID" IS NULL
 BEGIN
   UPDATE "tblBilderBLOB2k" SET "BildID" = (SELECT coalesce(max("BildID"), 0) + 1 FROM "tblBilderBLOB2k") WHERE rowid = NEW.rowid;

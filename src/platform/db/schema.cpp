@@ -73,13 +73,60 @@ QString storedDdl(Database& db, const QString& table)
     return q.value(0).toString();
 }
 
+// CREATE TABLE text of `copy` with the columns, types and keys of `original`, from its stored DDL.
+QString copiedTableDdl(Database& db, const QString& original, const QString& copy)
+{
+    const QRegularExpression head(QStringLiteral("^CREATE TABLE ") + QRegularExpression::escape(quoteIdentifier(original)));
+    QString ddl = storedDdl(db, original);
+    if (!head.match(ddl).hasMatch())
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" kann nicht als \"%2\" angelegt werden.").arg(original, copy));
+    ddl.replace(head, QStringLiteral("CREATE TABLE ") + quoteIdentifier(copy));
+    return ddl;
+}
+
 // Offers have the report table's columns, so rows copy between the two.
 QString offersTableDdl(Database& db)
 {
-    static const QRegularExpression head(QStringLiteral("^CREATE TABLE \"gafelder1\""));
-    QString ddl = storedDdl(db, QStringLiteral("gafelder1"));
-    ddl.replace(head, QStringLiteral("CREATE TABLE \"Angebote\""));
-    return ddl;
+    return copiedTableDdl(db, QStringLiteral("gafelder1"), QStringLiteral("Angebote"));
+}
+
+// Creates `twin` with the columns, types and keys of `original` and a copy of
+// each of its triggers (`<original>_X` becomes `<twin>_X`), so a column added
+// to the original reaches its twin.
+void createTwinTable(Database& db, const QString& original, const QString& twin)
+{
+    QStringList statements{copiedTableDdl(db, original, twin)};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
+                                         "COLLATE NOCASE ORDER BY name"),
+                          {original});
+    // Any mention of the original left after renaming would make the twin's trigger write to the original.
+    const QRegularExpression leftOver(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(original)
+                                          + QStringLiteral("(?!\\w)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        QString sql = q.value(1).toString();
+        if (name.startsWith(original + u'_', Qt::CaseInsensitive)) {
+            sql.replace(quoteIdentifier(name), quoteIdentifier(twin + name.mid(original.size())), Qt::CaseInsensitive);
+            sql.replace(quoteIdentifier(original), quoteIdentifier(twin), Qt::CaseInsensitive);
+        }
+        if (leftOver.match(sql).hasMatch())
+            throw DbError(QStringLiteral("Der Trigger \"%1\" kann nicht für \"%2\" angelegt werden.").arg(name, twin));
+        statements << sql;
+    }
+    Transaction transaction(db);
+    for (const QString& statement : statements)
+        db.exec(statement);
+    transaction.commit();
+}
+
+// The photo tables; the twin holds the accident photos in the picture
+// databases and, in the main database, the working set of the report's
+// accident and repair photos.
+void createPhotoTables(Database& db)
+{
+    runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"));
 }
 
 void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
@@ -87,7 +134,9 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
     switch (kind) {
     case DatabaseKind::Main: {
         runSqlScript(db, readResource(QStringLiteral(":/schema/main.sql")));
-        runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+        // A spare copy of the user texts; kept, not used.
+        createTwinTable(db, QStringLiteral("Texte_GA"), QStringLiteral("Texte_GA_All"));
+        createPhotoTables(db);
         runSqlScript(db, offersTableDdl(db));
         for (const QString& seed : mainSeedScripts())
             runSqlScript(db, seed);
@@ -100,7 +149,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
         break;
     }
     case DatabaseKind::Picture:
-        runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
+        createPhotoTables(db);
         break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/fieldvalue.h"
 #include "platform/db/filter.h"
 
 #include <QObject>
@@ -11,43 +12,6 @@
 namespace zav::db {
 
 class Database;
-
-// A field's data type, numbered as the messages of the dataset helpers show them.
-enum class FieldKind : int {
-    Unknown = 0,
-    String = 1,
-    SmallInt = 2,
-    Integer = 3,
-    Word = 4,
-    Boolean = 5,
-    Float = 6,
-    Currency = 7,
-    Bcd = 8,
-    Date = 9,
-    Time = 10,
-    DateTime = 11,
-    Bytes = 12,
-    VarBytes = 13,
-    AutoInc = 14,
-    Blob = 15,
-    Memo = 16,
-    FixedChar = 23,
-    WideString = 24,
-};
-
-// The kind a declared column type stands for: TEXT(n) -> WideString, LONGTEXT ->
-// Memo, INTEGER -> Integer (AutoInc for an AUTOINCREMENT key), SMALLINT ->
-// SmallInt, DOUBLE -> Float, CURRENCY -> Bcd, BOOLEAN -> Boolean, DATETIME ->
-// DateTime, BLOB -> Blob.
-FieldKind fieldKindOf(const QString& declaredType, bool autoIncrement = false);
-
-struct FieldInfo {
-    QString name;          // as stored
-    QString declaredType;  // e.g. "TEXT(50)"
-    FieldKind kind = FieldKind::Unknown;
-    int size = 0;          // declared size of text columns, 0 otherwise
-    bool primaryKey = false;
-};
 
 // The shared table component: one table of the main database (or of an
 // attached one, "gaP.gaFelderDruck") with a filter and its on/off switch, a
@@ -162,8 +126,6 @@ private:
     void loadKeys();
     void requery(bool keepCurrent);
     QVector<QVariant> readRow(qint64 key) const;
-    QVariant cachedValue(int row, int fieldIndex) const;
-    void fetchBlock(int number) const;
 
     struct Impl;
     Database& m_db;

@@ -97,6 +97,20 @@ TEST(Schema, EveryDatabaseOfTheFolderHoldsEveryTableAndColumn)
             merge << p[1];
     }
     EXPECT_EQ(merge, report);
+    // Twins made from their original carry its columns and types in its order.
+    for (const auto& [original, twin] :
+         {std::pair{"Texte_GA", "Texte_GA_All"}, std::pair{"tblBilderBLOB2k", "tblBilderBLOB2ktmp"}}) {
+        QStringList a, b;
+        for (const QString& line : main) {
+            const QStringList p = line.split(u'|');
+            if (p[0] == QLatin1String(original))
+                a << p[1] + u'|' + p[2];
+            if (p[0] == QLatin1String(twin))
+                b << p[1] + u'|' + p[2];
+        }
+        EXPECT_FALSE(a.isEmpty()) << original;
+        EXPECT_EQ(b, a) << twin;
+    }
     expectSameSchema(expectedSchema(QStringLiteral("print")), actualSchema(db, QStringLiteral("gaP")),
                      QStringLiteral("gaP.mdb"));
 }
@@ -130,15 +144,19 @@ TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
 {
     TempBase base;
     Database db(base.mainDb());
-    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
-    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
-    // A photo copied in keeps its number, even one the table already has.
-    db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (BildID, Ganummer) VALUES (2, 'GA000002')"));
-    QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer FROM gaPic0.tblBilderBLOB2k ORDER BY rowid"));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString() + u' ' + q.value(1).toString();
-    EXPECT_EQ(rows, QStringList({"1 GA000001", "2 GA000001", "2 GA000002"}));
+    // The twin made from tblBilderBLOB2k numbers its rows alike, each table on its own.
+    for (const char* table : {"gaPic0.tblBilderBLOB2k", "gaPic0.tblBilderBLOB2ktmp", "tblBilderBLOB2ktmp"}) {
+        const QString name = QString::fromLatin1(table);
+        db.exec(QStringLiteral("INSERT INTO %1 (Ganummer) VALUES ('GA000001')").arg(name));
+        db.exec(QStringLiteral("INSERT INTO %1 (Ganummer) VALUES ('GA000001')").arg(name));
+        // A photo copied in keeps its number, even one the table already has.
+        db.exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer) VALUES (2, 'GA000002')").arg(name));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer FROM %1 ORDER BY rowid").arg(name));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + u' ' + q.value(1).toString();
+        EXPECT_EQ(rows, QStringList({"1 GA000001", "2 GA000001", "2 GA000002"})) << table;
+    }
 }
 
 TEST(Schema, ConfiguredAppraiserFieldsBecomeMergeColumnsOnce)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+namespace zav::db {
+
+// The fields of a table and their values: the kind a declared column type stands
+// for, and the conversions between stored values and the values routines see.
+
+// A field's data type, numbered as the messages of the dataset helpers show them.
+enum class FieldKind : int {
+    Unknown = 0,
+    String = 1,
+    SmallInt = 2,
+    Integer = 3,
+    Word = 4,
+    Boolean = 5,
+    Float = 6,
+    Currency = 7,
+    Bcd = 8,
+    Date = 9,
+    Time = 10,
+    DateTime = 11,
+    Bytes = 12,
+    VarBytes = 13,
+    AutoInc = 14,
+    Blob = 15,
+    Memo = 16,
+    FixedChar = 23,
+    WideString = 24,
+};
+
+// The kind a declared column type stands for: TEXT(n) -> WideString, LONGTEXT ->
+// Memo, INTEGER -> Integer (AutoInc for an AUTOINCREMENT key), SMALLINT ->
+// SmallInt, DOUBLE -> Float, CURRENCY -> Bcd, BOOLEAN -> Boolean, DATETIME ->
+// DateTime, BLOB -> Blob.
+FieldKind fieldKindOf(const QString& declaredType, bool autoIncrement = false);
+
+struct FieldInfo {
+    QString name;          // as stored
+    QString declaredType;  // e.g. "TEXT(50)"
+    FieldKind kind = FieldKind::Unknown;
+    int size = 0;          // declared size of text columns, 0 otherwise
+    bool primaryKey = false;
+};
+
+// True for the kinds that hold text.
+bool isTextKind(FieldKind kind);
+
+// A stored value as routines see it, by the field's kind: dates and times as
+// QDate/QDateTime (text that is no date as stored), numbers as numbers, bytes
+// stored in a text column as QByteArray. Null for NULL.
+QVariant readColumn(sqlite3_stmt* st, int col, FieldKind kind);
+
+// The value as readColumn() will read it back; text is converted (the user's
+// decimal separator, dd.MM.yyyy dates), empty text becomes NULL for other kinds.
+// Throws DbError for text that does not convert.
+QVariant typedValue(const FieldInfo& f, const QVariant& v);
+
+}  // namespace zav::db

@@ -1,0 +1,168 @@
+#include "rowcache.h"
+
+#include "platform/db/database.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zav::db {
+
+RowCache::RowCache(Database& db) : m_db(db)
+{
+    forgetColumns();
+}
+
+void RowCache::setTable(const QString& schema, const QString& fromSql, const QStringList& quotedNames,
+                        QVector<FieldKind> kinds)
+{
+    m_schema = schema;
+    m_fromSql = fromSql;
+    m_quotedNames = quotedNames;
+    m_kinds = std::move(kinds);
+    clear();
+}
+
+void RowCache::clear()
+{
+    m_keys.clear();
+    forgetColumns();
+}
+
+void RowCache::forgetColumns()
+{
+    m_blocks.clear();
+    m_blockStmt = Statement();
+    m_keyStmt = Statement();
+    m_columns = std::make_shared<const ColumnSet>(ColumnSet{{}, std::vector<int>(m_kinds.size(), -1)});
+}
+
+void RowCache::attach()
+{
+    if (!m_schema.isEmpty())
+        m_db.attach(m_schema);
+}
+
+void RowCache::loadKeys(const QString& sql, const QVariantList& values)
+{
+    attach();
+    sqlite3* h = handleOf(m_db);
+    // One read transaction for the keys and the first rows: SQLite locks and checks the file once.
+    const bool ownTransaction = sqlite3_get_autocommit(h) != 0;
+    if (ownTransaction && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throwSqlite(h);
+    struct EndRead {
+        sqlite3* h;
+        bool own;
+        ~EndRead()
+        {
+            if (own && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } endRead{h, ownTransaction};
+    // A filter set again with other values reads through the statement prepared for the last one.
+    if (!m_keyStmt || sql != m_keySql) {
+        m_keyStmt = Statement();
+        m_keyStmt = Statement(h, sql, true);
+        m_keySql = sql;
+    }
+    Statement& st = m_keyStmt;
+    QVector<qint64> keys;
+    keys.reserve(m_keys.size());
+    try {
+        st.bindAll(values);
+        while (st.step())
+            keys.append(sqlite3_column_int64(st.get(), 0));
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    m_keys = std::move(keys);
+    m_blocks.clear();
+    if (!m_keys.isEmpty() && !m_columns->fields.empty())
+        fetchBlock(0);
+}
+
+QVariant RowCache::value(int row, int field)
+{
+    const int number = row / kBlockSize;
+    auto it = m_blocks.constFind(number);
+    if (it == m_blocks.constEnd() || it->columns->position[field] < 0) {
+        if (m_columns->position[field] < 0) {
+            ColumnSet grown = *m_columns;
+            grown.position[field] = int(grown.fields.size());
+            grown.fields.push_back(field);
+            m_columns = std::make_shared<const ColumnSet>(std::move(grown));
+            m_blockStmt = Statement();
+        }
+        fetchBlock(number);
+        it = m_blocks.constFind(number);
+    }
+    const int width = int(it->columns->fields.size());
+    return it->values[(row % kBlockSize) * width + it->columns->position[field]];
+}
+
+void RowCache::forgetRow(int row)
+{
+    m_blocks.remove(row / kBlockSize);
+}
+
+void RowCache::appendKey(qint64 key)
+{
+    m_keys.append(key);
+    forgetRow(int(m_keys.size()) - 1);
+}
+
+void RowCache::removeRow(int row)
+{
+    m_keys.removeAt(row);
+    m_blocks.clear();
+}
+
+// Reads one block of rows with every column asked for so far.
+void RowCache::fetchBlock(int number)
+{
+    const std::vector<int>& columns = m_columns->fields;
+    attach();
+    if (!m_blockStmt) {
+        QStringList names;
+        for (int i : columns)
+            names << m_quotedNames[i];
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), kBlockSize);
+        m_blockStmt = Statement(handleOf(m_db),
+                                QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                                    .arg(names.join(u", "), m_fromSql, marks.join(u", ")),
+                                true);
+    }
+    const int start = number * kBlockSize;
+    const int count = std::min(kBlockSize, int(m_keys.size()) - start);
+    const qint64* keys = m_keys.constData() + start;
+    sqlite3_stmt* st = m_blockStmt.get();
+    for (int i = 0; i < kBlockSize; ++i)
+        sqlite3_bind_int64(st, i + 1, keys[std::min(i, count - 1)]);
+
+    // A row deleted behind the table's back stays empty rather than being read again and again.
+    Block block{m_columns, QVector<QVariant>(count * int(columns.size()))};
+    const int width = int(columns.size());
+    try {
+        while (m_blockStmt.step()) {
+            const qint64 key = sqlite3_column_int64(st, 0);
+            const int offset = int(std::find(keys, keys + count, key) - keys);
+            if (offset == count)
+                continue;
+            QVariant* values = block.values.data() + offset * width;
+            for (int c = 0; c < width; ++c)
+                values[c] = readColumn(st, c + 1, m_kinds[columns[c]]);
+        }
+    } catch (...) {
+        m_blockStmt.reset();
+        throw;
+    }
+    m_blockStmt.reset();
+    if (m_blocks.size() >= kMaxBlocks)
+        m_blocks.clear();
+    m_blocks.insert(number, std::move(block));
+}
+
+}  // namespace zav::db
