@@ -42,18 +42,6 @@ constexpr std::array<LookupKey, 8> kLookupKeys{{
     {"KAFZ_EWE_END_LB"sv, true},
 }};
 
-// Every lookup key begins with this byte, so one scan for it finds them all.
-constexpr char kLookupLead = 'K';
-constexpr bool allKeysStartWithLead()
-{
-    for (const LookupKey& k : kLookupKeys) {
-        if (k.key.empty() || k.key.front() != kLookupLead)
-            return false;
-    }
-    return true;
-}
-static_assert(allKeysStartWithLead());
-
 // `text` with every occurrence of `token` removed, also those that a removal
 // brings together ("KAFH_KAFH_CCMCCM" loses both). `token` must not overlap
 // itself, which holds for the keys and markers here.
@@ -82,35 +70,31 @@ std::string cleanLookupLine(std::string_view line, const LookupKey& key)
     return value;
 }
 
-// The indexes into `lines` of the lines that contain `marker`, ascending.
-std::vector<size_t> linesContaining(const ExportBytes& source, const std::vector<std::string_view>& lines,
-                                    std::string_view marker)
+using Line = ExportBytes::Line;
+
+// The kept line `count` lines after `line`.
+Line keptLineBelow(const ExportBytes& source, Line line, int count)
 {
-    std::vector<size_t> found;
-    const std::string_view bytes = source.bytes();
-    size_t at = bytes.find(marker);
-    while (at != bytes.npos) {
-        const char* hit = bytes.data() + at;
-        // The last kept line that starts at or before the hit; a hit behind its
-        // end lies in a dropped "//" line.
-        const auto after = std::upper_bound(lines.begin(), lines.end(), hit,
-                                            [](const char* p, std::string_view line) { return p < line.data(); });
-        size_t next = at + 1;
-        if (after != lines.begin()) {
-            const std::string_view line = *(after - 1);
-            if (hit + marker.size() <= line.data() + line.size()) {
-                found.push_back(size_t(after - 1 - lines.begin()));
-                next = size_t(line.data() + line.size() - bytes.data());
-            }
-        }
-        at = bytes.find(marker, next);
-    }
-    return found;
+    for (int i = 0; i < count && line.exists(); ++i)
+        line = source.keptLineAfter(line);
+    return line;
 }
 
-std::string_view caseName(const std::vector<std::string_view>& lines, size_t markerLine)
+// The lines that contain the case marker, in file order.
+std::vector<Line> caseMarkers(const ExportBytes& source)
 {
-    return markerLine + 1 < lines.size() ? BetweenQuotes(lines[markerLine + 1]) : std::string_view();
+    std::vector<Line> markers;
+    for (Line m = source.keptLineContaining(kCaseMarker, 0); m.exists();
+         m = source.keptLineContaining(kCaseMarker, m.next))
+        markers.push_back(m);
+    return markers;
+}
+
+// The text between the double quotes of the line after the case marker.
+std::string_view caseName(const ExportBytes& source, const Line& marker)
+{
+    const Line line = source.keptLineAfter(marker);
+    return line.exists() ? BetweenQuotes(source.text(line)) : std::string_view();
 }
 
 }  // namespace
@@ -127,49 +111,26 @@ QString DatSzfResult::value(const QString& key) const
 DatSzfResult ParseDatSzfFile(const QByteArray& contents)
 {
     const ExportBytes source(contents);
-    const std::vector<std::string_view> lines = source.linesWithoutComments();
 
-    // Each lookup key's first line.
-    std::array<std::string_view, kLookupKeys.size()> keyLines{};
-    std::array<bool, kLookupKeys.size()> keyFound{};
-    size_t missing = kLookupKeys.size();
-    for (const std::string_view line : lines) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        while (p < end && (p = static_cast<const char*>(std::memchr(p, kLookupLead, size_t(end - p))))) {
-            for (size_t k = 0; k < kLookupKeys.size(); ++k) {
-                const std::string_view key = kLookupKeys[k].key;
-                if (!keyFound[k] && size_t(end - p) >= key.size() && std::memcmp(p, key.data(), key.size()) == 0) {
-                    keyFound[k] = true;
-                    keyLines[k] = line;
-                    --missing;
-                }
-            }
-            ++p;
-        }
-        if (missing == 0)
-            break;
-    }
-
-    // Result blocks, in a map ordered by the key's bytes.
+    // Result blocks, in a map ordered by the key's bytes. Lines 1 and 2 below
+    // a section marker are not looked at, nor 4 to 7 below a result block.
     std::map<std::string_view, std::string> values;
     size_t sections = 0;
-    const std::vector<size_t> markers = linesContaining(source, lines, kSectionMarker);
-    auto marker = markers.begin();
-    size_t from = 0;
-    for (;;) {
-        marker = std::lower_bound(marker, markers.end(), from);
-        if (marker == markers.end())
-            break;
-        const size_t at = *marker;
+    for (Line marker = source.keptLineContaining(kSectionMarker, 0); marker.exists();) {
         ++sections;
-        if (at + 3 < lines.size() && Contains(lines[at + 3], kResultBlock)) {
-            if (at + 6 < lines.size())
-                values.insert_or_assign(BetweenQuotes(lines[at + 5]), std::string(BetweenQuotes(lines[at + 6])));
-            from = at + 8;
+        const Line third = keptLineBelow(source, marker, 3);
+        Line resume;
+        if (third.exists() && Contains(source.text(third), kResultBlock)) {
+            const Line keyLine = keptLineBelow(source, third, 2);
+            const Line valueLine = keptLineBelow(source, keyLine, 1);
+            if (valueLine.exists())
+                values.insert_or_assign(BetweenQuotes(source.text(keyLine)),
+                                        std::string(BetweenQuotes(source.text(valueLine))));
+            resume = keptLineBelow(source, valueLine, 2);
         } else {
-            from = at + 4;
+            resume = keptLineBelow(source, third, 1);
         }
+        marker = resume.exists() ? source.keptLineContaining(kSectionMarker, resume.begin) : Line();
     }
 
     DatSzfResult result;
@@ -178,11 +139,13 @@ DatSzfResult ParseDatSzfFile(const QByteArray& contents)
         return result;
     }
 
-    // A lookup value fills in where no block gave a value.
-    for (size_t k = 0; k < kLookupKeys.size(); ++k) {
-        std::string& value = values[kLookupKeys[k].key];
-        if (value.empty())
-            value = keyFound[k] ? cleanLookupLine(keyLines[k], kLookupKeys[k]) : std::string();
+    // A key's own line fills in where no block gave a value.
+    for (const LookupKey& key : kLookupKeys) {
+        std::string& value = values[key.key];
+        if (value.empty()) {
+            const Line line = source.keptLineContaining(key.key, 0);
+            value = line.exists() ? cleanLookupLine(source.text(line), key) : std::string();
+        }
     }
 
     result.entries.reserve(qsizetype(values.size()));
@@ -194,45 +157,41 @@ DatSzfResult ParseDatSzfFile(const QByteArray& contents)
 QStringList DatCaseNames(const QByteArray& contents)
 {
     const ExportBytes source(contents);
-    const std::vector<std::string_view> lines = source.linesWithoutComments();
     QStringList names;
-    for (const size_t marker : linesContaining(source, lines, kCaseMarker))
-        names.append(source.decode(caseName(lines, marker)));
+    for (const Line& marker : caseMarkers(source))
+        names.append(source.decode(caseName(source, marker)));
     return names;
 }
 
 QByteArray DatCaseContents(const QByteArray& contents, int index)
 {
     const ExportBytes source(contents);
-    const std::vector<std::string_view> lines = source.linesWithoutComments();
-    const std::vector<size_t> markers = linesContaining(source, lines, kCaseMarker);
+    const std::vector<Line> markers = caseMarkers(source);
     if (index < 0 || size_t(index) >= markers.size())
         return {};
-    const std::string_view bytes = source.bytes();
-    const char* begin = lines[markers[size_t(index)]].data();
-    const char* end = size_t(index) + 1 < markers.size() ? lines[markers[size_t(index) + 1]].data()
-                                                          : bytes.data() + bytes.size();
-    return source.fileStart() + QByteArray(begin, end - begin);
+    const size_t begin = markers[size_t(index)].begin;
+    const size_t end = size_t(index) + 1 < markers.size() ? markers[size_t(index) + 1].begin : source.bytes().size();
+    return source.fileStart() + QByteArray(source.bytes().data() + begin, qsizetype(end - begin));
 }
 
 DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& importFolder)
 {
     const ExportBytes source(contents);
-    const std::vector<std::string_view> lines = source.linesWithoutComments();
-    const std::vector<size_t> markers = linesContaining(source, lines, kCaseMarker);
+    const std::vector<Line> markers = caseMarkers(source);
     DatCaseSplit split;
     const QDir folder(importFolder);
     for (size_t c = 0; c < markers.size(); ++c) {
-        const QString name = source.decode(caseName(lines, markers[c]));
+        const QString name = source.decode(caseName(source, markers[c]));
         split.names.append(name);
         const QString fileName = name + QStringLiteral(".SZF");
         // The name comes from the file: it must not reach outside the folder.
         if (name.isEmpty() || importFolder.isEmpty() || !app::IsPlainFolderName(fileName))
             continue;
         QByteArray text = source.fileStart();
-        const size_t end = c + 1 < markers.size() ? markers[c + 1] : lines.size();
-        for (size_t l = markers[c]; l < end; ++l) {
-            text.append(lines[l].data(), qsizetype(lines[l].size()));
+        const size_t end = c + 1 < markers.size() ? markers[c + 1].begin : std::string_view::npos;
+        for (Line line = markers[c]; line.exists() && line.begin != end; line = source.keptLineAfter(line)) {
+            const std::string_view bytes = source.text(line);
+            text.append(bytes.data(), qsizetype(bytes.size()));
             text.append("\r\n");
         }
         QSaveFile file(folder.filePath(fileName));

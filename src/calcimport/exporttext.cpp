@@ -59,24 +59,65 @@ QString ExportBytes::decode(std::string_view piece) const
 
 QByteArray ExportBytes::fileStart() const { return m_utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray(); }
 
-std::vector<std::string_view> ExportBytes::linesWithoutComments() const
+namespace {
+
+// The line that starts at `start`, kept or not.
+ExportBytes::Line lineAt(std::string_view bytes, size_t start)
 {
-    std::vector<std::string_view> lines;
-    const char* p = m_bytes.constData();
-    const char* const end = p + m_bytes.size();
-    for (;;) {
-        const auto* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* lineEnd = feed ? feed : end;
-        if (feed && lineEnd > p && lineEnd[-1] == '\r')
-            --lineEnd;
-        const std::string_view line(p, size_t(lineEnd - p));
-        if (!Contains(line, "//"))
-            lines.push_back(line);
-        if (!feed)
-            break;
-        p = feed + 1;
+    ExportBytes::Line line;
+    line.begin = start;
+    const size_t feed = bytes.find('\n', start);
+    if (feed == bytes.npos) {
+        line.end = bytes.size();
+    } else {
+        line.end = feed > start && bytes[feed - 1] == '\r' ? feed - 1 : feed;
+        line.next = feed + 1;
     }
-    return lines;
+    return line;
+}
+
+bool isComment(std::string_view bytes, const ExportBytes::Line& line)
+{
+    const char* const end = bytes.data() + line.end;
+    for (const char* p = bytes.data() + line.begin; p < end;) {
+        const auto* slash = static_cast<const char*>(std::memchr(p, '/', size_t(end - p)));
+        if (!slash || slash + 1 == end)
+            return false;
+        if (slash[1] == '/')
+            return true;
+        p = slash + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+ExportBytes::Line ExportBytes::keptLineFrom(size_t start) const
+{
+    const std::string_view all = bytes();
+    while (start != std::string_view::npos && start <= all.size()) {
+        const Line line = lineAt(all, start);
+        if (!isComment(all, line))
+            return line;
+        start = line.next;
+    }
+    return {};
+}
+
+ExportBytes::Line ExportBytes::keptLineContaining(std::string_view part, size_t start) const
+{
+    const std::string_view all = bytes();
+    while (start != std::string_view::npos && start <= all.size()) {
+        const size_t hit = Find(all, part, start);
+        if (hit == all.npos)
+            return {};
+        const size_t feed = hit == start ? all.npos : all.rfind('\n', hit - 1);
+        const Line line = lineAt(all, feed == all.npos || feed < start ? start : feed + 1);
+        if (!isComment(all, line))
+            return line;
+        start = line.next;
+    }
+    return {};
 }
 
 QString DecodeExportText(const QByteArray& contents)
@@ -85,6 +126,16 @@ QString DecodeExportText(const QByteArray& contents)
     QString text = source.decode(source.bytes());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+size_t Find(std::string_view text, std::string_view part, size_t from)
+{
+    if (from > text.size())
+        return text.npos;
+    if (part.empty())
+        return from;
+    const void* hit = memmem(text.data() + from, text.size() - from, part.data(), part.size());
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.npos;
 }
 
 std::string_view BetweenQuotes(std::string_view line)

@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <string_view>
-#include <vector>
 
 namespace zav::calcimport {
 
@@ -30,10 +29,25 @@ public:
     // back the same: the UTF-8 byte order mark for a Unicode export.
     QByteArray fileStart() const;
 
-    // The lines of bytes(), split at line feeds with a carriage return before
-    // a line feed dropped, leaving out every line that contains "//". A last
-    // line break gives one more, empty, line. The views point into bytes().
-    std::vector<std::string_view> linesWithoutComments() const;
+    // The lines of bytes() are split at line feeds, with a carriage return
+    // before a line feed dropped; a last line break gives one more, empty,
+    // line. Lines that contain "//" anywhere are dropped: the readers walk
+    // the kept lines only.
+    struct Line {
+        size_t begin = std::string_view::npos;  // npos: no such line
+        size_t end = 0;                         // behind the text, before "\r\n" or "\n"
+        size_t next = std::string_view::npos;   // where the following line starts; npos after the last
+        bool exists() const { return begin != std::string_view::npos; }
+    };
+    std::string_view text(const Line& line) const { return bytes().substr(line.begin, line.end - line.begin); }
+    // The first kept line that starts at or after `start`, which must be the
+    // start of a line (npos gives no line).
+    Line keptLineFrom(size_t start) const;
+    // The kept line after `line`.
+    Line keptLineAfter(const Line& line) const { return keptLineFrom(line.next); }
+    // The first kept line that starts at or after the line start `start` and
+    // contains `part`.
+    Line keptLineContaining(std::string_view part, size_t start) const;
 
 private:
     QByteArray m_bytes;
@@ -43,8 +57,11 @@ private:
 // The whole export as text with "\n" line breaks (CRLF and LF alike).
 QString DecodeExportText(const QByteArray& contents);
 
-// True when `text` contains `part` (byte compare).
-inline bool Contains(std::string_view text, std::string_view part) { return text.find(part) != text.npos; }
+// The first position at or after `from` where `part` starts in `text`; npos
+// when there is none. memmem, which skips through text far faster than a
+// search for the first character in key-dense export lines.
+size_t Find(std::string_view text, std::string_view part, size_t from = 0);
+inline bool Contains(std::string_view text, std::string_view part) { return Find(text, part) != text.npos; }
 
 // The text after the first double quote of `line` up to (not including) its
 // last one; to the end when the line has a single quote; empty without any.

@@ -7,9 +7,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zav::calcimport {
@@ -51,6 +53,31 @@ QByteArray declaredEncoding(const QByteArray& bytes)
     return declaration.mid(p + 1, end - p - 1).toLower();
 }
 
+// Byte for byte through a table made from the shared codec, as a 5 MB export
+// is too large to go through a QString first.
+QByteArray windows1252ToUtf8(const QByteArray& bytes)
+{
+    static const std::array<QByteArray, 128> high = [] {
+        std::array<QByteArray, 128> table;
+        for (int b = 0; b < 128; ++b)
+            table[size_t(b)] = app::FromWindows1252(QByteArray(1, char(0x80 + b))).toUtf8();
+        return table;
+    }();
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char* ascii = p;
+        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        out.append(ascii, p - ascii);
+        if (p < end)
+            out.append(high[static_cast<unsigned char>(*p++) - 0x80]);
+    }
+    return out;
+}
+
 QByteArray decodedToUtf8(QStringDecoder&& decoder, QByteArrayView bytes) { return QString(decoder.decode(bytes)).toUtf8(); }
 
 // The document as UTF-8; false with `encoding` set when its encoding is unknown.
@@ -90,7 +117,7 @@ bool toUtf8(const QByteArray& contents, QByteArray& utf8, QByteArray& encoding)
         return true;
     }
     if (windowsNames.contains(encoding)) {
-        utf8 = app::FromWindows1252(contents).toUtf8();
+        utf8 = windows1252ToUtf8(contents);
         return true;
     }
     QStringDecoder decoder(encoding.constData(), QStringConverter::Flag::Stateless);
@@ -139,8 +166,48 @@ QString parseError(const QString& fileName, const QByteArray& utf8, ptrdiff_t of
     return QStringLiteral("Die XML-Datei '%1' ist fehlerhaft: %2 in Zeile %3.").arg(fileName, what).arg(line);
 }
 
+// The distinct element paths of a document, each with its row name made
+// once: a DAT3 export repeats the same few hundred paths thousands of times.
+class PathNames {
+public:
+    static constexpr int kTop = -1;  // the parent of the document element
+
+    // The path of element `name` below the path `parent`.
+    int child(int parent, std::string_view name)
+    {
+        const auto [it, added] = m_ids.try_emplace(Key{parent, name}, int(m_paths.size()));
+        if (added) {
+            QString path = (parent == kTop ? QString() : m_paths[size_t(parent)].path) + u'-'
+                           + QString::fromUtf8(name.data(), qsizetype(name.size()));
+            QString rowName = path + u'-' + QString::fromUtf8(name.data(), qsizetype(name.size()));
+            m_paths.push_back({parent, std::move(path), std::move(rowName)});
+        }
+        return it->second;
+    }
+    int parent(int path) const { return m_paths[size_t(path)].parent; }
+    const QString& rowName(int path) const { return m_paths[size_t(path)].rowName; }
+
+private:
+    struct Key {
+        int parent;
+        std::string_view name;  // in the parsed document
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<std::string_view>()(k.name) ^ size_t(k.parent); }
+    };
+    struct Path {
+        int parent;
+        QString path;
+        QString rowName;
+    };
+    std::unordered_map<Key, int, KeyHash> m_ids;
+    std::vector<Path> m_paths;
+};
+
+// A row while walking.
 struct Row {
-    std::string name;
+    int path = PathNames::kTop;  // kTop: no name
     std::string_view value;
 };
 
@@ -157,21 +224,21 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
         return result;
     }
 
-    // Parsed in place; the error path rebuilds the text to count lines.
-    QByteArray buffer = utf8;
+    // Parsed in place, so the error path converts once more to count lines.
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
-        document.load_buffer_inplace(buffer.data(), size_t(buffer.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed) {
-        result.error = parseError(fileName, utf8, parsed.offset, describe(parsed.status));
+        document.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    const auto error = [&](ptrdiff_t offset, const QString& what) {
+        toUtf8(contents, utf8, encoding);
+        result.error = parseError(fileName, utf8, offset, what);
         return result;
-    }
+    };
+    if (!parsed)
+        return error(parsed.offset, describe(parsed.status));
     const pugi::xml_node root = document.document_element();
     for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element) {
-            result.error = parseError(fileName, utf8, n.offset_debug(), QStringLiteral("ein zweites Wurzelelement"));
-            return result;
-        }
+        if (n.type() == pugi::node_element)
+            return error(n.offset_debug(), QStringLiteral("ein zweites Wurzelelement"));
     }
 
     std::vector<Row> rows;
@@ -185,23 +252,19 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
         return rows[open];
     };
 
-    std::string path;
-    std::vector<size_t> pathLengths;  // the path's length before each open element
+    PathNames paths;
+    int path = PathNames::kTop;
     pugi::xml_node node = root;
     // Iterative, so that deep nesting cannot exhaust the stack.
     for (bool more = true; more;) {
         if (node.type() == pugi::node_element) {
-            const std::string_view name = node.name();
-            pathLengths.push_back(path.size());
-            path.append(1, '-').append(name);
-            Row& row = openRow();
-            row.name.assign(path).append(1, '-').append(name);
+            path = paths.child(path, node.name());
+            openRow().path = path;
             if (const pugi::xml_node child = node.first_child()) {
                 node = child;
                 continue;
             }
-            path.resize(pathLengths.back());
-            pathLengths.pop_back();
+            path = paths.parent(path);
         } else if (node.type() == pugi::node_pcdata) {
             openRow().value = node.value();
             open = kNoRow;
@@ -215,14 +278,13 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
                 break;
             }
             node = node.parent();
-            path.resize(pathLengths.back());
-            pathLengths.pop_back();
+            path = paths.parent(path);
         }
     }
 
     result.rows.reserve(qsizetype(rows.size()));
     for (const Row& row : rows) {
-        result.rows.append({QString::fromUtf8(row.name.data(), qsizetype(row.name.size())),
+        result.rows.append({row.path == PathNames::kTop ? QString() : paths.rowName(row.path),
                             QString::fromUtf8(row.value.data(), qsizetype(row.value.size()))});
     }
     return result;
