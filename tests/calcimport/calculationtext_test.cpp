@@ -1,5 +1,6 @@
 #include "calcimport/calculationtext.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace zav::calcimport;
@@ -89,4 +90,22 @@ TEST(CalculationText, TextBetweenMarkersComesBackAsOneLine)
     for (const Case& c : cases)
         EXPECT_EQ(FileTextBetweenMarkers(c.file, QString::fromUtf8(c.start), QString::fromUtf8(c.end)), c.expected)
             << c.what;
+}
+
+TEST(CalculationText, APrintTextAsTheDatProgramWritesIt)
+{
+    QFile file(QStringLiteral(ZAV_TEST_DATA_DIR "/calcimport/druck.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray printText = file.readAll();
+    EXPECT_EQ(BuildCalculationText(printText, QStringLiteral("GA000042")),
+              kHeading
+                  + QStringLiteral("<HTML><BODY>\n"
+                                   "Max Müller, Hauptstraße 1\n"
+                                   "FAHRZEUGDATEN :\n\nVW Golf 1.6 TDI\n"
+                                   "ERSATZTEILE:    \n--------------\nKotflügel vorn links    123,45 €\n"
+                                   "\n\nARBEITSLOHN:   \n--------------\nKarosserie 12 AW        180,00 €\n"
+                                   "\n\nENDSUMMENKALKULATION:  \n----------------------\nSumme netto           303,45 €\n"
+                                   "\n"));
+    EXPECT_EQ(FileTextBetweenMarkers(printText, QStringLiteral("$TITEL_TXT"), QStringLiteral("Kalkulation")),
+              QStringLiteral(" Haftpflicht-"));
 }

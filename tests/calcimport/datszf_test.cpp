@@ -240,3 +240,18 @@ TEST(DatCases, WithoutTheImportFolderTheNamesComeBackAndNothingIsWritten)
     EXPECT_TRUE(split.written.isEmpty());
     EXPECT_TRUE(base.entries().isEmpty());
 }
+
+TEST(DatCases, AMultiCaseExportAsTheDatProgramWritesIt)
+{
+    QFile file(QStringLiteral(ZAV_TEST_DATA_DIR "/calcimport/export.SZF"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray szf = file.readAll();
+    EXPECT_EQ(DatCaseNames(szf), QStringList({"GA000041", "GA000042"}));
+    const DatSzfResult second = ParseDatSzfFile(DatCaseContents(szf, 1));
+    EXPECT_EQ(entryTexts(second),
+              QStringList({"KAFH_AMTL_KZ_VN=\tM-AB 123", "KAFH_CCM=\t2,998", "KAFH_KILOWATT=\t150,0",
+                           "KAFZ_EWE_END_LB=\t8000,00", "KAFZ_VWE_END_LB=\t12500,00",
+                           "KAKT_BESCHR=\tFrontschaden, Kühlergrill gebrochen", "KARE_ZUS_LI_AUS=\t5 mm",
+                           "KARE_ZUS_RE_AUS=\t6 mm", "Reparaturkosten netto=2.345,67",
+                           "Wiederbeschaffungswert=15000,00"}));
+}

@@ -1,5 +1,6 @@
 #include "calcimport/xmlflatten.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace zav::calcimport;
@@ -100,5 +101,29 @@ TEST(XmlFlatten, AFileThatDoesNotParseIsNamedWithItsLine)
         const XmlFlattening result = FlattenXmlForImpDatFelder(c.xml, QStringLiteral("export.xml"));
         EXPECT_EQ(result.error, QString::fromUtf8(c.error)) << c.what;
         EXPECT_TRUE(result.rows.isEmpty()) << c.what;
+    }
+}
+
+TEST(XmlFlatten, ADat3ExportInEitherEncodingGivesTheSameRows)
+{
+    const QList<ImpDatRow> expected = rows({
+        {"-ns2:Dossier-ns2:Description-ns2:Description", "GA000042"},
+        {"-ns2:Dossier-Vehicle-Manufacturer-Manufacturer", "Volkswagen"},
+        {"-ns2:Dossier-Vehicle-Power-Power", "85"},
+        {"-ns2:Dossier-Vehicle-Color-Color", "Tornadorot"},
+        {"-ns2:Dossier-RepairCalculation-Positions-Position-Description-Description", "Kotflügel vorn links"},
+        {"-ns2:Dossier-RepairCalculation-Positions-Position-Price-Price", "123.45"},
+        // The description is CDATA only: its row stays open and the price names it.
+        {"-ns2:Dossier-RepairCalculation-Positions-Position-Price-Price", "456.78"},
+        {"-ns2:Dossier-RepairCalculation-Summary-Summary", "Summe"},
+        {"-ns2:Dossier-RepairCalculation-Summary-Net-Net", "543.45"},
+        {"", "brutto"},
+    });
+    for (const char* name : {"dat3.xml", "dat3-utf8.xml"}) {
+        QFile file(QStringLiteral(ZAV_TEST_DATA_DIR "/calcimport/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const XmlFlattening result = FlattenXmlForImpDatFelder(file.readAll(), file.fileName());
+        EXPECT_TRUE(result.ok()) << name;
+        EXPECT_EQ(result.rows, expected) << name;
     }
 }
