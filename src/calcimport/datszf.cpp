@@ -171,7 +171,7 @@ QByteArray DatCaseContents(const QByteArray& contents, int index)
         return {};
     const size_t begin = markers[size_t(index)].begin;
     const size_t end = size_t(index) + 1 < markers.size() ? markers[size_t(index) + 1].begin : source.bytes().size();
-    return source.fileStart() + QByteArray(source.bytes().data() + begin, qsizetype(end - begin));
+    return source.fileContents(source.bytes().substr(begin, end - begin));
 }
 
 DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& importFolder)
@@ -187,13 +187,14 @@ DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& im
         // The name comes from the file: it must not reach outside the folder.
         if (name.isEmpty() || importFolder.isEmpty() || !app::IsPlainFolderName(fileName))
             continue;
-        QByteArray text = source.fileStart();
+        QByteArray text;
         const size_t end = c + 1 < markers.size() ? markers[c + 1].begin : std::string_view::npos;
         for (Line line = markers[c]; line.exists() && line.begin != end; line = source.keptLineAfter(line)) {
             const std::string_view bytes = source.text(line);
             text.append(bytes.data(), qsizetype(bytes.size()));
             text.append("\r\n");
         }
+        text = source.fileContents({text.constData(), size_t(text.size())});
         QSaveFile file(folder.filePath(fileName));
         if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
             split.written.append(file.fileName());

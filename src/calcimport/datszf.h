@@ -58,7 +58,8 @@ QStringList DatCaseNames(const QByteArray& contents);
 // The contents of case `index` (counted from 0 as DatCaseNames lists them):
 // the file's bytes from the start of the case's marker line up to the next
 // marker line or the end, with the byte order mark of a Unicode export in
-// front. Empty when there is no such case.
+// front (and in UTF-8 when the case's first bytes would read as such a mark).
+// Empty when there is no such case.
 QByteArray DatCaseContents(const QByteArray& contents, int index);
 
 struct DatCaseSplit {

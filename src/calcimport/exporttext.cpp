@@ -59,6 +59,16 @@ QString ExportBytes::decode(std::string_view piece) const
 
 QByteArray ExportBytes::fileStart() const { return m_utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray(); }
 
+QByteArray ExportBytes::fileContents(std::string_view piece) const
+{
+    const QByteArray bytes(piece.data(), qsizetype(piece.size()));
+    if (m_utf8)
+        return fileStart() + bytes;
+    if (ExportBytes(bytes).bytes() != piece)
+        return "\xEF\xBB\xBF" + decode(piece).toUtf8();
+    return bytes;
+}
+
 namespace {
 
 // The line that starts at `start`, kept or not.

@@ -28,6 +28,11 @@ public:
     // What a file written from pieces of bytes() starts with so that it reads
     // back the same: the UTF-8 byte order mark for a Unicode export.
     QByteArray fileStart() const;
+    // A file's contents made of `piece` (bytes in this export's encoding) that
+    // read back as the same text: the piece after fileStart(), or, when a
+    // Windows-1252 piece begins with bytes that would read as a byte order
+    // mark, the piece in UTF-8 with its mark.
+    QByteArray fileContents(std::string_view piece) const;
 
     // The lines of bytes() are split at line feeds, with a carriage return
     // before a line feed dropped; a last line break gives one more, empty,

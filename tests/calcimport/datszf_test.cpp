@@ -172,6 +172,11 @@ TEST(DatCases, ATransferReadsOnlyTheChosenCase)
     EXPECT_EQ(DatCaseContents(kTwoCases, 2), QByteArray());
     EXPECT_EQ(DatCaseContents(kTwoCases, -1), QByteArray());
     EXPECT_EQ(DatCaseContents("\xEF\xBB\xBFx\nDATRKAKT-START\n", 0), "\xEF\xBB\xBF" "DATRKAKT-START\n");
+    // A Windows-1252 case whose first bytes look like a byte order mark (found by fuzzing).
+    const QByteArray markLike("x\r\n\0\0\xFE\xFF" "DATRKAKT-START\r\n\"\xC4\"\r\n", 28);
+    EXPECT_EQ(DatCaseContents(markLike, 0),
+              QByteArray("\xEF\xBB\xBF\0\0\xC3\xBE\xC3\xBF" "DATRKAKT-START\r\n\"\xC3\x84\"\r\n", 31));
+    EXPECT_EQ(DatCaseNames(DatCaseContents(markLike, 0)), QStringList({"Ä"}));
 }
 
 TEST(DatCases, EachCaseIsNamedFromTheLineAfterItsOwnMarker)
