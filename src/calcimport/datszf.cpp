@@ -90,11 +90,14 @@ std::vector<Line> caseMarkers(const ExportBytes& source)
     return markers;
 }
 
-// The text between the double quotes of the line after the case marker.
-std::string_view caseName(const ExportBytes& source, const Line& marker)
+// The name of case `c`: the text between the double quotes of the line after
+// its marker. A marker directly followed by the next one names no case.
+QString caseName(const ExportBytes& source, const std::vector<Line>& markers, size_t c)
 {
-    const Line line = source.keptLineAfter(marker);
-    return line.exists() ? BetweenQuotes(source.text(line)) : std::string_view();
+    const Line line = source.keptLineAfter(markers[c]);
+    if (!line.exists() || (c + 1 < markers.size() && line.begin == markers[c + 1].begin))
+        return {};
+    return source.decode(BetweenQuotes(source.text(line)));
 }
 
 }  // namespace
@@ -157,9 +160,10 @@ DatSzfResult ParseDatSzfFile(const QByteArray& contents)
 QStringList DatCaseNames(const QByteArray& contents)
 {
     const ExportBytes source(contents);
+    const std::vector<Line> markers = caseMarkers(source);
     QStringList names;
-    for (const Line& marker : caseMarkers(source))
-        names.append(source.decode(caseName(source, marker)));
+    for (size_t c = 0; c < markers.size(); ++c)
+        names.append(caseName(source, markers, c));
     return names;
 }
 
@@ -181,7 +185,7 @@ DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& im
     DatCaseSplit split;
     const QDir folder(importFolder);
     for (size_t c = 0; c < markers.size(); ++c) {
-        const QString name = source.decode(caseName(source, markers[c]));
+        const QString name = caseName(source, markers, c);
         split.names.append(name);
         const QString fileName = name + QStringLiteral(".SZF");
         // The name comes from the file: it must not reach outside the folder.
@@ -195,7 +199,9 @@ DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& im
             text.append("\r\n");
         }
         text = source.fileContents({text.constData(), size_t(text.size())});
-        QSaveFile file(folder.filePath(fileName));
+        // Joined by hand: QDir::filePath would take a name starting with ":"
+        // for a resource path and write it outside the folder.
+        QSaveFile file(folder.absolutePath() + u'/' + fileName);
         if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
             split.written.append(file.fileName());
     }

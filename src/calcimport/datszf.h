@@ -52,7 +52,8 @@ DatSzfResult ParseDatSzfFile(const QByteArray& contents);
 
 // The names of the cases, one per line containing "DATRKAKT-START" in file
 // order, each the text between the first and the last double quote of the
-// line after its marker ("" when there is none or the marker is the last line).
+// line after its marker ("" when there is none, or that line is the next
+// case's marker).
 QStringList DatCaseNames(const QByteArray& contents);
 
 // The contents of case `index` (counted from 0 as DatCaseNames lists them):

@@ -54,6 +54,7 @@ QStringList withLookupKeys(const std::vector<std::pair<const char*, const char*>
 
 TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
 {
+    const QByteArray longValue(300, 'x');
     struct Case {
         const char* what;
         QByteArray szf;
@@ -96,8 +97,8 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
          {{"Gebühr", "€ 12,00"}, {"KAKT_BESCHR", "\tStoßfänger vorn"}}},
         {"UTF-8 with byte order mark", "\xEF\xBB\xBF" "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr\"\n", true,
          {{"KAKT_BESCHR", "\tTür"}}},
-        {"a value longer than 255 characters stays whole", block("LANG", QByteArray(300, 'x')), true,
-         {{"LANG", QByteArray(300, 'x').constData()}}},
+        {"a value longer than 255 characters stays whole", block("LANG", longValue), true,
+         {{"LANG", longValue.constData()}}},
     };
     for (const Case& c : cases) {
         for (const QByteArray& szf : {c.szf, crlf(c.szf)}) {
@@ -193,9 +194,10 @@ TEST(DatCases, EachCaseIsNamedFromTheLineAfterItsOwnMarker)
          {"GA000001", "GA000002", "GA000003"},
          {"GA000001.SZF", "GA000002.SZF", "GA000003.SZF"}},
         {"adjacent markers",
-         "DATRKAKT-START\nDATRKAKT-START\nKAKT_AKTENZ\t\"B\"\nx\nDATRKAKT-START\nKAKT_AKTENZ\t\"C\"\n",
+         "DATRKAKT-START\n\"A\" DATRKAKT-START\nKAKT_AKTENZ\t\"B\"\nx\nDATRKAKT-START\nKAKT_AKTENZ\t\"C\"\n",
          {"", "B", "C"},
          {"B.SZF", "C.SZF"}},
+        {"a name starting with a colon", "DATRKAKT-START\n\":GA1\"\n", {":GA1"}, {":GA1.SZF"}},
         {"a name leaving the folder", "DATRKAKT-START\n\"../x\"\nDATRKAKT-START\n\"a\\\\b\"\n", {"../x", "a\\\\b"}, {}},
         {"a name without quotes", "DATRKAKT-START\nGA000001\n", {""}, {}},
         {"a marker on the last line", "DATRKAKT-START\n\"A\"\nDATRKAKT-START", {"A", ""}, {"A.SZF"}},
