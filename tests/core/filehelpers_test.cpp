@@ -23,6 +23,8 @@ TEST(FileHelpers, IsPlainFolderNameAcceptsOneNameOnly)
     } cases[] = {
         {"20240131-GA000042", true}, {"..GA", true}, {"Meier & Söhne", true}, {"", false}, {".", false},
         {"..", false}, {"a/b", false}, {"a\\b", false}, {"/abs", false}, {"a\nb", false}, {"a\tb", false},
+        // Qt reads a leading colon as a resource path, which QDir::filePath keeps as it is.
+        {":x", false}, {"a:b", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPlainFolderName(QString::fromUtf8(c.name)), c.plain) << c.name;
