@@ -197,7 +197,8 @@ TEST(DatCases, EachCaseIsNamedFromTheLineAfterItsOwnMarker)
          "DATRKAKT-START\n\"A\" DATRKAKT-START\nKAKT_AKTENZ\t\"B\"\nx\nDATRKAKT-START\nKAKT_AKTENZ\t\"C\"\n",
          {"", "B", "C"},
          {"B.SZF", "C.SZF"}},
-        {"a name starting with a colon", "DATRKAKT-START\n\":GA1\"\n", {":GA1"}, {":GA1.SZF"}},
+        // Qt would read a name beginning with a colon as a resource path.
+        {"a name starting with a colon", "DATRKAKT-START\n\":GA1\"\n", {":GA1"}, {}},
         {"a name leaving the folder", "DATRKAKT-START\n\"../x\"\nDATRKAKT-START\n\"a\\\\b\"\n", {"../x", "a\\\\b"}, {}},
         {"a name without quotes", "DATRKAKT-START\nGA000001\n", {""}, {}},
         {"a marker on the last line", "DATRKAKT-START\n\"A\"\nDATRKAKT-START", {"A", ""}, {"A.SZF"}},
