@@ -1,9 +1,9 @@
 #include "baselayout.h"
 
 #include "core/systemstore.h"
-#include "platform/base/plainname.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace zav::core {
 
@@ -53,7 +53,10 @@ QString PictureTemplateFile(const QString& dbDir) { return QDir(dbDir).filePath(
 
 bool PictureSeries::valid() const
 {
-    return !baseName.isEmpty() && zav::IsPlainFolderName(newestFileName());
+    // Letters, digits and "_" only: the name becomes a file name and the name
+    // under which SQL reaches the attached file.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(baseName).hasMatch() && newest >= 0;
 }
 
 PictureSeries ReadPictureSeries(db::Table& uni)

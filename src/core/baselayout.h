@@ -67,8 +67,9 @@ struct PictureSeries {
     QString fileName(int n) const { return name(n) + QStringLiteral(".mdb"); }
     QString newestName() const { return name(newest); }
     QString newestFileName() const { return fileName(newest); }
-    // False when the configured name could reach outside the database folder
-    // or is no name at all; such a series has no file.
+    // True for a plain base name (ASCII letters, digits and "_", not starting
+    // with a digit) and a number of 0 or more. Any other configured name could
+    // reach outside the database folder or into SQL text: such a series has no file.
     bool valid() const;
 };
 

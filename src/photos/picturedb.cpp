@@ -1,22 +1,137 @@
 #include "picturedb.h"
 
 #include "core/baselayout.h"
-#include "core/filehelpers.h"
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "platform/db/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace zav::photos {
 
 using core::Session;
+using db::Database;
+using db::DbError;
+
+namespace {
+
+const QString kRollOverCaption = QStringLiteral("Bilder-Datenbank");
+
+// The tables every picture database holds.
+const QStringList& photoTables()
+{
+    static const QStringList tables{QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"),
+                                    QStringLiteral("tblBilderReparatur"), QStringLiteral("tblBilderUC")};
+    return tables;
+}
+
+core::PictureSeries checkedSeries(Session& session)
+{
+    const core::PictureSeries series = core::ReadPictureSeries(session.system());
+    if (!series.valid())
+        throw DbError(QStringLiteral("Der Eintrag \"DBPIC\" der Konfiguration nennt keinen gültigen Namen für die "
+                                     "Bilder-Datenbanken: \"%1\".")
+                          .arg(series.baseName));
+    return series;
+}
+
+// What lies at the place of the next picture database.
+enum class NextFile {
+    Missing,
+    Empty,       // a database without a single row (or a file of 0 bytes)
+    HoldsPhotos, // a picture database with rows
+    Foreign,     // not readable as a database, or rows but not the photo tables
+};
+
+NextFile inspectNextFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return NextFile::Missing;
+    if (!info.isFile())
+        return NextFile::Foreign;
+    try {
+        Database file(path);
+        QStringList tables;
+        QSqlQuery list = file.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (list.next()) {
+            const QString name = list.value(0).toString();
+            if (!name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
+                tables << name;
+        }
+        list = QSqlQuery();
+        const bool holdsRows = std::any_of(tables.cbegin(), tables.cend(), [&](const QString& table) {
+            QSqlQuery q = file.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(db::quoteIdentifier(table)));
+            return q.next() && q.value(0).toBool();
+        });
+        if (!holdsRows)
+            return NextFile::Empty;
+        const bool isPictureDb = std::all_of(photoTables().cbegin(), photoTables().cend(), [&](const QString& table) {
+            return tables.contains(table, Qt::CaseInsensitive);
+        });
+        return isPictureDb ? NextFile::HoldsPhotos : NextFile::Foreign;
+    } catch (const DbError&) {
+        return NextFile::Foreign;
+    }
+}
+
+// Copies the template over `target`. The copy is made under a temporary name
+// first, so a failed copy leaves no half file. False when it failed.
+bool copyTemplate(const QString& templatePath, const QString& target)
+{
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(templatePath, partial))
+        return false;
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return QFileInfo(target).isFile();
+}
+
+}  // namespace
 
 QString GetPicDBName(Session& session, bool withNumber)
 {
     const core::PictureSeries series = core::ReadPictureSeries(session.system());
     return withNumber ? series.newestName() : series.baseName;
+}
+
+QStringList ExistingPictureDatabases(Session& session)
+{
+    const core::PictureSeries series = checkedSeries(session);
+    const QDir dbDir(session.DbDir);
+    QStringList names;
+    for (int n = 0; n <= series.newest; ++n) {
+        if (QFileInfo(dbDir.filePath(series.fileName(n))).isFile())
+            names << series.name(n);
+    }
+    return names;
+}
+
+void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work)
+{
+    QStringList names = ExistingPictureDatabases(session);
+    if (order == SeriesOrder::NewestFirst)
+        std::reverse(names.begin(), names.end());
+    Database& db = session.database();
+    for (qsizetype start = 0; start < names.size(); start += Database::kMaxAttached) {
+        const QStringList batch = names.mid(start, Database::kMaxAttached);
+        // SQLite attaches outside a transaction only.
+        for (const QString& name : batch)
+            db.attach(name, batch);
+        db::Transaction transaction(db);
+        for (const QString& name : batch)
+            work(name);
+        transaction.commit();
+    }
 }
 
 void RollOverPicDB(Session& session)
@@ -36,27 +151,48 @@ void RollOverPicDB(Session& session)
     if (current.size() <= kPicDbRollOverSize)
         return;
 
+    const int next = series.newest + 1;
+    const QString nextName = series.fileName(next);
+    const QString nextPath = dbDir.filePath(nextName);
+    const QString stayText = QStringLiteral(" Neue Bilder werden weiter in \"%1\" gespeichert.").arg(current.fileName());
+    // Nothing may hold the file open while it is looked at or replaced.
+    session.database().detach(series.name(next));
+
+    switch (inspectNextFile(nextPath)) {
+    case NextFile::HoldsPhotos:
+        // Its photos would be lost under the template: it goes on as the newest.
+        core::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
+        session.dialogs().message(QStringLiteral("Die Bilder-Datenbank \"%1\" ist bereits vorhanden und enthält "
+                                                 "Bilder. Sie wird nicht überschrieben und ist ab jetzt die neueste "
+                                                 "Bilder-Datenbank.")
+                                      .arg(nextName),
+                                  kRollOverCaption, ui::Buttons::Ok);
+        return;
+    case NextFile::Foreign:
+        session.dialogs().message(QStringLiteral("Die vorhandene Datei \"%1\" kann nicht als Bilder-Datenbank "
+                                                 "gelesen werden und bleibt unverändert.")
+                                          .arg(nextName)
+                                      + stayText,
+                                  kRollOverCaption, ui::Buttons::Ok);
+        return;
+    case NextFile::Missing:
+    case NextFile::Empty:
+        break;
+    }
+
     const QString templatePath = core::PictureTemplateFile(session.DbDir);
     if (!QFileInfo(templatePath).isFile()) {
         session.dialogs().message(QStringLiteral("Bilder - Default-Datenbank nicht gefunden !"),
                                   QStringLiteral("Bilder können nicht gespeichert werden"), ui::Buttons::Ok);
         return;
     }
-    const int next = series.newest + 1;
-    const QString nextPath = dbDir.filePath(series.fileName(next));
-    // A file left over from an earlier attempt is replaced. The copy is made
-    // under a temporary name first, so a failed copy leaves no half file.
-    const QString partial = nextPath + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(templatePath, partial))
-        return;
-    QFile::remove(nextPath);
-    if (!QFile::rename(partial, nextPath)) {
-        QFile::remove(partial);
+    if (!copyTemplate(templatePath, nextPath)) {
+        session.dialogs().message(
+            QStringLiteral("Die neue Bilder-Datenbank \"%1\" kann nicht angelegt werden.").arg(nextName) + stayText,
+            kRollOverCaption, ui::Buttons::Ok);
         return;
     }
-    if (QFileInfo(nextPath).isFile())
-        core::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
+    core::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
 }
 
 }  // namespace zav::photos

@@ -7,6 +7,9 @@
 // newest file. New photos go to number N only.
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace zav::core {
 class Session;
@@ -24,14 +27,36 @@ inline constexpr qint64 kPicDbRollOverSize = 1'500'000'000;
 // the name part is empty and the number 0. Leaves `uni` unfiltered.
 QString GetPicDBName(core::Session& session, bool withNumber);
 
+// The SQL names of the picture databases 0 to N whose files exist in DbDir,
+// oldest first; a gap in the series is skipped. Throws DbError when the
+// configured base name is not a plain name. Leaves `uni` unfiltered.
+QStringList ExistingPictureDatabases(core::Session& session);
+
+enum class SeriesOrder { OldestFirst, NewestFirst };
+
+// Runs `work` with the SQL name of every existing picture database, in
+// `order`. No more databases than one connection can attach are needed at
+// once: the series is cut into batches of db::Database::kMaxAttached, each
+// batch is attached and then runs in one transaction. A failure rolls its own
+// batch back and throws; the batches before it stay done. The order is fixed,
+// so running the same change again after a failure completes it.
+void ForEachPictureDatabase(core::Session& session, SeriesOrder order,
+                            const std::function<void(const QString& name)>& work);
+
 // The start-up check of the series, run once after the database connection:
 // when the newest picture database (session.GetCurrentPicDBName() in DbDir) is
 // missing, it says so and ends the program with exit code 1. When it is larger
-// than kPicDbRollOverSize, the empty template "gaPicDefault.mdb" is copied to
-// number N + 1 (replacing a leftover file of that name) and the DBPIC row is
-// moved on to N + 1; a missing template only gives a warning, a failed copy
-// changes nothing. Returns only when the newest picture database exists. Works
-// on absolute paths in DbDir; the current directory is not changed.
+// than kPicDbRollOverSize, number N + 1 becomes the newest (the DBPIC row is
+// moved on to N + 1):
+// - a file N + 1 that already holds rows (left there by a restored older
+//   ga.mdb, say) is kept as it is, and a message says so;
+// - a missing or empty file N + 1 is made from the empty template
+//   "gaPicDefault.mdb".
+// N stays the newest, with a warning, when the template is missing, when a
+// file N + 1 is there but cannot be read as a database (it is left untouched),
+// or when the copy fails. Returns only when the newest picture database
+// exists. Works on absolute paths in DbDir; the current directory is not
+// changed.
 void RollOverPicDB(core::Session& session);
 
 }  // namespace zav::photos

@@ -7,6 +7,7 @@
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -63,34 +64,122 @@ TEST_F(PictureDbTest, ADatabaseUpToTheLimitStaysTheNewest)
     EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("gaPic4.mdb"))));
 }
 
-TEST_F(PictureDbTest, ADatabaseBeyondTheLimitStartsTheNextFromTheTemplate)
+// What lies at number N + 1 when number N = 3 has grown past the limit.
+enum class Leftover { None, ZeroBytes, EmptyDatabase, ThreePhotos, NotADatabase, Folder };
+
+struct RollOverCase {
+    const char* name;
+    Leftover leftover;
+    bool templateThere;
+    int newest;          // the DBPIC number afterwards
+    bool fromTemplate;   // gaPic4.mdb is then a copy of the template
+    const char* message;  // "" for none
+    const char* caption;
+};
+
+const char* const kKept = "Die Bilder-Datenbank \"gaPic4.mdb\" ist bereits vorhanden und enthält Bilder. Sie wird "
+                          "nicht überschrieben und ist ab jetzt die neueste Bilder-Datenbank.";
+const char* const kForeign = "Die vorhandene Datei \"gaPic4.mdb\" kann nicht als Bilder-Datenbank gelesen werden "
+                             "und bleibt unverändert. Neue Bilder werden weiter in \"gaPic3.mdb\" gespeichert.";
+const char* const kNoTemplate = "Bilder - Default-Datenbank nicht gefunden !";
+
+class RollOverTest : public PictureDbTest, public ::testing::WithParamInterface<RollOverCase> {
+protected:
+    QByteArray bytes(const QString& name)
+    {
+        QFile file(base.file(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_P(RollOverTest, TheNextDatabaseIsMadeFromTheTemplateOnlyWhenItHoldsNothing)
 {
+    const RollOverCase& c = GetParam();
     newestOfSize(3, kPicDbRollOverSize + 1);
-    // A leftover of an earlier attempt is replaced by the template.
-    QFile leftover(base.file(QStringLiteral("gaPic4.mdb")));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("leftover");
-    leftover.close();
+    const QString next = base.file(QStringLiteral("gaPic4.mdb"));
+    switch (c.leftover) {
+    case Leftover::None:
+        break;
+    case Leftover::ZeroBytes: {
+        QFile file(next);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Leftover::EmptyDatabase:
+        // An empty database of another layout, so the replacement shows.
+        zav::db::Database(base.file(QStringLiteral("gaPic0.mdb"))).exec(QStringLiteral("VACUUM INTO ?"), {next});
+        zav::db::Database(next).exec(QStringLiteral("CREATE TABLE Leer (x INTEGER)"));
+        break;
+    case Leftover::ThreePhotos: {
+        ASSERT_TRUE(QFile::copy(base.file(QStringLiteral("gaPicDefault.mdb")), next));
+        zav::db::Database file(next);
+        for (int i = 1; i <= 3; ++i)
+            file.exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (Ganummer, Bildbeschriftung1) VALUES (?, ?)"),
+                      {QStringLiteral("GA000001"), QStringLiteral("/fotos/%1.jpg").arg(i)});
+        break;
+    }
+    case Leftover::NotADatabase: {
+        QFile file(next);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Standard Jet DB, not ours");
+        break;
+    }
+    case Leftover::Folder:
+        ASSERT_TRUE(QDir().mkpath(next));
+        break;
+    }
+    if (!c.templateThere) {
+        ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPicDefault.mdb"))));
+    }
+    const QByteArray before = bytes(QStringLiteral("gaPic4.mdb"));
+    if (*c.message)
+        dialogs.expectMessage(QString::fromUtf8(c.message), QString::fromUtf8(c.caption));
 
     RollOverPicDB(session);
-    EXPECT_EQ(newestNumber(), 4);
-    QFile made(base.file(QStringLiteral("gaPic4.mdb")));
-    QFile templ(base.file(QStringLiteral("gaPicDefault.mdb")));
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
-    EXPECT_EQ(made.readAll(), templ.readAll());
-    EXPECT_EQ(GetPicDBName(session, true), QStringLiteral("gaPic4"));
+    EXPECT_EQ(newestNumber(), c.newest);
+    EXPECT_EQ(GetPicDBName(session, true), QStringLiteral("gaPic%1").arg(c.newest));
+    EXPECT_TRUE(exitCodes.isEmpty());
+    if (c.fromTemplate) {
+        EXPECT_EQ(bytes(QStringLiteral("gaPic4.mdb")), bytes(QStringLiteral("gaPicDefault.mdb")));
+    } else {
+        EXPECT_EQ(bytes(QStringLiteral("gaPic4.mdb")), before);
+    }
+    if (c.leftover == Leftover::ThreePhotos) {
+        QSqlQuery q = zav::db::Database(next).exec(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2ktmp"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(next + QStringLiteral(".part")));
 }
 
-TEST_F(PictureDbTest, AMissingTemplateOnlyWarns)
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RollOverTest,
+    ::testing::Values(
+        RollOverCase{"Missing", Leftover::None, true, 4, true, "", ""},
+        RollOverCase{"ZeroBytes", Leftover::ZeroBytes, true, 4, true, "", ""},
+        RollOverCase{"EmptyDatabase", Leftover::EmptyDatabase, true, 4, true, "", ""},
+        RollOverCase{"ThreePhotosKept", Leftover::ThreePhotos, true, 4, false, kKept, "Bilder-Datenbank"},
+        RollOverCase{"ThreePhotosKeptWithoutTemplate", Leftover::ThreePhotos, false, 4, false, kKept,
+                     "Bilder-Datenbank"},
+        RollOverCase{"NotADatabaseLeftAlone", Leftover::NotADatabase, true, 3, false, kForeign, "Bilder-Datenbank"},
+        RollOverCase{"FolderLeftAlone", Leftover::Folder, true, 3, false, kForeign, "Bilder-Datenbank"},
+        RollOverCase{"TemplateMissing", Leftover::None, false, 3, false, kNoTemplate,
+                     "Bilder können nicht gespeichert werden"},
+        RollOverCase{"EmptyButTemplateMissing", Leftover::ZeroBytes, false, 3, false, kNoTemplate,
+                     "Bilder können nicht gespeichert werden"}),
+    [](const ::testing::TestParamInfo<RollOverCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PictureDbTest, AFailedCopyOfTheTemplateSaysSoAndKeepsTheNewest)
 {
-    newestOfSize(5, kPicDbRollOverSize + 1);
-    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPicDefault.mdb"))));
-    dialogs.expectMessage(QStringLiteral("Bilder - Default-Datenbank nicht gefunden !"),
-                          QStringLiteral("Bilder können nicht gespeichert werden"));
+    newestOfSize(3, kPicDbRollOverSize + 1);
+    // A folder where the copy is made first: the copy cannot be written.
+    ASSERT_TRUE(QDir().mkpath(base.file(QStringLiteral("gaPic4.mdb.part"))));
+    dialogs.expectMessage(QStringLiteral("Die neue Bilder-Datenbank \"gaPic4.mdb\" kann nicht angelegt werden. "
+                                         "Neue Bilder werden weiter in \"gaPic3.mdb\" gespeichert."),
+                          QStringLiteral("Bilder-Datenbank"));
     RollOverPicDB(session);
-    EXPECT_EQ(newestNumber(), 5);
-    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_EQ(newestNumber(), 3);
+    EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("gaPic4.mdb"))));
 }
 
 TEST_F(PictureDbTest, AMissingNewestDatabaseEndsTheProgram)

@@ -20,9 +20,6 @@ namespace zav::db {
 
 namespace {
 
-// SQLite's default limit of attached databases.
-constexpr int kMaxAttached = 10;
-
 QString newConnectionName()
 {
     static std::atomic<int> counter{0};

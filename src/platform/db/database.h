@@ -27,6 +27,9 @@ public:
 // so "gaP.gaFelderDruck" works whatever the process's current directory is.
 class Database {
 public:
+    // SQLite's default limit of databases attached at once.
+    static constexpr int kMaxAttached = 10;
+
     // Throws DbError when the file is missing, unreadable or not a SQLite database.
     explicit Database(const QString& mainFile);
     ~Database();

@@ -1,0 +1,74 @@
+#pragma once
+
+// The photo tables across the picture databases: what one photo is, loading
+// a report's photos from every picture database into the main database's
+// working table `tblBilderBLOB2ktmp` (component `TblBilderTmp`), deleting a
+// photo in every picture database, and the test tab's check of the working
+// table against the current picture database. Every routine reads the report
+// number from the current row of `gafelder1`.
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::db {
+class Table;
+}
+
+namespace zav::photos {
+
+// One photo, wherever copies of it lie: its key `Ganummer` (the report
+// number, + "RP" for repair photos, + "DOC" for archive pages) and the path of
+// the file it was imported from, `Bildbeschriftung1`; for an archive page also
+// its caption `Bildbeschriftung` (report number and category). `BildID` is no
+// part of it: each picture database numbers its rows on its own. The key
+// compares ignoring case, as every filter on it does; the path and the caption
+// compare exactly, since two files whose paths differ only in case are two photos.
+struct PhotoIdentity {
+    QString key;
+    QString sourcePath;
+    std::optional<QString> caption;
+
+    // A condition on a photo table's columns with `?` for values().
+    QString whereSql() const;
+    QVariantList values() const;
+};
+
+// The photo of the table's current row; `archivePage` adds its caption.
+// Throws DbError when the table has no current row.
+PhotoIdentity PhotoOfCurrentRow(const db::Table& table, bool archivePage = false);
+
+// Appends to the main database's `tblBilderBLOB2ktmp` the accident photos of
+// the current report (key: the report number) from `tblBilderBLOB2ktmp` of
+// every picture database, oldest first; the rows keep their `BildID`. Does not
+// reopen `TblBilderTmp`. Returns the number of rows added. A failure throws
+// DbError and takes back the rows this call added, so the working table never
+// holds part of a report's photos.
+int LoadAccidentPicsAllDBs(core::Session& session);
+
+// As LoadAccidentPicsAllDBs, the repair photos (key: report number + "RP")
+// from `tblBilderReparatur` of every picture database.
+int LoadRepairPicsAllDBs(core::Session& session);
+
+// Deletes the photo that is the current row of `TblBilderTmp` (its key and
+// source path) from `tblBilderBLOB2k`, `tblBilderBLOB2ktmp` and `tblBilderUC`
+// of every picture database, newest first, in batches as
+// ForEachPictureDatabase runs them. `tblBilderReparatur` and the main
+// database are not touched. Returns the number of rows deleted; 0 when
+// `TblBilderTmp` has no current row.
+int DeletePicAllDBs(core::Session& session);
+
+// `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
+// database in the session's run-time table (it stays open there) and compares
+// the `BildID` of its last row with that of the last row of `TblBilderRW`
+// (whose filtering is switched off); an empty table counts 0. When the main
+// database's number is the lower one, the working table `tblBilderBLOB2ktmp` is
+// emptied and `TblBilderTmp` reopened, and the result is true.
+bool Check_BildID_PicDB(core::Session& session);
+
+}  // namespace zav::photos
