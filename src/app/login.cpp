@@ -221,6 +221,9 @@ void LoginUser(Session& session)
             return;
         }
         dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
+        // Without any user no try can succeed.
+        if (userCount(session) == 0)
+            break;
     }
     session.exit(kExitLoginFailed);
 }

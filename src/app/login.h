@@ -51,7 +51,8 @@ bool CreateFirstUser(Session& session);
 // The start-up login: asks name and password and logs the user in (the
 // session's CurrentUserName, CurrentUserId, CurrentUserLevel). An unknown name
 // and a wrong password get the same message and may be typed again, three
-// tries in all; then the program ends with exit code 1. Cancel ends it with 0.
+// tries in all (one when there is no user at all); then the program ends with
+// exit code 1. Cancel ends it with 0.
 void LoginUser(Session& session);
 
 // The re-login (F12): asks name and password; Cancel, an unknown name or a

@@ -75,7 +75,7 @@ QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs)
             return ownFolder;
         if (named.isFile())
             return QDir::cleanPath(named.absolutePath());
-        problem = named.isDir() ? QStringLiteral("Die Datei %1 nennt mit %2 einen Ordner statt der Datenbankdatei.")
+        problem = named.isDir() ? QStringLiteral("Die Datei %1 nennt mit %2 einen Ordner statt einer Datei.")
                                       .arg(native(initFile), native(netPath))
                                 : QStringLiteral("Die Datei %1 nennt die Datei %2, die es nicht gibt.")
                                       .arg(native(initFile), native(netPath));

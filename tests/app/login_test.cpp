@@ -242,6 +242,14 @@ TEST_F(LoginTest, AnUnknownNameTakesAsLongAsAWrongPassword)
     EXPECT_GT(noPassword, wrongPassword / 3) << noPassword << " ns against " << wrongPassword << " ns";
 }
 
+TEST_F(LoginTest, WithoutAnyUserTheFirstRefusalEndsTheProgram)
+{
+    expectLogin(QStringLiteral("User1"), QStringLiteral("pw"));
+    dialogs.expectMessage(kRefused, kLoginFailed);
+    EXPECT_THROW(LoginUser(session), SessionExit);
+    EXPECT_EQ(exitCodes, QVector<int>{1});
+}
+
 TEST_F(LoginTest, CancelAtTheNameEndsTheProgramWithoutAskingForThePassword)
 {
     addUser(QStringLiteral("User1"), 2, 1000, QStringLiteral("pw"));

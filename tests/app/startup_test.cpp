@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Die Datei %INIT% nennt die Datei %NET%/gone.mdb, die es nicht gibt.\n"
                        "Es wird der Programmordner %APP% verwendet."},
         BaseFolderCase{"NamesAFolder", "[ZAV_NetPath]{%NET%}\n", "%APP%",
-                       "Die Datei %INIT% nennt mit %NET% einen Ordner statt der Datenbankdatei.\n"
+                       "Die Datei %INIT% nennt mit %NET% einen Ordner statt einer Datei.\n"
                        "Es wird der Programmordner %APP% verwendet."},
         BaseFolderCase{"Unreadable", "[ZAV_NetPath]{%NET%/ga.mdb}\n", "%APP%",
                        "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.",
