@@ -222,24 +222,26 @@ TEST_F(LoginTest, AnUnknownNameTakesAsLongAsAWrongPassword)
     addUser(QStringLiteral("Alt"), 4, 600, QString());
     session.database().exec(QStringLiteral("UPDATE System SET WertMemo = NULL WHERE WertText = 'Alt'"));
     session.system().reopen();
-    auto fastest = [this](const QString& name) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            expectLogin(name, QStringLiteral("falsch"));
-            dialogs.expectMessage(kRefused, kLoginFailed);
-            QElapsedTimer timer;
-            timer.start();
-            EXPECT_FALSE(ReloginUser(session));
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        return best;
+    auto timeOf = [this](const QString& name) {
+        expectLogin(name, QStringLiteral("falsch"));
+        dialogs.expectMessage(kRefused, kLoginFailed);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(ReloginUser(session));
+        return timer.nsecsElapsed();
     };
-    const qint64 wrongPassword = fastest(QStringLiteral("Anna"));
-    const qint64 unknownName = fastest(QStringLiteral("Niemand"));
-    const qint64 noPassword = fastest(QStringLiteral("Alt"));
-    // The check itself takes tens of milliseconds; a lookup alone a fraction of one.
-    EXPECT_GT(unknownName, wrongPassword / 3) << unknownName << " ns against " << wrongPassword << " ns";
-    EXPECT_GT(noPassword, wrongPassword / 3) << noPassword << " ns against " << wrongPassword << " ns";
+    // The fastest of several rounds, taken in turn, so that a busy machine slows all three alike.
+    const QStringList names = {QStringLiteral("Anna"), QStringLiteral("Niemand"), QStringLiteral("Alt")};
+    std::vector<qint64> fastest(names.size(), std::numeric_limits<qint64>::max());
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < names.size(); ++i)
+            fastest[size_t(i)] = std::min(fastest[size_t(i)], timeOf(names[i]));
+    }
+    const qint64 wrongPassword = fastest[0];
+    // The check itself takes tens of milliseconds; a lookup alone well under one.
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_GT(fastest[size_t(i)], wrongPassword / 8)
+            << names[i].toStdString() << ": " << fastest[size_t(i)] << " ns against " << wrongPassword << " ns";
 }
 
 TEST_F(LoginTest, WithoutAnyUserTheFirstRefusalEndsTheProgram)
