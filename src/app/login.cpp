@@ -8,6 +8,8 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
+#include <QSqlQuery>
+
 #include <optional>
 #include <stdexcept>
 
@@ -26,15 +28,21 @@ const QString kLoginCaption = QStringLiteral("Anmeldung ");
 const QString kNamePrompt = QStringLiteral("Bitte Benutzernamen eingeben :");
 const QString kPasswordPrompt = QStringLiteral("Bitte Passwort eingeben :");
 const QString kLoginFailedCaption = QStringLiteral("Fehler bei der Anmeldung");
-const QString kUnknownUser = QStringLiteral("Unbekannter Benutzer !");
-const QString kWrongPassword = QStringLiteral("Falsches Passwort !");
+// One text for an unknown name and a wrong password: the dialog does not tell
+// which names exist.
+const QString kLoginRefused = QStringLiteral("Unbekannter Benutzer oder falsches Passwort !");
 const QString kNewUserCaption = QStringLiteral("Neuer Benutzer");
 
 const QString kUserFeld = QStringLiteral("UserName");
+const QString kFirstUserTaken = QStringLiteral(
+    "An einem anderen Arbeitsplatz wurde inzwischen ein Benutzer angelegt. Es wird kein weiterer angelegt; bitte "
+    "melden Sie sich an.");
 
 // Exit codes of the start-up login.
 constexpr int kExitLoginCancelled = 0;
 constexpr int kExitLoginFailed = 1;
+// Name and password may be typed this often at the start-up.
+constexpr int kLoginTries = 3;
 
 Filter userRows()
 {
@@ -44,6 +52,13 @@ Filter userRows()
 Filter userRow(const QString& name)
 {
     return userRows() && Filter::eq(QStringLiteral("WertText"), name);
+}
+
+// The user rows as stored now, whatever `uni` last read.
+int userCount(Session& session)
+{
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM System WHERE Feld = ?"), {kUserFeld});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 struct Credentials {
@@ -65,14 +80,16 @@ std::optional<Credentials> askCredentials(ui::Dialogs& dialogs)
 enum class Check { Ok, UnknownUser, WrongPassword };
 
 // Filters `System` to the user's rows and checks the password against the
-// first of them; on success that row stays current.
+// first of them; on success that row stays current. An unknown name costs the
+// same password check, so the time taken does not tell which names exist.
 Check checkCredentials(Table& uni, const Credentials& credentials)
 {
-    if (SetFilterAndCount(uni, userRow(credentials.name)) < 1)
+    const bool known = SetFilterAndCount(uni, userRow(credentials.name)) >= 1;
+    const QString hash = known ? SystemFieldText(uni, QStringLiteral("WertMemo")) : QString();
+    const bool verified = VerifyPassword(hash, credentials.password);
+    if (!known)
         return Check::UnknownUser;
-    if (!VerifyPassword(SystemFieldText(uni, QStringLiteral("WertMemo")), credentials.password))
-        return Check::WrongPassword;
-    return Check::Ok;
+    return verified ? Check::Ok : Check::WrongPassword;
 }
 
 void takeUser(Session& session, Table& uni)
@@ -161,17 +178,30 @@ bool CreateFirstUser(Session& session)
     }
 
     // The user and the administrator password belong together: both or neither.
+    // Another program on the same base may have created the first user while
+    // this one asked: the check is made again under the write lock, which
+    // holds until the commit, so only one of them creates it.
     const QString hash = HashPassword(*password);
-    zav::db::Transaction transaction(session.database());
-    UpsertSystemRow(uni, userRow(name),
-                    {{QStringLiteral("WertText"), name},
-                     {QStringLiteral("Feld"), kUserFeld},
-                     {QStringLiteral("Beschreibung"), QStringLiteral("Benutzer")},
-                     {QStringLiteral("WertInteger"), kFirstUserId},
-                     {QStringLiteral("Label"), StoredUserLevel(kFirstUserLevel)},
-                     {QStringLiteral("WertMemo"), hash}});
-    SetAdminPassword(session, *password);
-    transaction.commit();
+    bool taken = false;
+    {
+        zav::db::Transaction transaction(session.database(), {}, zav::db::Transaction::Lock::Immediate);
+        taken = userCount(session) > 0;
+        if (!taken) {
+            UpsertSystemRow(uni, userRow(name),
+                            {{QStringLiteral("WertText"), name},
+                             {QStringLiteral("Feld"), kUserFeld},
+                             {QStringLiteral("Beschreibung"), QStringLiteral("Benutzer")},
+                             {QStringLiteral("WertInteger"), kFirstUserId},
+                             {QStringLiteral("Label"), StoredUserLevel(kFirstUserLevel)},
+                             {QStringLiteral("WertMemo"), hash}});
+            SetAdminPassword(session, *password);
+            transaction.commit();
+        }
+    }
+    if (taken) {
+        dialogs.message(kFirstUserTaken, QStringLiteral("Benutzer anlegen.. "), Buttons::Ok);
+        return false;
+    }
 
     dialogs.message(QStringLiteral("Benutzer ") + name + QStringLiteral(" wurde erfolgreich angelegt !!"),
                     QStringLiteral("Neuer Benutzer angelegt..."), Buttons::Ok);
@@ -181,21 +211,19 @@ bool CreateFirstUser(Session& session)
 void LoginUser(Session& session)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    const std::optional<Credentials> credentials = askCredentials(dialogs);
-    if (!credentials)
-        session.exit(kExitLoginCancelled);
-
     Table& uni = session.system();
-    switch (checkCredentials(uni, *credentials)) {
-    case Check::Ok:
-        takeUser(session, uni);
-        return;
-    case Check::UnknownUser:
-        dialogs.message(kUnknownUser, kLoginFailedCaption, Buttons::Ok);
-        break;
-    case Check::WrongPassword:
-        dialogs.message(kWrongPassword, kLoginFailedCaption, Buttons::Ok);
-        break;
+    for (int attempt = 1; attempt <= kLoginTries; ++attempt) {
+        const std::optional<Credentials> credentials = askCredentials(dialogs);
+        if (!credentials)
+            session.exit(kExitLoginCancelled);
+        if (checkCredentials(uni, *credentials) == Check::Ok) {
+            takeUser(session, uni);
+            return;
+        }
+        dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
+        // Without any user no try can succeed.
+        if (userCount(session) == 0)
+            break;
     }
     session.exit(kExitLoginFailed);
 }
@@ -214,11 +242,11 @@ bool ReloginUser(Session& session)
         return true;
     case Check::UnknownUser:
         // `System` stays filtered to the name until the next accessor sets its own filter.
-        dialogs.message(kUnknownUser, kLoginFailedCaption, Buttons::Ok);
+        dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
         return false;
     case Check::WrongPassword:
         ClearFilterAndCount(uni);
-        dialogs.message(kWrongPassword, kLoginFailedCaption, Buttons::Ok);
+        dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
         return false;
     }
     return false;

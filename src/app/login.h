@@ -42,20 +42,22 @@ QString UserLabelText(const Session& session);
 // First start: when `System` has no user row, offers to create the first user
 // (a name of letters and digits, then a password typed twice) and stores it
 // with kFirstUserId and kFirstUserLevel; the same password becomes the
-// administrator password of the admin lock, in the same transaction. Leaves
-// `System` filtered to the user rows unless a user was created. Returns true
-// when a user was created.
+// administrator password of the admin lock, in the same transaction. When
+// another program on the same base created a user in the meantime, nothing is
+// stored and the user is told to log in. Leaves `System` filtered to the user
+// rows unless a user was created. Returns true when a user was created.
 bool CreateFirstUser(Session& session);
 
 // The start-up login: asks name and password and logs the user in (the
-// session's CurrentUserName, CurrentUserId, CurrentUserLevel). Cancel ends the
-// program with exit code 0; an unknown name or a wrong password says so and
-// ends it with exit code 1.
+// session's CurrentUserName, CurrentUserId, CurrentUserLevel). An unknown name
+// and a wrong password get the same message and may be typed again, three
+// tries in all (one when there is no user at all); then the program ends with
+// exit code 1. Cancel ends it with 0.
 void LoginUser(Session& session);
 
 // The re-login (F12): asks name and password; Cancel, an unknown name or a
-// wrong password keep the logged-in user (the last two say so). Returns true
-// when a user was logged in.
+// wrong password keep the logged-in user (the last two say so, in one text).
+// Returns true when a user was logged in.
 bool ReloginUser(Session& session);
 
 // Sets the password of an existing user row; false when there is no such user.

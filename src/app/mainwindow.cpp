@@ -225,7 +225,13 @@ QWidget* MainWindow::page(const QString& name) const
 void MainWindow::ChooseBranchAndYear()
 {
     Session& s = *m_session;
-    s.BaseDir = BaseFolder(s.AppDir);
+    s.BaseDir = BaseFolder(s.AppDir, *m_dialogs);
+    listBranches();
+}
+
+void MainWindow::listBranches()
+{
+    Session& s = *m_session;
     s.MainDbFile = s.layout().databasesRoot();
     s.GlobalPaths.PicDbDir = s.MainDbFile;
     BranchYearBox->setBranches(SubfolderNames(s.MainDbFile, *m_dialogs));
@@ -250,7 +256,11 @@ void MainWindow::CB_Selected_YearSelect()
         return;
     const QString year = BranchYearBox->year();
     Session& s = *m_session;
-    StartSession(s, *this, branch, year);
+    if (!StartSession(s, *this, branch, year)) {
+        // The start said why; the branches are listed afresh to choose again.
+        listBranches();
+        return;
+    }
     m_loggedIn = true;
 
     s.table(QStringLiteral("Kunden")).first();
@@ -464,6 +474,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (widget == target && widget->window() == this) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             ui::guard(*m_dialogs, [this, key] { FormKeyDown(key); });
+            // F11 and F12 belong to the window and end here. Passed on, the key
+            // would travel up to the window, and when the dialog they opened has
+            // taken the focus away, the window counts as the target then and
+            // would run them a second time.
+            if (key == Qt::Key_F11 || key == Qt::Key_F12)
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

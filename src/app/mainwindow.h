@@ -117,6 +117,8 @@ private:
     void fillStartList(StartList list, const QStringList& items, int current);
     void missingStartTarget(const QString& target);
     void buildWindow();
+    // The branch folders into the chooser, none chosen, the year list hidden.
+    void listBranches();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();

@@ -12,6 +12,7 @@
 #include "platform/db/table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -42,17 +43,6 @@ QString downloadsFolder()
     return QDir::toNativeSeparators(folder);
 }
 
-// True when the connect got as far as the picture database and found the
-// newest one missing.
-bool newestPictureDatabaseMissing(Session& session)
-{
-    try {
-        return !QFileInfo(QDir(session.DbDir).filePath(session.GetCurrentPicDBName())).isFile();
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 QString ReadInitValue(const QString& path, const QString& key)
@@ -66,16 +56,33 @@ QString ReadInitValue(const QString& path, const QString& key)
     return {};
 }
 
-QString BaseFolder(const QString& appDir)
+QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs)
 {
+    const QString ownFolder = QDir::cleanPath(appDir);
     const QString initFile = QDir(appDir).filePath(kInitFileName);
-    if (QFileInfo(initFile).isFile()) {
-        const QString netPath = ReadInitValue(initFile, QStringLiteral("ZAV_NetPath"));
+    if (!QFileInfo::exists(initFile))
+        return ownFolder;
+
+    const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    QString problem;
+    QString netPath;
+    if (QFile file(initFile); !QFileInfo(initFile).isFile() || !file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(native(initFile));
+    } else {
+        netPath = ReadInitValue(initFile, QStringLiteral("ZAV_NetPath"));
         const QFileInfo named(netPath);
-        if (!netPath.isEmpty() && named.isFile())
+        if (netPath.isEmpty())
+            return ownFolder;
+        if (named.isFile())
             return QDir::cleanPath(named.absolutePath());
+        problem = named.isDir() ? QStringLiteral("Die Datei %1 nennt mit %2 einen Ordner statt einer Datei.")
+                                      .arg(native(initFile), native(netPath))
+                                : QStringLiteral("Die Datei %1 nennt die Datei %2, die es nicht gibt.")
+                                      .arg(native(initFile), native(netPath));
     }
-    return QDir::cleanPath(appDir);
+    dialogs.message(problem + QStringLiteral("\nEs wird der Programmordner %1 verwendet.").arg(native(ownFolder)),
+                    QStringLiteral("Fehler bei der Initialisierung"), ui::Buttons::Ok);
+    return ownFolder;
 }
 
 QStringList SubfolderNames(const QString& path, ui::Dialogs& dialogs)
@@ -155,36 +162,13 @@ QMap<QString, QString> GetWordTemplateMap(Session& session)
     return map;
 }
 
-void StartSession(Session& session, StartupView& view, const QString& branch, const QString& year)
+namespace {
+
+// The steps after the connect, from building the pages to the emptied
+// residual-value photo table.
+void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
 {
-    ui::Dialogs& dialogs = session.dialogs();
-
-    // 1. The database folder and its files.
-    const BaseLayout layout = session.layout();
-    session.SetDatabaseFolder(layout.databaseFolder(branch, year));
-
-    view.setWaitNoticeVisible(true);
-
-    if (!QFileInfo(session.MainDbFile).isFile()) {
-        dialogs.message(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"),
-                        ui::Buttons::Ok);
-        session.exit(kExitUnknownBranch);
-    }
-
-    try {
-        session.ConnectDatabase();
-    } catch (const DbError&) {
-        // A missing newest picture database is the roll-over's to report (the
-        // main tables are open by then); any other failure ends the start here.
-        if (!newestPictureDatabaseMissing(session))
-            throw;
-    }
-
     Table& uni = session.system();
-    SetSystemEntry(uni, QStringLiteral("SD3_Export_Pfad"), QStringLiteral("Benutzer-Konfiguration-DAT"),
-                   downloadsFolder(), false, WertTextColumn);
-
-    photos::RollOverPicDB(session);
 
     view.buildPages();
     view.applyModuleConfig();
@@ -242,6 +226,52 @@ void StartSession(Session& session, StartupView& view, const QString& branch, co
 
     SqlCommand(session, QStringLiteral("DELETE FROM tblBilderBLOB2k"));
     ReopenAdoTable(session.table(QStringLiteral("TblBilderRW")));
+}
+
+}  // namespace
+
+bool StartSession(Session& session, StartupView& view, const QString& branch, const QString& year)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+
+    // 1. The database folder and its files.
+    const BaseLayout layout = session.layout();
+    session.SetDatabaseFolder(layout.databaseFolder(branch, year));
+
+    view.setWaitNoticeVisible(true);
+
+    // Until the pages are built nothing holds the session's tables: a branch
+    // that cannot be started is let go again, and the user may choose another.
+    const auto refuse = [&](const QString& text, const QString& caption) {
+        view.setWaitNoticeVisible(false);
+        session.Disconnect();
+        dialogs.message(text, caption, ui::Buttons::Ok);
+        return false;
+    };
+
+    if (!QFileInfo(session.MainDbFile).isFile())
+        return refuse(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"));
+
+    try {
+        session.ConnectDatabase(Session::Refused::Throw);
+        SetSystemEntry(session.system(), QStringLiteral("SD3_Export_Pfad"),
+                       QStringLiteral("Benutzer-Konfiguration-DAT"), downloadsFolder(), false, WertTextColumn);
+        photos::RollOverPicDB(session);
+    } catch (const DbError& e) {
+        return refuse(e.message(), kConnectionErrorCaption);
+    }
+
+    // From here the pages are bound to the session's tables, so there is no
+    // way back to the chooser: a failure ends the program.
+    try {
+        finishStart(session, view, layout);
+    } catch (const std::exception& e) {
+        view.setWaitNoticeVisible(false);
+        const auto* own = dynamic_cast<const zav::Error*>(&e);
+        dialogs.error(own ? own->message() : QString::fromUtf8(e.what()));
+        session.exit(kExitStartFailed);
+    }
+    return true;
 }
 
 }  // namespace zav::app

@@ -35,10 +35,12 @@ inline const QString kInitFileName = QStringLiteral("zav_init.txt");
 QString ReadInitValue(const QString& path, const QString& key);
 
 // The base folder: the folder of the file that the init file's `ZAV_NetPath`
-// names, when that is an existing file; otherwise `appDir` (a missing init
-// file, a missing key, a folder, a missing file or an empty value). No
-// closing separator.
-QString BaseFolder(const QString& appDir);
+// names, when that is an existing file; otherwise `appDir`. No closing
+// separator. Without an init file, or with one that names nothing (no key, an
+// empty value), that is silent; an init file that cannot be read, or that
+// names a missing file or a folder, is said first (caption "Fehler bei der
+// Initialisierung"), naming the init file and the path.
+QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs);
 
 // The names of the sub-folders of `path`, sorted by name ignoring letter case;
 // files are left out. A `path` that is no folder shows "Dir2ComboBox: Pfad
@@ -99,15 +101,21 @@ public:
     virtual void setCompanyRows(const QStringList& felder, const QStringList& werte) = 0;
 };
 
-// Exit codes of the start-up.
-inline constexpr int kExitUnknownBranch = 1;
+// Exit code of a start-up that failed once the pages were built.
+inline constexpr int kExitStartFailed = 1;
 
 // The start of a session for the chosen branch and year (`year` empty for a
 // branch without year folders), below session.BaseDir. Afterwards DbDir,
 // MainDbFile, PrintDbFile and GlobalPaths.PicDbDir name the database folder and
-// its files. Ends the program (session.exit) for a branch without ga.mdb (1), a
-// refused connection, a missing picture database (1) and a failed or cancelled
-// login; other failures throw. The logo comes from the program's "template".
-void StartSession(Session& session, StartupView& view, const QString& branch, const QString& year);
+// its files. The logo comes from the program's "template".
+//
+// Returns false when the branch cannot be started: no ga.mdb ("Unbekannte
+// Filiale !"), or a database that cannot be used (its cause, caption
+// "Fehler bei der Datenbankverbindung"). The wait notice is hidden, the
+// session disconnected and the message shown, and the caller lets the user
+// choose again. The login ends the program itself (Cancel 0, three failed
+// tries 1); any other failure, once the pages are built, shows the standard
+// error box and ends the program with kExitStartFailed.
+bool StartSession(Session& session, StartupView& view, const QString& branch, const QString& year);
 
 }  // namespace zav::app

@@ -8,6 +8,11 @@ namespace zav::core {
 
 namespace {
 
+// The hash of a random password that was thrown away, with HashPassword's
+// parameters: checking against it costs what checking a real hash costs.
+constexpr char kNoOnesHash[] =
+    "$argon2id$v=19$m=65536,t=2,p=1$57MrR6cTro2BCEcnwQvMEQ$D8YxbxnX8EU2ohWyjY2VWS2yYmKYZV+LJhVPXA4bRsY";
+
 void ensureSodium()
 {
     if (sodium_init() < 0)
@@ -32,16 +37,17 @@ QString HashPassword(const QString& password)
 
 bool VerifyPassword(const QString& hash, const QString& password)
 {
-    const QByteArray stored = hash.toLatin1();
-    if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
-        return false;
+    QByteArray stored = hash.toLatin1();
+    const bool usable = !stored.isEmpty() && stored.size() < crypto_pwhash_STRBYTES;
+    if (!usable)
+        stored = QByteArray(kNoOnesHash);
     ensureSodium();
     QByteArray plain = password.toUtf8();
     const bool ok =
         crypto_pwhash_str_verify(stored.constData(), plain.constData(), static_cast<unsigned long long>(plain.size()))
         == 0;
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
-    return ok;
+    return usable && ok;
 }
 
 QString NewPasswordProblem(const QString& first, const QString& second)

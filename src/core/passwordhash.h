@@ -8,7 +8,8 @@ namespace zav::core {
 // parameters), for user logins and the administrator lock alike.
 QString HashPassword(const QString& password);
 // Checks a password against such a hash in constant time; false for an empty
-// or malformed hash.
+// or malformed hash. A missing hash (empty) costs one full check as well, so
+// that a login for a name that does not exist takes as long as a wrong password.
 bool VerifyPassword(const QString& hash, const QString& password);
 
 // Why a new password typed twice is refused; empty when it is taken. The same

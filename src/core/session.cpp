@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <cstdlib>
 #include <exception>
@@ -68,6 +69,17 @@ constexpr TableSpec kTableSet[] = {
 };
 
 const QString kSystemComponent = QStringLiteral("uni");
+
+// A SQLite file without these is some other program's database (or an empty
+// one); a missing table beside them is reported when the table opens.
+void requireOwnTables(Database& db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT count(DISTINCT lower(name)) FROM sqlite_master WHERE type = 'table' "
+        "AND lower(name) IN ('system', 'kunden', 'gafelder1')"));
+    if (!q.next() || q.value(0).toInt() != 3)
+        throw db::DbFileError(db::FileProblem::Foreign, db.mainFile());
+}
 
 // Hides the progress bar when the connect ends by an exception, so a failed
 // connect does not leave a bar that looks like work still going on.
@@ -157,7 +169,7 @@ void Session::SetDatabaseFolder(const QString& dbDir)
     PrintDbFile = PrintDatabaseFile(dbDir);
 }
 
-void Session::ConnectDatabase()
+void Session::ConnectDatabase(Refused refused)
 {
     HideProgressOnFailure hideOnFailure(m_progress);
     m_progress.setVisible(true);
@@ -181,7 +193,7 @@ void Session::ConnectDatabase()
     m_pictureDb.clear();
     m_progress.setPosition(5);
 
-    openMainConnection(mainFile);
+    openMainConnection(mainFile, refused);
     m_progress.setPosition(10);
 
     // The tables are bound to the one connection from their creation on; the
@@ -217,26 +229,38 @@ void Session::ConnectDatabase()
     connectPictureDatabase();
 }
 
-void Session::openMainConnection(const QString& file)
+void Session::openMainConnection(const QString& file, Refused refused)
 {
     try {
+        db::checkDatabaseFile(file);
         if (!m_db) {
-            m_db = std::make_unique<Database>(file);
+            auto opened = std::make_unique<Database>(file);
+            requireOwnTables(*opened);
+            m_db = std::move(opened);
         } else {
             // The session keeps its connection (its tables are bound to it); the
             // file is opened afresh so that a vanished or damaged database is
             // refused now, as at start-up.
             Database check(file);
+            requireOwnTables(check);
         }
     } catch (const DbError& e) {
-        // Jet's message named a password for every cause; the real cause follows it.
-        m_dialogs.message(QStringLiteral("Unzulässiges Passwort für die Datenbank. Programm wird beendet !\n\n")
-                              + e.message(),
-                          QStringLiteral("Fehler bei der Datenbankverbindung"), ui::Buttons::Ok);
+        if (refused == Refused::Throw)
+            throw;
+        m_dialogs.message(e.message(), kConnectionErrorCaption, ui::Buttons::Ok);
         exit(kExitConnectionRefused);
     }
     if (m_tables.empty())
         createTables();
+}
+
+void Session::Disconnect()
+{
+    RuntimeTable.reset();
+    m_byComponent.clear();
+    m_tables.clear();
+    m_db.reset();
+    m_pictureDb.clear();
 }
 
 void Session::createTables()
@@ -264,7 +288,8 @@ void Session::connectPictureDatabase()
     const QString name = GetCurrentPicDBName();
     const QFileInfo file(QDir(GlobalPaths.PicDbDir).absoluteFilePath(name));
     if (!file.isFile())
-        throw DbError(QStringLiteral("Die Bilder-Datenbank \"%1\" wurde nicht gefunden.").arg(file.absoluteFilePath()));
+        throw DbError(QStringLiteral("Die Bilddatenbank %1 fehlt.")
+                          .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
     if (QDir(file.absolutePath()) != QDir(m_db->folder()))
         throw DbError(QStringLiteral("Die Bilder-Datenbank \"%1\" liegt nicht im Datenbankordner \"%2\".")
                           .arg(file.absoluteFilePath(), m_db->folder()));

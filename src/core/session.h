@@ -27,6 +27,8 @@ using ui::SessionExit;
 
 // Exit code when the main database cannot be opened.
 inline constexpr int kExitConnectionRefused = 1;
+// The caption of every message about a database that cannot be used.
+inline const QString kConnectionErrorCaption = QStringLiteral("Fehler bei der Datenbankverbindung");
 
 // The shared state of one program run: the connection to the branch's main
 // database with its table components, the logged-in user, the current report,
@@ -76,17 +78,31 @@ public:
     // Where the program's files lie, for this session's AppDir and BaseDir.
     BaseLayout layout() const { return BaseLayout(AppDir, BaseDir); }
 
+    // What ConnectDatabase does with a main database that cannot be opened.
+    enum class Refused {
+        EndProgram,  // shows the cause and ends the program (exit(kExitConnectionRefused))
+        Throw,       // throws the DbFileError (or DbError) for the caller to show
+    };
+
     // (Re)connects: checks and opens the main database `MainDbFile` ("ga.mdb" of
     // the current directory when empty), sets GlobalPaths.PrintDir and
     // ReportsDir, closes and reopens every table component (each then stands on
     // its first row; filters that are switched on stay, except on
     // `Versicherungen`; sorts are lost, then `Buchungen_Lexware` is sorted by
     // "Belegdatum" and `SKR03` by "Kontonummer"), and attaches the current
-    // picture database. A main database that cannot be opened shows its message
-    // and ends the program (exit(kExitConnectionRefused)). Any later failure, a
-    // missing picture database among them, throws DbError; the progress bar is
+    // picture database. The main database is refused when it is empty, damaged,
+    // write-protected, locked, no SQLite file or lacks the program's tables;
+    // the message names the file and the cause, with the caption
+    // kConnectionErrorCaption. Any later failure throws DbError, a missing
+    // picture database "Die Bilddatenbank <Pfad> fehlt."; the progress bar is
     // hidden in every case.
-    void ConnectDatabase();
+    void ConnectDatabase(Refused refused = Refused::EndProgram);
+
+    // Closes the main connection and drops the table components, as before the
+    // first connect, so that the session can connect to another database
+    // folder. Only while nothing is bound to the tables: for a start-up that
+    // failed before the pages were built.
+    void Disconnect();
 
     // File name of the current picture database (PictureSeries::newestFileName;
     // "0.mdb" when the row is missing). Leaves `uni` unfiltered.
@@ -100,7 +116,7 @@ public:
     [[noreturn]] void exit(int code);
 
 private:
-    void openMainConnection(const QString& file);
+    void openMainConnection(const QString& file, Refused refused);
     void createTables();
     void connectPictureDatabase();
 

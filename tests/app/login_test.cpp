@@ -7,8 +7,14 @@
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 using namespace zav::app;
 using namespace zav::core;
@@ -25,6 +31,7 @@ const QString kLogin = QStringLiteral("Anmeldung ");
 const QString kNamePrompt = QStringLiteral("Bitte Benutzernamen eingeben :");
 const QString kPasswordPrompt = QStringLiteral("Bitte Passwort eingeben :");
 const QString kLoginFailed = QStringLiteral("Fehler bei der Anmeldung");
+const QString kRefused = QStringLiteral("Unbekannter Benutzer oder falsches Passwort !");
 const QString kNewUser = QStringLiteral("Neuer Benutzer");
 const QString kNewPassword = QStringLiteral("Wählen Sie ein Passwort. Es gilt auch für die Administration (F11) :");
 const QString kRepeatPassword = QStringLiteral("Passwort wiederholen :");
@@ -149,28 +156,34 @@ TEST_F(LoginTest, AnExistingUserMeansNoFirstUserDialog)
     EXPECT_EQ(userRows(), 1);
 }
 
-// The start-up login: what each answer leads to.
+// The start-up login: what each series of answers leads to.
+struct Try {
+    QString name;
+    std::optional<QString> password;  // nullopt: Cancel
+};
+
 struct LoginCase {
     const char* name;
-    QString typedName;
-    std::optional<QString> password;  // nullopt: Cancel
-    QString message;                  // empty: none
-    int exitCode;                     // -1: logged in
+    std::vector<Try> tries;
+    int exitCode;  // -1: logged in with the last try's name
 };
 
 class StartupLoginTest : public LoginTest, public ::testing::WithParamInterface<LoginCase> {};
 
-TEST_P(StartupLoginTest, LogsInOrEndsTheProgram)
+TEST_P(StartupLoginTest, AllowsThreeTriesWithOneMessageForEveryRefusal)
 {
     addUser(QStringLiteral("Anna"), 3, 499, QStringLiteral("Geheim1"));
     addUser(QStringLiteral("O'Neil"), 4, 700, QStringLiteral("pw'2"));
     const LoginCase& c = GetParam();
-    expectLogin(c.typedName, c.password);
-    if (!c.message.isEmpty())
-        dialogs.expectMessage(c.message, kLoginFailed);
+    for (size_t i = 0; i < c.tries.size(); ++i) {
+        expectLogin(c.tries[i].name, c.tries[i].password);
+        const bool last = i + 1 == c.tries.size();
+        if (!last || (c.exitCode == 1))
+            dialogs.expectMessage(kRefused, kLoginFailed);
+    }
     if (c.exitCode < 0) {
         LoginUser(session);
-        EXPECT_EQ(session.CurrentUserName, c.typedName);
+        EXPECT_EQ(session.CurrentUserName, c.tries.back().name);
         EXPECT_TRUE(exitCodes.isEmpty());
     } else {
         EXPECT_THROW(LoginUser(session), SessionExit);
@@ -182,14 +195,62 @@ TEST_P(StartupLoginTest, LogsInOrEndsTheProgram)
 INSTANTIATE_TEST_SUITE_P(
     Answers, StartupLoginTest,
     ::testing::Values(
-        LoginCase{"Right", QStringLiteral("Anna"), QStringLiteral("Geheim1"), {}, -1},
-        LoginCase{"ApostropheInName", QStringLiteral("O'Neil"), QStringLiteral("pw'2"), {}, -1},
-        LoginCase{"WrongPassword", QStringLiteral("Anna"), QStringLiteral("geheim1"),
-                  QStringLiteral("Falsches Passwort !"), 1},
-        LoginCase{"UnknownName", QStringLiteral("User1"), QStringLiteral("Geheim1"),
-                  QStringLiteral("Unbekannter Benutzer !"), 1},
-        LoginCase{"Cancel", QStringLiteral("Anna"), std::nullopt, {}, 0}),
+        LoginCase{"Right", {{QStringLiteral("Anna"), QStringLiteral("Geheim1")}}, -1},
+        LoginCase{"ApostropheInName", {{QStringLiteral("O'Neil"), QStringLiteral("pw'2")}}, -1},
+        LoginCase{"WrongPasswordThenRight",
+                  {{QStringLiteral("Anna"), QStringLiteral("geheim1")}, {QStringLiteral("Anna"), QStringLiteral("Geheim1")}},
+                  -1},
+        LoginCase{"UnknownNameTwiceThenRight",
+                  {{QStringLiteral("User1"), QStringLiteral("Geheim1")},
+                   {QStringLiteral("Berta"), QStringLiteral("Geheim1")},
+                   {QStringLiteral("O'Neil"), QStringLiteral("pw'2")}},
+                  -1},
+        LoginCase{"ThreeRefusals",
+                  {{QStringLiteral("Anna"), QStringLiteral("x")},
+                   {QStringLiteral("User1"), QStringLiteral("Geheim1")},
+                   {QStringLiteral("O'Neil"), QStringLiteral("Geheim1")}},
+                  1},
+        LoginCase{"CancelAfterARefusal",
+                  {{QStringLiteral("Anna"), QStringLiteral("x")}, {QStringLiteral("Anna"), std::nullopt}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The time a refusal takes does not tell whether the name exists: an unknown
+// name costs the same password check as a wrong password.
+TEST_F(LoginTest, AnUnknownNameTakesAsLongAsAWrongPassword)
+{
+    addUser(QStringLiteral("Anna"), 3, 600, QStringLiteral("a"));
+    addUser(QStringLiteral("Alt"), 4, 600, QString());
+    session.database().exec(QStringLiteral("UPDATE System SET WertMemo = NULL WHERE WertText = 'Alt'"));
+    session.system().reopen();
+    auto timeOf = [this](const QString& name) {
+        expectLogin(name, QStringLiteral("falsch"));
+        dialogs.expectMessage(kRefused, kLoginFailed);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(ReloginUser(session));
+        return timer.nsecsElapsed();
+    };
+    // The fastest of several rounds, taken in turn, so that a busy machine slows all three alike.
+    const QStringList names = {QStringLiteral("Anna"), QStringLiteral("Niemand"), QStringLiteral("Alt")};
+    std::vector<qint64> fastest(names.size(), std::numeric_limits<qint64>::max());
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < names.size(); ++i)
+            fastest[size_t(i)] = std::min(fastest[size_t(i)], timeOf(names[i]));
+    }
+    const qint64 wrongPassword = fastest[0];
+    // The check itself takes tens of milliseconds; a lookup alone well under one.
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_GT(fastest[size_t(i)], wrongPassword / 8)
+            << names[i].toStdString() << ": " << fastest[size_t(i)] << " ns against " << wrongPassword << " ns";
+}
+
+TEST_F(LoginTest, WithoutAnyUserTheFirstRefusalEndsTheProgram)
+{
+    expectLogin(QStringLiteral("User1"), QStringLiteral("pw"));
+    dialogs.expectMessage(kRefused, kLoginFailed);
+    EXPECT_THROW(LoginUser(session), SessionExit);
+    EXPECT_EQ(exitCodes, QVector<int>{1});
+}
 
 TEST_F(LoginTest, CancelAtTheNameEndsTheProgramWithoutAskingForThePassword)
 {
@@ -206,8 +267,10 @@ TEST_F(LoginTest, AUserWithoutPasswordCannotLogIn)
                                            "VALUES ('UserName', 'Alt', 5, ?)"),
                             {StoredUserLevel(1000)});
     session.system().reopen();
-    expectLogin(QStringLiteral("Alt"), QString());
-    dialogs.expectMessage(QStringLiteral("Falsches Passwort !"), kLoginFailed);
+    for (int i = 0; i < 3; ++i) {
+        expectLogin(QStringLiteral("Alt"), QString());
+        dialogs.expectMessage(kRefused, kLoginFailed);
+    }
     EXPECT_THROW(LoginUser(session), SessionExit);
     EXPECT_EQ(exitCodes, QVector<int>{1});
 }
@@ -220,10 +283,10 @@ TEST_F(LoginTest, AFailedReloginKeepsTheLoggedInUser)
     LoginUser(session);
 
     expectLogin(QStringLiteral("Bernd"), QStringLiteral("a"));
-    dialogs.expectMessage(QStringLiteral("Falsches Passwort !"), kLoginFailed);
+    dialogs.expectMessage(kRefused, kLoginFailed);
     EXPECT_FALSE(ReloginUser(session));
     expectLogin(QStringLiteral("Carla"), QStringLiteral("c"));
-    dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer !"), kLoginFailed);
+    dialogs.expectMessage(kRefused, kLoginFailed);
     EXPECT_FALSE(ReloginUser(session));
     EXPECT_EQ(session.system().recordCount(), 0);  // left filtered to the unknown name
     dialogs.expectInput(kLogin, kNamePrompt, std::nullopt);
@@ -239,6 +302,65 @@ TEST_F(LoginTest, AFailedReloginKeepsTheLoggedInUser)
     EXPECT_EQ(UserLabelText(session), QStringLiteral("Bernd ID 4"));
     EXPECT_EQ(session.CurrentUserLevel, 100);
 }
+
+// Two programs start at once on a base without users; both have found the
+// user list empty and asked. Whether the second commits after the first or
+// while it does, one administrator is made, and the other program is told.
+class FirstUserRaceTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstUserRaceTest, TwoProgramsStartingAtOnceMakeOneAdministrator)
+{
+    const bool oneAfterTheOther = GetParam();
+    TempBase base;
+    const QStringList names = {QStringLiteral("Anna"), QStringLiteral("Bernd")};
+    const QStringList passwords = {QStringLiteral("eins"), QStringLiteral("zwei")};
+    QProcess programs[2];
+    for (int i = 0; i < 2; ++i) {
+        programs[i].setProcessChannelMode(QProcess::SeparateChannels);
+        programs[i].start(QStringLiteral(ZAV_FIRSTUSER_EXE), {base.mainDb(), names[i], passwords[i]});
+    }
+    // Both have checked the user list and wait at the first question.
+    for (QProcess& p : programs) {
+        ASSERT_TRUE(p.waitForStarted(10000));
+        while (!p.canReadLine())
+            ASSERT_TRUE(p.waitForReadyRead(20000)) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.readLine().trimmed(), "ready");
+    }
+    QByteArray said[2];
+    for (int i = 0; i < 2; ++i) {
+        programs[i].write("go\n");
+        if (oneAfterTheOther || i == 1) {
+            for (int j = oneAfterTheOther ? i : 0; j <= i; ++j) {
+                ASSERT_TRUE(programs[j].waitForFinished(60000));
+                EXPECT_EQ(programs[j].exitCode(), 0) << programs[j].readAllStandardError().toStdString();
+                said[j] = programs[j].readAllStandardOutput().trimmed();
+            }
+        }
+    }
+    const int created = said[0] == "created" ? 0 : 1;
+    EXPECT_EQ(said[created], "created");
+    EXPECT_EQ(said[1 - created], "taken");
+    if (oneAfterTheOther) {
+        EXPECT_EQ(created, 0);
+    }
+
+    Database db(base.mainDb());
+    QSqlQuery users = db.exec(QStringLiteral("SELECT WertText, WertInteger, WertMemo FROM System WHERE Feld = 'UserName'"));
+    ASSERT_TRUE(users.next());
+    EXPECT_EQ(users.value(0).toString(), names[created]);
+    EXPECT_EQ(users.value(1).toInt(), kFirstUserId);
+    EXPECT_TRUE(VerifyPassword(users.value(2).toString(), passwords[created]));
+    EXPECT_FALSE(users.next()) << "a second user " << users.value(0).toString().toStdString();
+    // The administrator password is the one of the user who was made.
+    QSqlQuery admin = db.exec(QStringLiteral("SELECT WertText FROM System WHERE Feld = ? AND Typ = ?"),
+                              {kAdminPasswordFeld, kAdminPasswordTyp});
+    ASSERT_TRUE(admin.next());
+    EXPECT_TRUE(VerifyPassword(admin.value(0).toString(), passwords[created]));
+    EXPECT_FALSE(admin.next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, FirstUserRaceTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OneAfterTheOther" : "AtOnce"; });
 
 TEST(PasswordHash, VerifiesOnlyTheRightPasswordAgainstAWellFormedHash)
 {

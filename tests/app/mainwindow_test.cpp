@@ -25,10 +25,14 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace zav::app;
 using namespace zav::core;
@@ -253,29 +257,120 @@ TEST_F(MainWindowTest, ABranchWithYearFoldersWaitsForTheYear)
     EXPECT_EQ(window->LB_Year->text(), QStringLiteral("Jahr    : 2024"));
 }
 
-TEST_F(MainWindowTest, ABranchWithoutMainDatabaseEndsTheProgramWithCode1)
+// A branch folder that cannot be started, and the message that says why.
+struct DamagedCase {
+    const char* name;
+    // Spoils the branch; `hold` keeps what must stay open during the start.
+    std::function<void(TempBase& base, std::unique_ptr<Database>& hold)> damage;
+    const char* message;  // <ga>: the path of ga.mdb, <pic>: of gaPic0.mdb
+    const char* caption;
+    bool writeProtection;  // root can write anyway: such a case is skipped for root
+};
+
+void resize(const QString& file, qint64 size)
 {
-    ASSERT_TRUE(QDir(base.root()).mkpath(QStringLiteral("DB/Leer")));
-    open();
-    dialogs.expectMessage(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"));
-    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Leer"));
-    dialogs.verify();
-    EXPECT_EQ(exitCodes, QVector<int>{1});
-    EXPECT_FALSE(window->session().isConnected());
-    EXPECT_FALSE(window->PageControl1->isVisibleTo(window.get()));
+    QFile f(file);
+    ASSERT_TRUE(f.resize(size)) << file.toStdString();
 }
 
-TEST_F(MainWindowTest, AMissingPictureDatabaseEndsTheProgramWithCode1)
+class DamagedBaseTest : public MainWindowTest, public ::testing::WithParamInterface<DamagedCase> {
+protected:
+    ~DamagedBaseTest() override
+    {
+        // The temporary folder must be removable again.
+        for (const QString& path : {base.dbDir(), base.mainDb()})
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    }
+};
+
+TEST_P(DamagedBaseTest, SaysWhatIsWrongAndLetsTheUserChooseAnotherBranch)
 {
-    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb"))));
+    const DamagedCase& c = GetParam();
+    if (c.writeProtection && geteuid() == 0) {
+        GTEST_SKIP() << "root writes to write-protected files";
+    }
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    // A sound branch beside the damaged one.
+    const QDir db(QDir(base.root()).filePath(QStringLiteral("DB")));
+    ASSERT_TRUE(db.mkpath(QStringLiteral("Gut")));
+    for (const QString& name : QDir(base.dbDir()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(base.file(name), db.filePath(QStringLiteral("Gut/") + name)));
+    std::unique_ptr<Database> hold;
+    c.damage(base, hold);
+
     open();
-    dialogs.expectMessage(QStringLiteral("Bilder - Datenbank nicht gefunden !"),
-                          QStringLiteral("Fehler bei der Initialisierung"));
+    const QString message = QString::fromUtf8(c.message)
+                                .replace(QStringLiteral("<ga>"), base.mainDb())
+                                .replace(QStringLiteral("<pic>"), base.file(QStringLiteral("gaPic0.mdb")));
+    dialogs.expectMessage(message, QString::fromUtf8(c.caption));
     choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
     dialogs.verify();
-    EXPECT_EQ(exitCodes, QVector<int>{1});
-    EXPECT_FALSE(window->PageControl1->isVisibleTo(window.get()));
+    hold.reset();
+
+    const QWidget* w = window.get();
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_FALSE(window->btnWait->isVisibleTo(w));
+    EXPECT_FALSE(window->session().isConnected());
+    EXPECT_FALSE(window->PageControl1->isVisibleTo(w));
+    EXPECT_TRUE(window->BranchYearBox->isVisibleTo(w));
+    QComboBox* branches = window->BranchYearBox->CB_Selected_Filiale;
+    EXPECT_EQ(branches->count(), 2);
+    EXPECT_EQ(branches->currentIndex(), -1);
+
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(branches, QStringLiteral("Gut"));
+    dialogs.verify();
+    EXPECT_TRUE(window->PageControl1->isVisibleTo(w));
+    EXPECT_EQ(window->LB_Filiale->text(), QStringLiteral("Filiale : Gut"));
+    EXPECT_EQ(QDir(window->session().DbDir), QDir(db.filePath(QStringLiteral("Gut"))));
+    EXPECT_TRUE(exitCodes.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, DamagedBaseTest,
+    ::testing::Values(
+        DamagedCase{"Truncated",
+                    [](TempBase& base, auto&) { resize(base.mainDb(), QFileInfo(base.mainDb()).size() / 2); },
+                    "Die Datei <ga> ist beschädigt.", "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"ZeroBytes", [](TempBase& base, auto&) { resize(base.mainDb(), 0); },
+                    "Die Datei <ga> ist leer.", "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"Text",
+                    [](TempBase& base, auto&) {
+                        QFile f(base.mainDb());
+                        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                        f.write("Kunden;Gutachten\nBerger;GA000001\n");
+                    },
+                    "Die Datei <ga> ist keine Datenbank dieses Programms.", "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"OtherProgramsDatabase",
+                    [](TempBase& base, auto&) {
+                        resize(base.mainDb(), 0);
+                        Database(base.mainDb()).exec(QStringLiteral("CREATE TABLE Adressen (Name TEXT)"));
+                    },
+                    "Die Datei <ga> ist keine Datenbank dieses Programms.", "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"ReadOnlyFile",
+                    [](TempBase& base, auto&) {
+                        ASSERT_TRUE(QFile::setPermissions(base.mainDb(), QFile::ReadOwner | QFile::ReadUser));
+                    },
+                    "Die Datei <ga> ist schreibgeschützt.", "Fehler bei der Datenbankverbindung", true},
+        DamagedCase{"ReadOnlyFolder",
+                    [](TempBase& base, auto&) {
+                        ASSERT_TRUE(QFile::setPermissions(base.dbDir(), QFile::ReadOwner | QFile::ExeOwner
+                                                                            | QFile::ReadUser | QFile::ExeUser));
+                    },
+                    "Die Datei <ga> ist schreibgeschützt.", "Fehler bei der Datenbankverbindung", true},
+        DamagedCase{"LockedByAnotherProgram",
+                    [](TempBase& base, std::unique_ptr<Database>& hold) {
+                        hold = std::make_unique<Database>(base.mainDb());
+                        hold->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                    },
+                    "Die Datei <ga> ist von einem anderen Programm gesperrt.", "Fehler bei der Datenbankverbindung",
+                    false},
+        DamagedCase{"MissingPictureDatabase",
+                    [](TempBase& base, auto&) { ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb")))); },
+                    "Die Bilddatenbank <pic> fehlt.", "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"NoMainDatabase", [](TempBase& base, auto&) { ASSERT_TRUE(QFile::remove(base.mainDb())); },
+                    "Unbekannte Filiale !", "Fehler bei der Anmeldung", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, AMissingDatabaseFolderLeavesTheBranchListEmpty)
 {
@@ -394,7 +489,8 @@ TEST_F(MainWindowTest, F12AppliesTheLayoutOfTheNewUsersLevel)
 
     // A wrong password keeps the user and the layout.
     expectLogin(QStringLiteral("Azubi"), QStringLiteral("falsch"));
-    dialogs.expectMessage(QStringLiteral("Falsches Passwort !"), QStringLiteral("Fehler bei der Anmeldung"));
+    dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer oder falsches Passwort !"),
+                          QStringLiteral("Fehler bei der Anmeldung"));
     pressKey(Qt::Key_F12);
     dialogs.verify();
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Chef ID 2"));
@@ -491,6 +587,99 @@ TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)
     repair->click();
     dialogs.verify();
     EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+}
+
+// Dialogs that take the focus from the window while they are open, as real
+// modal dialogs do; the answers come from the scripted dialogs.
+class FocusTakingDialogs final : public zav::ui::Dialogs {
+public:
+    explicit FocusTakingDialogs(ScriptedDialogs& script) : m_script(script) {}
+
+    Answer message(const QString& text, const QString& caption, Buttons buttons, zav::ui::Icon icon) override
+    {
+        takeFocus();
+        return m_script.message(text, caption, buttons, icon);
+    }
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        takeFocus();
+        return m_script.inputBox(caption, prompt, defaultText);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
+                                 bool secret) override
+    {
+        takeFocus();
+        return m_script.input(caption, prompt, defaultText, secret);
+    }
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current) override
+    {
+        takeFocus();
+        return m_script.choose(caption, prompt, items, current);
+    }
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.openFile(caption, folder, filter);
+    }
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.openFiles(caption, folder, filter);
+    }
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.saveFile(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_script.chooseFolder(caption, folder);
+    }
+    void error(const QString& text) override { m_script.error(text); }
+
+private:
+    static void takeFocus()
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    }
+    ScriptedDialogs& m_script;
+};
+
+// F12 after a click into the window: Cancel and a failed login each end the
+// re-login; the key does not bring the dialog a second time.
+TEST_F(MainWindowTest, F12ShowsItsDialogOnceWhenTheFocusIsInTheWindow)
+{
+    addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
+    FocusTakingDialogs focusTaking(dialogs);
+    MainWindow::Options options;
+    options.appDir = base.root();
+    options.dialogs = &focusTaking;
+    window = std::make_unique<MainWindow>(options);
+    window->session().exitHook = [this](int code) { exitCodes << code; };
+    expectLogin(QStringLiteral("Chef"), QStringLiteral("c"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+
+    auto* edit = new QLineEdit;
+    window->page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(edit);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    for (const bool cancel : {true, false}) {
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        if (cancel) {
+            dialogs.expectInput(kLogin, kNamePrompt, std::nullopt);
+        } else {
+            expectLogin(QStringLiteral("Chef"), QStringLiteral("falsch"));
+            dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer oder falsches Passwort !"),
+                                  QStringLiteral("Fehler bei der Anmeldung"));
+        }
+        pressKey(Qt::Key_F12);
+        dialogs.verify();
+    }
+    EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Chef ID 2"));
+    window.reset();
 }
 
 TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using zav::app::BaseFolder;
 using zav::app::ReadInitValue;
 using zav::app::SubfolderNames;
@@ -67,36 +69,67 @@ TEST(ReadInitValue, AMissingFileGivesAnEmptyText)
 }
 
 // The base folder for each kind of init file; "%NET%" stands for a folder
-// holding a real file ga.mdb, "%APP%" for the application folder.
+// holding a real file ga.mdb, "%APP%" for the application folder, "%INIT%" for
+// the init file. An init file that names nothing is no mistake; one that names
+// what is not there, or cannot be read, is said before the program's folder is used.
 struct BaseFolderCase {
     const char* name;
     const char* init;  // nullptr: no init file
     const char* expected;
+    const char* message;  // nullptr: none
+    enum { File, Unreadable, Folder } kind = File;
 };
 
 class BaseFolderTest : public ::testing::TestWithParam<BaseFolderCase> {};
 
-TEST_P(BaseFolderTest, UsesTheNamedFilesFolderOrElseTheApplicationFolder)
+TEST_P(BaseFolderTest, UsesTheNamedFilesFolderOrElseSaysWhyTheApplicationFolderIsUsed)
 {
+    const BaseFolderCase& c = GetParam();
+    if (c.kind == BaseFolderCase::Unreadable && geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
     QTemporaryDir app;
     QTemporaryDir net;
     writeFile(net.filePath(QStringLiteral("ga.mdb")), "x");
+    const QString initFile = app.filePath(QStringLiteral("zav_init.txt"));
     auto expand = [&](QString text) {
-        return text.replace(QStringLiteral("%NET%"), net.path()).replace(QStringLiteral("%APP%"), app.path());
+        return text.replace(QStringLiteral("%NET%"), net.path())
+            .replace(QStringLiteral("%APP%"), app.path())
+            .replace(QStringLiteral("%INIT%"), initFile);
     };
-    if (GetParam().init)
-        writeFile(app.filePath(QStringLiteral("zav_init.txt")), expand(QString::fromUtf8(GetParam().init)).toUtf8());
-    EXPECT_EQ(BaseFolder(app.path()), expand(QString::fromUtf8(GetParam().expected)));
+    if (c.kind == BaseFolderCase::Folder)
+        ASSERT_TRUE(QDir(app.path()).mkdir(QStringLiteral("zav_init.txt")));
+    else if (c.init)
+        writeFile(initFile, expand(QString::fromUtf8(c.init)).toUtf8());
+    if (c.kind == BaseFolderCase::Unreadable) {
+        ASSERT_TRUE(QFile::setPermissions(initFile, QFileDevice::WriteOwner));
+    }
+    ScriptedDialogs dialogs;
+    if (c.message)
+        dialogs.expectMessage(expand(QString::fromUtf8(c.message)), QStringLiteral("Fehler bei der Initialisierung"));
+    EXPECT_EQ(BaseFolder(app.path(), dialogs), expand(QString::fromUtf8(c.expected)));
+    dialogs.verify();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     InitFiles, BaseFolderTest,
-    ::testing::Values(BaseFolderCase{"NoInitFile", nullptr, "%APP%"},
-                      BaseFolderCase{"NamesAnExistingFile", "[ZAV_NetPath]{%NET%/ga.mdb}\n", "%NET%"},
-                      BaseFolderCase{"OnlyCommentLines", "// [ZAV_NetPath]{%NET%/ga.mdb}\n", "%APP%"},
-                      BaseFolderCase{"NamesAMissingFile", "[ZAV_NetPath]{%NET%/gone.mdb}\n", "%APP%"},
-                      BaseFolderCase{"NamesAFolder", "[ZAV_NetPath]{%NET%}\n", "%APP%"},
-                      BaseFolderCase{"EmptyValue", "[ZAV_NetPath]{}\n", "%APP%"}),
+    ::testing::Values(
+        BaseFolderCase{"NoInitFile", nullptr, "%APP%", nullptr},
+        BaseFolderCase{"NamesAnExistingFile", "[ZAV_NetPath]{%NET%/ga.mdb}\n", "%NET%", nullptr},
+        BaseFolderCase{"OnlyCommentLines", "// [ZAV_NetPath]{%NET%/ga.mdb}\n", "%APP%", nullptr},
+        BaseFolderCase{"EmptyValue", "[ZAV_NetPath]{}\n", "%APP%", nullptr},
+        BaseFolderCase{"NamesAMissingFile", "[ZAV_NetPath]{%NET%/gone.mdb}\n", "%APP%",
+                       "Die Datei %INIT% nennt die Datei %NET%/gone.mdb, die es nicht gibt.\n"
+                       "Es wird der Programmordner %APP% verwendet."},
+        BaseFolderCase{"NamesAFolder", "[ZAV_NetPath]{%NET%}\n", "%APP%",
+                       "Die Datei %INIT% nennt mit %NET% einen Ordner statt einer Datei.\n"
+                       "Es wird der Programmordner %APP% verwendet."},
+        BaseFolderCase{"Unreadable", "[ZAV_NetPath]{%NET%/ga.mdb}\n", "%APP%",
+                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.",
+                       BaseFolderCase::Unreadable},
+        BaseFolderCase{"IsAFolder", nullptr, "%APP%",
+                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.",
+                       BaseFolderCase::Folder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SubfolderNames, ListsOnlyFoldersSortedByNameIgnoringCase)
@@ -201,7 +234,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
                         QStringLiteral("pw"));
     RecordingView view;
     session.AppDir = base.root();
-    zav::app::StartSession(session, view, QStringLiteral("Test"), QString());
+    EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
     EXPECT_TRUE(exitCodes.isEmpty());
 
@@ -241,6 +274,33 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2k")), 0);
     // Without its row the download folder is written nowhere.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'SD3_Export_Pfad'")), 0);
+}
+
+TEST(StartSession, AFailureOnceThePagesAreBuiltShowsTheErrorAndEndsTheProgramWithCode1)
+{
+    TempBase base;
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    zav::db::Database(base.mainDb())
+        .exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON tblBilderBLOB2k BEGIN "
+                             "SELECT RAISE(ABORT, 'gesperrt'); END"));
+    zav::db::Database(base.mainDb()).exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    QVector<int> exitCodes;
+    session.exitHook = [&exitCodes](int code) { exitCodes << code; };
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                        QStringLiteral("Anna"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                        QStringLiteral("pw"));
+    dialogs.expectError(QStringLiteral("Datenbankfehler: gesperrt"), /*textIsPrefix=*/true);
+    RecordingView view;
+    EXPECT_THROW(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()), zav::core::SessionExit);
+    dialogs.verify();
+    EXPECT_EQ(exitCodes, QVector<int>{1});
+    EXPECT_EQ(view.steps.last(), QStringLiteral("wait off"));
 }
 
 }  // namespace

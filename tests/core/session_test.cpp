@@ -24,7 +24,6 @@ using zav::test::TempBase;
 
 namespace {
 
-const QString kRefused = QStringLiteral("Unzulässiges Passwort für die Datenbank. Programm wird beendet !\n\n");
 const QString kRefusedCaption = QStringLiteral("Fehler bei der Datenbankverbindung");
 
 class SessionTest : public zav::test::SessionFixture {
@@ -139,8 +138,8 @@ TEST_F(SessionTest, AMissingPictureDatabaseFailsAfterEveryMainTableIsOpen)
         session.ConnectDatabase();
         FAIL() << "the connect must fail";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Die Bilder-Datenbank \"%1\" wurde nicht gefunden.")
-                                   .arg(base.file(QStringLiteral("gaPic0.mdb"))));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(base.file(QStringLiteral("gaPic0.mdb"))));
     }
     for (const QString& component : Session::tableComponents())
         EXPECT_TRUE(session.table(component).isOpen()) << component.toStdString();
@@ -212,7 +211,7 @@ struct RefusedCase {
 
 class RefusedConnectionTest : public SessionTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedConnectionTest, ShowsTheMessageWithItsCauseAndEndsWithANonZeroCode)
+TEST_P(RefusedConnectionTest, ShowsTheCauseAndEndsWithANonZeroCode)
 {
     const RefusedCase& c = GetParam();
     if (c.reconnect)
@@ -222,8 +221,7 @@ TEST_P(RefusedConnectionTest, ShowsTheMessageWithItsCauseAndEndsWithANonZeroCode
     else
         damage(base.mainDb());
     const QString cause = QString::fromUtf8(c.cause).arg(base.mainDb());
-    dialogs.expectMessage(kRefused + cause, kRefusedCaption, zav::ui::Buttons::Ok, zav::ui::Answer::Ok,
-                          zav::ui::Icon::None, /*textIsPrefix=*/true);
+    dialogs.expectMessage(cause, kRefusedCaption);
 
     try {
         session.ConnectDatabase();
@@ -238,11 +236,42 @@ TEST_P(RefusedConnectionTest, ShowsTheMessageWithItsCauseAndEndsWithANonZeroCode
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedConnectionTest,
-    ::testing::Values(RefusedCase{"DamagedAtStartUp", false, false, "Die Datei \"%1\" ist keine SQLite-Datenbank"},
-                      RefusedCase{"DamagedAtReconnect", true, false, "Die Datei \"%1\" ist keine SQLite-Datenbank"},
+    ::testing::Values(RefusedCase{"JetFileAtStartUp", false, false, "Die Datei %1 ist keine Datenbank dieses Programms."},
+                      RefusedCase{"JetFileAtReconnect", true, false, "Die Datei %1 ist keine Datenbank dieses Programms."},
                       RefusedCase{"MissingAtStartUp", false, true, "Die Datenbank \"%1\" wurde nicht gefunden."},
                       RefusedCase{"MissingAtReconnect", true, true, "Die Datenbank \"%1\" wurde nicht gefunden."}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, ARefusalTheCallerReportsThrowsItsCauseAndShowsNothing)
+{
+    damage(base.mainDb());
+    try {
+        session.ConnectDatabase(Session::Refused::Throw);
+        FAIL() << "the connect must fail";
+    } catch (const zav::db::DbFileError& e) {
+        EXPECT_EQ(e.problem(), zav::db::FileProblem::Foreign);
+        EXPECT_EQ(e.message(), QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.").arg(base.mainDb()));
+    }
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_FALSE(progress.visible);
+    EXPECT_FALSE(session.isConnected());
+}
+
+TEST_F(SessionTest, AfterDisconnectTheSessionConnectsToAnotherDatabaseFolder)
+{
+    // A start that got as far as the tables and then failed on the picture database.
+    ASSERT_TRUE(QFile::rename(base.file(QStringLiteral("gaPic0.mdb")), base.file(QStringLiteral("weg.mdb"))));
+    EXPECT_THROW(session.ConnectDatabase(Session::Refused::Throw), DbError);
+    ASSERT_TRUE(session.isConnected());
+    session.Disconnect();
+    EXPECT_FALSE(session.isConnected());
+
+    TempBase other(QStringLiteral("Zweite"));
+    session.SetDatabaseFolder(other.dbDir());
+    session.ConnectDatabase(Session::Refused::Throw);
+    EXPECT_EQ(session.database().mainFile(), other.mainDb());
+    EXPECT_EQ(session.pictureDatabase(), QStringLiteral("gaPic0"));
+}
 
 TEST_F(SessionTest, AnEmptyMainFileNameOpensGaMdbOfTheCurrentDirectory)
 {

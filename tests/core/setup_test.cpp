@@ -1,10 +1,17 @@
 #include "core/setup.h"
 #include "platform/db/database.h"
 
+#include "support/tempbase.h"
+
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -44,4 +51,112 @@ TEST(SetUp, BranchAndYearAreOneFolderNameEach)
             << branch << " " << year;
     }
     EXPECT_FALSE(QDir(dir.path()).exists(QStringLiteral("x")));
+}
+
+namespace {
+
+// Every entry below `root`, broken links too, as paths relative to it.
+QStringList tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(root).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// A set-up that must be refused, and what is in the base folder beforehand.
+struct RefusedSetUp {
+    const char* name;
+    std::function<void(const QString& base)> before;
+    const char* base;  // "%BASE%" for the base folder
+    const char* branch;
+    const char* year;
+    const char* message;  // "%BASE%" for the base folder
+};
+
+class SetUpRefusalTest : public ::testing::TestWithParam<RefusedSetUp> {};
+
+TEST_P(SetUpRefusalTest, LeavesTheBaseFolderAsItWas)
+{
+    const RefusedSetUp& c = GetParam();
+    QTemporaryDir dir;
+    zav::test::CurrentDirGuard restore;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto expand = [&](const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("%BASE%"), dir.path()); };
+    if (c.before)
+        c.before(dir.path());
+    const QStringList before = tree(dir.path());
+    try {
+        zav::core::CreateDatabaseFolder(expand(c.base), QString::fromUtf8(c.branch), QString::fromUtf8(c.year));
+        FAIL() << "set up";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), expand(c.message));
+    }
+    EXPECT_EQ(tree(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetUpRefusalTest,
+    ::testing::Values(
+        RefusedSetUp{"EmptyBaseFolder", {}, "", "Demo", "2026", "Es wurde kein Basisordner angegeben."},
+        RefusedSetUp{"BlankBaseFolder", {}, " ", "Demo", "", "Es wurde kein Basisordner angegeben."},
+        RefusedSetUp{"LeadingBlankInTheBranch", {}, "%BASE%", " Demo", "", "Ungültiger Name für die Filiale: \" Demo\""},
+        RefusedSetUp{"TrailingBlankInTheBranch", {}, "%BASE%", "Demo ", "2026",
+                     "Ungültiger Name für die Filiale: \"Demo \""},
+        RefusedSetUp{"TrailingBlankInTheYear", {}, "%BASE%", "Demo", "2026 ", "Ungültiger Name für das Jahr: \"2026 \""},
+        RefusedSetUp{"YearBelowABranchWithItsOwnDatabase",
+                     [](const QString& base) { zav::core::CreateDatabaseFolder(base, QStringLiteral("Demo")); },
+                     "%BASE%", "Demo", "2026",
+                     "Die Filiale \"Demo\" hat eine eigene Datenbank (%BASE%/DB/Demo/ga.mdb). Ein Jahresordner "
+                     "darunter würde sie unerreichbar machen und wird nicht angelegt."},
+        RefusedSetUp{"BranchDatabaseBesideYearFolders",
+                     [](const QString& base) {
+                         zav::core::CreateDatabaseFolder(base, QStringLiteral("Demo"), QStringLiteral("2025"));
+                         QDir(base).mkpath(QStringLiteral("DB/Demo/2024"));
+                     },
+                     "%BASE%", "Demo", "",
+                     "Die Filiale \"Demo\" hat bereits Jahresordner (2024, 2025). Eine Datenbank direkt in der "
+                     "Filiale wäre nicht zu erreichen und wird nicht angelegt."},
+        RefusedSetUp{"ABlockingPictureDatabase",
+                     [](const QString& base) { writeFile(base + QStringLiteral("/DB/Demo/2026/gaPic0.mdb"), "alt"); },
+                     "%BASE%", "Demo", "2026",
+                     "Die Datenbank \"%BASE%/DB/Demo/2026/gaPic0.mdb\" existiert bereits und wird nicht "
+                     "überschrieben."},
+        RefusedSetUp{"AFileWhereADataFolderGoes",
+                     [](const QString& base) { writeFile(base + QStringLiteral("/Druck"), "kein Ordner"); },
+                     "%BASE%", "Demo", "2026",
+                     "Der Ordner \"%BASE%/Druck\" kann nicht angelegt werden: dort liegt eine Datei."},
+        RefusedSetUp{"AFileWhereTheBranchFolderGoes",
+                     [](const QString& base) { writeFile(base + QStringLiteral("/DB/Demo"), "kein Ordner"); },
+                     "%BASE%", "Demo", "2026",
+                     "Der Ordner \"%BASE%/DB/Demo\" kann nicht angelegt werden: dort liegt eine Datei."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+TEST(SetUp, AFailureAfterTheFirstFilesRemovesWhatWasMade)
+{
+    QTemporaryDir dir;
+    // A link to nowhere passes every check and still keeps the last data folder from being made.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nirgends")), dir.filePath(QStringLiteral("template"))));
+    const QStringList before = tree(dir.path());
+    try {
+        zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Demo"), QStringLiteral("2026"));
+        FAIL() << "set up";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                                   .arg(dir.filePath(QStringLiteral("template"))));
+    }
+    EXPECT_EQ(tree(dir.path()), before);
 }

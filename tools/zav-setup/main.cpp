@@ -19,8 +19,11 @@ int main(int argc, char** argv)
         const QString dbDir = zav::core::CreateDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString());
         QTextStream(stdout) << "Datenbankordner angelegt: " << dbDir << "\n";
         return 0;
-    } catch (const zav::db::DbError& e) {
+    } catch (const zav::Error& e) {
         err << e.message() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -46,50 +47,125 @@ QString canonicalSiblingName(const QString& name)
     return QStringLiteral("gaPic") + lower.mid(5);
 }
 
+// The problem behind a failed SQLite call, when it is one the user can act on.
+std::optional<FileProblem> problemOf(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;  // the primary result code
+    if (!ok)
+        return std::nullopt;
+    switch (code) {
+    case SQLITE_CORRUPT:
+        return FileProblem::Damaged;
+    case SQLITE_NOTADB:
+        return FileProblem::Foreign;
+    case SQLITE_READONLY:
+        return FileProblem::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileProblem::Locked;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The checks of checkDatabaseFile; a new file that is being filled may be empty.
+void checkFile(const QString& path, bool allowEmpty)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DbFileError(FileProblem::Missing, path);
+    if (!info.isFile())
+        throw DbFileError(FileProblem::NotAFile, path);
+    if (!allowEmpty && info.size() == 0)
+        throw DbFileError(FileProblem::Empty, path);
+    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+        throw DbFileError(FileProblem::ReadOnly, path);
+}
+
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
+
+DbFileError::DbFileError(FileProblem problem, const QString& file)
+    : DbError(text(problem, file)), m_problem(problem), m_file(file)
+{
+}
+
+QString DbFileError::text(FileProblem problem, const QString& file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    switch (problem) {
+    case FileProblem::Missing:
+        return QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(path);
+    case FileProblem::NotAFile:
+        return QStringLiteral("\"%1\" ist keine Datenbankdatei.").arg(path);
+    case FileProblem::Empty:
+        return QStringLiteral("Die Datei %1 ist leer.").arg(path);
+    case FileProblem::Damaged:
+        return QStringLiteral("Die Datei %1 ist beschädigt.").arg(path);
+    case FileProblem::Foreign:
+        return QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.").arg(path);
+    case FileProblem::ReadOnly:
+        return QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(path);
+    case FileProblem::Locked:
+        return QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt.").arg(path);
+    }
+    return path;
+}
+
+void checkDatabaseFile(const QString& path)
+{
+    checkFile(QFileInfo(path).absoluteFilePath(), /*allowEmpty=*/false);
+}
 
 Database::Database(const QString& mainFile)
 {
     const QFileInfo info(mainFile);
     m_mainFile = info.absoluteFilePath();
     m_folder = info.absolutePath();
-    if (!info.exists())
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(m_mainFile));
-    if (!info.isFile())
-        throw DbError(QStringLiteral("\"%1\" ist keine Datenbankdatei.").arg(m_mainFile));
+    checkFile(m_mainFile, /*allowEmpty=*/true);
 
     m_connectionName = newConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(existingFileUri(m_mainFile));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!m_db.open()) {
-        const QString cause = m_db.lastError().text();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_mainFile, cause));
-    }
-    // SQLite reads the header only on first use, so a foreign file shows up here.
-    QSqlQuery probe(m_db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        const QString cause = probe.lastError().text();
-        probe = QSqlQuery();
+    auto dropConnection = [this] {
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        if (cause.contains(QStringLiteral("not a database"), Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank (%2).").arg(m_mainFile, cause));
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, cause));
+    };
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        dropConnection();
+        if (const std::optional<FileProblem> problem = problemOf(error))
+            throw DbFileError(*problem, m_mainFile);
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_mainFile, error.text()));
     }
-    probe = QSqlQuery();
+    // SQLite reads the header only on first use, so a foreign, damaged or
+    // locked file shows up here.
+    std::optional<QSqlError> failed;
+    {
+        QSqlQuery probe(m_db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            failed = probe.lastError();
+    }
+    if (failed) {
+        dropConnection();
+        if (const std::optional<FileProblem> problem = problemOf(*failed))
+            throw DbFileError(*problem, m_mainFile);
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, failed->text()));
+    }
     auto* handle = *static_cast<sqlite3**>(m_db.driver()->handle().data());
     if (!handle || !installUnicodeLike(handle)) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+        dropConnection();
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht eingerichtet werden.").arg(m_mainFile));
+    }
+    // SQLite quietly opens a file it may not write read-only.
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+        dropConnection();
+        throw DbFileError(FileProblem::ReadOnly, m_mainFile);
     }
 }
 
@@ -187,8 +263,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         return;
     }
     const QString path = QDir(m_folder).absoluteFilePath(name + QStringLiteral(".mdb"));
-    if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(path));
+    checkFile(path, /*allowEmpty=*/false);
     if (m_transactionDepth > 0)
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann während einer Transaktion nicht angebunden werden.")
                           .arg(path));
@@ -197,16 +272,29 @@ void Database::attach(const QString& baseName, const QStringList& keep)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
     q.addBindValue(existingFileUri(path));
-    if (!q.exec())
+    if (!q.exec()) {
+        if (const std::optional<FileProblem> problem = problemOf(q.lastError()))
+            throw DbFileError(*problem, path);
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angebunden werden: %2")
                           .arg(path, q.lastError().text()));
-    // A foreign file attaches fine and fails on first read.
-    QSqlQuery probe(m_db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(name) + QStringLiteral(".sqlite_master"))) {
-        const QString cause = probe.lastError().text();
-        probe = QSqlQuery();
+    }
+    // A foreign, damaged or locked file attaches fine and fails on first read.
+    std::optional<QSqlError> failed;
+    {
+        QSqlQuery probe(m_db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(name)
+                        + QStringLiteral(".sqlite_master")))
+            failed = probe.lastError();
+    }
+    auto* handle = *static_cast<sqlite3**>(m_db.driver()->handle().data());
+    const bool readOnly = !failed && sqlite3_db_readonly(handle, name.toUtf8().constData()) == 1;
+    if (failed || readOnly) {
         QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
-        throw DbError(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank (%2).").arg(path, cause));
+        if (readOnly)
+            throw DbFileError(FileProblem::ReadOnly, path);
+        if (const std::optional<FileProblem> problem = problemOf(*failed))
+            throw DbFileError(*problem, path);
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, failed->text()));
     }
     m_attached.append(name);
 }
@@ -239,14 +327,25 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
-Transaction::Transaction(Database& db, const QStringList& attachFirst) : m_db(db)
+Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock) : m_db(db)
 {
     for (const QString& name : attachFirst)
         m_db.attach(name);
     if (m_db.m_transactionDepth == 0) {
-        if (!m_db.m_db.transaction())
+        if (lock == Lock::Immediate) {
+            // Qt's driver has no BEGIN IMMEDIATE; its commit and rollback are plain
+            // statements, so they end this transaction as well.
+            QSqlQuery begin(m_db.m_db);
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                if (problemOf(begin.lastError()) == FileProblem::Locked)
+                    throw DbFileError(FileProblem::Locked, m_db.m_mainFile);
+                throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
+                                  .arg(begin.lastError().text()));
+            }
+        } else if (!m_db.m_db.transaction()) {
             throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
                               .arg(m_db.m_db.lastError().text()));
+        }
     } else {
         m_db.exec(QStringLiteral("SAVEPOINT zav_%1").arg(m_db.m_transactionDepth));
     }

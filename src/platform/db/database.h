@@ -18,10 +18,43 @@ public:
     using Error::Error;
 };
 
+// What keeps a database file from being used.
+enum class FileProblem {
+    Missing,   // no such file
+    NotAFile,  // a folder or other entry by that name
+    Empty,     // zero bytes
+    Damaged,   // a SQLite file whose contents are broken (truncated, overwritten)
+    Foreign,   // not a SQLite file, or one without the program's tables
+    ReadOnly,  // the file or its folder cannot be written
+    Locked,    // another program holds a lock on it
+};
+
+// A database file that cannot be used, with the message that names the file
+// and the cause.
+class DbFileError : public DbError {
+public:
+    DbFileError(FileProblem problem, const QString& file);
+    FileProblem problem() const { return m_problem; }
+    QString file() const { return m_file; }
+    // The message for `problem` on `file`.
+    static QString text(FileProblem problem, const QString& file);
+
+private:
+    FileProblem m_problem;
+    QString m_file;
+};
+
+// Checks, without opening it, that `path` is a database file the program can
+// work on: an existing file with content, which it may write, in a folder it
+// may write (SQLite keeps its journal beside the file). Throws DbFileError.
+void checkDatabaseFile(const QString& path);
+
 // One connection to the main database of a database folder (`ga.mdb`).
 //
 // Opening never creates a file: the file is opened read-write and probed, so a
-// missing file or one that is not a SQLite database fails with its cause.
+// missing, foreign, damaged, write-protected or locked file fails with its
+// cause (DbFileError). An empty file opens as an empty database (the set-up
+// fills new files that way); checkDatabaseFile refuses it.
 // Sibling databases of the same folder (gaP, gaBak, gaPic<N>, gaPicDefault) are
 // attached by absolute path under their base names when SQL first names them,
 // so "gaP.gaFelderDruck" works whatever the process's current directory is.
@@ -30,7 +63,7 @@ public:
     // SQLite's default limit of databases attached at once.
     static constexpr int kMaxAttached = 10;
 
-    // Throws DbError when the file is missing, unreadable or not a SQLite database.
+    // Throws DbFileError for the causes above and DbError for any other failure.
     explicit Database(const QString& mainFile);
     ~Database();
     Database(const Database&) = delete;
@@ -42,8 +75,9 @@ public:
     QString folder() const { return m_folder; }
 
     // Attaches `<folder>/<baseName>.mdb` under `baseName`. A no-op when attached.
-    // Throws DbError for a name that is no sibling database or a missing file,
-    // and inside a transaction (SQLite cannot attach there). At SQLite's limit
+    // Throws DbFileError for a file that checkDatabaseFile refuses or that is
+    // foreign, damaged or locked; DbError for a name that is no sibling
+    // database, and inside a transaction (SQLite cannot attach there). At SQLite's limit
     // of ten the least recently used are detached, except those in `keep`.
     void attach(const QString& baseName, const QStringList& keep = {});
     void detach(const QString& baseName);
@@ -77,9 +111,16 @@ private:
 // All-or-nothing work on a Database: rolls back unless commit() was called.
 // Attach the sibling databases the work needs before opening the transaction
 // (pass their names here), since SQLite cannot attach inside one.
+//
+// A Deferred transaction takes the write lock at its first write, so what it
+// read before may have changed by then. An Immediate one takes the write lock
+// at once (BEGIN IMMEDIATE): what it reads stays true until it commits, so a
+// check and the write that depends on it cannot interleave with another
+// program's. Inside another transaction either becomes a savepoint of it.
 class Transaction {
 public:
-    explicit Transaction(Database& db, const QStringList& attachFirst = {});
+    enum class Lock { Deferred, Immediate };
+    explicit Transaction(Database& db, const QStringList& attachFirst = {}, Lock lock = Lock::Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

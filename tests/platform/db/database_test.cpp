@@ -4,9 +4,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -51,9 +54,7 @@ TEST(Database, AFileThatIsNoSqliteDatabaseFailsNamingTheFile)
     jet.write(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19).repeated(300));
     jet.close();
 
-    const QString error = errorOf(file);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Die Datei \"%1\" ist keine SQLite-Datenbank").arg(file)))
-        << error.toStdString();
+    EXPECT_EQ(errorOf(file), QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.").arg(file));
     EXPECT_EQ(QFile(file).size(), 19 * 300) << "the file must stay untouched";
 }
 
@@ -105,6 +106,49 @@ TEST(Database, SiblingDatabasesAreReachedFromAnyCurrentDirectory)
         EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(base.file("gaPic7.mdb")));
     }
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaPic7.mdb"))));
+}
+
+// A sibling database that cannot be used is refused with its cause when SQL
+// first names it, and stays detached.
+TEST(Database, ASiblingThatCannotBeUsedIsRefusedNamingItsFile)
+{
+    TempBase base;
+    const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+    const qint64 size = QFileInfo(picture).size();
+    const struct {
+        const char* name;
+        std::function<void(QFile&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"Empty", [](QFile& f) { f.resize(0); }, "Die Datei %1 ist leer."},
+        {"Truncated", [size](QFile& f) { f.resize(size / 2); }, "Die Datei %1 ist beschädigt."},
+        {"Text",
+         [](QFile& f) {
+             f.resize(0);
+             f.open(QIODevice::WriteOnly);
+             f.write("Bilder\n");
+         },
+         "Die Datei %1 ist keine Datenbank dieses Programms."},
+    };
+    const QString pristine = base.file(QStringLiteral("gaPicDefault.mdb"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(picture);
+        ASSERT_TRUE(QFile::copy(pristine, picture));
+        {
+            QFile f(picture);
+            c.spoil(f);
+        }
+        Database db(base.mainDb());
+        try {
+            db.exec(QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k"));
+            FAIL() << "attached";
+        } catch (const zav::db::DbFileError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message).arg(picture));
+            EXPECT_EQ(e.file(), picture);
+        }
+        EXPECT_FALSE(db.isAttached(QStringLiteral("gaPic0")));
+    }
 }
 
 TEST(Database, MoreSiblingsThanSqliteAttachesAtOnceAreTakenInTurn)
