@@ -4,9 +4,10 @@
 // Figures to beat: each Table benchmark within 2x of its plain twin; opening
 // the table (row keys only) and walking it add well under 50 MB to the process
 // (rss_growth_MB, and heap_growth_MB, which freed memory reused cannot hide).
+#include "reportfixture.h"
+
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
-#include "core/setup.h"
 #include "platform/db/table.h"
 
 #include <QCoreApplication>
@@ -30,90 +31,8 @@ namespace {
 using zav::db::Database;
 using zav::db::Filter;
 using zav::db::Table;
-
-constexpr int kRows = 100000;
-const char* const kNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-                              "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf",
-                              "Schröder", "Neumann", "Schwarz", "Zimmermann", "Braun", "Krüger", "Hofmann",
-                              "Hartmann", "Lange", "Schmitt", "Werner", "Schmitz", "Krause", "Meier", "Lehmann",
-                              "Schmid", "Schulze", "Maier", "Köhler", "Herrmann", "König", "Walter", "Mayer",
-                              "Huber", "Kaiser", "Fuchs", "Peters", "Lang", "Scholz", "Möller", "Weiß", "Jung",
-                              "Hahn", "Schubert"};
-
-void check(int rc, sqlite3* h, int want = SQLITE_OK)
-{
-    if (rc != want)
-        throw std::runtime_error(sqlite3_errmsg(h));
-}
-
-// gafelder1 with kRows rows, built once per run with one prepared insert in one transaction.
-void fillReports(const QString& file)
-{
-    sqlite3* h = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
-    struct Column {
-        std::string name;
-        std::string type;
-    };
-    std::vector<Column> columns;
-    {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(h, "SELECT name, upper(type) FROM pragma_table_info('gafelder1')", -1, &st, nullptr),
-              h);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            columns.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1))});
-        sqlite3_finalize(st);
-    }
-    std::string sql = "INSERT INTO gafelder1 (";
-    std::string marks;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        sql += (i ? ", \"" : "\"") + columns[i].name + "\"";
-        marks += i ? ", ?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-    check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(h, sql.c_str(), -1, &insert, nullptr), h);
-    const std::string memo(80, 'x');
-    for (int row = 1; row <= kRows; ++row) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const int p = int(c) + 1;
-            const std::string& name = columns[c].name;
-            const std::string& type = columns[c].type;
-            if (name == "Nr") {
-                sqlite3_bind_int(insert, p, row);
-            } else if (name == "GutachtenNr") {
-                char nr[16];
-                snprintf(nr, sizeof nr, "GA%06d", row);
-                sqlite3_bind_text(insert, p, nr, -1, SQLITE_TRANSIENT);
-            } else if (name.rfind("Nachname", 0) == 0) {
-                const std::string n = std::string(kNames[(row * 7 + int(c)) % 50]) + " " + std::to_string(row % 97);
-                sqlite3_bind_text(insert, p, n.c_str(), -1, SQLITE_TRANSIENT);
-            } else if (type.rfind("TEXT", 0) == 0) {
-                const std::string v = name.substr(0, 10) + " " + std::to_string(row);
-                sqlite3_bind_text(insert, p, v.c_str(), -1, SQLITE_TRANSIENT);
-            } else if (type == "LONGTEXT") {
-                sqlite3_bind_text(insert, p, memo.c_str(), int(memo.size()), SQLITE_STATIC);
-            } else if (type == "DATETIME") {
-                char d[16];
-                snprintf(d, sizeof d, "2023-%02d-%02d", 1 + row % 12, 1 + row % 28);
-                sqlite3_bind_text(insert, p, d, -1, SQLITE_TRANSIENT);
-            } else if (type == "DOUBLE" || type == "CURRENCY") {
-                sqlite3_bind_double(insert, p, row * 1.25);
-            } else if (type == "BOOLEAN") {
-                sqlite3_bind_int(insert, p, row % 2);
-            } else {
-                sqlite3_bind_int(insert, p, row % 1000);
-            }
-        }
-        check(sqlite3_step(insert), h, SQLITE_DONE);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
-    sqlite3_close(h);
-}
+using zav::bench::check;
+using zav::bench::kRows;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -123,9 +42,7 @@ struct Fixture {
 
     Fixture()
     {
-        const QString dbDir = zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
-        mainFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
-        fillReports(mainFile);
+        mainFile = zav::bench::CreateReportDatabase(dir.path());
         db = std::make_unique<Database>(mainFile);
         check(sqlite3_open_v2(mainFile.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), plain);
     }

@@ -201,6 +201,15 @@ CREATE UNIQUE INDEX "UX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr") WH
 CREATE INDEX "IX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr");
 -- A customer's reports are looked up by customer number.
 CREATE INDEX "IX_gafelder1_KundenNr" ON "gafelder1" ("KundenNr");
+-- The columns the report list is searched by most: a prefix search ignores case
+-- beyond ASCII and the grid sorts text by the same folded form, so each index is
+-- on the fold function (installed on every connection of the program).
+CREATE INDEX "IX_gafelder1_fold_Nachname_AST" ON "gafelder1" (zav_fold("Nachname_Anspruchsteller_AST"));
+CREATE INDEX "IX_gafelder1_fold_Vorname_AST" ON "gafelder1" (zav_fold("Vorname_Anspruchsteller_AST"));
+CREATE INDEX "IX_gafelder1_fold_Kennzeichen_AST" ON "gafelder1" (zav_fold("Amtliches_Kennzeichen_AST"));
+CREATE INDEX "IX_gafelder1_fold_Kennzeichen_VN" ON "gafelder1" (zav_fold("Amtliches_Kennzeichen_VN"));
+CREATE INDEX "IX_gafelder1_fold_GutachtenNr" ON "gafelder1" (zav_fold("GutachtenNr"));
+CREATE INDEX "IX_gafelder1_fold_Schadennummer" ON "gafelder1" (zav_fold("Schadennummer"));
 
 -- Configuration entries: settings, templates, counters and users, grouped by Typ.
 CREATE TABLE "System" (

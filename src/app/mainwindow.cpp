@@ -6,6 +6,8 @@
 #include "app/login.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
+#include "app/quicksearchpanel.h"
+#include "app/userinputdialog.h"
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "core/systemstore.h"
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace zav::app {
@@ -78,6 +81,10 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     if (!options.appDir.isEmpty())
         m_session->AppDir = options.appDir;
     PANEL_Passwort = new PasswordPanel(*m_session, PageControl1, this);
+    m_inputBox = std::make_unique<UserInputDialog>(*m_dialogs, [this](const QString& name) { return page(name); });
+    m_session->UserInputBoxInstance = m_inputBox.get();
+    searchPanel = new QuickSearchPanel(*m_session, *m_dialogs, centralWidget());
+    m_statusRow->insertWidget(0, searchPanel);
 
     // Key preview: every key press of this window passes here before the
     // control with the focus gets it.
@@ -159,6 +166,7 @@ void MainWindow::buildWindow()
     btnWait->setFocusPolicy(Qt::NoFocus);
     btnWait->hide();
     auto* statusRow = new QHBoxLayout;
+    m_statusRow = statusRow;
     statusRow->addWidget(ProgressBar1);
     statusRow->addWidget(Message2User, 1);
     statusRow->addWidget(btnWait);
@@ -294,6 +302,8 @@ void MainWindow::buildPages()
     page(kAdminPage)->layout()->addWidget(adminPage);
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
+    for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())
+        searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
 
     BBT_DB_Repair = new QPushButton(QStringLiteral("Datenbank reparieren"));
     BBT_DB_Repair->setObjectName(QStringLiteral("BBT_DB_Repair"));

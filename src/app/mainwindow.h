@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +29,8 @@ namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
+class QuickSearchPanel;
+class UserInputDialog;
 class PasswordPanel;
 using core::Session;
 
@@ -92,6 +95,8 @@ public:
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
+    QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
+    UserInputDialog* inputBox() const { return m_inputBox.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,6 +134,8 @@ private:
     ui::Dialogs* m_dialogs = nullptr;
     std::unique_ptr<ui::Progress> m_progress;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<UserInputDialog> m_inputBox;  // goes before the session
+    QHBoxLayout* m_statusRow = nullptr;
     bool m_loggedIn = false;
     PageHooks m_hooks;
     std::vector<PageBuilder> m_pageBuilders;

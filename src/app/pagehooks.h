@@ -40,15 +40,16 @@ public:
         StartList list;
     };
     struct SearchGrid {
-        QPointer<QObject> grid;
-        QString component;  // the table component it shows
+        QPointer<QObject> grid;  // a table view; its object name says what its title clicks do
     };
 
     void fillOnStart(const QString& target, StartList list) { m_fills.push_back({target, list}); }
     void hideOnStart(const QString& target) { m_hidden << target; }
     void onReportSelected(std::function<void()> refresh) { m_reportRefresh.push_back(std::move(refresh)); }
     void onCustomerSelected(std::function<void()> refresh) { m_customerRefresh.push_back(std::move(refresh)); }
-    void addSearchGrid(QObject* grid, const QString& component) { m_searchGrids.push_back({grid, component}); }
+    // A grid whose title clicks choose the quick search's column: one line per
+    // grid, since the quick search knows each grid by its object name ("DBGrid2").
+    void addSearchGrid(QObject* grid) { m_searchGrids.push_back({grid}); }
 
     const QVector<Fill>& fills() const { return m_fills; }
     const QStringList& hiddenOnStart() const { return m_hidden; }

@@ -23,6 +23,7 @@ class Table;
 
 namespace zav::core {
 
+class InputBoxHost;
 using ui::SessionExit;
 
 // Exit code when the main database cannot be opened.
@@ -150,6 +151,10 @@ public:
     DocumentState documents;
     SearchState search;
     DeveloperState developer;
+
+    // The input box of the program (`UserInputBoxInstance`); set by the main
+    // window, null without one.
+    InputBoxHost* UserInputBoxInstance = nullptr;
 
     // The one table opened at run time (workshops, fee table, picture-database
     // check); whoever fills it replaces what it held.

@@ -1,6 +1,7 @@
 #include "filter.h"
 
 #include "platform/db/database.h"
+#include "platform/db/unicodelike.h"
 
 namespace zav::db {
 
@@ -58,6 +59,19 @@ QString literal(const QVariant& value)
     return stored.toString();
 }
 
+// The least text above every text that starts with `prefix` (in code point
+// order, which is UTF-8 byte order): the prefix with its last code point raised
+// by one. Empty when there is none.
+QString prefixUpperBound(const QString& prefix)
+{
+    QList<uint> cps = prefix.toUcs4();
+    if (cps.isEmpty() || cps.last() >= 0x10FFFF)
+        return {};
+    uint& last = cps.last();
+    last = last == 0xD7FF ? 0xE000 : last + 1;  // no surrogates in stored text
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
+}
+
 QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)>& column, QVariantList& values)
 {
     switch (n.op) {
@@ -76,6 +90,19 @@ QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)
     case Filter::Op::NotNull:
         return column(n.column) + QStringLiteral(" IS NOT NULL");
     case Filter::Op::Like:
+        if (n.match == Filter::Match::StartsWith) {
+            // A prefix is a range of folded values, which an index on the fold
+            // function serves; the LIKE below would read every row.
+            const QString low = foldCase(n.value.toString());
+            if (low.isEmpty())
+                return column(n.column) + QStringLiteral(" IS NOT NULL");
+            const QString high = prefixUpperBound(low);
+            if (!high.isEmpty()) {
+                const QString folded = QLatin1String(kFoldFunction) + u'(' + column(n.column) + u')';
+                values << low << high;
+                return u'(' + folded + QStringLiteral(" >= ? AND ") + folded + QStringLiteral(" < ?)");
+            }
+        }
         values << likePattern(n.value.toString(), n.match);
         return column(n.column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
     default:
@@ -192,6 +219,15 @@ Filter Filter::operator!() const
 QString Filter::toSql(const std::function<QString(const QString&)>& column, QVariantList& values) const
 {
     return m_node ? toSqlNode(*m_node, column, values) : QString();
+}
+
+bool Filter::prefixMatch(QString& column, QString& text) const
+{
+    if (!m_node || m_node->op != Op::Like || m_node->match != Match::StartsWith)
+        return false;
+    column = m_node->column;
+    text = m_node->value.toString();
+    return true;
 }
 
 QString Filter::describe() const

@@ -38,6 +38,9 @@ public:
     Filter operator!() const;
 
     bool isEmpty() const { return !m_node; }
+    // True for a filter that is one prefix match, like(column, text, StartsWith),
+    // with its column and text.
+    bool prefixMatch(QString& column, QString& text) const;
 
     // SQL text with `?` placeholders; `values` receives the bound values in order.
     // `column` maps a name to its quoted SQL form and throws DbError for an

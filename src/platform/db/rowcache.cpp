@@ -83,6 +83,14 @@ void RowCache::loadKeys(const QString& sql, const QVariantList& values)
         fetchBlock(0);
 }
 
+void RowCache::setKeys(QVector<qint64> keys)
+{
+    m_keys = std::move(keys);
+    m_blocks.clear();
+    if (!m_keys.isEmpty() && !m_columns->fields.empty())
+        fetchBlock(0);
+}
+
 QVariant RowCache::value(int row, int field)
 {
     const int number = row / kBlockSize;

@@ -44,6 +44,10 @@ public:
     // unless one is open. On failure the keys stay as they were.
     void loadKeys(const QString& sql, const QVariantList& values);
 
+    // Takes row keys read elsewhere (a read on another connection), and reads
+    // the first block of rows.
+    void setKeys(QVector<qint64> keys);
+
     const QVector<qint64>& keys() const { return m_keys; }
     // One column of a row of the row set (0 <= row < keys().size()); reads the
     // row's block, or the block again with the column added, when needed.

@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/rowcache.h"
 #include "platform/db/statement.h"
+#include "platform/db/unicodelike.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -31,6 +32,11 @@ struct Table::Impl {
     QString indexFieldNames;
 
     RowCache rows;  // the row keys, and the rows read on demand
+    // What the keys were read with, to narrow them when a prefix grows.
+    bool keysKnown = false;
+    Filter keysFilter;     // empty: unfiltered
+    QString keysOrder;
+    QPair<qint64, qint64> keysStamp;
     int row = -1;
     bool eof = true;
     bool bof = true;
@@ -179,6 +185,7 @@ void Table::close()
     if (!d->open)
         return;
     d->open = false;
+    d->keysKnown = false;
     d->state = State::Inactive;
     d->buffer.clear();
     d->changed.clear();
@@ -537,6 +544,31 @@ void Table::remove()
     resetRows(std::min(d->row, int(d->keys().size()) - 1));
 }
 
+QString Table::keyQuery(const Filter& filter, QVariantList& values) const
+{
+    requireOpen();
+    return keySql(&filter, values);
+}
+
+QString Table::schemaName() const
+{
+    return TableRef::parse(m_name).schema;
+}
+
+void Table::setFilterWithKeys(const Filter& filter, QVector<qint64> keys)
+{
+    requireOpen();
+    checkBrowseMode();
+    d->filter = filter;
+    d->filtered = true;
+    d->rows.setKeys(std::move(keys));
+    d->keysKnown = true;
+    d->keysFilter = filter;
+    d->keysOrder = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
+    d->keysStamp = dataStamp();
+    resetRows(d->keys().isEmpty() ? -1 : 0);
+}
+
 qint64 Table::currentKey() const
 {
     if (!d->open || d->row < 0)
@@ -612,22 +644,119 @@ QString Table::orderSql(const QString& columns) const
                 break;
             }
         }
-        parts << quotedColumn(item) + direction;
+        // Text sorts by its folded form, as the search compares it: "müller"
+        // beside "Müller", and an index on the fold function serves both.
+        const int i = fieldIndex(item);
+        if (i >= 0 && isTextKind(d->fields[i].kind))
+            parts << QLatin1String(kFoldFunction) + u'(' + quotedColumn(item) + u')' + direction;
+        else
+            parts << quotedColumn(item) + direction;
     }
     return parts.join(u", ");
+}
+
+QString Table::keySql(const Filter* filter, QVariantList& values) const
+{
+    QString sql = QStringLiteral("SELECT rowid FROM ") + d->fromSql;
+    if (filter && !filter->isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter->toSql([this](const QString& c) { return quotedColumn(c); }, values);
+    QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
+    sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QStringLiteral("rowid") : order + QStringLiteral(", rowid"));
+    return sql;
 }
 
 void Table::loadKeys()
 {
     QVariantList values;
-    QString sql = QStringLiteral("SELECT rowid FROM ") + d->fromSql;
-    if (d->filtered && !d->filter.isEmpty()) {
-        sql += QStringLiteral(" WHERE ")
-               + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values);
+    const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
+    const QString sql = keySql(filter, values);
+    const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
+    if (!filter || !narrowKeys(*filter, order)) {
+        d->keysKnown = false;
+        d->rows.loadKeys(sql, values);
     }
-    QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QStringLiteral("rowid") : order + QStringLiteral(", rowid"));
-    d->rows.loadKeys(sql, values);
+    d->keysKnown = true;
+    d->keysFilter = filter ? *filter : Filter();
+    d->keysOrder = order;
+    d->keysStamp = dataStamp();
+}
+
+// Changes by this connection, and commits by others, to the table's database.
+QPair<qint64, qint64> Table::dataStamp() const
+{
+    sqlite3* h = handleOf(m_db);
+    const QString schema = d->ref.schema.isEmpty() ? QStringLiteral("main") : d->ref.schema;
+    Statement st(h, QStringLiteral("PRAGMA %1.data_version").arg(quoteIdentifier(schema)));
+    const qint64 version = st.step() ? sqlite3_column_int64(st.get(), 0) : -1;
+    return {sqlite3_total_changes64(h), version};
+}
+
+// Typing one more letter of a prefix search: the rows are those of the
+// shorter prefix whose folded value starts with the longer one, and in the
+// order of the folded column they stand together, so two binary searches over
+// the keys find them instead of a new read. Only when nothing has changed
+// since the keys were read, and the table is ordered by that column alone.
+bool Table::narrowKeys(const Filter& filter, const QString& order)
+{
+    QString column;
+    QString text;
+    if (!d->keysKnown || !filter.prefixMatch(column, text))
+        return false;
+    const int field = fieldIndex(column);
+    if (field < 0 || !isTextKind(d->fields[field].kind))
+        return false;
+    const QString folded = QLatin1String(kFoldFunction) + u'(' + d->quotedNames[field] + u')';
+    if (order != folded || d->keysOrder != order)
+        return false;
+    const QString prefix = foldCase(text);
+    if (prefix.isEmpty())
+        return false;
+    if (!d->keysFilter.isEmpty()) {
+        QString oldColumn;
+        QString oldText;
+        if (!d->keysFilter.prefixMatch(oldColumn, oldText) || fieldIndex(oldColumn) != field
+            || !prefix.startsWith(foldCase(oldText)))
+            return false;
+    }
+    if (d->keysStamp != dataStamp())
+        return false;
+
+    ensureAttached();
+    Statement st(handleOf(m_db), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(folded, d->fromSql));
+    const QByteArray want = prefix.toUtf8();
+    const QVector<qint64>& keys = d->keys();
+    // <0: sorts before the prefix's rows, 0: one of them, >0: after them.
+    auto side = [&](int i) {
+        st.bind(1, keys[i]);
+        int result = -1;  // NULL (or a row gone) sorts first
+        if (st.step() && sqlite3_column_type(st.get(), 0) != SQLITE_NULL) {
+            const auto* v = static_cast<const char*>(sqlite3_column_blob(st.get(), 0));
+            const int n = sqlite3_column_bytes(st.get(), 0);
+            const QByteArrayView value(v, n);
+            if (value.startsWith(want))
+                result = 0;
+            else
+                result = value.compare(want) < 0 ? -1 : 1;
+        }
+        st.reset();
+        return result;
+    };
+    auto firstWhere = [&](int from, auto&& holds) {
+        int lo = from;
+        int hi = int(keys.size());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (holds(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const int begin = firstWhere(0, [&](int i) { return side(i) >= 0; });
+    const int end = firstWhere(begin, [&](int i) { return side(i) > 0; });
+    d->rows.setKeys(keys.mid(begin, end - begin));
+    return true;
 }
 
 // Reads the row set again; stands on the first row, or keeps the current row's key when asked.

@@ -4,6 +4,7 @@
 #include "platform/db/filter.h"
 
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -99,6 +100,16 @@ public:
     void cancel();
     void remove();  // deletes the current row; the next row becomes current
 
+    // The statement that reads the row keys of `filter` in the table's order,
+    // with its values in `values`: for a read on another connection of the same
+    // database (a long scan off the window's thread). Throws for an unknown column.
+    QString keyQuery(const Filter& filter, QVariantList& values) const;
+    // The attached database the table lives in ("gaP"); empty for the main one.
+    QString schemaName() const;
+    // setFilter() and setFiltered(true) with the row keys that keyQuery() read
+    // elsewhere, so the scan is not run twice. The keys must be current.
+    void setFilterWithKeys(const Filter& filter, QVector<qint64> keys);
+
     // The row key (rowid) of the current row, 0 when there is none; after an
     // append has been posted it is the new row's key.
     qint64 currentKey() const;
@@ -123,7 +134,10 @@ private:
     void moveToRow(int row);
     void resetRows(int row);
     QString orderSql(const QString& columns) const;
+    QString keySql(const Filter* filter, QVariantList& values) const;
     void loadKeys();
+    bool narrowKeys(const Filter& filter, const QString& order);
+    QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);
     QVector<QVariant> readRow(qint64 key) const;
 

@@ -113,6 +113,38 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(*pattern, value, escape) ? 1 : 0);
 }
 
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;  // NULL
+    thread_local std::u32string folded;
+    thread_local std::string utf8;
+    foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), folded);
+    utf8.clear();
+    for (const char32_t cp : folded)
+        appendUtf8(utf8, cp);
+    sqlite3_result_text(ctx, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 bool installUnicodeLike(sqlite3* h)
@@ -120,9 +152,20 @@ bool installUnicodeLike(sqlite3* h)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     if (sqlite3_create_function_v2(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_create_function_v2(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
+               != SQLITE_OK
+        || sqlite3_create_function_v2(h, kFoldFunction, 1, flags | SQLITE_INNOCUOUS, nullptr, foldFunction, nullptr,
+                                      nullptr, nullptr)
                != SQLITE_OK)
         return false;
     return true;
+}
+
+QString foldCase(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::u32string folded;
+    foldUtf8(reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), folded);
+    return QString::fromUcs4(folded.data(), qsizetype(folded.size()));
 }
 
 }  // namespace zav::db

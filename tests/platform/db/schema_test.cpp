@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
+#include "platform/db/table.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 
 using zav::db::Database;
 using zav::db::DbError;
+using zav::db::Filter;
+using zav::db::Table;
 using zav::test::TempBase;
 
 namespace {
@@ -138,6 +141,34 @@ TEST(Schema, TextComparesAndSortsIgnoringCase)
                 {QStringLiteral("GA000001")});
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(3).toString().contains(QStringLiteral("USING"))) << q.value(3).toString().toStdString();
+}
+
+// The report list's most searched columns are served by an index on their
+// folded form, for the search and for the grid's order alike.
+TEST(Schema, PrefixSearchesOfTheReportListUseTheFoldIndexes)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    Table t(db, QStringLiteral("gafelder1"));
+    t.open();
+    for (const char* column : {"Nachname_Anspruchsteller_AST", "Vorname_Anspruchsteller_AST", "Amtliches_Kennzeichen_AST",
+                               "Amtliches_Kennzeichen_VN", "GutachtenNr", "Schadennummer"}) {
+        const QString name = QString::fromLatin1(column);
+        QString index = name;
+        index.replace(QStringLiteral("Anspruchsteller_"), QString()).replace(QStringLiteral("Amtliches_"), QString());
+        t.setSort(name);
+        QVariantList values;
+        const QString sql = t.keyQuery(Filter::like(name, QStringLiteral("mü"), Filter::Match::StartsWith), values);
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        // No "USE TEMP B-TREE FOR ORDER BY": the index gives the grid's order too.
+        EXPECT_EQ(plan.join(u'|').toStdString(),
+                  QStringLiteral("SEARCH gafelder1 USING INDEX IX_gafelder1_fold_%1 (<expr>>? AND <expr><?)")
+                      .arg(index)
+                      .toStdString());
+    }
 }
 
 TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)

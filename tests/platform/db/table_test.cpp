@@ -91,8 +91,11 @@ TEST(Filter, BecomesSqlWithBoundValuesOnly)
         {"eq null", Filter::eq("Ort", QVariant()), R"("Ort" IS NULL)", {}, "Ort = NULL"},
         {"like anywhere escapes", Filter::like("Name", "50%_a\\b"), R"("Name" LIKE ? ESCAPE '\')", {"%50\\%\\_a\\\\b%"},
          R"(Name LIKE '%50\%\_a\\b%')"},
-        {"like start", Filter::like("Name", "Ber", Filter::Match::StartsWith), R"("Name" LIKE ? ESCAPE '\')",
-         {"Ber%"}, "Name LIKE 'Ber%'"},
+        // A prefix is a range of folded values, which an index on zav_fold serves.
+        {"like start", Filter::like("Name", "BÄr", Filter::Match::StartsWith),
+         R"((zav_fold("Name") >= ? AND zav_fold("Name") < ?))", {"bär", "bäs"}, "Name LIKE 'BÄr%'"},
+        {"like start empty", Filter::like("Name", "", Filter::Match::StartsWith), R"("Name" IS NOT NULL)", {},
+         "Name LIKE '%'"},
         {"like end", Filter::like("Name", "er", Filter::Match::EndsWith), R"("Name" LIKE ? ESCAPE '\')", {"%er"},
          "Name LIKE '%er'"},
         {"like whole", Filter::like("Name", "Berger", Filter::Match::Whole), R"("Name" LIKE ? ESCAPE '\')",
@@ -218,6 +221,68 @@ TEST_F(TableTest, UserTextFiltersLiterallyAndIgnoringCase)
         EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), c.names) << c.filter.describe().toStdString();
         EXPECT_EQ(t.recordCount(), c.names.size());
     }
+}
+
+// Typing a prefix letter by letter narrows the keys already read; the rows and
+// their order must be those a fresh read gives, also after a change in between.
+TEST_F(TableTest, AGrowingPrefixShowsWhatAFreshReadShows)
+{
+    addCustomers({"Müller", "mueller", "MÜLLERIN", "Mül", "Maier", QString(), "Ärger", "ärgerlich", "Zander", "müller",
+                  "Mz", "M"});
+    Table typed(db, "Kunden");
+    Table fresh(db, "Kunden");
+    typed.open();
+    typed.setSort("Nachname_Anspruchsteller_AST");
+    typed.setFiltered(true);
+    const QString column = "Nachname_Anspruchsteller_AST";
+    auto check = [&](const QString& prefix) {
+        const Filter f = Filter::like(column, prefix, Filter::Match::StartsWith);
+        typed.setFilter(f);
+        fresh.close();
+        fresh.setFilter(f);
+        fresh.setFiltered(true);
+        fresh.setSort(column);
+        fresh.open();
+        fresh.setSort(column);
+        EXPECT_EQ(walk(typed, column), walk(fresh, column)) << prefix.toStdString();
+    };
+    for (const char* prefix : {"m", "mü", "MÜL", "müll", "mülle", "müllerin", "müllerinx"})
+        check(QString::fromUtf8(prefix));
+    check("ä");
+    check("ÄRGERL");
+    // A row added meanwhile shows: the keys are read again.
+    check("m");
+    addCustomer("Müllerchen");
+    check("mül");
+    EXPECT_EQ(walk(typed, column), QStringList({"Mül", "Müller", "müller", "Müllerchen", "MÜLLERIN"}));
+}
+
+// Text sorts by its folded form: umlauts in either case side by side.
+TEST_F(TableTest, TextSortsIgnoringCaseBeyondAscii)
+{
+    addCustomers({"über", "Zander", "Über", "ÜBEL", "abend", "Abend"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setSort("Nachname_Anspruchsteller_AST");
+    EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"abend", "Abend", "Zander", "ÜBEL", "über", "Über"}));
+}
+
+TEST_F(TableTest, KeysReadElsewhereBecomeTheRowSet)
+{
+    addCustomers({"Berger", "Adam", "Bauer"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setSort("Nachname_Anspruchsteller_AST");
+    const Filter f = Filter::like("Nachname_Anspruchsteller_AST", "b", Filter::Match::StartsWith);
+    QVariantList values;
+    QSqlQuery q = db.exec(t.keyQuery(f, values), values);
+    QVector<qint64> keys;
+    while (q.next())
+        keys << q.value(0).toLongLong();
+    t.setFilterWithKeys(f, keys);
+    EXPECT_TRUE(t.isFiltered());
+    EXPECT_EQ(t.filter(), f);
+    EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"Bauer", "Berger"}));
 }
 
 TEST_F(TableTest, ABooleanWithoutValueCountsAsFalse)

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/quicksearch.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::db {
+class KeyScan;
+class Table;
+}
+namespace zav::ui {
+class Dialogs;
+}
+
+namespace zav::app {
+
+// The quick search of the main window: the main search group (`SuchEditFeld`,
+// its label `Label129` and close button `BB_SuchEdit_Schalter`, bottom left,
+// outside the pages) and the title clicks of every grid registered with it.
+// A title click remembers the column, sorts where that grid sorts, and shows
+// the grid's search edit; typing then filters the grid's table (the main edit
+// dispatches on its label's beginning). The grids, their tables and edits
+// are one table in the source; the searches the variants of core/quicksearch.
+//
+// A filter that an index serves is applied at once. One that must read every
+// row (a match anywhere, a column without index) runs after a short pause in
+// typing on a connection of its own, and a newer keystroke cancels it, so
+// typing never waits for it.
+class QuickSearchPanel : public QWidget {
+    Q_OBJECT
+public:
+    QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~QuickSearchPanel() override;
+
+    // Connects the title clicks of a grid known by its object name ("DBGrid2");
+    // its search edit, label and the date picker are looked up in its window.
+    // Throws std::invalid_argument for a grid the quick search does not know.
+    void addGrid(QTableView* grid);
+
+    // The handlers, as the user triggers them.
+    void TitleClick(QTableView* grid, int section);
+    void SuchEditFeldChange();
+    void BB_SuchEdit_SchalterClick();
+    void SuchEditFeld1Change();
+    void SuchEditFeld2Change();
+    void SuchEditFeld3Change();
+    void DTP_SearchChange();
+    void QuickFilterReports();
+    void QuickFilterCustomers();
+    void QuickFilterBookings();
+    void QuickFilterBookingPatterns();
+    void FilterTableBySearchText(db::Table* table);
+
+    // A search still waiting for the pause in typing or reading its rows.
+    bool isSearching() const;
+    void setScanDelay(int ms) { m_delay.setInterval(ms); }
+
+    QLineEdit* SuchEditFeld = nullptr;
+    QLabel* Label129 = nullptr;
+    QPushButton* BB_SuchEdit_Schalter = nullptr;
+
+private:
+    struct Target {
+        const core::SearchVariant* variant = nullptr;
+        db::Table* table = nullptr;
+        QPointer<QLineEdit> edit;
+        QPointer<QLabel> label;
+    };
+    db::Table* tableOf(const QString& component) const;
+    QWidget* named(const QString& name) const;
+    void search(const Target& target);
+    void finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys);
+    void startScan();
+    void cancelPending();
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    QVector<QPointer<QTableView>> m_grids;
+    QPointer<QDateEdit> m_datePicker;
+    QTimer m_delay;
+    db::KeyScan* m_scan = nullptr;
+    // The search waiting for the pause, or for its scan.
+    Target m_pending;
+    core::SearchPlan m_pendingPlan;
+    quint64 m_ticket = 0;
+    qint64 m_changesAtScan = 0;
+};
+
+}  // namespace zav::app

@@ -1,0 +1,83 @@
+#include "inputbox.h"
+
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace zav::core {
+
+namespace {
+
+// A password, or its hash, in the row: the box must not show it.
+bool holdsSecret(const db::Table& target, const QString& field, const QString& value)
+{
+    static const QRegularExpression secretName(QStringLiteral("passw|^EmailPW\\d*$|PasswortHash"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (value.startsWith(QStringLiteral("$argon2")) || secretName.match(field).hasMatch())
+        return true;
+    // Configuration rows name their setting in `Feld`.
+    if (target.hasField(QStringLiteral("Feld")) && !target.isEmpty())
+        return secretName.match(target.value(QStringLiteral("Feld")).toString()).hasMatch();
+    return false;
+}
+
+}  // namespace
+
+QVector<InputBoxField> InputBoxFields(const InputBoxRequest& request)
+{
+    if (request.rows.size() > kInputBoxMaxRows)
+        throw std::invalid_argument("the input box has at most ten rows");
+    QVector<InputBoxField> fields;
+    for (const InputBoxRow& row : request.rows) {
+        if (row.label.isEmpty())
+            continue;
+        InputBoxField field{row.fieldName, row.label, QString()};
+        if (request.target && !row.fieldName.isEmpty()) {
+            db::Table& t = *request.target;
+            if (t.isOpen() && t.hasField(row.fieldName))
+                field.text = t.value(row.fieldName).toString();
+            if (holdsSecret(t, row.fieldName, field.text))
+                continue;
+        }
+        fields << field;
+    }
+    return fields;
+}
+
+void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& fields, const QStringList& values)
+{
+    if (!request.target)
+        return;
+    db::Table& t = *request.target;
+    // Every value is converted before the row is touched: nothing half written.
+    QVector<QPair<QString, QVariant>> typed;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].fieldName.isEmpty())
+            continue;
+        const db::FieldInfo& f = t.field(fields[i].fieldName);
+        typed.append({f.name, db::typedValue(f, i < values.size() ? values[i] : QString())});
+    }
+    if (request.saveMode == 1)
+        t.edit();
+    else
+        t.append();
+    try {
+        for (const auto& [name, value] : typed)
+            t.setValue(name, value);
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
+    t.close();
+    if (!request.targetCommandText.isEmpty()
+        && request.targetCommandText.compare(t.tableName(), Qt::CaseInsensitive) != 0)
+        t.setTableName(request.targetCommandText);
+    t.open();
+    t.last();
+}
+
+}  // namespace zav::core
