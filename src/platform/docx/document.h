@@ -126,7 +126,8 @@ public:
     // Opens a Word file (.docx, or a template .dotx/.dotm or macro-enabled
     // .docm, which become a plain document without macros); the file itself
     // is only read. Throws DocxError for a missing or empty file, a legacy
-    // .doc, a damaged package or one without a main document.
+    // .doc, a damaged package, one saved as Strict Open XML or one without a
+    // main document.
     static Document open(const QString& path);
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;

@@ -303,6 +303,15 @@ std::unique_ptr<Package> Package::read(const QString& path)
     if (pkg->m_mainPart.isEmpty())
         throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
     pugi::xml_node root = pkg->xml(pkg->m_mainPart).document_element();
+    // Word's "Strict Open XML" names everything in other namespaces; what
+    // this layer would add there in the usual ones Word could not read.
+    const std::string rootName = root.name();
+    const auto colon = rootName.find(':');
+    const std::string decl = colon == std::string::npos ? "xmlns" : "xmlns:" + rootName.substr(0, colon);
+    if (std::strncmp(root.attribute(decl.c_str()).value(), "http://purl.oclc.org/ooxml/", 27) == 0)
+        throw DocxError(QStringLiteral("Die Datei '%1' ist im Format \"Strict Open XML\" gespeichert. Bitte öffnen Sie "
+                                       "sie in Word oder LibreOffice und speichern Sie sie als Word-Dokument (.docx).")
+                            .arg(path));
     if (std::strcmp(root.name(), "w:document") != 0 || !root.child("w:body"))
         throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
     return pkg;

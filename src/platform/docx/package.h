@@ -32,8 +32,8 @@ inline constexpr const char* relsFooter = "http://schemas.openxmlformats.org/off
 class Package {
 public:
     // Reads the whole package into memory; the file is not kept open and never
-    // written. Throws DocxError for a missing, empty, legacy .doc, damaged or
-    // non-Word file, each with its own message naming `path`.
+    // written. Throws DocxError for a missing, empty, legacy .doc, damaged,
+    // Strict Open XML or non-Word file, each with its own message naming `path`.
     static std::unique_ptr<Package> read(const QString& path);
 
     QString path() const { return m_path; }

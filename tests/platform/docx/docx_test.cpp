@@ -403,6 +403,19 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                           "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
                          {"word/styles.xml", "<w:styles xmlns:w=\"x\"/>"}});
+    // Word's "Strict Open XML": the same parts in other namespaces.
+    zav::test::writeZip(dir.at("strikt.docx"),
+                        {{"[Content_Types].xml",
+                          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                          "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                          "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+                         {"_rels/.rels",
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/"
+                          "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+                         {"word/document.xml", "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\" "
+                                               "w:conformance=\"strict\"><w:body><w:p/></w:body></w:document>"}});
     const QStringList before = dir.entries();
     struct Case {
         QString name, message;
@@ -412,6 +425,8 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
         {"leer.docx", "Die Datei '%1' ist leer."},
         {"kaputt.docx", "Die Datei '%1' ist beschädigt oder kein Word-Dokument (.docx)."},
         {"ohne.docx", "Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt)."},
+        {"strikt.docx", "Die Datei '%1' ist im Format \"Strict Open XML\" gespeichert. Bitte öffnen Sie sie in Word "
+                        "oder LibreOffice und speichern Sie sie als Word-Dokument (.docx)."},
         {"fehlt.docx", "Die Datei '%1' wurde nicht gefunden."},
     };
     for (const Case& c : cases) {

@@ -285,3 +285,34 @@ TEST(Docx, AFilledDocumentIsNotSavedUnderATemplateOrMacroName)
     EXPECT_EQ(dir.read("Vorlage.dotm"), before);  // the template is only read
     EXPECT_EQ(dir.entries(), QStringList{"Vorlage.dotm"});
 }
+
+TEST(Docx, FieldsInTrackedChangesFollowTheRevision)
+{
+    // Inserted and moved fields are filled; a deleted one keeps its old result.
+    const QByteArray field = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">"
+                             " MERGEFIELD Kennzeichen </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
+                             "</w:r><w:r><w:t>«Kennzeichen»</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    QByteArray deleted = field;
+    deleted.replace("instrText", "delInstrText").replace("<w:t>", "<w:delText>").replace("</w:t>", "</w:delText>");
+    const QByteArray mark = " w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">";
+    const QByteArray body = "<w:p><w:r><w:t xml:space=\"preserve\">Neu: </w:t></w:r><w:ins w:id=\"1\"" + mark + field
+                            + "</w:ins></w:p><w:p><w:r><w:t xml:space=\"preserve\">Alt: </w:t></w:r><w:del w:id=\"2\"" + mark
+                            + deleted + "</w:del></w:p><w:p><w:r><w:t xml:space=\"preserve\">Verschoben: </w:t></w:r>"
+                            "<w:moveTo w:id=\"3\"" + mark + field + "</w:moveTo></w:p>";
+    Folder dir;
+    const QString file = dir.at("GA.docx");
+    zav::test::zipFixture("plain", file, [&](const QString& part, const QByteArray& bytes) {
+        return part == u"word/document.xml" ? QByteArray(bytes).replace("<w:body>", "<w:body>" + body) : bytes;
+    });
+    docx::Document doc = docx::Document::open(file);
+    docx::MergeRow row;
+    row.set("Kennzeichen", "K-AB 123");
+    EXPECT_EQ(doc.fillMergeFields(row).fields, 2);
+    doc.save();
+    expectSound(file);
+    const QJsonObject read = zav::test::readBack(file);
+    EXPECT_EQ(read["body"]["text"].toString(), "Neu: K-AB 123\nAlt: \nVerschoben: K-AB 123\nZahlungserinnerung");
+    const QByteArray saved = zav::test::zipEntry(file, "word/document.xml");
+    EXPECT_TRUE(saved.contains("<w:delText>«Kennzeichen»</w:delText>"));
+    EXPECT_TRUE(saved.contains("<w:ins w:id=\"1\"" + mark + QByteArray(field).replace("«Kennzeichen»", "K-AB 123") + "</w:ins>"));
+}
