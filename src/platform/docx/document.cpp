@@ -5,6 +5,7 @@
 #include "wordxml.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -623,6 +624,7 @@ Document Document::open(const QString& path)
 {
     auto data = std::make_unique<detail::DocumentData>();
     data->pkg = Package::read(path);
+    data->pkg->makePlainDocument();
     data->path = path;
     return Document(std::move(data));
 }
@@ -683,6 +685,13 @@ void Document::save() { saveAs(m_data->path); }
 
 void Document::saveAs(const QString& path)
 {
+    // Word refuses a file whose name promises a template or macros that the
+    // package does not hold.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"dotx" || suffix == u"dotm" || suffix == u"docm")
+        throw DocxError(QStringLiteral("Die Datei '%1' kann nicht gespeichert werden: ein ausgefülltes Dokument wird als "
+                                       "Word-Dokument (.docx) gespeichert, nicht als Vorlage oder mit Makros (.%2).")
+                            .arg(path, suffix));
     Package& pkg = *m_data->pkg;
     // No mail merge: the data source Word would ask for is not there.
     for (const auto& rel : pkg.relationships(m_data->mainPart())) {

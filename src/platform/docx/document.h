@@ -123,9 +123,11 @@ private:
 
 class Document {
 public:
-    // Opens a .docx file; the file itself is only read. Throws DocxError for
-    // a missing or empty file, a legacy .doc, a damaged package or one
-    // without a main document.
+    // Opens a Word file (.docx, or a template .dotx/.dotm or macro-enabled
+    // .docm, which become a plain document without macros); the file itself
+    // is only read. Throws DocxError for a missing or empty file, a legacy
+    // .doc, a damaged package, one saved as Strict Open XML or one without a
+    // main document.
     static Document open(const QString& path);
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -156,6 +158,8 @@ public:
     // Writes the document to its own file, or to `path`, without w:mailMerge
     // in its settings (Word would look for the data source). A temporary file
     // is renamed onto the target, so a failure leaves the old file intact.
+    // The file is always a .docx: a name ending in .dotx, .dotm or .docm
+    // throws, since Word refuses a file whose name and content differ.
     void save();
     void saveAs(const QString& path);
 

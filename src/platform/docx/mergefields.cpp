@@ -17,7 +17,13 @@ struct Frame {
     QString instruction;
     size_t separateItem = 0, endItem = 0;  // indices into Walk::items
     bool separated = false;
+    bool inInstruction = false;  // part of another field's instruction (IF)
 };
+
+// What an empty value shows. LibreOffice hides a paragraph whose merge
+// fields all show nothing, text around them included; Word does not. An
+// invisible character keeps the paragraph in both.
+constexpr char16_t kEmptyResult = 0x200B;
 
 // One story's walk: every run child in document order (the items), and the
 // complex fields completed, innermost first.
@@ -62,8 +68,10 @@ private:
             if (is(c, "w:fldChar")) {
                 const char* type = c.attribute("w:fldCharType").value();
                 if (std::strcmp(type, "begin") == 0) {
+                    const bool nested = !m_stack.empty() && !m_stack.back().separated;
                     m_stack.push_back({});
                     m_stack.back().beginRun = r;
+                    m_stack.back().inInstruction = nested;
                 } else if (std::strcmp(type, "separate") == 0 && !m_stack.empty()) {
                     m_stack.back().separateRun = r;
                     m_stack.back().separateItem = m_items.size();
@@ -105,14 +113,17 @@ private:
         }
     }
 
-    QString valueFor(const MergeInstruction& in)
+    // The shown result; an empty one is kEmptyResult unless the field is part
+    // of another field's instruction, where Word compares it as it is.
+    QString valueFor(const MergeInstruction& in, bool inInstruction)
     {
         ++m_result.fields;
+        QString value;
         if (const QVariant* v = m_row.find(in.name))
-            return formatMergeValue(*v, in);
-        if (!m_result.unknown.contains(in.name, Qt::CaseInsensitive))
+            value = formatMergeValue(*v, in);
+        else if (!m_result.unknown.contains(in.name, Qt::CaseInsensitive))
             m_result.unknown << in.name;
-        return QString();
+        return value.isEmpty() && !inInstruction ? QString(QChar(kEmptyResult)) : value;
     }
 
     void apply()
@@ -136,10 +147,10 @@ private:
                     skip[i] = true;
         for (size_t i = 0; i < merges.size(); ++i)
             if (!skip[i])
-                replaceResult(*merges[i], valueFor(instructions[i]));
+                replaceResult(*merges[i], valueFor(instructions[i], merges[i]->inInstruction));
         for (pugi::xml_node s : m_simple)
             if (auto in = parseMergeInstruction(QString::fromUtf8(s.attribute("w:instr").value())))
-                replaceSimple(s, valueFor(*in));
+                replaceSimple(s, valueFor(*in, false));
     }
 
     void replaceResult(const Frame& f, const QString& value)

@@ -36,7 +36,9 @@ struct MergeResult {
 // Fills every MERGEFIELD below `root`: simple (w:fldSimple) and complex
 // (w:fldChar begin / w:instrText / separate / end over any number of runs,
 // also inside hyperlinks, smart tags, content controls, both branches of
-// mc:AlternateContent and text boxes). An unknown field shows an empty result.
+// mc:AlternateContent and text boxes). An unknown field shows an empty result:
+// a zero-width space (U+200B), so LibreOffice does not hide its paragraph,
+// except inside another field's instruction, where it stays empty.
 void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result);
 
 }  // namespace zav::docx

@@ -10,10 +10,12 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zav::docx {
 
@@ -23,6 +25,25 @@ constexpr const char* kContentTypes = "[Content_Types].xml";
 constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kOfficeDocument = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr const char* kOfficeDocumentStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+constexpr const char* kDocumentMain = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+// Relationships to the parts of a macro-enabled file: the VBA project, its
+// data and signatures, key bindings and toolbars (Office's macro format).
+bool isMacroRelationship(const QString& type)
+{
+    if (!type.startsWith(QLatin1String("http://schemas.microsoft.com/office/")))
+        return false;
+    const QString kind = type.mid(type.lastIndexOf(u'/') + 1);
+    return kind == u"vbaProject" || kind == u"wordVbaData" || kind == u"keyMapCustomizations"
+           || kind == u"attachedToolbars" || kind.startsWith(QLatin1String("vbaProjectSignature"));
+}
+
+bool isMacroContentType(const QString& type)
+{
+    return type.startsWith(QLatin1String("application/vnd.ms-office.vbaProject"))
+           || type == u"application/vnd.ms-word.vbaData+xml" || type == u"application/vnd.ms-word.keyMapCustomizations+xml"
+           || type == u"application/vnd.ms-word.attachedToolbars";
+}
 
 QString damaged(const QString& path)
 {
@@ -57,6 +78,22 @@ constexpr KnownNs kKnown[] = {
     {"w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
 };
 
+// Markup compatibility names namespaces by their prefixes in attribute
+// values: mc:Ignorable and mc:MustUnderstand ("w14 w15"), mc:Choice's
+// Requires ("wps") and mc:ProcessContent ("w14:sdt"). They follow a renamed
+// prefix, or they would name one that is no longer declared.
+void renamePrefixList(pugi::xml_attribute at, const std::map<std::string, std::string>& map)
+{
+    QStringList tokens = QString::fromUtf8(at.value()).split(u' ', Qt::SkipEmptyParts);
+    for (QString& t : tokens) {
+        const qsizetype colon = t.indexOf(u':');
+        const std::string prefix = (colon < 0 ? t : t.left(colon)).toStdString();
+        if (auto it = map.find(prefix); it != map.end())
+            t = QString::fromStdString(it->second) + (colon < 0 ? QString() : t.mid(colon));
+    }
+    at.set_value(tokens.join(u' ').toUtf8().constData());
+}
+
 void renameNode(pugi::xml_node node, const std::map<std::string, std::string>& map, bool hasDefault,
                 const std::string& defaultTo)
 {
@@ -78,6 +115,12 @@ void renameNode(pugi::xml_node node, const std::map<std::string, std::string>& m
                 if (auto it = map.find(an.substr(0, c)); it != map.end())
                     at.set_name((it->second + an.substr(c)).c_str());
             }
+            for (const char* listed : {"mc:Ignorable", "mc:MustUnderstand", "mc:ProcessContent"})
+                if (pugi::xml_attribute at = n.attribute(listed))
+                    renamePrefixList(at, map);
+            if (std::strcmp(n.name(), "mc:Choice") == 0)
+                if (pugi::xml_attribute at = n.attribute("Requires"))
+                    renamePrefixList(at, map);
         }
         // Depth-first walk without recursion: deep documents stay cheap.
         if (n.first_child()) {
@@ -139,13 +182,6 @@ void normalizePrefixes(pugi::xml_document& doc)
         if (!root.attribute(newDecl.c_str()))
             root.append_attribute(newDecl.c_str()).set_value(decl.value());
         root.remove_attribute(decl);
-    }
-    if (pugi::xml_attribute ignorable = root.attribute("mc:Ignorable")) {
-        QStringList prefixes = QString::fromUtf8(ignorable.value()).split(u' ', Qt::SkipEmptyParts);
-        for (QString& p : prefixes)
-            if (auto it = map.find(p.toStdString()); it != map.end())
-                p = QString::fromStdString(it->second);
-        ignorable.set_value(prefixes.join(u' ').toUtf8().constData());
     }
 }
 
@@ -267,9 +303,81 @@ std::unique_ptr<Package> Package::read(const QString& path)
     if (pkg->m_mainPart.isEmpty())
         throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
     pugi::xml_node root = pkg->xml(pkg->m_mainPart).document_element();
+    // Word's "Strict Open XML" names everything in other namespaces; what
+    // this layer would add there in the usual ones Word could not read.
+    const std::string rootName = root.name();
+    const auto colon = rootName.find(':');
+    const std::string decl = colon == std::string::npos ? "xmlns" : "xmlns:" + rootName.substr(0, colon);
+    if (std::strncmp(root.attribute(decl.c_str()).value(), "http://purl.oclc.org/ooxml/", 27) == 0)
+        throw DocxError(QStringLiteral("Die Datei '%1' ist im Format \"Strict Open XML\" gespeichert. Bitte öffnen Sie "
+                                       "sie in Word oder LibreOffice und speichern Sie sie als Word-Dokument (.docx).")
+                            .arg(path));
     if (std::strcmp(root.name(), "w:document") != 0 || !root.child("w:body"))
         throw DocxError(QStringLiteral("Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt).").arg(path));
     return pkg;
+}
+
+QString Package::contentType(const QString& part)
+{
+    const pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    const QString partName = u'/' + part;
+    for (pugi::xml_node o : types.children())
+        if (std::strcmp(localName(o), "Override") == 0
+            && QString::fromUtf8(o.attribute("PartName").value()).compare(partName, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(o.attribute("ContentType").value());
+    const QString extension = part.mid(part.lastIndexOf(u'.') + 1);
+    for (pugi::xml_node d : types.children())
+        if (std::strcmp(localName(d), "Default") == 0
+            && QString::fromUtf8(d.attribute("Extension").value()).compare(extension, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(d.attribute("ContentType").value());
+    return QString();
+}
+
+void Package::makePlainDocument()
+{
+    if (contentType(m_mainPart) != QLatin1String(kDocumentMain))
+        setContentType(m_mainPart, QString::fromLatin1(kDocumentMain));
+
+    // The macro parts and everything that hangs on them.
+    QStringList drop, ids;
+    for (const Relationship& rel : relationships(m_mainPart))
+        if (isMacroRelationship(rel.type)) {
+            ids << rel.id;
+            if (!rel.external && rel.target != m_mainPart && !drop.contains(rel.target, Qt::CaseInsensitive))
+                drop << rel.target;
+        }
+    for (qsizetype i = 0; i < drop.size(); ++i)
+        for (const Relationship& rel : relationships(drop[i]))
+            if (!rel.external && rel.target != m_mainPart && !drop.contains(rel.target, Qt::CaseInsensitive))
+                drop << rel.target;
+    removeRelationships(m_mainPart, ids);
+    for (const QString& part : std::as_const(drop)) {
+        removePart(relsPartOf(part));
+        removePart(part);
+    }
+    pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    for (pugi::xml_node d = types.first_child(); d;) {
+        const pugi::xml_node next = d.next_sibling();
+        if (isMacroContentType(QString::fromUtf8(d.attribute("ContentType").value())))
+            types.remove_child(d);
+        d = next;
+    }
+}
+
+void Package::removePart(const QString& part)
+{
+    Entry* e = find(part);
+    if (!e)
+        return;
+    pugi::xml_node types = xml(QString::fromLatin1(kContentTypes)).document_element();
+    for (pugi::xml_node o : types.children())
+        if (std::strcmp(localName(o), "Override") == 0
+            && QString::fromUtf8(o.attribute("PartName").value()).compare(u'/' + e->name, Qt::CaseInsensitive) == 0) {
+            types.remove_child(o);
+            break;
+        }
+    m_byName.remove(fold(e->name));
+    m_entries.erase(std::find_if(m_entries.begin(), m_entries.end(), [e](const auto& p) { return p.get() == e; }));
 }
 
 Package::Entry* Package::find(const QString& part) { return m_byName.value(fold(part), nullptr); }

@@ -32,13 +32,23 @@ inline constexpr const char* relsFooter = "http://schemas.openxmlformats.org/off
 class Package {
 public:
     // Reads the whole package into memory; the file is not kept open and never
-    // written. Throws DocxError for a missing, empty, legacy .doc, damaged or
-    // non-Word file, each with its own message naming `path`.
+    // written. Throws DocxError for a missing, empty, legacy .doc, damaged,
+    // Strict Open XML or non-Word file, each with its own message naming `path`.
     static std::unique_ptr<Package> read(const QString& path);
 
     QString path() const { return m_path; }
     // The main document part, e.g. "word/document.xml" (no leading slash).
     QString mainPart() const { return m_mainPart; }
+    // The content type of a part: its override, else its extension's default.
+    QString contentType(const QString& part);
+
+    // Makes a template (.dotx, .dotm) or macro-enabled document (.docm) a
+    // plain document (.docx): the main part takes the document's content
+    // type, and the macro project with the parts that hang on it (macro data,
+    // signatures, key bindings, toolbars) leaves the package with its
+    // relationships and content types. Word opens a .docx only with that
+    // content type and without macros.
+    void makePlainDocument();
 
     bool has(const QString& part) const;
     // The part's XML, parsed on first use (Word's namespace prefixes made
@@ -82,6 +92,7 @@ private:
     Entry* find(const QString& part);
     const Entry* find(const QString& part) const;
     Entry& addEntry(const QString& part);
+    void removePart(const QString& part);
     void setContentType(const QString& part, const QString& contentType);
     void ensureDefaultType(const QString& extension, const QString& contentType);
     QString relsPartOf(const QString& part) const;

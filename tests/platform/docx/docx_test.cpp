@@ -5,8 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -35,41 +33,6 @@ struct Part {
     size_t count(const char* xpath) const { return doc.select_nodes(xpath).size(); }
 };
 
-docx::MergeRow reportRow()
-{
-    docx::MergeRow row;
-    row.set("GUTACHTENNR", "GA000123");  // names match ignoring case
-    row.set("Name", "Müller & Söhne <GmbH>");
-    row.set("Schadentag", QDate(2026, 3, 5));
-    row.set("Besichtigung", QDateTime(QDate(2026, 3, 7), QTime(14, 30)));
-    row.set("DruckDatum", QDate(2026, 3, 9));
-    row.set("Reparaturkosten", 12345.675);
-    row.set("Wiederbeschaffungswert", 1234.5);
-    row.set("Restwert", 800.5);
-    row.set("Laufleistung", 123456);
-    row.set("Email", "info@example.de");
-    row.set("Vorname", "Erika");
-    row.set("Ort", "Köln");
-    row.set("Kennzeichen", "K-AB 123");
-    row.set("Totalschaden", "Ja");
-    row.set("Bemerkung", "Zeile 1\r\nZeile 2\tmit Tab");
-    row.set("Halter", "Hans Halter");
-    row.set("Feld1", "Kanzlei Muster, Hauptstr. 1, 50667  Köln");
-    row.set("Sachverstaendiger", "Dipl.-Ing. Max Mustermann");
-    return row;
-}
-
-const QString kReportBody = QStringLiteral(
-    "Gutachten Nr. GA000123\n"
-    "Auftraggeber: Müller & Söhne <GmbH>\n"
-    "Schadentag: 05.03.2026, Besichtigung: 7. März 2026, 14:30 Uhr, Erstellt: 09.03.2026\n"
-    "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km\n"
-    "Unbekannt: []\n"
-    "info@example.de Erika Köln\n"
-    "Fahrzeug\n"
-    "Art: Reparaturschaden\n"
-    "Bemerkung: Zeile 1\vZeile 2\tmit Tab (Ende)\n");
-
 void expectSound(const QString& file)
 {
     EXPECT_EQ(zav::test::packageProblems(file), QStringList()) << file.toStdString();
@@ -86,7 +49,7 @@ TEST(Docx, MergeFieldsAreFilledEverywhereAndStayFields)
     const QString out = dir.at("GA000123.docx");
 
     docx::Document doc = docx::Document::open(templ);
-    const docx::MergeResult result = doc.fillMergeFields(reportRow());
+    const docx::MergeResult result = doc.fillMergeFields(zav::test::reportRow());
     EXPECT_EQ(result.fields, 20);
     EXPECT_EQ(result.unknown, QStringList{"Unbekannt"});
     doc.saveAs(out);
@@ -94,7 +57,7 @@ TEST(Docx, MergeFieldsAreFilledEverywhereAndStayFields)
     EXPECT_EQ(dir.read("Vorlage.docx"), templateBytes);  // the template is only read
     expectSound(out);
     const QJsonObject read = zav::test::readBack(out);
-    EXPECT_TRUE(read["body"]["text"].toString().startsWith(kReportBody)) << read["body"]["text"].toString().toStdString();
+    EXPECT_TRUE(read["body"]["text"].toString().startsWith(zav::test::reportBody())) << read["body"]["text"].toString().toStdString();
     // Both branches of the text box, the header and the first-page footer.
     EXPECT_EQ(read["body"]["textboxes"].toArray(), texts({"Kennzeichen: K-AB 123", "Kennzeichen: K-AB 123"}));
     EXPECT_EQ(read["header"]["tables"][0][0][1].toString(), "Kanzlei Muster, Hauptstr. 1, 50667  Köln");
@@ -131,9 +94,9 @@ TEST(Docx, MergeFieldsAreFilledEverywhereAndStayFields)
     again.save();
     expectSound(out);
     const QJsonObject reread = zav::test::readBack(out);
-    EXPECT_TRUE(reread["body"]["text"].toString().startsWith("Gutachten Nr. GA000999\nAuftraggeber: \n"));
+    EXPECT_TRUE(reread["body"]["text"].toString().startsWith("Gutachten Nr. GA000999\nAuftraggeber: \u200B\n"));
     EXPECT_EQ(reread["body"]["textboxes"].toArray(), texts({"Kennzeichen: B-XY 9", "Kennzeichen: B-XY 9"}));
-    EXPECT_EQ(reread["firstPageFooter"]["tables"][0][0][0].toString(), "Sachverständiger: ");
+    EXPECT_EQ(reread["firstPageFooter"]["tables"][0][0][0].toString(), "Sachverständiger: \u200B");
 }
 
 TEST(Docx, PartsWithOtherNamespacePrefixesAreRead)
@@ -143,16 +106,26 @@ TEST(Docx, PartsWithOtherNamespacePrefixesAreRead)
     zav::test::zipFixture("report", templ, [](const QString& part, const QByteArray& bytes) {
         if (part != "word/document.xml")
             return bytes;
+        // As a generator that numbers its prefixes writes them; markup
+        // compatibility names the prefixes in attribute values too.
         QByteArray b = bytes;
-        return b.replace("<w:", "<ns0:").replace("</w:", "</ns0:").replace(" w:", " ns0:").replace("xmlns:w=", "xmlns:ns0=");
+        return b.replace("<w:", "<ns0:").replace("</w:", "</ns0:").replace(" w:", " ns0:").replace("xmlns:w=", "xmlns:ns0=")
+            .replace("<wps:", "<ns5:").replace("</wps:", "</ns5:").replace("xmlns:wps=", "xmlns:ns5=")
+            .replace("Requires=\"wps\"", "Requires=\"ns5\"")
+            .replace("mc:Ignorable=\"w14 wp14\"", "mc:Ignorable=\"w14 wp14 ns5\"");
     });
     docx::Document doc = docx::Document::open(templ);
-    doc.fillMergeFields(reportRow());
+    doc.fillMergeFields(zav::test::reportRow());
     EXPECT_EQ(doc.tables().size(), 4u);
     doc.save();
     expectSound(templ);
     const QJsonObject read = zav::test::readBack(templ);
-    EXPECT_TRUE(read["body"]["text"].toString().startsWith(kReportBody));
+    EXPECT_TRUE(read["body"]["text"].toString().startsWith(zav::test::reportBody()));
+    EXPECT_EQ(read["body"]["textboxes"].toArray(), texts({"Kennzeichen: K-AB 123", "Kennzeichen: K-AB 123"}));
+    const Part body(templ, "word/document.xml");
+    EXPECT_STREQ(body.node("//mc:Choice").attribute("Requires").value(), "wps");
+    EXPECT_STREQ(body.doc.document_element().attribute("mc:Ignorable").value(), "w14 wp14 wps");
+    EXPECT_FALSE(body.doc.document_element().attribute("xmlns:ns5"));
 }
 
 TEST(Docx, TablesCellsAndRows)
@@ -161,7 +134,7 @@ TEST(Docx, TablesCellsAndRows)
     const QString file = dir.at("GA.docx");
     zav::test::zipFixture("report", file);
     docx::Document doc = docx::Document::open(file);
-    doc.fillMergeFields(reportRow());
+    doc.fillMergeFields(zav::test::reportRow());
 
     std::vector<docx::Table> tables = doc.tables();
     ASSERT_EQ(tables.size(), 4u);  // the second one sits in a content control
@@ -430,6 +403,19 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                           "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
                          {"word/styles.xml", "<w:styles xmlns:w=\"x\"/>"}});
+    // Word's "Strict Open XML": the same parts in other namespaces.
+    zav::test::writeZip(dir.at("strikt.docx"),
+                        {{"[Content_Types].xml",
+                          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                          "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                          "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+                         {"_rels/.rels",
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/"
+                          "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+                         {"word/document.xml", "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\" "
+                                               "w:conformance=\"strict\"><w:body><w:p/></w:body></w:document>"}});
     const QStringList before = dir.entries();
     struct Case {
         QString name, message;
@@ -439,6 +425,8 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
         {"leer.docx", "Die Datei '%1' ist leer."},
         {"kaputt.docx", "Die Datei '%1' ist beschädigt oder kein Word-Dokument (.docx)."},
         {"ohne.docx", "Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt)."},
+        {"strikt.docx", "Die Datei '%1' ist im Format \"Strict Open XML\" gespeichert. Bitte öffnen Sie sie in Word "
+                        "oder LibreOffice und speichern Sie sie als Word-Dokument (.docx)."},
         {"fehlt.docx", "Die Datei '%1' wurde nicht gefunden."},
     };
     for (const Case& c : cases) {
@@ -479,32 +467,4 @@ TEST(Docx, SavingGoesThroughATemporaryFile)
     EXPECT_EQ(dir.entries(), QStringList{"GA.docx"});  // no temporary file left
     EXPECT_EQ(docx::Document::open(file).tables().size(), 1u);
     expectSound(file);
-}
-
-TEST(Docx, LibreOfficeShowsTheMergedTexts)
-{
-    const QString soffice = QStandardPaths::findExecutable("soffice");
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
-    Folder dir;
-    const QString file = dir.at("GA.docx");
-    zav::test::zipFixture("report", file);
-    {
-        docx::Document doc = docx::Document::open(file);
-        doc.fillMergeFields(reportRow());
-        doc.tables()[3].cell(1, 1).append("\nBild 1");
-        doc.save();
-    }
-    QProcess convert;
-    convert.start(soffice, {"-env:UserInstallation=file://" + dir.at("profil"), "--headless", "--convert-to", "pdf",
-                            "--outdir", dir.path(), file});
-    ASSERT_TRUE(convert.waitForFinished(180000));
-    ASSERT_TRUE(dir.exists("GA.pdf")) << convert.readAllStandardError().toStdString();
-    QProcess text;
-    text.start("pdftotext", {dir.at("GA.pdf"), "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char* expected : {"GA000123", "Müller & Söhne <GmbH>", "05.03.2026", "12.345,68 €", "K-AB 123",
-                                 "Hans Halter", "Dipl.-Ing. Max Mustermann", "Bild 1"})
-        EXPECT_TRUE(pdf.contains(QString::fromUtf8(expected))) << expected;
 }

@@ -1,6 +1,8 @@
 #include "docxtestsupport.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -37,7 +42,7 @@ QString resolve(const QString& source, const QString& target)
 
 }  // namespace
 
-void writeZip(const QString& target, const QList<QPair<QString, QByteArray>>& entries)
+void writeZip(const QString& target, const ZipEntries& entries)
 {
     QFile::remove(target);
     int error = 0;
@@ -50,23 +55,39 @@ void writeZip(const QString& target, const QList<QPair<QString, QByteArray>>& en
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-void zipFixture(const QString& fixture, const QString& target,
-                const std::function<QByteArray(const QString&, const QByteArray&)>& edit)
+ZipEntries fixtureEntries(const QString& fixture)
 {
+    ZipEntries entries;
     const QDir root(QStringLiteral(ZAV_TEST_DATA_DIR "/docx/") + fixture);
-    ASSERT_TRUE(root.exists()) << root.path().toStdString();
-    QList<QPair<QString, QByteArray>> entries;
+    EXPECT_TRUE(root.exists()) << root.path().toStdString();
     QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString name = root.relativeFilePath(file);
-        const QByteArray bytes = f.readAll();
-        entries.append({name, edit ? edit(name, bytes) : bytes});
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        entries.append({root.relativeFilePath(file), f.readAll()});
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return entries;
+}
+
+void zipFixture(const QString& fixture, const QString& target,
+                const std::function<QByteArray(const QString&, const QByteArray&)>& edit)
+{
+    ZipEntries entries = fixtureEntries(fixture);
+    ASSERT_FALSE(entries.isEmpty()) << fixture.toStdString();
+    if (edit)
+        for (auto& [name, bytes] : entries)
+            bytes = edit(name, bytes);
     writeZip(target, entries);
+}
+
+ZipEntries readZip(const QString& path)
+{
+    ZipEntries out;
+    for (const QString& name : zipEntries(path))
+        out.append({name, zipEntry(path, name)});
+    return out;
 }
 
 QStringList zipEntries(const QString& path)
@@ -153,9 +174,15 @@ QStringList packageProblems(const QString& docx)
             drawingIds[id] = name;
         }
         for (pugi::xpath_node tc : doc.select_nodes("//w:tc")) {
+            // A content control around the cell's end may hold its last paragraph.
             pugi::xml_node last = tc.node().last_child();
-            while (last && last.type() != pugi::node_element)
-                last = last.previous_sibling();
+            while (last) {
+                while (last && last.type() != pugi::node_element)
+                    last = last.previous_sibling();
+                if (!last || std::strcmp(last.name(), "w:sdt") != 0)
+                    break;
+                last = last.child("w:sdtContent").last_child();
+            }
             if (!last || std::strcmp(last.name(), "w:p") != 0)
                 problems << QStringLiteral("Zelle endet nicht mit einem Absatz: ") + name;
         }
@@ -178,6 +205,80 @@ QJsonObject readBack(const QString& docx)
     const QJsonDocument doc = QJsonDocument::fromJson(python.readAllStandardOutput(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);
     return doc.object();
+}
+
+zav::docx::MergeRow reportRow()
+{
+    zav::docx::MergeRow row;
+    row.set("GUTACHTENNR", "GA000123");  // names match ignoring case
+    row.set("Name", "Müller & Söhne <GmbH>");
+    row.set("Schadentag", QDate(2026, 3, 5));
+    row.set("Besichtigung", QDateTime(QDate(2026, 3, 7), QTime(14, 30)));
+    row.set("DruckDatum", QDate(2026, 3, 9));
+    row.set("Reparaturkosten", 12345.675);
+    row.set("Wiederbeschaffungswert", 1234.5);
+    row.set("Restwert", 800.5);
+    row.set("Laufleistung", 123456);
+    row.set("Email", "info@example.de");
+    row.set("Vorname", "Erika");
+    row.set("Ort", "Köln");
+    row.set("Kennzeichen", "K-AB 123");
+    row.set("Totalschaden", "Ja");
+    row.set("Bemerkung", "Zeile 1\r\nZeile 2\tmit Tab");
+    row.set("Halter", "Hans Halter");
+    row.set("Feld1", "Kanzlei Muster, Hauptstr. 1, 50667  Köln");
+    row.set("Sachverstaendiger", "Dipl.-Ing. Max Mustermann");
+    return row;
+}
+
+QString reportBody()
+{
+    return QStringLiteral(
+        "Gutachten Nr. GA000123\n"
+        "Auftraggeber: Müller & Söhne <GmbH>\n"
+        "Schadentag: 05.03.2026, Besichtigung: 7. März 2026, 14:30 Uhr, Erstellt: 09.03.2026\n"
+        "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km\n"
+        "Unbekannt: [\u200B]\n"
+        "info@example.de Erika Köln\n"
+        "Fahrzeug\n"
+        "Art: Reparaturschaden\n"
+        "Bemerkung: Zeile 1\vZeile 2\tmit Tab (Ende)\n");
+}
+
+QString libreOffice() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+
+QString convertWithLibreOffice(const QString& file, const QString& format, const QString& outDir)
+{
+    const QTemporaryDir profile;
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(libreOffice(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                  QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, file});
+    if (!soffice.waitForFinished(120000)) {
+        soffice.kill();
+        soffice.waitForFinished(10000);
+        ADD_FAILURE() << "LibreOffice did not convert " << file.toStdString() << " within two minutes";
+        return {};
+    }
+    const QString target = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + u'.' + format.section(u':', 0, 0));
+    if (soffice.exitCode() != 0 || !QFileInfo::exists(target)) {
+        ADD_FAILURE() << "LibreOffice did not convert " << file.toStdString() << " to " << format.toStdString() << ": "
+                      << soffice.readAll().toStdString();
+        return {};
+    }
+    return target;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000) || text.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(text.readAllStandardOutput()).remove(QChar(0x200B)).simplified();
 }
 
 QByteArray makePicture(int width, int height, int dpi, const char* format)

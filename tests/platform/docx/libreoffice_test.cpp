@@ -1,0 +1,206 @@
+// The .docx layer against LibreOffice: LibreOffice makes real templates from
+// our fixtures (.docx, .dotx, .docm as it saves them), the layer fills them,
+// and LibreOffice renders the filled documents to PDF, whose text must show
+// the merged values. Skipped where soffice is not installed.
+#include "docxtestsupport.h"
+#include "platform/docx/document.h"
+#include "support/scratchfolder.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace docx = zav::docx;
+using zav::test::Folder;
+
+namespace {
+
+#define REQUIRE_LIBREOFFICE()                             \
+    if (zav::test::libreOffice().isEmpty())               \
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed"
+
+void expectSound(const QString& file)
+{
+    EXPECT_EQ(zav::test::packageProblems(file).join('\n').toStdString(), "") << file.toStdString();
+}
+
+void expectContains(const QString& text, const QStringList& expected)
+{
+    for (const QString& e : expected)
+        EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\nnot in: " << text.toStdString();
+}
+
+QString mainContentType(const QString& docx)
+{
+    const QString types = QString::fromUtf8(zav::test::zipEntry(docx, "[Content_Types].xml"));
+    const QString before = "PartName=\"/word/document.xml\" ContentType=\"";
+    const qsizetype at = types.indexOf(before);
+    return at < 0 ? QString() : types.mid(at + before.size()).section(u'"', 0, 0);
+}
+
+// The results of the body's MERGEFIELDs by instruction, as the independent reader sees them.
+QMap<QString, QString> mergeResults(const QJsonObject& read)
+{
+    QMap<QString, QString> out;
+    for (const QJsonValue f : read["body"]["fields"].toArray())
+        if (f["instr"].toString().startsWith("MERGEFIELD "))
+            out.insert(f["instr"].toString(), f["result"].toString());
+    return out;
+}
+
+struct Made {
+    const char* format;
+    const char* mainType;
+};
+
+void PrintTo(const Made& made, std::ostream* os) { *os << made.format; }
+
+class LibreOfficeTemplates : public testing::TestWithParam<Made> {};
+
+}  // namespace
+
+TEST(DocxLibreOffice, ShowsTheMergedTextsAndKeepsParagraphsOfEmptyFields)
+{
+    REQUIRE_LIBREOFFICE();
+    Folder dir;
+    const QString file = dir.at("GA.docx");
+    zav::test::zipFixture("report", file);
+    {
+        docx::Document doc = docx::Document::open(file);
+        doc.fillMergeFields(zav::test::reportRow());
+        doc.tables()[3].cell(1, 1).append("\nBild 1");
+        doc.save();
+    }
+    const QString pdf = zav::test::convertWithLibreOffice(file, "pdf", dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    expectContains(zav::test::pdfText(pdf),
+                   {"Gutachten Nr. GA000123", "Auftraggeber: Müller & Söhne <GmbH>",
+                    "Schadentag: 05.03.2026, Besichtigung: 7. März 2026, 14:30 Uhr, Erstellt: 09.03.2026",
+                    "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km", "Unbekannt: []",
+                    "info@example.de Erika Köln", "Kennzeichen: K-AB 123", "Hans Halter", "Bild 1",
+                    "Sachverständiger: Dipl.-Ing. Max Mustermann"});
+
+    // Nothing to fill: LibreOffice would hide each paragraph whose merge
+    // fields are all empty, its text included; Word shows it.
+    const QString empty = dir.at("leer.docx");
+    zav::test::zipFixture("report", empty);
+    {
+        docx::Document doc = docx::Document::open(empty);
+        doc.fillMergeFields(docx::MergeRow());
+        doc.save();
+    }
+    const QString emptyPdf = zav::test::convertWithLibreOffice(empty, "pdf", dir.path());
+    ASSERT_FALSE(emptyPdf.isEmpty());
+    expectContains(zav::test::pdfText(emptyPdf), {"Gutachten Nr. Auftraggeber: Schadentag: , Besichtigung: , Erstellt: "
+                                                  "Kosten: / / / Unbekannt: [] Fahrzeug",
+                                                  "Bemerkung: (Ende)", "Sachverständiger: Bank"});
+}
+
+TEST_P(LibreOfficeTemplates, AreFilledAndShown)
+{
+    REQUIRE_LIBREOFFICE();
+    const Made made = GetParam();
+    Folder dir;
+    const QString source = dir.at("quelle/Vorlage.docx");
+    dir.mkdir("quelle");
+    zav::test::zipFixture("report", source);
+    const QString templ = zav::test::convertWithLibreOffice(source, made.format, dir.mkdir("vorlagen"));
+    ASSERT_FALSE(templ.isEmpty());
+    ASSERT_EQ(mainContentType(templ).toStdString(), made.mainType);  // what LibreOffice saved is that kind
+
+    const QString out = dir.at("GA000123.docx");
+    const QByteArray logo = zav::test::makePicture(300, 100, 150, "PNG");
+    {
+        docx::Document doc = docx::Document::open(templ);
+        const docx::MergeResult result = doc.fillMergeFields(zav::test::reportRow());
+        EXPECT_EQ(result.unknown, QStringList{"Unbekannt"});
+        ASSERT_EQ(doc.tables().size(), 4u);
+        EXPECT_EQ(doc.tables()[0].cell(1, 1).text(), "Textbaustein1\r\a");
+        doc.tables()[0].cell(2, 1).setText("Vorbemerkung\nzweite Zeile");
+        doc.tables()[3].addRow();
+        doc.tables()[3].cell(2, 1).addPicture(zav::test::makePicture(400, 300, 96), "Bild 1");
+        doc.tables()[3].addRow();
+        doc.tables()[3].cell(3, 1).setText("Abbildung 1");
+        docx::Story header = doc.pageHeader();  // the first page's, made here
+        ASSERT_FALSE(header.firstTable().has_value());
+        docx::Cell logoCell = header.insertTable(1, 1).cell(1, 1);
+        logoCell.clear();
+        logoCell.addPicture(logo, "logo.png");
+        docx::Table footer = doc.pageFooter().firstTable().value();
+        footer.cell(2, 2).setText("IBAN DE00 1234");
+        footer.setFontSize(7);
+        doc.appendMarkerTable("SD2-Reparaturkalkulation", 500, 580);
+        doc.saveAs(out);
+    }
+    expectSound(out);
+    EXPECT_EQ(mainContentType(out).toStdString(), "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+
+    // LibreOffice writes every MERGEFIELD as a complex field and drops their
+    // \@ and \# pictures (a date then shows as dd.MM.yyyy), and an IF
+    // field's inner field.
+    const QJsonObject read = zav::test::readBack(out);
+    const QMap<QString, QString> results = mergeResults(read);
+    EXPECT_EQ(results.value("MERGEFIELD GutachtenNr"), "GA000123");
+    EXPECT_EQ(results.value("MERGEFIELD name"), "Müller & Söhne <GmbH>");
+    EXPECT_EQ(results.value("MERGEFIELD Schadentag"), "05.03.2026");
+    EXPECT_EQ(results.value("MERGEFIELD Besichtigung"), "07.03.2026 14:30");
+    EXPECT_EQ(results.value("MERGEFIELD Unbekannt"), "\u200B");
+    EXPECT_EQ(results.value("MERGEFIELD Halter"), "Hans Halter");
+    EXPECT_EQ(read["header"]["tables"][0][0][1].toString(), "Kanzlei Muster, Hauptstr. 1, 50667  Köln");
+    EXPECT_EQ(read["firstPageHeader"]["pictures"].toArray().size(), 1);
+    EXPECT_EQ(read["body"]["pictures"].toArray().size(), 1);
+    EXPECT_EQ(read["firstPageFooter"]["tables"][0][0][0].toString(), "Sachverständiger: Dipl.-Ing. Max Mustermann");
+
+    const QString pdf = zav::test::convertWithLibreOffice(out, "pdf", dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    expectContains(zav::test::pdfText(pdf),
+                   {"Gutachten Nr. GA000123", "Auftraggeber: Müller & Söhne <GmbH>", "Schadentag: 05.03.2026",
+                    "Unbekannt: []", "Kennzeichen: K-AB 123", "Vorbemerkung zweite Zeile", "Abbildung 1",
+                    "Hans Halter", "SD2-Reparaturkalkulation", "Sachverständiger: Dipl.-Ing. Max Mustermann",
+                    "IBAN DE00 1234"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DocxLibreOffice, LibreOfficeTemplates,
+    testing::Values(Made{"docx:MS Word 2007 XML", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
+                    Made{"dotx:MS Word 2007 XML Template",
+                         "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"},
+                    Made{"docm:MS Word 2007 XML VBA", "application/vnd.ms-word.document.macroEnabled.main+xml"}),
+    [](const testing::TestParamInfo<Made>& info) { return QString::fromLatin1(info.param.format).section(u':', 0, 0).toStdString(); });
+
+TEST(DocxLibreOffice, AFilledDocumentSavedByLibreOfficeIsFilledAgain)
+{
+    REQUIRE_LIBREOFFICE();
+    Folder dir;
+    const QString filled = dir.at("gefuellt/GA.docx");
+    dir.mkdir("gefuellt");
+    zav::test::zipFixture("report", filled);
+    {
+        docx::Document doc = docx::Document::open(filled);
+        doc.fillMergeFields(zav::test::reportRow());
+        doc.save();
+    }
+    // The user opens the document in LibreOffice and saves it as .docx.
+    const QString saved = zav::test::convertWithLibreOffice(filled, "docx:MS Word 2007 XML", dir.mkdir("gespeichert"));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(mergeResults(zav::test::readBack(saved)).value("MERGEFIELD GutachtenNr"), "GA000123");
+
+    docx::MergeRow second = zav::test::reportRow();
+    second.set("GutachtenNr", "GA000999");
+    second.set("Name", "");
+    {
+        docx::Document doc = docx::Document::open(saved);
+        const docx::MergeResult result = doc.fillMergeFields(second);
+        EXPECT_EQ(result.unknown, QStringList{"Unbekannt"});
+        doc.save();
+    }
+    expectSound(saved);
+    const QMap<QString, QString> results = mergeResults(zav::test::readBack(saved));
+    EXPECT_EQ(results.value("MERGEFIELD GutachtenNr"), "GA000999");
+    EXPECT_EQ(results.value("MERGEFIELD name"), "\u200B");
+    const QString pdf = zav::test::convertWithLibreOffice(saved, "pdf", dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = zav::test::pdfText(pdf);
+    expectContains(text, {"Gutachten Nr. GA000999 Auftraggeber: Schadentag: 05.03.2026", "Hans Halter"});
+    EXPECT_FALSE(text.contains("GA000123"));
+}
