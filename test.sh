@@ -4,7 +4,7 @@
 #   ZAV_WERROR=1 ./test.sh     fails on any compiler warning
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps
+scripts/install-deps --tests
 
 build=build
 sanitize=OFF
