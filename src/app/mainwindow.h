@@ -24,6 +24,10 @@ namespace zav::core {
 class Session;
 }  // namespace zav::core
 
+namespace zav::shell {
+class Desktop;
+}  // namespace zav::shell
+
 namespace zav::app {
 
 class AdminPage;
@@ -49,6 +53,7 @@ public:
     struct Options {
         QString appDir;                  // the program's folder (Session::AppDir); empty: the executable's
         ui::Dialogs* dialogs = nullptr;  // empty: real dialogs over this window
+        shell::Desktop* desktop = nullptr;  // empty: the real desktop
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -92,6 +97,14 @@ public:
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
+    // The report numbering's buttons, once the session is connected: "GA anlegen"
+    // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
+    // control PageControl8 the hidden "DAT / GA anlegen" and "DAT".
+    QPushButton* BitBtn32 = nullptr;
+    QTabWidget* PageControl8 = nullptr;
+    QWidget* TabSheet6 = nullptr;
+    QPushButton* CallDat = nullptr;
+    QPushButton* CallDAT1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +130,7 @@ private:
     void fillStartList(StartList list, const QStringList& items, int current);
     void missingStartTarget(const QString& target);
     void buildWindow();
+    void buildReportNumberButtons();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();
@@ -126,6 +140,8 @@ private:
     std::unique_ptr<ui::Dialogs> m_ownDialogs;
     ui::Dialogs* m_dialogs = nullptr;
     std::unique_ptr<ui::Progress> m_progress;
+    std::unique_ptr<shell::Desktop> m_ownDesktop;
+    shell::Desktop* m_desktop = nullptr;
     std::unique_ptr<Session> m_session;
     bool m_loggedIn = false;
     PageHooks m_hooks;
