@@ -574,6 +574,41 @@ TEST_F(MainWindowTest, GetCurrentCaseFolderFindsTheCurrentReportsFolder)
     EXPECT_EQ(s.GlobalPaths.CurrentCaseFolder, QString());
 }
 
+// The window opens at its designed size, but the user may resize and maximise
+// it; the pages and the grids on them grow with it.
+TEST_F(MainWindowTest, TheWindowCanBeResizedAndItsPagesAndGridsStretch)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    EXPECT_EQ(window->size(), QSize(1328, 697));
+    window->show();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_LT(window->minimumSize().width(), 1328);
+    EXPECT_LT(window->minimumSize().height(), 697);
+
+    window->session().access.AdminUnlocked = true;
+    window->PageControl1->setCurrentWidget(window->page(kAdminPage));
+    auto* modules = window->page(kAdminPage)->findChild<QTabWidget*>(QStringLiteral("PC_ModuleControl"));
+    ASSERT_NE(modules, nullptr);
+    modules->setCurrentWidget(modules->findChild<QWidget*>(QStringLiteral("System")));
+    auto* grid = window->findChild<QWidget*>(QStringLiteral("DBGrid27"));
+    ASSERT_NE(grid, nullptr);
+    qApp->processEvents();
+    const QSize pages = window->PageControl1->size();
+    const QSize gridSize = grid->size();
+
+    window->resize(1800, 1000);
+    qApp->processEvents();
+    EXPECT_EQ(window->PageControl1->width() - pages.width(), 1800 - 1328);
+    EXPECT_EQ(window->PageControl1->height() - pages.height(), 1000 - 697);
+    EXPECT_EQ(grid->width() - gridSize.width(), 1800 - 1328);
+    EXPECT_GT(grid->height(), gridSize.height());
+
+    window->showMaximized();
+    qApp->processEvents();
+    EXPECT_TRUE(window->isMaximized());
+}
+
 TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)
 {
     open();
