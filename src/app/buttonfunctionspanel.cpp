@@ -123,6 +123,10 @@ void ButtonFunctionsPanel::BBT_SaveConfigButtonsClick()
     for (const QString& name : OptionalButtonBoxes())
         flags += findChild<QCheckBox*>(name)->isChecked() ? u'1' : u'0';
     const QString stored = SaveButtonFlags(m_session.system(), flags);
+    if (stored.isEmpty()) {
+        m_session.dialogs().message(FlagsNotSavedText(QStringLiteral("X20")), QString());
+        return;
+    }
     if (m_stored)
         m_stored(stored);
 }

@@ -3,16 +3,21 @@
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <optional>
 
 namespace zav::app {
 
@@ -20,96 +25,349 @@ using namespace zav::core;
 
 using db::Database;
 using db::DbError;
+using db::quoteIdentifier;
 
 namespace {
 
 const QString kBackupBase = kBackupDatabaseBase;
-const QString kReportTable = QStringLiteral("gafelder1");
+const QString kCaption = QStringLiteral("Datenbank reparieren");
 
-int rowCount(Database& db, const QString& table)
+void renameFile(const QString& from, const QString& to)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + db::TableRef::parse(table).sql());
-    if (!q.next())
-        throw DbError(QStringLiteral("Die Zeilen von \"%1\" konnten nicht gezählt werden.").arg(table));
-    return q.value(0).toInt();
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                          .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// Opens the copy through the database layer and checks that SQLite finds it
-// sound and that it holds `expectedRows` reports.
-void checkCopy(const QString& path, int expectedRows)
+void removeStale(const QString& path)
 {
-    QString failure;
-    try {
-        Database copy(path);
-        QSqlQuery check = copy.exec(QStringLiteral("PRAGMA integrity_check"));
-        if (!check.next())
-            failure = QStringLiteral("Die Sicherung kann nicht geprüft werden.");
-        else if (check.value(0).toString() != u"ok")
-            failure = QStringLiteral("Die Sicherung ist beschädigt: ") + check.value(0).toString();
-        else if (const int rows = rowCount(copy, kReportTable); rows != expectedRows)
-            failure = QStringLiteral("Die Sicherung enthält %1 statt %2 Gutachten.").arg(rows).arg(expectedRows);
-    } catch (const DbError& e) {
-        failure = QStringLiteral("Die Sicherung kann nicht geprüft werden: ") + e.message();
+    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(path));
+}
+
+// The database's write lock for the life of the object: no other connection
+// writes while it is held. It takes no change, so ending it rolls nothing back.
+class WriteLock {
+public:
+    explicit WriteLock(Database& db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    ~WriteLock()
+    {
+        QSqlQuery q(m_db.sql());
+        q.exec(QStringLiteral("ROLLBACK"));
     }
-    if (!failure.isEmpty())
-        throw DbError(failure);
-}
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
 
-// Writes the checked backup under its own name; an earlier backup stays until
-// the new one is complete.
-void makeBackup(Database& db, int expectedRows)
+private:
+    Database& m_db;
+};
+
+// A byte copy of the main file, made while no one writes, under its own name
+// until it is complete.
+void makeBackup(Database& db, const QString& backup)
 {
-    const QDir folder(db.folder());
-    const QString target = folder.absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
-    const QString part = target + QStringLiteral(".part");
-    if (QFileInfo::exists(part) && !QFile::remove(part))
-        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(part));
+    const QString part = backup + QStringLiteral(".part");
+    removeStale(part);
     // The old backup must not stay attached: its file is replaced below.
     db.detach(kBackupBase);
     try {
-        db.exec(QStringLiteral("VACUUM main INTO ?"), {part});
-        checkCopy(part, expectedRows);
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
-            throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
-                              .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        {
+            WriteLock lock(db);
+            if (!QFile::copy(db.mainFile(), part) || QFileInfo(part).size() != QFileInfo(db.mainFile()).size())
+                throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden.").arg(backup));
+        }
+        renameFile(part, backup);
     } catch (...) {
         QFile::remove(part);
         throw;
     }
 }
 
+struct Column {
+    QString name;
+    QString type;
+    int pk = 0;
+};
+
+QVector<Column> columnsOf(Database& db, const QString& table)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    QVector<Column> columns;
+    while (q.next())
+        columns.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+    if (q.lastError().isValid())
+        throw DbError(QStringLiteral("Die Spalten von \"%1\" sind nicht lesbar: %2").arg(table, q.lastError().text()));
+    return columns;
+}
+
+// The name under which `to` has the table, ignoring letter case; empty when it has none.
+QString tableIn(Database& to, const QString& table)
+{
+    QSqlQuery q = to.exec(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"), {table});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// Makes the rebuilt table able to take every column of the old one: a table
+// the schema lacks is created as it was, a column it lacks is added.
+QString prepareTarget(Database& from, Database& to, const QString& table, const QVector<Column>& columns)
+{
+    QString target = tableIn(to, table);
+    if (target.isEmpty()) {
+        QSqlQuery q = from.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                {table});
+        if (!q.next())
+            throw DbError(QStringLiteral("Die Tabelle \"%1\" kann nicht angelegt werden.").arg(table));
+        to.exec(q.value(0).toString());
+        return table;
+    }
+    QStringList present;
+    for (const Column& c : columnsOf(to, target))
+        present << c.name;
+    for (const Column& c : columns) {
+        if (!present.contains(c.name, Qt::CaseInsensitive))
+            to.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(quoteIdentifier(target), quoteIdentifier(c.name), c.type));
+    }
+    return target;
+}
+
+// Copies the rows of one table in rowid order, reading the table itself and
+// never an index. Where a read fails, the next readable rowid is searched
+// with growing steps and the copy goes on from there.
+TableCopy copyTable(Database& from, Database& to, const QString& table)
+{
+    TableCopy result{table};
+    const QVector<Column> columns = columnsOf(from, table);
+    const QString target = prepareTarget(from, to, table, columns);
+    to.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(target));
+
+    // The rowid is kept: as the alias column (INTEGER PRIMARY KEY) or by itself.
+    int pkColumns = 0;
+    bool aliased = false;
+    QStringList names;
+    for (const Column& c : columns) {
+        names << quoteIdentifier(c.name);
+        if (c.pk > 0) {
+            ++pkColumns;
+            aliased = c.type.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        }
+    }
+    aliased = aliased && pkColumns == 1;
+    QStringList insertNames = names;
+    if (!aliased)
+        insertNames.prepend(QStringLiteral("rowid"));
+    QStringList marks;
+    for (qsizetype i = 0; i < insertNames.size(); ++i)
+        marks << QStringLiteral("?");
+
+    QSqlQuery insert(to.sql());
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(target), insertNames.join(u','), marks.join(u','))))
+        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(insert.lastError().text()));
+
+    const QString source = quoteIdentifier(table) + QStringLiteral(" NOT INDEXED");
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u','), source);
+    std::optional<qint64> after;  // the rows past this rowid are still to read
+    qint64 lastProbe = std::numeric_limits<qint64>::min();
+    for (;;) {
+        QSqlQuery q(from.sql());
+        q.setForwardOnly(true);
+        const bool prepared =
+            q.prepare(select + (after ? QStringLiteral(" WHERE rowid > ?") : QString()) + QStringLiteral(" ORDER BY rowid"));
+        if (prepared && after)
+            q.addBindValue(*after);
+        if (prepared && q.exec()) {
+            while (q.next()) {
+                const qint64 key = q.value(0).toLongLong();
+                int position = 0;
+                for (int i = aliased ? 1 : 0; i <= int(columns.size()); ++i)
+                    insert.bindValue(position++, q.value(i));
+                if (insert.exec())
+                    ++result.copied;
+                else
+                    ++result.refused;
+                after = key;
+            }
+        }
+        if (!q.lastError().isValid())
+            return result;
+        result.readToEnd = false;
+
+        // The next rowid that can be read behind the damage.
+        const qint64 base = after.value_or(0);
+        std::optional<qint64> next;
+        bool atEnd = false;
+        for (qint64 step = 1; step > 0 && step <= (qint64(1) << 62) && !next && !atEnd; step *= 2) {
+            if (base > std::numeric_limits<qint64>::max() - step)
+                break;
+            const qint64 start = base + step;
+            if (start <= lastProbe)
+                continue;
+            QSqlQuery probe(from.sql());
+            if (!probe.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1").arg(source)))
+                return result;
+            probe.addBindValue(start);
+            if (!probe.exec())
+                continue;
+            if (probe.next()) {
+                lastProbe = start;
+                next = probe.value(0).toLongLong();
+            } else if (!probe.lastError().isValid()) {
+                atEnd = true;
+            }
+        }
+        if (!next)
+            return result;
+        after = *next - 1;
+    }
+}
+
+// The triggers of the rebuilt database, dropped while rows are copied (a
+// copied row is taken as it was, not completed by a trigger) and made again
+// afterwards.
+QStringList dropTriggers(Database& to)
+{
+    QSqlQuery q = to.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+    QStringList names, statements;
+    while (q.next()) {
+        names << q.value(0).toString();
+        statements << q.value(1).toString();
+    }
+    for (const QString& name : names)
+        to.exec(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(name));
+    return statements;
+}
+
+// No auto number that the old database handed out is handed out again.
+void keepSequences(Database& from, Database& to)
+{
+    QSqlQuery q(from.sql());
+    if (!q.exec(QStringLiteral("SELECT name, seq FROM sqlite_sequence")))
+        return;  // no auto numbers, or unreadable: the copied keys still count
+    while (q.next()) {
+        const QString target = tableIn(to, q.value(0).toString());
+        if (target.isEmpty())
+            continue;
+        const qint64 seq = q.value(1).toLongLong();
+        QSqlQuery update = to.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                                   {seq, target});
+        if (update.numRowsAffected() == 0)
+            to.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {target, seq});
+    }
+}
+
+RepairResult copyDatabase(const QString& backup, const QString& fresh)
+{
+    Database from(backup);
+    Database to(fresh);
+    QStringList tables;
+    {
+        QSqlQuery q = from.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY name"));
+        while (q.next())
+            tables << q.value(0).toString();
+        if (q.lastError().isValid())
+            throw DbError(QStringLiteral("Das Verzeichnis der Tabellen ist nicht lesbar: ") + q.lastError().text());
+    }
+
+    RepairResult result;
+    db::Transaction transaction(to);
+    const QStringList triggers = dropTriggers(to);
+    for (const QString& table : tables)
+        result.tables.push_back(copyTable(from, to, table));
+    keepSequences(from, to);
+    for (const QString& trigger : triggers)
+        to.exec(trigger);
+    transaction.commit();
+
+    QSqlQuery check = to.exec(QStringLiteral("PRAGMA integrity_check"));
+    if (!check.next() || check.value(0).toString() != u"ok")
+        throw DbError(QStringLiteral("Die neu aufgebaute Datenbank ist nicht in Ordnung: ")
+                      + check.value(0).toString());
+    return result;
+}
+
+QString outcomeText(const RepairResult& result)
+{
+    QString text = QStringLiteral("Die Datenbank wurde repariert: %1 Zeilen aus %2 Tabellen übernommen. "
+                                  "Die alte Datenbank ist als gaBak.mdb gesichert.")
+                       .arg(result.rows())
+                       .arg(result.tables.size());
+    for (const TableCopy& t : result.tables) {
+        if (!t.readToEnd)
+            text += QStringLiteral("\nDie Tabelle \"%1\" konnte nicht bis zum Ende gelesen werden (%2 Zeilen übernommen).")
+                        .arg(t.table)
+                        .arg(t.copied);
+        if (t.refused > 0)
+            text += QStringLiteral("\nIn der Tabelle \"%1\" wurden %2 Zeilen nicht übernommen; sie stehen in gaBak.mdb.")
+                        .arg(t.table)
+                        .arg(t.refused);
+    }
+    return text;
+}
+
 }  // namespace
 
-int RepairReportTable(Database& db)
+qint64 RepairResult::rows() const
 {
-    const int rows = rowCount(db, kReportTable);
-    makeBackup(db, rows);
-    const QString backupTable = kBackupBase + QStringLiteral(".") + kReportTable;
-    db::Transaction transaction(db, {kBackupBase});
-    db.exec(QStringLiteral("DELETE FROM ") + db::TableRef::parse(kReportTable).sql());
-    db.exec(db::insertSelectSql(db, backupTable, kReportTable));
-    const int written = rowCount(db, kReportTable);
-    if (written != rows)
-        throw DbError(QStringLiteral("Es wurden %1 statt %2 Gutachten zurückgeschrieben.").arg(written).arg(rows));
-    transaction.commit();
-    return written;
+    qint64 sum = 0;
+    for (const TableCopy& t : tables)
+        sum += t.copied;
+    return sum;
+}
+
+RepairResult RebuildMainDatabase(Session& session)
+{
+    Database& db = session.database();
+    const QString mainFile = db.mainFile();
+    const QDir folder(db.folder());
+    const QString backup = folder.absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
+    const QString fresh = mainFile + QStringLiteral(".neu");
+
+    makeBackup(db, backup);
+    removeStale(fresh);
+    RepairResult result;
+    try {
+        db::createDatabase(fresh, db::DatabaseKind::Main);
+        result = copyDatabase(backup, fresh);
+    } catch (...) {
+        QFile::remove(fresh);
+        throw;
+    }
+
+    session.ReopenMainConnection([&] {
+        // A journal left beside ga.mdb would be played into the new file.
+        if (QFileInfo::exists(mainFile + QStringLiteral("-journal"))) {
+            QFile::remove(fresh);
+            throw DbError(QStringLiteral("Die Datenbank wird noch von einem anderen Programm benutzt."));
+        }
+        renameFile(fresh, mainFile);
+    });
+    return result;
 }
 
 bool RepairDatabase(Session& session)
 {
+    ui::Dialogs& dialogs = session.dialogs();
+    if (dialogs.message(QStringLiteral("Die Datenbank ga.mdb wird neu aufgebaut: sie wird als gaBak.mdb gesichert, "
+                                       "und jede lesbare Zeile wird in die neue Datenbank übernommen. Alle anderen "
+                                       "Arbeitsplätze müssen das Programm vorher beenden.\n\n"
+                                       "Datenbank jetzt reparieren ?"),
+                        kCaption, ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
     QString cause;
     try {
-        const int rows = RepairReportTable(session.database());
-        session.dialogs().message(
-            QStringLiteral("Die Datenbank wurde repariert: %1 Gutachten aus gaBak.mdb zurückgeschrieben.").arg(rows),
-            QString());
+        dialogs.message(outcomeText(RebuildMainDatabase(session)), kCaption);
         return true;
     } catch (const DbError& e) {
         cause = e.message();
     } catch (const std::exception& e) {
         cause = QString::fromLocal8Bit(e.what());
     }
-    session.dialogs().message(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause, QString());
+    dialogs.message(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause, QString());
     return false;
 }
 

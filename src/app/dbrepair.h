@@ -1,13 +1,12 @@
 #pragma once
 
-// The database repair of the Tools tab: the report table `gafelder1` is
-// rewritten from a fresh backup copy of the main database.
+// The database repair of the Tools tab: the main database is backed up to
+// gaBak.mdb and rebuilt from the schema, every table copied row by row from
+// the backup without the help of its indexes, so that a damaged index or a
+// damaged page costs no row that can still be read.
 
 #include <QString>
-
-namespace zav::db {
-class Database;
-}
+#include <QVector>
 
 namespace zav::core {
 class Session;
@@ -17,18 +16,37 @@ namespace zav::app {
 
 using core::Session;
 
-// Makes the backup "gaBak.mdb" in the database folder (a consistent copy of the
-// main database through SQLite, replacing an earlier backup only once the new
-// one is complete), checks it (integrity and the row count of `gafelder1`),
-// then deletes and re-inserts every row of `gafelder1` from it in one
-// transaction. Returns the number of rows written. Throws DbError with the
-// cause; a failure before the transaction commits leaves `gafelder1` as it was.
-// Open table components are not reopened.
-int RepairReportTable(db::Database& db);
+// What the rebuild did with one table of the old database.
+struct TableCopy {
+    QString table;
+    qint64 copied = 0;        // rows written into the rebuilt database
+    bool readToEnd = true;    // false: a damaged part could not be read
+    qint64 refused = 0;       // rows read that the rebuilt table did not take (they stay in gaBak.mdb)
+};
 
-// `BBT_DB_RepairClick`: RepairReportTable on the session's database, and the
-// outcome in a plain message box: the number of reports written back, or
-// "Fehler beim Reparieren der Datenbank: " and the cause (then false).
+struct RepairResult {
+    QVector<TableCopy> tables;  // in name order
+    qint64 rows() const;
+};
+
+// Rebuilds the main database of the session:
+// 1. copies ga.mdb byte for byte to gaBak.mdb (under the database's write
+//    lock; an earlier backup is replaced only once the copy is complete);
+// 2. creates a new main database from the schema next to it, and copies
+//    into it every row of every table of the backup that can be read: in
+//    rowid order, without indexes, going on behind a damaged part where
+//    SQLite can find the next readable row. Columns and tables the schema
+//    lacks are taken over too, and no auto number is handed out again;
+// 3. checks the new database and puts it in the place of ga.mdb, with the
+//    session's connection closed meanwhile and reconnected afterwards (every
+//    table component then stands on its first row).
+// Throws DbError with the cause; until step 3 ga.mdb stays as it was.
+RepairResult RebuildMainDatabase(Session& session);
+
+// `BBT_DB_RepairClick`: asks first; then RebuildMainDatabase and its outcome in
+// a message box: the rows taken over and each table that could not be read to
+// its end, or "Fehler beim Reparieren der Datenbank: " and the cause. True when
+// the database was rebuilt.
 bool RepairDatabase(Session& session);
 
 }  // namespace zav::app

@@ -10,8 +10,10 @@
 #include "app/userinputdialog.h"
 #include "core/session.h"
 #include "app/shutdown.h"
+#include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
 #include "platform/db/table.h"
+#include "platform/shell/shell.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/tabpages.h"
@@ -73,6 +75,13 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     } else {
         m_ownDialogs = std::make_unique<ui::QtDialogs>(this);
         m_dialogs = m_ownDialogs.get();
+    }
+
+    if (options.desktop) {
+        m_desktop = options.desktop;
+    } else {
+        m_ownDesktop = std::make_unique<shell::SystemDesktop>();
+        m_desktop = m_ownDesktop.get();
     }
 
     buildWindow();
@@ -312,6 +321,52 @@ void MainWindow::buildPages()
     tools->setAlignment(BBT_DB_Repair, Qt::AlignLeft | Qt::AlignTop);
     ui::connectGuarded(BBT_DB_Repair, &QPushButton::clicked, this, *m_dialogs,
                        [this] { RepairDatabase(*m_session); });
+    buildReportNumberButtons();
+}
+
+void MainWindow::buildReportNumberButtons()
+{
+    auto button = [](const QString& name, const QString& caption) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        return b;
+    };
+    BitBtn32 = button(QStringLiteral("BitBtn32"), QStringLiteral("GA anlegen"));
+    BitBtn32->setToolTip(QStringLiteral("Gutachten/Verzeichnisse anlegen "));
+    QLayout* customers = page(QStringLiteral("TBS_Kundenliste"))->layout();
+    customers->addWidget(BitBtn32);
+    customers->setAlignment(BitBtn32, Qt::AlignLeft | Qt::AlignTop);
+
+    // The test tab's page control, unless a page built it already.
+    QWidget* test = page(QStringLiteral("TBS_Test"));
+    PageControl8 = test->findChild<QTabWidget*>(QStringLiteral("PageControl8"));
+    if (!PageControl8) {
+        PageControl8 = new QTabWidget;
+        PageControl8->setObjectName(QStringLiteral("PageControl8"));
+        test->layout()->addWidget(PageControl8);
+    }
+    TabSheet6 = PageControl8->findChild<QWidget*>(QStringLiteral("TabSheet6"));
+    if (!TabSheet6) {
+        TabSheet6 = new QWidget;
+        TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+        PageControl8->addTab(TabSheet6, QStringLiteral("TabSheet6"));
+    }
+    CallDat = button(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
+    CallDat->hide();
+    CallDAT1 = button(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(CallDat);
+    rowLayout->addWidget(CallDAT1);
+    QLayout* sheet = TabSheet6->layout() ? TabSheet6->layout() : new QVBoxLayout(TabSheet6);
+    sheet->addWidget(row);
+    sheet->setAlignment(row, Qt::AlignLeft | Qt::AlignTop);
+
+    for (QPushButton* b : {BitBtn32, CallDat})
+        ui::connectGuarded(b, &QPushButton::clicked, this, *m_dialogs, [this] { casefile::CallDat(*m_session); });
+    ui::connectGuarded(CallDAT1, &QPushButton::clicked, this, *m_dialogs,
+                       [this] { casefile::CallDAT1(*m_session, *m_desktop); });
 }
 
 void MainWindow::applyModuleConfig()

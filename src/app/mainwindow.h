@@ -25,6 +25,10 @@ namespace zav::core {
 class Session;
 }  // namespace zav::core
 
+namespace zav::shell {
+class Desktop;
+}  // namespace zav::shell
+
 namespace zav::app {
 
 class AdminPage;
@@ -52,6 +56,7 @@ public:
     struct Options {
         QString appDir;                  // the program's folder (Session::AppDir); empty: the executable's
         ui::Dialogs* dialogs = nullptr;  // empty: real dialogs over this window
+        shell::Desktop* desktop = nullptr;  // empty: the real desktop
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -97,6 +102,14 @@ public:
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
+    // The report numbering's buttons, once the session is connected: "GA anlegen"
+    // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
+    // control PageControl8 the hidden "DAT / GA anlegen" and "DAT".
+    QPushButton* BitBtn32 = nullptr;
+    QTabWidget* PageControl8 = nullptr;
+    QWidget* TabSheet6 = nullptr;
+    QPushButton* CallDat = nullptr;
+    QPushButton* CallDAT1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +137,7 @@ private:
     void buildWindow();
     // The branch folders into the chooser, none chosen, the year list hidden.
     void listBranches();
+    void buildReportNumberButtons();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();
@@ -133,6 +147,8 @@ private:
     std::unique_ptr<ui::Dialogs> m_ownDialogs;
     ui::Dialogs* m_dialogs = nullptr;
     std::unique_ptr<ui::Progress> m_progress;
+    std::unique_ptr<shell::Desktop> m_ownDesktop;
+    shell::Desktop* m_desktop = nullptr;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<UserInputDialog> m_inputBox;  // goes before the session
     QHBoxLayout* m_statusRow = nullptr;

@@ -95,6 +95,10 @@ void ModuleEditorPanel::BBT_SaveConfigClick()
     const QString flags = TabFlagsFromChecks(ModulePagesOf(m_key), ticked);
     const QString stored = SaveTabFlags(m_session.system(), m_key, flags);
     ui::applyVisibility(m_control->window(), SessionPageVisibility(m_session), ui::ActivePage::Keep);
+    if (stored.isEmpty()) {
+        m_session.dialogs().message(FlagsNotSavedText(m_key), QString());
+        return;
+    }
     if (m_saved)
         m_saved(m_key, flags, stored);
 }

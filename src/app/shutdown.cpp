@@ -25,13 +25,13 @@ void SavePendingEdits(Session& session)
             continue;
         switch (table.state()) {
         case Table::State::Edit:
+        case Table::State::Insert:
+            // A new row the user typed into is kept like a changed one; an
+            // untouched new row is no row anyone meant to create.
             if (table.isModified())
                 table.post();
             else
                 table.cancel();
-            break;
-        case Table::State::Insert:
-            table.cancel();
             break;
         case Table::State::Browse:
         case Table::State::Inactive:

@@ -12,9 +12,10 @@ namespace zav::app {
 
 using core::Session;
 
-// Posts a modified row in edit state and cancels an unmodified one. A row in
-// insert state is cancelled: closing never creates a row. Throws DbError when
-// a post fails; the table then keeps its edit, so that nothing is lost yet.
+// Posts a modified row in edit or insert state and cancels an unmodified one,
+// so closing creates a row only when the user typed into a new one. Throws
+// DbError when a post fails; the table then keeps its edit, so that nothing is
+// lost yet.
 void SavePendingEdits(Session& session);
 
 // Cancels what SavePendingEdits would have posted; never throws.

@@ -56,8 +56,9 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                                {QStringLiteral("Label"), QStringLiteral("Beschreibung")},
                                {QStringLiteral("WertInteger"), {}},
                                {QStringLiteral("Typ"), {}}});
+    // The administrator password's hash is nobody's to read or change here.
+    m_systemModel->hideRowsWhere(QStringLiteral("Feld"), kAdminPasswordFeld);
     m_systemModel->bindSelection(DBGrid27);
-    DBGrid27->horizontalHeader()->setStretchLastSection(true);
 
     // Data fields of the current row.
     auto* fields = new QFormLayout;
@@ -66,7 +67,8 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                                          std::pair{QStringLiteral("Beschreibung"), QStringLiteral("Beschreibung")},
                                          std::pair{QStringLiteral("Label"), QStringLiteral("Label")}}) {
         auto* edit = named<QLineEdit>(QStringLiteral("DBE_") + field);
-        new ui::FieldBinding(uni, field, edit, m_session.dialogs());
+        auto* binding = new ui::FieldBinding(uni, field, edit, m_session.dialogs());
+        binding->setHiddenWhen([this] { return onHiddenRow(); });
         fields->addRow(caption + QStringLiteral(":"), edit);
     }
 
@@ -174,9 +176,17 @@ void SystemDataPanel::BBT_ReadSystemDataTypClick()
         Memo14->appendPlainText(typ);
 }
 
+bool SystemDataPanel::onHiddenRow() const
+{
+    db::Table& uni = m_session.system();
+    return uni.isOpen() && uni.recNo() >= 0
+           && uni.value(QStringLiteral("Feld")).toString() == kAdminPasswordFeld;
+}
+
 void SystemDataPanel::BitBtn5Click()
 {
-    Edit11->setText(Scramble(SystemFieldText(m_session.system(), QStringLiteral("WertText"))));
+    Edit11->setText(onHiddenRow() ? QString()
+                                  : Scramble(SystemFieldText(m_session.system(), QStringLiteral("WertText"))));
 }
 
 void SystemDataPanel::BitBtn36Click()

@@ -55,6 +55,8 @@ private:
     void BT_Filter_Off_SYSDATClick();
     void CB_FilterSysDataChange();
     void BBT_ReadSystemDataTypClick();
+    // The current `System` row is the administrator password's, which this page never shows.
+    bool onHiddenRow() const;
     void BitBtn5Click();
     void BitBtn36Click();
     void BBT_PasswortAendernClick();

@@ -34,6 +34,9 @@ const QString kFolderInputCaption = QStringLiteral("Neues Verzeichnis für das G
 const QString kFolderInputPrompt = QStringLiteral("Bitte geben Sie den Verzeichnisnamen ein :");
 const QString kCreateCaption = QStringLiteral("Gutachten anlegen ?");
 
+// A typed number more than this above the counter is taken only when the user confirms it.
+constexpr int kFarAboveCounter = 100;
+
 QString counterExhaustedText()
 {
     return QStringLiteral("Es kann keine weitere Gutachten-Nummer vergeben werden: der Zähler LAST_GA_NR hat den "
@@ -86,18 +89,24 @@ std::optional<int> trailingNumber(const QString& name)
     return digits.toInt();
 }
 
-// The number belongs to a report, or to a report folder other than
-// `folderName` (one made earlier whose report is not imported yet): a second
-// folder for it would never be found by the folder lookup.
-bool numberTaken(Session& session, const QString& number, const QString& folderName)
+// A number typed in place of the drawn one is taken when it belongs to a
+// report or has a report folder already (the folder lookup would find only one
+// of two folders for it, and an existing one may be another instance's, made a
+// moment ago).
+bool numberTaken(Session& session, const QString& number)
 {
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT 1 FROM gafelder1 WHERE GutachtenNr = ? LIMIT 1"),
                                           {number});
     if (q.next())
         return true;
-    const QString root = ReportFoldersRoot(session);
-    const QString found = core::FindCaseFolder(number, root);
-    return !found.isEmpty() && found != QDir(root).filePath(folderName) + u'/' + number;
+    return !core::FindCaseFolder(number, ReportFoldersRoot(session)).isEmpty();
+}
+
+void sayTaken(Session& session, int number)
+{
+    session.dialogs().message(
+        QStringLiteral("Die Gutachten-Nr. %1 ist bereits vergeben.").arg(ReportNumber(kReportPrefix, number)),
+        kFolderInputCaption);
 }
 
 void recordCurrentFolder(Session& session, const QString& path)
@@ -138,9 +147,95 @@ void offerPhotoCopy(Session& session, const QString& photoFolder)
     progress.setVisible(false);
 }
 
+// Makes the report folder with its three sub-folders and records the number
+// sub-folder in System, under the database's write lock: a `claimed` number
+// (typed in place of the drawn one) is checked to be free and the counter
+// raised to it in the same transaction, so that of two instances only one
+// gets it. On any failure (said to the user) nothing stays: the folders made
+// here are removed again and the counter is not raised. Returns the number
+// sub-folder, or an empty text.
+QString makeReportFolder(Session& session, const QString& folderName, std::optional<int> claimed)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const QString number = folderName.right(6);
+    const QString folder = QDir(ReportFoldersRoot(session)).filePath(folderName);
+    const QString numberFolder = folder + QStringLiteral("/GA") + number;
+
+    db::Database& db = session.database();
+    db::Transaction transaction(db);
+    const std::optional<CounterRow> counter = lockCounter(db);
+    if (claimed) {
+        if (numberTaken(session, ReportNumber(kReportPrefix, *claimed))) {
+            sayTaken(session, *claimed);
+            return {};
+        }
+        if (counter && counterValue(counter->value) < *claimed)
+            storeCounter(db, counter->id, *claimed);
+    }
+
+    QStringList made;  // the folders this call created, to remove on failure
+    auto fail = [&](const QString& path) {
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QDir().rmdir(*it);
+        dialogs.message(QStringLiteral("Das Verzeichnis \"%1\" konnte nicht angelegt werden.").arg(path),
+                        kCreateCaption);
+        return QString();
+    };
+    if (!QFileInfo(folder).isDir()) {
+        // The parents (the folder GA itself) stay: they are no part of this report.
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return fail(folder);
+        made << folder;
+    }
+    for (const QString& sub : {numberFolder, folder + QStringLiteral("/Bilder"), folder + QStringLiteral("/WBW")}) {
+        if (QFileInfo(sub).isDir())
+            continue;
+        if (!QDir().mkdir(sub) || !QFileInfo(sub).isDir())
+            return fail(sub);
+        made << sub;
+    }
+    recordCurrentFolder(session, numberFolder);
+    transaction.commit();
+    return numberFolder;
+}
+
+// CreateReportDirectories, with the number `claimed` in place of a drawn one
+// (see makeReportFolder).
+QString createReportFolder(Session& session, bool ask, const QString& folderName, std::optional<int> claimed)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    if (!zav::IsPlainFolderName(folderName)) {
+        dialogs.message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
+                                       "\"/\" oder \"\\\" enthalten.")
+                            .arg(folderName),
+                        kCreateCaption);
+        return {};
+    }
+    const QString number = folderName.right(6);
+    if (ask
+        && dialogs.message(QStringLiteral("Wollen das neue Gutachten GA") + number
+                               + QStringLiteral(" und die zugehörigen Verzeichnisse anlegen?"),
+                           kCreateCaption, Buttons::YesNo)
+               != Answer::Yes)
+        return {};
+
+    const QString numberFolder = makeReportFolder(session, folderName, claimed);
+    if (numberFolder.isEmpty())
+        return {};
+    // The file reference is told only for a report that now has its folder.
+    if (ask)
+        dialogs.message(QStringLiteral("Bitte benutzen Sie bei der DAT-Kalkulation folgendes Aktenzeichen : GA") + number,
+                        QStringLiteral("Aktenzeichen/Gutachten-Nr. für DAT-Kalkulation"));
+    const QString photoFolder = QFileInfo(numberFolder).path() + QStringLiteral("/Bilder");
+    if (QFileInfo(photoFolder).isDir())
+        offerPhotoCopy(session, photoFolder);
+    return numberFolder;
+}
+
 // Asks for the folder name, draws the number and makes the folder; the part
 // that "GA anlegen" and "DAT" share. `wholeName` is true when the user types
-// the whole folder name, date part included.
+// the whole folder name, date part included. A number that is not used goes
+// back to the counter.
 void createReportFromInput(Session& session, bool wholeName)
 {
     ui::Dialogs& dialogs = session.dialogs();
@@ -150,23 +245,30 @@ void createReportFromInput(Session& session, bool wholeName)
     const QString typed = dialogs.inputBox(kFolderInputCaption, kFolderInputPrompt, proposal);
     const QString folderName = wholeName ? typed : datePart + u'-' + typed;
 
-    // A number typed in place of the drawn one must be free.
-    const std::optional<int> typedNumber = trailingNumber(folderName);
-    if (typedNumber && *typedNumber != n
-        && numberTaken(session, ReportNumber(kReportPrefix, *typedNumber), folderName)) {
-        ReleaseReportNumber(session, n);
-        dialogs.message(QStringLiteral("Die Gutachten-Nr. %1 ist bereits vergeben.")
-                            .arg(ReportNumber(kReportPrefix, *typedNumber)),
-                        kFolderInputCaption);
-        return;
+    // A number typed in place of the drawn one must be free; one far above
+    // the counter (a typo such as GA999999 would end the numbering) is asked for.
+    std::optional<int> claimed = trailingNumber(folderName);
+    if (claimed == n)
+        claimed.reset();
+    if (claimed) {
+        if (numberTaken(session, ReportNumber(kReportPrefix, *claimed))) {
+            ReleaseReportNumber(session, n);
+            sayTaken(session, *claimed);
+            return;
+        }
+        const int counter = n - 1;
+        if (*claimed - counter > kFarAboveCounter
+            && dialogs.message(QStringLiteral("Die Nummer %1 liegt %2 über dem Zähler. Trotzdem verwenden ?")
+                                   .arg(ReportNumber(kReportPrefix, *claimed))
+                                   .arg(*claimed - counter),
+                               kFolderInputCaption, Buttons::YesNo)
+                   != Answer::Yes) {
+            ReleaseReportNumber(session, n);
+            return;
+        }
     }
-
-    if (CreateReportDirectories(session, true, folderName).isEmpty()) {
+    if (createReportFolder(session, true, folderName, claimed).isEmpty())
         ReleaseReportNumber(session, n);
-        return;
-    }
-    if (typedNumber && *typedNumber > n)
-        SetLastGANr(session, *typedNumber);
 }
 
 }  // namespace
@@ -242,41 +344,7 @@ bool ReleaseReportNumber(Session& session, int n)
 
 QString CreateReportDirectories(Session& session, bool ask, const QString& folderName)
 {
-    ui::Dialogs& dialogs = session.dialogs();
-    if (!zav::IsPlainFolderName(folderName)) {
-        dialogs.message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
-                                       "\"/\" oder \"\\\" enthalten.")
-                            .arg(folderName),
-                        kCreateCaption);
-        return {};
-    }
-    const QString number = folderName.right(6);
-    if (ask) {
-        if (dialogs.message(QStringLiteral("Wollen das neue Gutachten GA") + number
-                                + QStringLiteral(" und die zugehörigen Verzeichnisse anlegen?"),
-                            kCreateCaption, Buttons::YesNo)
-            != Answer::Yes)
-            return {};
-        dialogs.message(QStringLiteral("Bitte benutzen Sie bei der DAT-Kalkulation folgendes Aktenzeichen : GA") + number,
-                        QStringLiteral("Aktenzeichen/Gutachten-Nr. für DAT-Kalkulation"));
-    }
-
-    const QString folder = QDir(ReportFoldersRoot(session)).filePath(folderName);
-    const QString numberFolder = folder + QStringLiteral("/GA") + number;
-    QDir().mkpath(folder);
-    if (!QFileInfo(folder).isDir()) {
-        dialogs.message(QStringLiteral("Das Verzeichnis \"%1\" konnte nicht angelegt werden.").arg(folder),
-                        kCreateCaption);
-        return {};
-    }
-    for (const QString& sub : {numberFolder, folder + QStringLiteral("/Bilder"), folder + QStringLiteral("/WBW")})
-        QDir().mkdir(sub);
-    recordCurrentFolder(session, numberFolder);
-
-    const QString photoFolder = folder + QStringLiteral("/Bilder");
-    if (QFileInfo(photoFolder).isDir())
-        offerPhotoCopy(session, photoFolder);
-    return numberFolder;
+    return createReportFolder(session, ask, folderName, std::nullopt);
 }
 
 void AutoCreateGAPathes(Session& session, const QString& gaNr)
@@ -295,8 +363,14 @@ void CallDat(Session& session)
 void CallDAT1(Session& session, shell::Desktop& desktop)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    if (dialogs.message(kNewReportQuestion, kNewReportCaption, Buttons::YesNo) == Answer::Yes)
-        createReportFromInput(session, true);
+    if (dialogs.message(kNewReportQuestion, kNewReportCaption, Buttons::YesNo) == Answer::Yes) {
+        // No number to draw still lets the user into the calculation program.
+        try {
+            createReportFromInput(session, true);
+        } catch (const DbError& e) {
+            dialogs.error(e.message());
+        }
+    }
 
     db::Table& uni = session.system();
     const bool found = core::SetFilterAndCount(uni, systemKey(kDatPathFeld)) > 0;

@@ -67,12 +67,14 @@ bool ReleaseReportNumber(core::Session& session, int n);
 // Creates the report folder `folderName` (a plain name, at least six
 // characters by convention) with its three sub-folders, records the number
 // sub-folder in the System row "Aktueller Gutachtenpfad" and offers to copy
-// vehicle photos into "Bilder". With `ask` it first asks for confirmation and
-// shows the file reference to use in the calculation program.
+// vehicle photos into "Bilder". With `ask` it first asks for confirmation and,
+// once the folder exists, shows the file reference to use in the calculation
+// program.
 // Returns the path of the number sub-folder, or an empty text when the user
-// declined, the name is no plain name, or the folder could not be created
-// (each failure with its message). An existing folder is used as it is;
-// photos already in "Bilder" are never overwritten.
+// declined, the name is no plain name, or the folder or one of its sub-folders
+// could not be created (each failure with its message; folders made by this
+// call are removed again and nothing is recorded). An existing folder is used
+// as it is; photos already in "Bilder" are never overwritten.
 QString CreateReportDirectories(core::Session& session, bool ask, const QString& folderName);
 
 // The report folder of a number its caller drew before ("GA" put in front when
@@ -82,15 +84,17 @@ void AutoCreateGAPathes(core::Session& session, const QString& gaNr);
 
 // "GA anlegen": draws a "GA" number, lets the user confirm or change the
 // folder name (date part + "-" + the typed text) and creates the folder.
-// The number goes back to the counter when no folder was made; a typed
-// six-digit number that lies above the drawn one raises the counter to it,
-// one that belongs to a report or to another report folder is refused.
+// The number goes back to the counter when no folder was made. A typed
+// six-digit number other than the drawn one must be free (no report, no
+// report folder); more than 100 above the counter it is asked for first. It
+// is checked again, and the counter raised to it, in the transaction that
+// makes the folder, so two instances never both take it.
 // Throws DbError when no number can be drawn.
 void CallDat(core::Session& session);
 
 // "DAT": as CallDat with the whole folder name typed, then starts the
 // calculation program of the System row "DAT-Pfad", also when the user
-// declined the folder.
+// declined the folder or no number could be drawn (that is shown first).
 void CallDAT1(core::Session& session, shell::Desktop& desktop);
 
 }  // namespace zav::casefile

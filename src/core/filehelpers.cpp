@@ -1,6 +1,8 @@
 #include "filehelpers.h"
 
+#include "core/session.h"
 #include "core/texthelpers.h"
+#include "platform/db/table.h"
 
 #include "platform/ui/dialogs.h"
 
@@ -89,6 +91,16 @@ QString GetCurrentCaseFolder(const QString& number, const QString& gaFolder, con
         return {};
     currentCaseFolder = FindCaseFolder(number, gaFolder);
     return currentCaseFolder.isEmpty() ? reportsDir : currentCaseFolder;
+}
+
+QString GetCurrentCaseFolder(Session& session)
+{
+    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    const QString number = reports.isOpen() && reports.recNo() >= 0
+                               ? reports.value(QStringLiteral("GutachtenNr")).toString()
+                               : QString();
+    return GetCurrentCaseFolder(number, session.layout().reportFoldersRoot(), session.GlobalPaths.ReportsDir,
+                                session.GlobalPaths.CurrentCaseFolder);
 }
 
 QStringList ReadTextLines(const QString& path, QString& joined) { return readLines(path, joined, false); }

@@ -47,6 +47,13 @@ QString FindCaseFolder(const QString& number, const QString& gaFolder);
 // current directory is not touched; callers use the returned path.
 QString GetCurrentCaseFolder(const QString& number, const QString& gaFolder, const QString& reportsDir,
                              QString& currentCaseFolder);
+class Session;
+// The folder of the session's current report: GetCurrentCaseFolder for the
+// `GutachtenNr` of the current `gafelder1` row, below the session's folder
+// "GA" next to the executable, with GlobalPaths' ReportsDir as the fallback,
+// setting GlobalPaths' CurrentCaseFolder. Empty when there is no current
+// report or it has no number.
+QString GetCurrentCaseFolder(Session& session);
 
 // The lines of a text file (split at line feeds; a carriage return before a
 // line feed dropped; a Ctrl-Z ends the file), and in `joined` all of them

@@ -118,6 +118,13 @@ QString SaveButtonFlags(db::Table& uni, const QString& flags)
     return SetSystemEntry(uni, QStringLiteral("X20"), kModuleGroup, flags, true, WertTextColumn);
 }
 
+QString FlagsNotSavedText(const QString& key)
+{
+    return QStringLiteral("Die Einstellung %1 wurde nicht gespeichert: es gibt keinen System-Eintrag %1 mit dem "
+                          "Typ %2.")
+        .arg(key, kModuleGroup);
+}
+
 QString TabFlagsFromChecks(const QVector<ModulePage>& pages, const QHash<QString, bool>& ticked)
 {
     QString flags;

@@ -92,5 +92,7 @@ QString ReadButtonFlags(db::Table& uni);
 // Stores them scrambled under "X20", Typ "System3"; returns the stored
 // (scrambled) text, empty when the row is missing.
 QString SaveButtonFlags(db::Table& uni, const QString& flags);
+// What the user is told when SaveTabFlags or SaveButtonFlags stored nothing.
+QString FlagsNotSavedText(const QString& key);
 
 }  // namespace zav::core

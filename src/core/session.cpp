@@ -229,6 +229,39 @@ void Session::ConnectDatabase(Refused refused)
     connectPictureDatabase();
 }
 
+void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
+{
+    Database& db = database();
+    if (db.inTransaction())
+        throw DbError(QStringLiteral("Die Datenbank kann während einer Transaktion nicht neu verbunden werden."));
+    for (const auto& table : m_tables)
+        table->close();
+    const bool runtimeOpen = RuntimeTable && RuntimeTable->isOpen();
+    if (RuntimeTable)
+        RuntimeTable->close();
+    m_pictureDb.clear();
+    db.close();
+
+    std::exception_ptr failure;
+    try {
+        if (whileClosed)
+            whileClosed();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        db.reopen();
+    } catch (const DbError&) {
+        // The connect below refuses the file with its message and ends the program.
+    }
+    ConnectDatabase();
+    if (runtimeOpen)
+        RuntimeTable->open();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+
 void Session::openMainConnection(const QString& file, Refused refused)
 {
     try {

@@ -105,6 +105,13 @@ public:
     // failed before the pages were built.
     void Disconnect();
 
+    // For work that replaces the main database file: closes every table
+    // component (the run-time table too) and the main connection, runs
+    // `whileClosed`, then opens the connection on the file now there and
+    // reconnects as ConnectDatabase() does. An exception of `whileClosed` is
+    // passed on after the reconnect. Throws DbError inside a transaction.
+    void ReopenMainConnection(const std::function<void()>& whileClosed);
+
     // File name of the current picture database (PictureSeries::newestFileName;
     // "0.mdb" when the row is missing). Leaves `uni` unfiltered.
     QString GetCurrentPicDBName();

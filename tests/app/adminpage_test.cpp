@@ -17,6 +17,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -409,6 +412,83 @@ TEST_F(AdminPageTest, TheTypFilterListsEachTypOnceAndFiltersTheSharedTable)
     admin->System->Button36->click();
     EXPECT_FALSE(uni().isFiltered());
     EXPECT_GT(uni().recordCount(), 4);
+}
+
+// The administrator password's hash is neither shown nor editable on the page.
+TEST_F(AdminPageTest, TheSystemPageNeverShowsOrEditsThePasswordHash)
+{
+    ASSERT_TRUE(SetAdminPassword(session, QStringLiteral("geheim")));
+    uni().reopen();
+    QTableView* grid = admin->System->DBGrid27;
+    QAbstractItemModel* model = grid->model();
+    int hashRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == kAdminPasswordFeld)
+            hashRow = row;
+    }
+    ASSERT_GE(hashRow, 0);
+    EXPECT_TRUE(grid->isRowHidden(hashRow));
+    EXPECT_FALSE(grid->isRowHidden(hashRow == 0 ? 1 : 0));
+    EXPECT_FALSE(model->flags(model->index(hashRow, 1)).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(model->setData(model->index(hashRow, 1), QStringLiteral("anders")));
+    EXPECT_TRUE(model->flags(model->index(hashRow == 0 ? 1 : 0, 1)).testFlag(Qt::ItemIsEditable));
+
+    auto* wert = admin->System->findChild<QLineEdit*>(QStringLiteral("DBE_WertText"));
+    ASSERT_NE(wert, nullptr);
+    ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), kAdminPasswordFeld));
+    EXPECT_EQ(wert->text(), QString());
+    EXPECT_FALSE(wert->isEnabled());
+    admin->System->BitBtn5->click();
+    EXPECT_EQ(admin->System->Edit11->text(), QString());
+    EXPECT_TRUE(CheckAdminPassword(session, QStringLiteral("geheim")));
+
+    ASSERT_TRUE(uni().locate(QStringLiteral("Feld"), QStringLiteral("Firma")));
+    EXPECT_TRUE(wert->isEnabled());
+    EXPECT_EQ(wert->text(), SystemFieldText(uni(), QStringLiteral("WertText")));
+}
+
+// A grid column is as wide as its title or widest value, up to 400 pixels;
+// the last column takes the rest.
+TEST_F(AdminPageTest, TheSystemGridsColumnsFitTheirValues)
+{
+    session.database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE ID = (SELECT min(ID) FROM System)"),
+                            {QString(300, u'W')});
+    PageControl1->setCurrentWidget(page(kAdminPage));
+    admin->PC_ModuleControl->setCurrentWidget(admin->System);
+    uni().reopen();
+    QTableView* grid = admin->System->DBGrid27;
+    QHeaderView* header = grid->horizontalHeader();
+    ASSERT_EQ(header->count(), 5);
+    EXPECT_EQ(header->sectionSize(1), 400);  // "Wert"
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(grid->model()->index(0, 0).data().toString()));
+    EXPECT_LE(header->sectionSize(0), 400);
+    EXPECT_GE(header->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("WertInteger")));
+    EXPECT_TRUE(header->stretchLastSection());
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        total += header->sectionSize(i);
+    EXPECT_GE(total, grid->viewport()->width());
+}
+
+// A save that stores nothing (the row is missing) says so.
+TEST_F(AdminPageTest, AFailedSaveOfTheModuleConfigurationSaysSo)
+{
+    session.database().exec(QStringLiteral("DELETE FROM System WHERE Feld IN ('X5', 'X20')"));
+    admin->TBS_Module->BBT_ShowModules->click();
+    dialogs.expectMessage(
+        QStringLiteral("Die Einstellung X5 wurde nicht gespeichert: es gibt keinen System-Eintrag X5 mit dem Typ System3."),
+        QString());
+    admin->TBS_Module->BBT_SaveConfig->click();
+    dialogs.expectMessage(
+        QStringLiteral("Die Einstellung X20 wurde nicht gespeichert: es gibt keinen System-Eintrag X20 mit dem Typ "
+                       "System3."),
+        QString());
+    admin->TBS_ButtonFunktionen->BBT_SaveConfigButtons->click();
+    dialogs.verify();
+    EXPECT_EQ(admin->Memo10->toPlainText(), QString());
+    EXPECT_EQ(admin->ED_X5->text(), QString());
+    EXPECT_EQ(admin->ED_X6->text(), QString());
 }
 
 TEST_F(AdminPageTest, TheScrambleToolsTurnAValueAndBackWithoutWriting)

@@ -1,6 +1,7 @@
 #include "app/dbrepair.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
@@ -50,48 +51,159 @@ protected:
 
 };
 
-TEST_F(DbRepairTest, RewritesEveryReportFromAFreshBackupAndSaysHowMany)
+const QString kQuestion = QStringLiteral(
+    "Die Datenbank ga.mdb wird neu aufgebaut: sie wird als gaBak.mdb gesichert, und jede lesbare Zeile wird in die "
+    "neue Datenbank übernommen. Alle anderen Arbeitsplätze müssen das Programm vorher beenden.\n\n"
+    "Datenbank jetzt reparieren ?");
+const QString kCaption = QStringLiteral("Datenbank reparieren");
+
+// Every row of every table of a database file, table by table, read without indexes.
+QStringList everyRow(const QString& file)
 {
-    const QStringList before = reports(session.database());
-    ASSERT_EQ(before.size(), 3);
-    dialogs.expectMessage(
-        QStringLiteral("Die Datenbank wurde repariert: 3 Gutachten aus gaBak.mdb zurückgeschrieben."), QString());
+    Database db(file);
+    QStringList tables;
+    QSqlQuery names = db.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (names.next())
+        tables << names.value(0).toString();
+    QStringList rows;
+    for (const QString& table : tables) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\" NOT INDEXED ORDER BY rowid").arg(table));
+        while (q.next()) {
+            QStringList values{table};
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+QString integrity(const QString& file)
+{
+    QSqlQuery q = Database(file).exec(QStringLiteral("PRAGMA integrity_check"));
+    return q.next() ? q.value(0).toString() : QStringLiteral("<no answer>");
+}
+
+TEST_F(DbRepairTest, NothingHappensUnlessTheUserAgrees)
+{
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::No);
+    EXPECT_FALSE(RepairDatabase(session));
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+}
+
+TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
+{
+    // A column and a table the schema does not know are taken over too.
+    session.database().exec(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Extra TEXT(20)"));
+    session.database().exec(QStringLiteral("CREATE TABLE Eigene (Wert TEXT, Menge INTEGER)"));
+    session.database().exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Extra) VALUES (7, 'mehr')"));
+    session.database().exec(QStringLiteral("INSERT INTO Eigene VALUES ('a', 1), (NULL, 2)"));
+    // Deleted reports leave their numbers used.
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000009')"));
+    session.database().exec(QStringLiteral("DELETE FROM gafelder1 WHERE GutachtenNr = 'GA000009'"));
+    const QStringList before = everyRow(base.mainDb());
+    QSqlQuery count = session.database().exec(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    ASSERT_TRUE(count.next());
+    const int tables = count.value(0).toInt();
+
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
     EXPECT_TRUE(RepairDatabase(session));
     dialogs.verify();
-    EXPECT_EQ(reports(session.database()), before);
-    Database backup(base.file(QStringLiteral("gaBak.mdb")));
-    EXPECT_EQ(reports(backup), before);
+    EXPECT_EQ(dialogs.shown().last().text,
+              QStringLiteral("Die Datenbank wurde repariert: %1 Zeilen aus %2 Tabellen übernommen. Die alte "
+                             "Datenbank ist als gaBak.mdb gesichert.")
+                  .arg(before.size())
+                  .arg(tables));
+
+    EXPECT_EQ(everyRow(base.mainDb()), before);
+    EXPECT_EQ(everyRow(base.file(QStringLiteral("gaBak.mdb"))), before);
+    EXPECT_EQ(integrity(base.mainDb()), QStringLiteral("ok"));
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb.part"))));
+    EXPECT_FALSE(QFile::exists(base.mainDb() + QStringLiteral(".neu")));
+
+    // The session works on the new file; the next report gets a new number.
+    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 3);
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
+    QSqlQuery nr = Database(base.mainDb()).exec(QStringLiteral("SELECT Nr FROM gafelder1 WHERE GutachtenNr = 'GA000010'"));
+    ASSERT_TRUE(nr.next());
+    EXPECT_EQ(nr.value(0).toInt(), 5);
 }
 
-TEST_F(DbRepairTest, AStaleBackupIsReplacedBeforeItIsUsed)
+// A damaged index no longer costs the reports: every row is read from the
+// table itself and the indexes are made anew.
+TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
 {
-    // What a failed copy used to leave: an old backup holding other reports.
-    QFile::copy(base.mainDb(), base.file(QStringLiteral("gaBak.mdb")));
+    zav::test::TempBase base;
     {
-        Database stale(base.file(QStringLiteral("gaBak.mdb")));
-        stale.exec(QStringLiteral("DELETE FROM gafelder1 WHERE Nr > 1"));
+        Database db(base.mainDb());
+        zav::db::Transaction transaction(db);
+        for (int i = 1; i <= 2000; ++i)
+            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
+                    {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
+        transaction.commit();
     }
-    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000004')"));
-    const QStringList before = reports(session.database());
-    EXPECT_EQ(RepairReportTable(session.database()), 4);
-    // A second repair replaces the backup it attached the first time.
-    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000005')"));
-    EXPECT_EQ(RepairReportTable(session.database()), 5);
-    EXPECT_EQ(reports(session.database()).mid(0, 4), before);
+    const QStringList before = everyRow(base.mainDb());
+    int pageSize = 0;
+    int rootPage = 0;
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(q.next());
+        pageSize = q.value(0).toInt();
+        QSqlQuery r = db.exec(
+            QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'IX_gafelder1_KundenNr'"));
+        ASSERT_TRUE(r.next());
+        rootPage = r.value(0).toInt();
+    }
+    {
+        QFile file(base.mainDb());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(qint64(rootPage - 1) * pageSize));
+        file.write(QByteArray(pageSize, char(0xA5)));
+    }
+    ASSERT_NE(integrity(base.mainDb()), QStringLiteral("ok"));
+    EXPECT_THROW(Database(base.mainDb()).exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 5")),
+                 zav::db::DbError);
+
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    session.SetDatabaseFolder(base.dbDir());
+    session.ConnectDatabase();
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: %1 Zeilen aus ").arg(before.size()), kCaption,
+                       zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    EXPECT_TRUE(RepairDatabase(session));
+    dialogs.verify();
+
+    EXPECT_EQ(integrity(base.mainDb()), QStringLiteral("ok"));
+    EXPECT_EQ(everyRow(base.mainDb()), before);
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 5"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 21);
+    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 2000);
 }
 
-TEST_F(DbRepairTest, AFailedBackupLeavesTheReportsUntouchedAndSaysWhy)
+TEST_F(DbRepairTest, AFailedBackupLeavesTheDatabaseUntouchedAndSaysWhy)
 {
     // The backup cannot be written where a folder stands in its place.
     ASSERT_TRUE(QDir(base.dbDir()).mkdir(QStringLiteral("gaBak.mdb")));
     const QStringList before = reports(session.database());
-    dialogs.expectMessage(kFailure + QStringLiteral("Die Sicherung \""), QString(), zav::ui::Buttons::Ok,
-                          zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(kFailure + QStringLiteral("Die Datei \""), QString(), zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
     EXPECT_FALSE(RepairDatabase(session));
     dialogs.verify();
     EXPECT_EQ(reports(session.database()), before);
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb.part"))));
+    EXPECT_FALSE(QFile::exists(base.mainDb() + QStringLiteral(".neu")));
 }
 
 }  // namespace

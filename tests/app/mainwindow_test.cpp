@@ -2,6 +2,7 @@
 #include "app/branchchooserpanel.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
+#include "core/filehelpers.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "core/session.h"
@@ -399,7 +400,9 @@ TEST_F(MainWindowTest, ClosingBeforeAYearIsChosenSavesNothingAndAsksNothing)
     EXPECT_EQ(after.readAll(), before);
 }
 
-TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReportAndCreatesNoRow)
+// Closing posts what the user typed, into the current row or into a new one;
+// a new row nobody typed into is not created.
+TEST_F(MainWindowTest, ClosingPostsThePendingEditsAndCreatesNoUntouchedRow)
 {
     Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) VALUES "
                                                 "('GA000001', 'alt')"));
@@ -408,13 +411,23 @@ TEST_F(MainWindowTest, ClosingPostsThePendingEditOfTheCurrentReportAndCreatesNoR
     zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
     reports.edit();
     reports.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("neu"));
-    // A customer row begun but not posted is not created by closing.
     zav::db::Table& customers = window->session().table(QStringLiteral("Kunden"));
     customers.append();
     customers.setValue(QStringLiteral("Ort_AST"), QStringLiteral("Halle"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Bearbeitung = 'neu'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Kunden WHERE Ort_AST = 'Halle'")), 1);
+}
+
+TEST_F(MainWindowTest, ClosingCancelsANewRowNobodyTypedInto)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->session().table(QStringLiteral("gafelder1")).append();
+    window->session().table(QStringLiteral("Kunden")).append();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Kunden")), 0);
 }
 
@@ -573,7 +586,7 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
     EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
 }
 
-TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)
+TEST_F(MainWindowTest, TheToolsPageRepairsTheDatabase)
 {
     Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
@@ -582,11 +595,114 @@ TEST_F(MainWindowTest, TheToolsPageRepairsTheReportTable)
     auto* repair = tools->findChild<QPushButton*>(QStringLiteral("BBT_DB_Repair"));
     ASSERT_NE(repair, nullptr);
     EXPECT_EQ(repair->text(), QStringLiteral("Datenbank reparieren"));
-    dialogs.expectMessage(
-        QStringLiteral("Die Datenbank wurde repariert: 1 Gutachten aus gaBak.mdb zurückgeschrieben."), QString());
+    const QString caption = QStringLiteral("Datenbank reparieren");
+    dialogs.expectMessage(QStringLiteral("Die Datenbank ga.mdb wird neu aufgebaut: "), caption, Buttons::YesNo,
+                          Answer::Yes, zav::ui::Icon::None, true)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), caption, Buttons::Ok, Answer::Ok,
+                       zav::ui::Icon::None, true);
     repair->click();
     dialogs.verify();
     EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    // The window's tables are on the new file.
+    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
+    EXPECT_EQ(reports.recordCount(), 1);
+    EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000001"));
+}
+
+// The numbering's buttons stand on their pages and reach their handlers
+// through the guard: a failure shows as the standard error box.
+TEST_F(MainWindowTest, TheNumberingButtonsStandOnTheirPages)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    auto* customers = window->page(QStringLiteral("TBS_Kundenliste"))->findChild<QPushButton*>(QStringLiteral("BitBtn32"));
+    ASSERT_NE(customers, nullptr);
+    EXPECT_EQ(customers->text(), QStringLiteral("GA anlegen"));
+    EXPECT_EQ(customers->toolTip(), QStringLiteral("Gutachten/Verzeichnisse anlegen "));
+
+    auto* tests = window->page(QStringLiteral("TBS_Test"))->findChild<QTabWidget*>(QStringLiteral("PageControl8"));
+    ASSERT_NE(tests, nullptr);
+    QWidget* sheet = zav::ui::findTabPage(tests, QStringLiteral("TabSheet6"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(tests->tabText(tests->indexOf(sheet)), QStringLiteral("TabSheet6"));
+    auto* callDat = sheet->findChild<QPushButton*>(QStringLiteral("CallDat"));
+    auto* callDat1 = sheet->findChild<QPushButton*>(QStringLiteral("CallDAT1"));
+    ASSERT_NE(callDat, nullptr);
+    ASSERT_NE(callDat1, nullptr);
+    EXPECT_EQ(callDat->text(), QStringLiteral("DAT / GA anlegen    "));
+    EXPECT_TRUE(callDat->isHidden());
+    EXPECT_EQ(callDat1->text(), QStringLiteral("DAT"));
+
+    const QString ask = QStringLiteral("Wollen Sie neue Verzeichnisse für das Gutachten anlegen ??");
+    const QString caption = QStringLiteral("Neues Gutachten mit DAT erstellen");
+    Database(base.mainDb()).exec(QStringLiteral("DELETE FROM System WHERE Feld = 'LAST_GA_NR'"));
+    const QString noCounter =
+        QStringLiteral("Der Zähler für die Gutachten-Nummern (System-Eintrag LAST_GA_NR) fehlt.");
+    dialogs.expectMessage(ask, caption, Buttons::YesNo, Answer::No)
+        .expectMessage(ask, caption, Buttons::YesNo, Answer::Yes)
+        .expectError(noCounter)
+        .expectMessage(ask, caption, Buttons::YesNo, Answer::Yes)
+        .expectError(noCounter)
+        .expectMessage(QStringLiteral("Der DAT-Pfad ist ungültig. Bitte wenden Sie sich an den Administrator"), QString());
+    Database(base.mainDb()).exec(QStringLiteral("DELETE FROM System WHERE Feld = 'DAT-Pfad'"));
+    customers->click();
+    callDat->click();
+    callDat1->click();
+    dialogs.verify();
+}
+
+// The current report's folder, remembered in GlobalPaths; the reports folder
+// when it has none.
+TEST_F(MainWindowTest, GetCurrentCaseFolderFindsTheCurrentReportsFolder)
+{
+    Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000007'), ('GA000008')"));
+    ASSERT_TRUE(QDir(base.root()).mkpath(QStringLiteral("GA/20240131-GA000007/GA000007")));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    Session& s = window->session();
+    zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
+    ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000007")));
+    const QString folder = QDir(base.root()).filePath(QStringLiteral("GA/20240131-GA000007/GA000007"));
+    EXPECT_EQ(GetCurrentCaseFolder(s), folder);
+    EXPECT_EQ(s.GlobalPaths.CurrentCaseFolder, folder);
+    ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000008")));
+    EXPECT_EQ(GetCurrentCaseFolder(s), s.GlobalPaths.ReportsDir);
+    EXPECT_EQ(s.GlobalPaths.CurrentCaseFolder, QString());
+}
+
+// The window opens at its designed size, but the user may resize and maximise
+// it; the pages and the grids on them grow with it.
+TEST_F(MainWindowTest, TheWindowCanBeResizedAndItsPagesAndGridsStretch)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    EXPECT_EQ(window->size(), QSize(1328, 697));
+    window->show();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_LT(window->minimumSize().width(), 1328);
+    EXPECT_LT(window->minimumSize().height(), 697);
+
+    window->session().access.AdminUnlocked = true;
+    window->PageControl1->setCurrentWidget(window->page(kAdminPage));
+    auto* modules = window->page(kAdminPage)->findChild<QTabWidget*>(QStringLiteral("PC_ModuleControl"));
+    ASSERT_NE(modules, nullptr);
+    modules->setCurrentWidget(modules->findChild<QWidget*>(QStringLiteral("System")));
+    auto* grid = window->findChild<QWidget*>(QStringLiteral("DBGrid27"));
+    ASSERT_NE(grid, nullptr);
+    qApp->processEvents();
+    const QSize pages = window->PageControl1->size();
+    const QSize gridSize = grid->size();
+
+    window->resize(1800, 1000);
+    qApp->processEvents();
+    EXPECT_EQ(window->PageControl1->width() - pages.width(), 1800 - 1328);
+    EXPECT_EQ(window->PageControl1->height() - pages.height(), 1000 - 697);
+    EXPECT_EQ(grid->width() - gridSize.width(), 1800 - 1328);
+    EXPECT_GT(grid->height(), gridSize.height());
+
+    window->showMaximized();
+    qApp->processEvents();
+    EXPECT_TRUE(window->isMaximized());
 }
 
 // Dialogs that take the focus from the window while they are open, as real

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 using namespace zav::casefile;
 using zav::db::DbError;
@@ -223,29 +225,22 @@ TEST_F(ReportNumbers, ANumberThatBelongsToAReportIsRefused)
     EXPECT_EQ(reportTree(), QStringList());
 }
 
-// A folder made on another day for a number whose report is not imported yet
-// holds the number too; a second folder for it would never be found.
-TEST_F(ReportNumbers, ANumberThatHasAFolderIsRefusedUnlessItIsThatFolder)
+// A folder made earlier for a number whose report is not imported yet holds
+// the number too, also one of the same name: it may be another instance's.
+TEST_F(ReportNumbers, ANumberThatHasAFolderIsRefused)
 {
-    ASSERT_TRUE(QDir().mkpath(gaRoot() + QStringLiteral("/20240130-GA000010/GA000010")));
-    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
-        .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000010"))
-        .expectMessage(QStringLiteral("Die Gutachten-Nr. GA000010 ist bereits vergeben."), kInputCaption);
-    CallDat(session);
-    dialogs.verify();
-    EXPECT_EQ(counter(), 41);
-    EXPECT_EQ(reportTree(), (QStringList{"20240130-GA000010", "20240130-GA000010/GA000010"}));
-
-    // The same name again: that folder is used as it is.
-    ASSERT_TRUE(QDir().mkpath(gaRoot() + QStringLiteral("/20240131-GA000020/GA000020")));
-    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
-        .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000020"));
-    expectFolderCreated("000020");
-    CallDat(session);
-    dialogs.verify();
-    const QStringList earlier{"20240130-GA000010", "20240130-GA000010/GA000010"};
-    EXPECT_EQ(reportTree(), earlier + folderTree(QStringLiteral("20240131-GA000020"), QStringLiteral("GA000020")));
-    EXPECT_EQ(counter(), 42);
+    for (const QString& existing : {QStringLiteral("20240130-GA000010"), QStringLiteral("20240131-GA000010")}) {
+        ASSERT_TRUE(QDir().mkpath(gaRoot() + u'/' + existing + QStringLiteral("/GA000010")));
+        dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+            .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000010"))
+            .expectMessage(QStringLiteral("Die Gutachten-Nr. GA000010 ist bereits vergeben."), kInputCaption);
+        CallDat(session);
+        dialogs.verify();
+        EXPECT_EQ(counter(), 41);
+        EXPECT_EQ(reportTree(), (QStringList{existing, existing + QStringLiteral("/GA000010")}));
+        EXPECT_EQ(currentFolderRows(), QStringList());
+        ASSERT_TRUE(QDir(gaRoot() + u'/' + existing).removeRecursively());
+    }
 }
 
 TEST_F(ReportNumbers, AFolderThatCannotBeMadeIsReportedAndGivesTheNumberBack)
@@ -257,13 +252,170 @@ TEST_F(ReportNumbers, AFolderThatCannotBeMadeIsReportedAndGivesTheNumberBack)
     dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
         .expectInput(kInputCaption, kInputPrompt, std::nullopt)
         .expectMessage(createQuestion("000042"), kCreateCaption, Buttons::YesNo, Answer::Yes)
-        .expectMessage(referenceMessage("000042"), kReferenceCaption)
         .expectMessage(QStringLiteral("Das Verzeichnis \"%1\" konnte nicht angelegt werden.").arg(folder),
                        kCreateCaption);
     CallDat(session);
     dialogs.verify();
     EXPECT_EQ(counter(), 41);
     EXPECT_EQ(currentFolderRows(), QStringList());
+}
+
+// A sub-folder that cannot be made (a file stands in its place) is no report
+// folder: the number goes back, nothing is recorded, the folders made are removed.
+TEST_F(ReportNumbers, ASubFolderThatCannotBeMadeGivesTheNumberBack)
+{
+    const QString folder = gaRoot() + QStringLiteral("/20240131-GA000042");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile blocker(folder + QStringLiteral("/WBW"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+        .expectInput(kInputCaption, kInputPrompt, std::nullopt)
+        .expectMessage(createQuestion("000042"), kCreateCaption, Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Das Verzeichnis \"%1/WBW\" konnte nicht angelegt werden.").arg(folder),
+                       kCreateCaption);
+    CallDat(session);
+    dialogs.verify();
+    EXPECT_EQ(counter(), 41);
+    EXPECT_EQ(currentFolderRows(), QStringList());
+    EXPECT_EQ(reportTree(), (QStringList{"20240131-GA000042", "20240131-GA000042/WBW"}));
+}
+
+// A typed number far above the counter: one typo would end the numbering.
+struct FarNumberCase {
+    const char* name;
+    const char* typed;
+    const char* question;  // "" when none is asked
+    Answer answer;
+    int counterAfter;
+};
+
+class FarNumberCases : public ReportNumbers, public ::testing::WithParamInterface<FarNumberCase> {};
+
+TEST_P(FarNumberCases, IsTakenOnlyWhenConfirmed)
+{
+    const FarNumberCase& c = GetParam();
+    const QString typed = QString::fromUtf8(c.typed);
+    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+        .expectInput(kInputCaption, kInputPrompt, typed);
+    if (*c.question)
+        dialogs.expectMessage(QString::fromUtf8(c.question), kInputCaption, Buttons::YesNo, c.answer);
+    const bool made = !*c.question || c.answer == Answer::Yes;
+    if (made)
+        expectFolderCreated(typed.right(6));
+    CallDat(session);
+    dialogs.verify();
+    EXPECT_EQ(counter(), c.counterAfter);
+    EXPECT_EQ(reportTree(), made ? folderTree(QStringLiteral("20240131-") + typed, typed) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counter41, FarNumberCases,
+    ::testing::Values(
+        FarNumberCase{"TypoDeclined", "GA999999", "Die Nummer GA999999 liegt 999958 über dem Zähler. Trotzdem verwenden ?",
+                      Answer::No, 41},
+        FarNumberCase{"TypoConfirmed", "GA999999",
+                      "Die Nummer GA999999 liegt 999958 über dem Zähler. Trotzdem verwenden ?", Answer::Yes, 999999},
+        FarNumberCase{"HundredAboveNotAsked", "GA000141", "", Answer::Yes, 141},
+        FarNumberCase{"HundredAndOneAboveAsked", "GA000142",
+                      "Die Nummer GA000142 liegt 101 über dem Zähler. Trotzdem verwenden ?", Answer::No, 41}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Dialogs that hand every dialog to a script and run `interrupt` once, just
+// before the message that begins with `at` is answered: the user of another
+// instance acts while this one waits for an answer.
+class InterruptedDialogs final : public zav::ui::Dialogs {
+public:
+    InterruptedDialogs(ScriptedDialogs& script, QString at, std::function<void()> interrupt)
+        : m_script(script), m_at(std::move(at)), m_interrupt(std::move(interrupt))
+    {
+    }
+    Answer message(const QString& text, const QString& caption, Buttons buttons, zav::ui::Icon icon) override
+    {
+        if (m_interrupt && text.startsWith(m_at))
+            std::exchange(m_interrupt, nullptr)();
+        return m_script.message(text, caption, buttons, icon);
+    }
+    QString inputBox(const QString& caption, const QString& prompt, const QString& text) override
+    {
+        return m_script.inputBox(caption, prompt, text);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
+                                 bool secret) override
+    {
+        return m_script.input(caption, prompt, text, secret);
+    }
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current) override
+    {
+        return m_script.choose(caption, prompt, items, current);
+    }
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.openFile(caption, folder, filter);
+    }
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.openFiles(caption, folder, filter);
+    }
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_script.saveFile(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_script.chooseFolder(caption, folder);
+    }
+    void error(const QString& text) override { m_script.error(text); }
+
+private:
+    ScriptedDialogs& m_script;
+    QString m_at;
+    std::function<void()> m_interrupt;
+};
+
+// Two instances on one database type the same free number: while the first
+// waits for its confirmation the second takes the number; the first is then
+// refused instead of using the second one's folder.
+TEST_F(ReportNumbers, TwoInstancesTypingTheSameFreeNumberGetItOnce)
+{
+    ScriptedDialogs otherDialogs;
+    zav::test::RecordingProgress otherProgress;
+    zav::core::Session other(otherDialogs, otherProgress);
+    other.BaseDir = session.BaseDir;
+    other.AppDir = session.AppDir;
+    other.SetDatabaseFolder(base.dbDir());
+    other.clock = session.clock;
+    other.ConnectDatabase();
+
+    ScriptedDialogs firstScript;
+    InterruptedDialogs firstDialogs(firstScript, createQuestion("000050"), [&] {
+        otherDialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+            .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000050"))
+            .expectMessage(createQuestion("000050"), kCreateCaption, Buttons::YesNo, Answer::Yes)
+            .expectMessage(referenceMessage("000050"), kReferenceCaption)
+            .expectMessage(kPhotoQuestion, kPhotoCaption, Buttons::YesNo, Answer::No);
+        CallDat(other);
+        otherDialogs.verify();
+    });
+    zav::test::RecordingProgress firstProgress;
+    zav::core::Session first(firstDialogs, firstProgress);
+    first.BaseDir = session.BaseDir;
+    first.AppDir = session.AppDir;
+    first.SetDatabaseFolder(base.dbDir());
+    first.clock = session.clock;
+    first.ConnectDatabase();
+
+    firstScript.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
+        .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000050"))
+        .expectMessage(createQuestion("000050"), kCreateCaption, Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Die Gutachten-Nr. GA000050 ist bereits vergeben."), kInputCaption);
+    CallDat(first);
+    firstScript.verify();
+
+    EXPECT_EQ(reportTree(), folderTree(QStringLiteral("20240131-GA000050"), QStringLiteral("GA000050")));
+    EXPECT_EQ(currentFolderRows(), QStringList{gaRoot() + QStringLiteral("/20240131-GA000050/GA000050")});
+    EXPECT_EQ(counter(), 50);
 }
 
 TEST_F(ReportNumbers, PhotosAreCopiedWithoutReplacingOnes)
@@ -364,6 +516,26 @@ TEST_F(ReportNumbers, TheCounterStopsAt999999)
     dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes);
     EXPECT_THROW(CallDat(session), DbError);
     dialogs.verify();
+    EXPECT_EQ(counter(), 999999);
+}
+
+// "DAT" says why no number was drawn and starts the calculation program all the same.
+TEST_F(ReportNumbers, CallDAT1StartsTheProgramAlsoWhenNoNumberCanBeDrawn)
+{
+    QTemporaryDir programs;
+    const QString program = programs.filePath(QStringLiteral("autostrt"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    setDatPath(program);
+    setCounter(999999);
+    dialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes).expectError(kExhausted);
+    RecordingDesktop desktop;
+    CallDAT1(session, desktop);
+    dialogs.verify();
+    EXPECT_EQ(desktop.started, QStringList{program + u'|'});
     EXPECT_EQ(counter(), 999999);
 }
 

@@ -297,6 +297,32 @@ TEST(FileHelpers, CopyFolderReplacesFilesAndKeepsOthers)
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+// A link to a folder is copied as a link: a link to the folder's own parent
+// once recursed until the path grew too long.
+TEST(FileHelpers, CopyFolderCopiesFolderLinksWithoutFollowingThem)
+{
+    Folder dir;
+    dir.write(QStringLiteral("src/report.txt"), "r");
+    dir.write(QStringLiteral("src/sub/photo.jpg"), "p");
+    dir.write(QStringLiteral("elsewhere/file.txt"), "e");
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), dir.at(QStringLiteral("src/sub/up"))));
+    ASSERT_TRUE(QFile::link(dir.at(QStringLiteral("elsewhere")), dir.at(QStringLiteral("src/other"))));
+    ASSERT_TRUE(QFile::link(dir.at(QStringLiteral("src/report.txt")), dir.at(QStringLiteral("src/alias.txt"))));
+    ScriptedDialogs dialogs;
+
+    EXPECT_TRUE(CopyFolder(dir.at(QStringLiteral("src")), dir.at(QStringLiteral("dst")), dialogs));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    const QFileInfo up(dir.at(QStringLiteral("dst/sub/up")));
+    EXPECT_TRUE(up.isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(dir.at(QStringLiteral("dst/sub/up"))), dir.at(QStringLiteral("dst")));
+    EXPECT_TRUE(QFileInfo(dir.at(QStringLiteral("dst/other"))).isSymLink());
+    EXPECT_EQ(dir.read(QStringLiteral("dst/other/file.txt")), "e");
+    // A link to a file brings the file.
+    EXPECT_FALSE(QFileInfo(dir.at(QStringLiteral("dst/alias.txt"))).isSymLink());
+    EXPECT_EQ(dir.read(QStringLiteral("dst/alias.txt")), "r");
+    EXPECT_EQ(dir.read(QStringLiteral("dst/sub/photo.jpg")), "p");
+}
+
 // Its failures went to the standard error stream only, unseen by the user.
 TEST(FileHelpers, CopyFolderShowsItsFailure)
 {

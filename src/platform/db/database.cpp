@@ -128,6 +128,11 @@ Database::Database(const QString& mainFile)
     checkFile(m_mainFile, /*allowEmpty=*/true);
 
     m_connectionName = newConnectionName();
+    open();
+}
+
+void Database::open()
+{
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(existingFileUri(m_mainFile));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -167,6 +172,32 @@ Database::Database(const QString& mainFile)
         dropConnection();
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
     }
+}
+
+void Database::close()
+{
+    if (m_transactionDepth > 0)
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann während einer Transaktion nicht geschlossen werden.")
+                          .arg(m_mainFile));
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_attached.clear();
+}
+
+void Database::reopen()
+{
+    if (isOpen())
+        return;
+    if (!QFileInfo(m_mainFile).isFile())
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(m_mainFile));
+    open();
+}
+
+bool Database::isOpen() const
+{
+    return m_db.isOpen();
 }
 
 Database::~Database()

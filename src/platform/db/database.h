@@ -70,6 +70,14 @@ public:
     Database& operator=(const Database&) = delete;
 
     QSqlDatabase& sql() { return m_db; }
+
+    // Closes the connection and forgets what was attached; every query and
+    // table component on it must be done with. Throws DbError inside a
+    // transaction. reopen() opens the same file again, checked as the
+    // constructor checks it (throws DbError as it does); a no-op when open.
+    void close();
+    void reopen();
+    bool isOpen() const;
     QString mainFile() const { return m_mainFile; }
     // The database folder, the main file's folder.
     QString folder() const { return m_folder; }
@@ -96,6 +104,8 @@ public:
 
 private:
     friend class Transaction;
+    // Opens m_mainFile under m_connectionName and probes it. Throws DbError.
+    void open();
     // True for the base names of the sibling files this layer may attach.
     static bool isSiblingName(const QString& name);
     void makeRoomForAttach(const QStringList& keep);

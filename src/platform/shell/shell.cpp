@@ -5,9 +5,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace zav::shell {
 
@@ -29,6 +32,27 @@ bool isInside(const QString& path, const QString& folder)
 }
 
 bool isRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
+
+// Makes `to` a link with the target text of the link `from` (a relative
+// target stays relative), replacing a file or link there.
+FileResult copyLink(const QString& from, const QString& to)
+{
+    const FileResult failed{QStringLiteral("Fehler beim Kopieren der Verknüpfung: ") + from};
+    const QByteArray source = QFile::encodeName(from);
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(source.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return failed;
+    target.truncate(length);
+    const QFileInfo existing(to);
+    if (isRealFolder(existing))
+        return failed;
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(to))
+        return failed;
+    if (::symlink(target.constData(), QFile::encodeName(to).constData()) != 0)
+        return failed;
+    return {};
+}
 
 bool hasWildcard(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
 
@@ -109,6 +133,23 @@ void showFailure(OpenResult result, const QString& path, ui::Dialogs& dialogs)
 
 bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+bool SystemDesktop::hasProgramFor(const QString& path)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForStarted(3000))
+        return true;  // no xdg-mime: the desktop's open says the rest
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool SystemDesktop::startDetached(const QString& program, const QStringList& arguments,
                                   const QString& workingFolder)
 {
@@ -120,6 +161,8 @@ OpenResult openDocument(Desktop& desktop, const QString& path)
     const OpenResult check = checkFile(path, false);
     if (check != OpenResult::Opened)
         return check;
+    if (!desktop.hasProgramFor(path))
+        return OpenResult::NoProgram;
     return desktop.openUrl(QUrl::fromLocalFile(path)) ? OpenResult::Opened : OpenResult::NotOpened;
 }
 
@@ -135,6 +178,8 @@ QString openFailureText(OpenResult result, const QString& path)
     case OpenResult::AccessDenied:
         return QStringLiteral("Der Zugriff auf die Datei '") + path
                + QStringLiteral("' wurde vom Betriebssystem verweigert!");
+    case OpenResult::NoProgram:
+        return QStringLiteral("Der angegebene Dateityp ist auf Ihrem Computer keiner Anwendung zugeordnet!");
     case OpenResult::NotOpened:
         break;
     }
@@ -228,7 +273,13 @@ FileResult copyFolder(const QString& source, const QString& target)
     const QDir into(target);
     for (const QFileInfo& entry : entriesByName(source, QDir::AllEntries)) {
         const QString to = into.filePath(entry.fileName());
-        const FileResult result = entry.isDir() ? copyFolder(entry.filePath(), to) : copyFile(entry.filePath(), to);
+        FileResult result;
+        if (entry.isSymLink() && entry.isDir())
+            result = copyLink(entry.filePath(), to);
+        else if (entry.isDir())
+            result = copyFolder(entry.filePath(), to);
+        else
+            result = copyFile(entry.filePath(), to);
         if (!result.ok())
             return result;
     }

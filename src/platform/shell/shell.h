@@ -28,6 +28,13 @@ public:
     // wait for it; false when it could not be started.
     virtual bool startDetached(const QString& program, const QStringList& arguments,
                                const QString& workingFolder) = 0;
+    // False when the desktop is known to have no program set up for the
+    // file's type; true when it has one or cannot tell.
+    virtual bool hasProgramFor(const QString& path)
+    {
+        Q_UNUSED(path);
+        return true;
+    }
 };
 
 // QDesktopServices and QProcess.
@@ -36,6 +43,8 @@ public:
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingFolder) override;
+    // Asks xdg-mime for the default program of the file's type.
+    bool hasProgramFor(const QString& path) override;
 };
 
 enum class OpenResult {
@@ -43,6 +52,7 @@ enum class OpenResult {
     FileNotFound,  // the folder exists, the file does not
     PathNotFound,  // the file's folder does not exist (or the path is empty or relative)
     AccessDenied,  // the file exists but cannot be read (a program: cannot be run)
+    NoProgram,     // the desktop has no program for the file's type
     NotOpened,     // no regular file (a folder, a device), or the desktop refused it
 };
 
@@ -90,7 +100,10 @@ FileResult copyFile(const QString& from, const QString& to);
 
 // Copies a folder tree into `target` (created when missing, kept when it
 // exists): files of the same name are replaced, other files there stay.
-// Entries are copied in name order; the first failure ends the copy.
+// A link to a folder is copied as a link with the same target, never
+// followed (a link to an ancestor would recurse without end); a link to a
+// file is copied as the file. Entries are copied in name order; the first
+// failure ends the copy.
 FileResult copyFolder(const QString& source, const QString& target);
 
 // The entries of `folder` that `filters` admit (hidden and system entries

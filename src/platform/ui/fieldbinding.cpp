@@ -101,17 +101,30 @@ void FieldBinding::userEdited()
 void FieldBinding::refresh()
 {
     QVariant value;
-    if (m_table && m_table->isOpen() && m_table->hasField(m_field)) {
+    const bool hidden = m_hidden && m_hidden();
+    if (!hidden && m_table && m_table->isOpen() && m_table->hasField(m_field)) {
         guard(m_dialogs, [&] { value = m_table->value(m_field); });
     }
+    if (m_hidden)
+        m_editor->setEnabled(!hidden);
     showValue(value);
     m_dirty = false;
+}
+
+void FieldBinding::setHiddenWhen(std::function<bool()> hidden)
+{
+    m_hidden = std::move(hidden);
+    refresh();
 }
 
 void FieldBinding::commit()
 {
     if (!m_dirty || !m_table || !m_table->isOpen())
         return;
+    if (m_hidden && m_hidden()) {
+        refresh();
+        return;
+    }
     m_dirty = false;
     db::Table& table = *m_table;
     bool started = false;

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 
 namespace zav::ui {
@@ -39,6 +41,10 @@ public:
     // Shows the current row's value, dropping an edit not yet written.
     void refresh();
 
+    // While `hidden` says so for the current row, the editor shows nothing
+    // and is disabled, and nothing is written (a row no one may see).
+    void setHiddenWhen(std::function<bool()> hidden);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,6 +60,7 @@ private:
     Dialogs& m_dialogs;
     bool m_showing = false;  // the binding itself is changing the editor
     bool m_dirty = false;    // the user changed the editor since it was shown
+    std::function<bool()> m_hidden;
 };
 
 }  // namespace zav::ui

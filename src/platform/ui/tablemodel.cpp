@@ -5,13 +5,18 @@
 #include "platform/ui/guard.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTableView>
 
 namespace zav::ui {
 
 namespace {
 // Rows handed to a view at a time; the table reads their values only when painted.
 constexpr int kFetchBatch = 256;
+// Rows whose values a column's width is measured from: those shown, then
+// the next ones up to this count.
+constexpr int kWidthSampleRows = 100;
 }  // namespace
 
 TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
@@ -21,8 +26,10 @@ TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
     // A table that goes away (the run-time table is replaced) leaves an empty grid.
     connect(&table, &QObject::destroyed, this, &TableModel::reset);
     connect(&table, &db::Table::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_fetched && !m_shown.isEmpty())
+        if (row >= 0 && row < m_fetched && !m_shown.isEmpty()) {
             emit dataChanged(index(row, 0), index(row, int(m_shown.size()) - 1));
+            applyHiddenRows(row, row + 1);
+        }
     });
     connect(&table, &db::Table::currentRowChanged, this, [this](int row) {
         fetchUpTo(row);
@@ -56,6 +63,7 @@ void TableModel::resolveColumns()
 {
     m_shown.clear();
     m_fieldIndexes.clear();
+    m_hideIndex = !m_hideField.isEmpty() && m_table && m_table->isOpen() ? m_table->fieldIndex(m_hideField) : -1;
     if (m_columns.isEmpty()) {
         if (m_table && m_table->isOpen()) {
             const auto& fields = m_table->fields();
@@ -84,9 +92,60 @@ void TableModel::reset()
     const int count = m_table && m_table->isOpen() ? m_table->recordCount() : 0;
     m_fetched = std::min(count, kFetchBatch);
     endResetModel();
+    applyHiddenRows(0, m_fetched);
     if (m_table && m_table->isOpen())
         fetchUpTo(m_table->recNo());
+    fitColumns();
     followCurrentRow();
+}
+
+void TableModel::hideRowsWhere(const QString& field, const QString& value)
+{
+    m_hideField = field;
+    m_hideValue = value;
+    m_hideIndex = m_table && m_table->isOpen() ? m_table->fieldIndex(field) : -1;
+    applyHiddenRows(0, m_fetched);
+}
+
+bool TableModel::isRowHidden(int row) const
+{
+    if (m_hideIndex < 0 || !m_table || !m_table->isOpen() || row < 0 || row >= m_table->recordCount())
+        return false;
+    try {
+        return m_table->valueAt(row, m_hideIndex).toString() == m_hideValue;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void TableModel::applyHiddenRows(int from, int to)
+{
+    if (m_hideField.isEmpty())
+        return;
+    for (const BoundView& bound : std::as_const(m_views)) {
+        auto* view = qobject_cast<QTableView*>(bound.view.data());
+        if (!view || view->model() != this)
+            continue;
+        for (int row = from; row < to; ++row)
+            view->setRowHidden(row, isRowHidden(row));
+    }
+}
+
+void TableModel::fitColumns()
+{
+    for (const BoundView& bound : std::as_const(m_views)) {
+        auto* view = qobject_cast<QTableView*>(bound.view.data());
+        if (!view || view->model() != this)
+            continue;
+        QHeaderView* header = view->horizontalHeader();
+        header->setStretchLastSection(true);
+        header->setResizeContentsPrecision(kWidthSampleRows);
+        for (int column = 0; column < columnCount(); ++column) {
+            view->resizeColumnToContents(column);
+            if (header->sectionSize(column) > kMaxColumnWidth)
+                header->resizeSection(column, kMaxColumnWidth);
+        }
+    }
 }
 
 // Makes the rows up to `row` available to the views, a whole batch at a time.
@@ -97,9 +156,11 @@ void TableModel::fetchUpTo(int row)
     const int last = std::min(m_table->recordCount(), (row / kFetchBatch + 1) * kFetchBatch) - 1;
     if (last < m_fetched)
         return;
-    beginInsertRows({}, m_fetched, last);
+    const int first = m_fetched;
+    beginInsertRows({}, first, last);
     m_fetched = last + 1;
     endInsertRows();
+    applyHiddenRows(first, m_fetched);
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const
@@ -144,7 +205,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const int field = fieldIndexOf(index.column());
-    if (field < 0 || !m_table || !m_table->isOpen())
+    if (field < 0 || !m_table || !m_table->isOpen() || isRowHidden(index.row()))
         return f;
     switch (m_table->fields()[field].kind) {
     case db::FieldKind::AutoInc:
@@ -160,7 +221,7 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     const int field = fieldIndexOf(index.column());
-    if (field < 0 || !m_table || (role != Qt::EditRole && role != Qt::CheckStateRole))
+    if (field < 0 || !m_table || (role != Qt::EditRole && role != Qt::CheckStateRole) || isRowHidden(index.row()))
         return false;
     db::Table& table = *m_table;
     bool started = false;
@@ -207,6 +268,8 @@ void TableModel::bindSelection(QAbstractItemView* view)
                 guard(m_dialogs, [&] { m_table->moveTo(current.row()); });
                 followCurrentRow();  // back to the table's row when the move failed
             });
+    applyHiddenRows(0, m_fetched);
+    fitColumns();
     followCurrentRow();
 }
 

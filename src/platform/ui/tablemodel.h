@@ -39,8 +39,18 @@ public:
     QString fieldName(int column) const;
 
     // Makes `view` show this model and keeps its current row and the table's
-    // current row in step, in both directions.
+    // current row in step, in both directions. A table view gets columns as
+    // wide as their title or their widest shown value, up to kMaxColumnWidth,
+    // each time the rows change; its last column stretches.
     void bindSelection(QAbstractItemView* view);
+
+    // Rows whose `field` holds the text `value` are hidden in the bound table
+    // views and cannot be edited through the grid (a row no one may see, such
+    // as a password hash).
+    void hideRowsWhere(const QString& field, const QString& value);
+    bool isRowHidden(int row) const;
+
+    static constexpr int kMaxColumnWidth = 400;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -57,12 +67,18 @@ private:
     void fetchUpTo(int row);
     void followCurrentRow();
     int fieldIndexOf(int column) const;
+    // Hides or shows the rows [from, to) in the bound table views.
+    void applyHiddenRows(int from, int to);
+    void fitColumns();
 
     QPointer<db::Table> m_table;
     Dialogs& m_dialogs;
     QList<Column> m_columns;     // as set; empty for every field
     QList<Column> m_shown;       // the columns shown now
     QList<int> m_fieldIndexes;   // table field index per shown column, -1 for none
+    QString m_hideField;         // hideRowsWhere
+    QString m_hideValue;
+    int m_hideIndex = -1;        // table field index of m_hideField, -1 for none
     int m_fetched = 0;           // rows handed to the views so far
     struct BoundView {
         QPointer<QAbstractItemView> view;

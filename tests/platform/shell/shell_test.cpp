@@ -36,6 +36,8 @@ public:
         started.push_back({program, arguments, workingFolder});
         return accept;
     }
+    bool hasProgramFor(const QString&) override { return hasProgram; }
+    bool hasProgram = true;
 };
 
 }  // namespace
@@ -60,7 +62,7 @@ TEST(Shell, OpenFileWithShellHandsOnlyExistingRegularFilesToTheDesktop)
         // A relative path would be looked up in whatever the current directory is.
         {"a.pdf", true, "Der Pfad zur Datei 'a.pdf' wurde nicht gefunden!"},
         {folder, true, "Datei '" + folder + "' konnte nicht geöffnet werden!"},
-        {file, false, "Datei '" + file + "' konnte nicht geöffnet werden!"},  // no program for it
+        {file, false, "Datei '" + file + "' konnte nicht geöffnet werden!"},  // the desktop failed
     };
     for (const Case& c : cases) {
         FakeDesktop desktop;
@@ -77,6 +79,23 @@ TEST(Shell, OpenFileWithShellHandsOnlyExistingRegularFilesToTheDesktop)
             EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(file));
         }
     }
+}
+
+// A file type the desktop has no program for is refused with the message the
+// user knows, and nothing is handed to the desktop.
+TEST(Shell, AFileTypeWithoutProgramIsSaidSo)
+{
+    Folder dir;
+    const QString file = dir.write(QStringLiteral("Kalkulation.szf"), "x");
+    FakeDesktop desktop;
+    desktop.hasProgram = false;
+    zav::test::ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Der angegebene Dateityp ist auf Ihrem Computer keiner Anwendung zugeordnet!"),
+                          QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Error);
+    shell::OpenFileWithShell(file, desktop, dialogs);
+    dialogs.verify();
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_EQ(shell::openDocument(desktop, file), shell::OpenResult::NoProgram);
 }
 
 TEST(Shell, OpenFailureTextsAreTheProgramsOwn)
