@@ -10,6 +10,7 @@
 #include "app/userinputdialog.h"
 #include "core/session.h"
 #include "app/shutdown.h"
+#include "documents/pdfwriter.h"
 #include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
 #include "platform/db/table.h"
@@ -354,11 +355,13 @@ void MainWindow::buildReportNumberButtons()
     CallDat = button(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
     CallDat->hide();
     CallDAT1 = button(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
+    DruckTest1 = button(QStringLiteral("DruckTest1"), QStringLiteral("DruckTest1"));
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addWidget(CallDat);
     rowLayout->addWidget(CallDAT1);
+    rowLayout->addWidget(DruckTest1);
     QLayout* sheet = TabSheet6->layout() ? TabSheet6->layout() : new QVBoxLayout(TabSheet6);
     sheet->addWidget(row);
     sheet->setAlignment(row, Qt::AlignLeft | Qt::AlignTop);
@@ -367,6 +370,9 @@ void MainWindow::buildReportNumberButtons()
         ui::connectGuarded(b, &QPushButton::clicked, this, *m_dialogs, [this] { casefile::CallDat(*m_session); });
     ui::connectGuarded(CallDAT1, &QPushButton::clicked, this, *m_dialogs,
                        [this] { casefile::CallDAT1(*m_session, *m_desktop); });
+    // The PDF writer's test page; its result (the file) is not used.
+    ui::connectGuarded(DruckTest1, &QPushButton::clicked, this, *m_dialogs,
+                       [this] { documents::PdfTestPage(*m_session); });
 }
 
 void MainWindow::applyModuleConfig()

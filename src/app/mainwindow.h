@@ -110,6 +110,7 @@ public:
     QWidget* TabSheet6 = nullptr;
     QPushButton* CallDat = nullptr;
     QPushButton* CallDAT1 = nullptr;
+    QPushButton* DruckTest1 = nullptr;  // the PDF writer's test page, on TabSheet6
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

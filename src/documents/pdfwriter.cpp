@@ -150,7 +150,7 @@ QString PdfTestPage(core::Session& session)
         return QStringLiteral("1");
     }
     NewPdfPage(state, 0);
-    PlacePdfImage(state, QDir(session.BaseDir).filePath(QStringLiteral("template/logo.png")), 20,
+    PlacePdfImage(state, QDir(session.layout().templateFolder()).filePath(QStringLiteral("logo.png")), 20,
                   state.pageHeight - 500);
     for (int i = 0; i < 2; ++i)
         WritePdfPositionText(state, sampleText() + QString::number(i));

@@ -651,6 +651,26 @@ TEST_F(MainWindowTest, TheNumberingButtonsStandOnTheirPages)
     dialogs.verify();
 }
 
+TEST_F(MainWindowTest, DruckTest1WritesThePdfTestPageOfTheCurrentReport)
+{
+    Database(base.mainDb()).exec(
+        QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES ('GA000007', 12)"));
+    QDir(base.root()).mkpath(QStringLiteral("template"));
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(QDir(base.root()).filePath(QStringLiteral("template/logo.png"))));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    ASSERT_NE(window->DruckTest1, nullptr);
+    EXPECT_EQ(window->DruckTest1->text(), QStringLiteral("DruckTest1"));
+    EXPECT_EQ(window->DruckTest1->parentWidget()->parentWidget(), window->TabSheet6);
+    window->DruckTest1->click();
+    dialogs.verify();
+    const QFileInfo pdf(QDir(base.root()).filePath(QStringLiteral("Druck/GA000007-Rng-12.pdf")));
+    ASSERT_TRUE(pdf.isFile());
+    EXPECT_GT(pdf.size(), 1000);
+}
+
 // The current report's folder, remembered in GlobalPaths; the reports folder
 // when it has none.
 TEST_F(MainWindowTest, GetCurrentCaseFolderFindsTheCurrentReportsFolder)
