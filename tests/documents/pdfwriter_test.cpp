@@ -348,6 +348,7 @@ struct ReportBase {
     {
         session.SetDatabaseFolder(base.dbDir());
         session.BaseDir = base.root();
+        session.AppDir = base.root();
         session.ConnectDatabase();
         zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
         report.append();
