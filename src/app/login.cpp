@@ -263,4 +263,26 @@ bool SetUserPassword(Session& session, const QString& userName, const QString& p
     return true;
 }
 
+QString AddUser(Session& session, const QString& name, int level)
+{
+    if (name.isEmpty() || !IsAlnumText(name))
+        return QStringLiteral("Der Benutzername darf nur aus Buchstaben und Ziffern bestehen.");
+    zav::db::Transaction transaction(session.database());
+    QSqlQuery taken = session.database().exec(
+        QStringLiteral("SELECT count(*) FROM System WHERE Feld = ? AND WertText = ?"), {kUserFeld, name});
+    if (taken.next() && taken.value(0).toInt() > 0)
+        return QStringLiteral("Den Benutzer ") + name + QStringLiteral(" gibt es bereits.");
+    QSqlQuery highest =
+        session.database().exec(QStringLiteral("SELECT max(WertInteger) FROM System WHERE Feld = ?"), {kUserFeld});
+    const int id = (highest.next() ? highest.value(0).toInt() : kFirstUserId - 1) + 1;
+    UpsertSystemRow(session.system(), userRow(name),
+                    {{QStringLiteral("WertText"), name},
+                     {QStringLiteral("Feld"), kUserFeld},
+                     {QStringLiteral("Beschreibung"), QStringLiteral("Benutzer")},
+                     {QStringLiteral("WertInteger"), std::max(id, kFirstUserId + 1)},
+                     {QStringLiteral("Label"), StoredUserLevel(level)}});
+    transaction.commit();
+    return {};
+}
+
 }  // namespace zav::app

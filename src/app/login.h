@@ -63,4 +63,14 @@ bool ReloginUser(Session& session);
 // Sets the password of an existing user row; false when there is no such user.
 bool SetUserPassword(Session& session, const QString& userName, const QString& password);
 
+// The level of a further user with full rights, and of a restricted one.
+inline constexpr int kUserLevel = 500;
+inline constexpr int kRestrictedUserLevel = 499;
+
+// Adds a further user: a `UserName` row named `name` (letters and digits, not
+// yet taken, ignoring case) whose ID is the highest user ID + 1, at `level`,
+// without a password (one is set with SetUserPassword before the user can log
+// in). Returns the reason when the name is refused, else an empty text.
+QString AddUser(Session& session, const QString& name, int level);
+
 }  // namespace zav::app

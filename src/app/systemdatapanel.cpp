@@ -107,6 +107,8 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
     userForm->addRow(QStringLiteral("Neues Passwort:"), ED_BenutzerPasswort);
     userForm->addRow(QStringLiteral("Wiederholung:"), ED_BenutzerPasswort2);
     userForm->addRow(BBT_BenutzerPasswort);
+    BBT_BenutzerNeu = button(QStringLiteral("BBT_BenutzerNeu"), QStringLiteral("Benutzer anlegen"));
+    userForm->addRow(BBT_BenutzerNeu);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(CB_FilterSysData);
@@ -151,6 +153,7 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                        [this] { BBT_PasswortAendernClick(); });
     ui::connectGuarded(BBT_BenutzerPasswort, &QPushButton::clicked, this, dialogs,
                        [this] { BBT_BenutzerPasswortClick(); });
+    ui::connectGuarded(BBT_BenutzerNeu, &QPushButton::clicked, this, dialogs, [this] { BBT_BenutzerNeuClick(); });
 }
 
 
@@ -231,6 +234,30 @@ void SystemDataPanel::BBT_BenutzerPasswortClick()
     m_session.dialogs().message(QStringLiteral("Das Passwort des Benutzers ") + name
                                     + QStringLiteral(" wurde gesetzt."),
                                 caption);
+}
+
+void SystemDataPanel::BBT_BenutzerNeuClick()
+{
+    const QString caption = QStringLiteral("Benutzer anlegen");
+    ui::Dialogs& dialogs = m_session.dialogs();
+    const std::optional<QString> name =
+        dialogs.input(caption, QStringLiteral("Name des neuen Benutzers (Buchstaben und Ziffern) :"));
+    if (!name || name->isEmpty())
+        return;
+    const std::optional<int> rights = dialogs.choose(
+        caption, QStringLiteral("Rechte des neuen Benutzers :"),
+        {QStringLiteral("alle Seiten"), QStringLiteral("eingeschränkt (ohne Rechnungen und Verwaltung)")}, 0);
+    if (!rights)
+        return;
+    const QString refused = AddUser(m_session, *name, *rights == 0 ? kUserLevel : kRestrictedUserLevel);
+    if (!refused.isEmpty()) {
+        dialogs.message(refused, caption);
+        return;
+    }
+    ED_BenutzerName->setText(*name);
+    dialogs.message(QStringLiteral("Benutzer ") + *name
+                        + QStringLiteral(" wurde angelegt. Bitte geben Sie ihm jetzt ein Passwort."),
+                    caption);
 }
 
 }  // namespace zav::app

@@ -50,6 +50,7 @@ public:
     QLineEdit* ED_BenutzerPasswort = nullptr;
     QLineEdit* ED_BenutzerPasswort2 = nullptr;
     QPushButton* BBT_BenutzerPasswort = nullptr;
+    QPushButton* BBT_BenutzerNeu = nullptr;  // a further user, who then gets a password
 
 private:
     void BT_Filter_Off_SYSDATClick();
@@ -61,6 +62,7 @@ private:
     void BitBtn36Click();
     void BBT_PasswortAendernClick();
     void BBT_BenutzerPasswortClick();
+    void BBT_BenutzerNeuClick();
     // The password typed twice into `first` and `second`, which are cleared;
     // nullopt, after saying why, when it is refused.
     std::optional<QString> newPassword(QLineEdit* first, QLineEdit* second, const QString& caption);

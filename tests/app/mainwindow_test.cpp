@@ -1,10 +1,12 @@
 #include "app/adminlock.h"
+#include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "core/filehelpers.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
+#include "app/systemdatapanel.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
@@ -508,6 +510,51 @@ TEST_F(MainWindowTest, F12AppliesTheLayoutOfTheNewUsersLevel)
     dialogs.verify();
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Chef ID 2"));
     EXPECT_TRUE(word->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, AnAdministratorAddsAUserWhoThenLogsIn)
+{
+    addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
+    addUser(QStringLiteral("Gesell"), 4, 800, QStringLiteral("g"));
+    startAs(QStringLiteral("Chef"), QStringLiteral("c"));
+    SystemDataPanel* system = window->adminPage->System;
+    const QString caption = QStringLiteral("Benutzer anlegen");
+
+    // A name that is taken, or not letters and digits, is refused.
+    for (const auto& [refused, why] :
+         {std::pair{"gesell", "Den Benutzer gesell gibt es bereits."},
+          std::pair{"Max Muster", "Der Benutzername darf nur aus Buchstaben und Ziffern bestehen."}}) {
+        dialogs.expectInput(caption, QStringLiteral("Name des neuen Benutzers (Buchstaben und Ziffern) :"),
+                            QString::fromUtf8(refused));
+        dialogs.expectChoose(caption, 0);
+        dialogs.expectMessage(QString::fromUtf8(why), caption);
+        system->BBT_BenutzerNeu->click();
+        dialogs.verify();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'UserName'")), 2);
+
+    dialogs.expectInput(caption, QStringLiteral("Name des neuen Benutzers (Buchstaben und Ziffern) :"),
+                        QStringLiteral("Lena"));
+    dialogs.expectChoose(caption, 1);
+    dialogs.expectMessage(QStringLiteral("Benutzer Lena wurde angelegt. Bitte geben Sie ihm jetzt ein Passwort."),
+                          caption);
+    system->BBT_BenutzerNeu->click();
+    dialogs.verify();
+    EXPECT_EQ(count(QStringLiteral("SELECT WertInteger FROM System WHERE Feld = 'UserName' AND WertText = 'Lena'")),
+              5);  // the highest user ID + 1
+
+    system->ED_BenutzerPasswort->setText(QStringLiteral("l3na"));
+    system->ED_BenutzerPasswort2->setText(QStringLiteral("l3na"));
+    dialogs.expectMessage(QStringLiteral("Das Passwort des Benutzers Lena wurde gesetzt."),
+                          QStringLiteral("Benutzer-Passwort"));
+    system->BBT_BenutzerPasswort->click();
+    dialogs.verify();
+
+    expectLogin(QStringLiteral("Lena"), QStringLiteral("l3na"));
+    pressKey(Qt::Key_F12);
+    dialogs.verify();
+    EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Lena ID 5"));
+    EXPECT_EQ(window->session().CurrentUserLevel, kRestrictedUserLevel);
 }
 
 TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
