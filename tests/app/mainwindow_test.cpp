@@ -772,67 +772,17 @@ TEST_F(MainWindowTest, TheWindowCanBeResizedAndItsPagesAndGridsStretch)
     EXPECT_TRUE(window->isMaximized());
 }
 
-// Dialogs that take the focus from the window while they are open, as real
-// modal dialogs do; the answers come from the scripted dialogs.
-class FocusTakingDialogs final : public zav::ui::Dialogs {
-public:
-    explicit FocusTakingDialogs(ScriptedDialogs& script) : m_script(script) {}
-
-    Answer message(const QString& text, const QString& caption, Buttons buttons, zav::ui::Icon icon) override
-    {
-        takeFocus();
-        return m_script.message(text, caption, buttons, icon);
-    }
-    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
-    {
-        takeFocus();
-        return m_script.inputBox(caption, prompt, defaultText);
-    }
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
-                                 bool secret) override
-    {
-        takeFocus();
-        return m_script.input(caption, prompt, defaultText, secret);
-    }
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                              int current) override
-    {
-        takeFocus();
-        return m_script.choose(caption, prompt, items, current);
-    }
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.openFile(caption, folder, filter);
-    }
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.openFiles(caption, folder, filter);
-    }
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.saveFile(caption, folder, filter);
-    }
-    QString chooseFolder(const QString& caption, const QString& folder) override
-    {
-        return m_script.chooseFolder(caption, folder);
-    }
-    void error(const QString& text) override { m_script.error(text); }
-
-private:
-    static void takeFocus()
-    {
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-    }
-    ScriptedDialogs& m_script;
-};
-
 // F12 after a click into the window: Cancel and a failed login each end the
 // re-login; the key does not bring the dialog a second time.
 TEST_F(MainWindowTest, F12ShowsItsDialogOnceWhenTheFocusIsInTheWindow)
 {
     addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
-    FocusTakingDialogs focusTaking(dialogs);
+    // Dialogs that take the focus from the window while they are open, as real
+    // modal dialogs do.
+    zav::test::ForwardingDialogs focusTaking(dialogs, [](const QString&) {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    });
     MainWindow::Options options;
     options.appDir = base.root();
     options.dialogs = &focusTaking;

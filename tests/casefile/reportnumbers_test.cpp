@@ -321,59 +321,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "Die Nummer GA000142 liegt 101 über dem Zähler. Trotzdem verwenden ?", Answer::No, 41}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Dialogs that hand every dialog to a script and run `interrupt` once, just
-// before the message that begins with `at` is answered: the user of another
-// instance acts while this one waits for an answer.
-class InterruptedDialogs final : public zav::ui::Dialogs {
-public:
-    InterruptedDialogs(ScriptedDialogs& script, QString at, std::function<void()> interrupt)
-        : m_script(script), m_at(std::move(at)), m_interrupt(std::move(interrupt))
-    {
-    }
-    Answer message(const QString& text, const QString& caption, Buttons buttons, zav::ui::Icon icon) override
-    {
-        if (m_interrupt && text.startsWith(m_at))
-            std::exchange(m_interrupt, nullptr)();
-        return m_script.message(text, caption, buttons, icon);
-    }
-    QString inputBox(const QString& caption, const QString& prompt, const QString& text) override
-    {
-        return m_script.inputBox(caption, prompt, text);
-    }
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& text,
-                                 bool secret) override
-    {
-        return m_script.input(caption, prompt, text, secret);
-    }
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                              int current) override
-    {
-        return m_script.choose(caption, prompt, items, current);
-    }
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.openFile(caption, folder, filter);
-    }
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.openFiles(caption, folder, filter);
-    }
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return m_script.saveFile(caption, folder, filter);
-    }
-    QString chooseFolder(const QString& caption, const QString& folder) override
-    {
-        return m_script.chooseFolder(caption, folder);
-    }
-    void error(const QString& text) override { m_script.error(text); }
-
-private:
-    ScriptedDialogs& m_script;
-    QString m_at;
-    std::function<void()> m_interrupt;
-};
-
 // Two instances on one database type the same free number: while the first
 // waits for its confirmation the second takes the number; the first is then
 // refused instead of using the second one's folder.
@@ -389,7 +336,8 @@ TEST_F(ReportNumbers, TwoInstancesTypingTheSameFreeNumberGetItOnce)
     other.ConnectDatabase();
 
     ScriptedDialogs firstScript;
-    InterruptedDialogs firstDialogs(firstScript, createQuestion("000050"), [&] {
+    // The other instance acts once, just before the first one's question is answered.
+    std::function<void()> interrupt = [&] {
         otherDialogs.expectMessage(kAsk, kAskCaption, Buttons::YesNo, Answer::Yes)
             .expectInput(kInputCaption, kInputPrompt, QStringLiteral("GA000050"))
             .expectMessage(createQuestion("000050"), kCreateCaption, Buttons::YesNo, Answer::Yes)
@@ -397,6 +345,10 @@ TEST_F(ReportNumbers, TwoInstancesTypingTheSameFreeNumberGetItOnce)
             .expectMessage(kPhotoQuestion, kPhotoCaption, Buttons::YesNo, Answer::No);
         CallDat(other);
         otherDialogs.verify();
+    };
+    zav::test::ForwardingDialogs firstDialogs(firstScript, [&](const QString& text) {
+        if (interrupt && text.startsWith(createQuestion("000050")))
+            std::exchange(interrupt, nullptr)();
     });
     zav::test::RecordingProgress firstProgress;
     zav::core::Session first(firstDialogs, firstProgress);

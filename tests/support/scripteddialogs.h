@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace zav::test {
@@ -113,6 +114,70 @@ public:
     QVector<bool> visibility;
     QVector<int> positions;
     QStringList statuses;
+};
+
+// Dialogs that hand every dialog to a script after calling `before` with the
+// dialog's text (a message's text, an input's prompt, a file dialog's
+// caption): tests act there as the dialog opens, as a real modal dialog takes
+// the focus or another program instance runs meanwhile.
+class ForwardingDialogs final : public ui::Dialogs {
+public:
+    ForwardingDialogs(ScriptedDialogs& script, std::function<void(const QString& text)> before)
+        : m_script(script), m_before(std::move(before))
+    {
+    }
+
+    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
+    {
+        m_before(text);
+        return m_script.message(text, caption, buttons, icon);
+    }
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        m_before(prompt);
+        return m_script.inputBox(caption, prompt, defaultText);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
+                                 bool secret) override
+    {
+        m_before(prompt);
+        return m_script.input(caption, prompt, defaultText, secret);
+    }
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current) override
+    {
+        m_before(prompt);
+        return m_script.choose(caption, prompt, items, current);
+    }
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_before(caption);
+        return m_script.openFile(caption, folder, filter);
+    }
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_before(caption);
+        return m_script.openFiles(caption, folder, filter);
+    }
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_before(caption);
+        return m_script.saveFile(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        m_before(caption);
+        return m_script.chooseFolder(caption, folder);
+    }
+    void error(const QString& text) override
+    {
+        m_before(text);
+        m_script.error(text);
+    }
+
+private:
+    ScriptedDialogs& m_script;
+    std::function<void(const QString&)> m_before;
 };
 
 }  // namespace zav::test
