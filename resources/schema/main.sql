@@ -201,6 +201,8 @@ CREATE UNIQUE INDEX "UX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr") WH
 CREATE INDEX "IX_gafelder1_GutachtenNr" ON "gafelder1" ("GutachtenNr");
 -- A customer's reports are looked up by customer number.
 CREATE INDEX "IX_gafelder1_KundenNr" ON "gafelder1" ("KundenNr");
+-- The free invoice numbers of a day are looked up by number.
+CREATE INDEX "IX_gafelder1_Rechnungsnummer" ON "gafelder1" ("Rechnungsnummer");
 -- The columns the report list is searched by most: a prefix search ignores case
 -- beyond ASCII and the grid sorts text by the same folded form, so each index is
 -- on the fold function (installed on every connection of the program).
@@ -253,6 +255,8 @@ CREATE TABLE "Regulierungsverlauf" (
   "Erledigt" BOOLEAN DEFAULT 0,
   "Typ" TEXT(50) COLLATE NOCASE
 );
+-- Selecting a report shows its history.
+CREATE INDEX "IX_Regulierungsverlauf_GutachtenNr" ON "Regulierungsverlauf" ("GutachtenNr");
 
 -- Document files attached to a claim history event (id = the event's id).
 CREATE TABLE "Dokumente" (
@@ -260,6 +264,8 @@ CREATE TABLE "Dokumente" (
   "id" INTEGER,
   "Dokumentpfad" TEXT(255) COLLATE NOCASE
 );
+-- ... and the documents of its first event.
+CREATE INDEX "IX_Dokumente_id" ON "Dokumente" ("id");
 
 -- Address book of lawyers from which a report's lawyer is taken over.
 CREATE TABLE "Anwalt" (
@@ -404,6 +410,8 @@ CREATE TABLE "Rechnungsdetails" (
   "Steuersatz" DOUBLE,
   "Beschreibung" LONGTEXT COLLATE NOCASE
 );
+-- ... and its invoice items.
+CREATE INDEX "IX_Rechnungsdetails_Rechnungsnummer" ON "Rechnungsdetails" ("Rechnungsnummer");
 
 -- Article list from which invoice items are taken.
 CREATE TABLE "Artikel" (
@@ -470,6 +478,9 @@ CREATE TABLE "Buchungen_Lexware" (
 );
 -- Bookings open in report-assignment order and are looked up by report number.
 CREATE INDEX "IX_Buchungen_Lexware_GAZuordnung_ZTyp" ON "Buchungen_Lexware" ("GAZuordnung", "ZTyp");
+-- Selecting a report shows the bookings whose assignment begins with its number
+-- (a prefix of the folded text, as the quick search asks it).
+CREATE INDEX "IX_Buchungen_Lexware_fold_GAZuordnung" ON "Buchungen_Lexware" (zav_fold("GAZuordnung"));
 -- Index order used after a statement import.
 CREATE INDEX "IX_Buchungen_Lexware_Buchungsdatum" ON "Buchungen_Lexware" ("Buchungsdatum");
 
@@ -539,3 +550,5 @@ CREATE TABLE "EmailSent" (
   "Datum" DATETIME,
   "GANr" TEXT(255) COLLATE NOCASE
 );
+-- Selecting a report shows the mails sent about it.
+CREATE INDEX "IX_EmailSent_GANr" ON "EmailSent" ("GANr");

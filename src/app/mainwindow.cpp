@@ -2,6 +2,8 @@
 
 #include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
+#include "app/buttonfunctionspanel.h"
+#include "app/customerlistpage.h"
 #include "app/dbrepair.h"
 #include "app/login.h"
 #include "core/moduleconfig.h"
@@ -310,6 +312,29 @@ void MainWindow::buildPages()
         return;
     adminPage = new AdminPage(*m_session, PageControl1, PageControl2);
     page(kAdminPage)->layout()->addWidget(adminPage);
+
+    customerList = new CustomerListPage(*m_session, *m_dialogs, m_hooks);
+    customerList->registerHooks();
+    page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(customerList);
+    // The status combo sits on the report tab itself, above its pages.
+    static_cast<QVBoxLayout*>(page(QStringLiteral("TBS_Gutachten"))->layout())
+        ->insertWidget(0, customerList->CB_Status, 0, Qt::AlignLeft);
+    customerList->CB_Status->show();
+    // The admin option EN_CB_CTR1 shows or hides the payments grid.
+    ui::connectGuarded(adminPage->TBS_ButtonFunktionen, &ButtonFunctionsPanel::accountWindowRequested, this,
+                       *m_dialogs, [this](bool expand) {
+                           if (expand)
+                               customerList->BBT_ExpandAccountWindowClick();
+                           else
+                               customerList->BBT_CloseAccountWindowClick();
+                       });
+    ui::connectGuarded(customerList, &CustomerListPage::reportTabRequested, this, *m_dialogs,
+                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
+        if (PageControl1->widget(index) == page(QStringLiteral("TBS_Gutachten")))
+            customerList->TBS_GutachtenShow();
+    });
+
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

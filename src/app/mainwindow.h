@@ -33,6 +33,7 @@ namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
+class CustomerListPage;
 class QuickSearchPanel;
 class UserInputDialog;
 class PasswordPanel;
@@ -99,6 +100,7 @@ public:
     PasswordPanel* PANEL_Passwort = nullptr;
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
+    CustomerListPage* customerList = nullptr;  // on TBS_Kundenliste, once the session is connected
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     UserInputDialog* inputBox() const { return m_inputBox.get(); }

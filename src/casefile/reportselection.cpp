@@ -3,13 +3,188 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/filter.h"
+#include "platform/db/table.h"
 
 namespace zav::casefile {
 
+using core::SetFilterAndCount;
+using db::Filter;
+using db::Table;
+
+namespace {
+
+Table& reports(core::Session& s)
+{
+    return s.table(QStringLiteral("gafelder1"));
+}
+
+bool hasCurrentRow(const Table& table)
+{
+    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
+}
+
+// The invoice items of an invoice number; an empty number counts 0.
+void filterInvoiceItems(core::Session& s, const QVariant& invoiceNumber)
+{
+    SetFilterAndCount(s.table(QStringLiteral("Rechnungsdetails")),
+                      Filter::eq(QStringLiteral("Rechnungsnummer"), invoiceNumber.toInt()));
+}
+
+void filterMails(core::Session& s, const QString& gaNr)
+{
+    SetFilterAndCount(s.table(QStringLiteral("EmailSent")), Filter::eq(QStringLiteral("GANr"), gaNr));
+}
+
+// The history of the report and the documents of its first event (id 0, no
+// documents, for an empty history).
+void filterHistory(core::Session& s, const QString& gaNr)
+{
+    Table& history = s.table(QStringLiteral("Regulierungsverlauf"));
+    SetFilterAndCount(history, Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
+    const int firstEvent = history.isEmpty() ? 0 : history.value(QStringLiteral("id")).toInt();
+    SetFilterAndCount(s.table(QStringLiteral("Dokumente")), Filter::eq(QStringLiteral("id"), firstEvent));
+}
+
+}  // namespace
+
 void FilterCustomerOfReport(core::Session& session)
 {
-    core::SetFilterAndCount(session.table(QStringLiteral("Kunden")),
-                            db::Filter::eq(QStringLiteral("KundenNr"), session.CurrentKundenNr));
+    SetFilterAndCount(session.table(QStringLiteral("Kunden")),
+                      Filter::eq(QStringLiteral("KundenNr"), session.CurrentKundenNr));
+}
+
+bool SelectCustomer(core::Session& session)
+{
+    Table& customers = session.table(QStringLiteral("Kunden"));
+    Table& ga = reports(session);
+    if (!hasCurrentRow(customers))
+        return false;
+    const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
+    const Filter ofCustomer = Filter::eq(QStringLiteral("KundenNr"), customer);
+    // Filter first, then sort the few rows: sorting the whole table first
+    // would order every report for nothing.
+    if (SetFilterAndCount(ga, ofCustomer) == 0) {
+        ga.setFiltered(false);
+        // An empty report table ends the selection without a word.
+        if (!ga.isEmpty())
+            session.dialogs().message(QStringLiteral("Kein Gutachten vorhanden"),
+                                      QStringLiteral("KundenNr=") + QString::number(customer));
+        return false;
+    }
+    ga.setSort(QStringLiteral("Druckdatum"));
+    ga.first();
+    const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
+    filterInvoiceItems(session, ga.value(QStringLiteral("Rechnungsnummer")));
+    SetFilterAndCount(session.table(QStringLiteral("TblBilderTmp")), Filter::eq(QStringLiteral("Ganummer"), gaNr));
+    filterMails(session, gaNr);
+    if (!gaNr.isEmpty())
+        SetFilterAndCount(session.table(QStringLiteral("Regulierungsverlauf")),
+                          Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
+    return true;
+}
+
+namespace {
+
+// The current row of `gafelder1`, which exists, becomes the current report.
+std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers)
+{
+    Table& ga = reports(session);
+    const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
+    const int status = ga.value(QStringLiteral("Status")).toInt();
+    const QVariant invoiceNumber = ga.value(QStringLiteral("Rechnungsnummer"));
+    session.CurrentGutachtenNr = gaNr;
+    session.CurrentKundenNr = ga.value(QStringLiteral("KundenNr")).toInt();
+    if (filterCustomers)
+        FilterCustomerOfReport(session);
+    if (gaNr.isEmpty())
+        return std::nullopt;
+    filterHistory(session, gaNr);
+    SetFilterAndCount(session.table(QStringLiteral("Buchungen_Lexware")),
+                      Filter::like(QStringLiteral("GAZuordnung"), gaNr, Filter::Match::StartsWith));
+    filterMails(session, gaNr);
+    filterInvoiceItems(session, invoiceNumber);
+    return status;
+}
+
+}  // namespace
+
+std::optional<int> SelectReport(core::Session& session)
+{
+    if (!hasCurrentRow(reports(session))) {
+        session.dialogs().message(QStringLiteral("Für diesen Kunden existiert noch kein Gutachten. Wollen Sie ein "
+                                                 "Gutachten manuell anlegen "),
+                                  QStringLiteral("Kein Gutachten angelegt !"));
+        return std::nullopt;
+    }
+    return selectCurrentRow(session, true);
+}
+
+std::optional<int> ChooseReportAgain(core::Session& session)
+{
+    if (!hasCurrentRow(reports(session))) {
+        session.CurrentGutachtenNr.clear();
+        session.CurrentKundenNr = 0;
+        return std::nullopt;
+    }
+    return selectCurrentRow(session, false);
+}
+
+std::optional<int> CurrentReportStatus(core::Session& session)
+{
+    Table& ga = reports(session);
+    if (!hasCurrentRow(ga) || session.CurrentGutachtenNr.isEmpty()
+        || ga.value(QStringLiteral("GutachtenNr")).toString() != session.CurrentGutachtenNr)
+        return std::nullopt;
+    return ga.value(QStringLiteral("Status")).toInt();
+}
+
+void FollowCustomerKeys(core::Session& session)
+{
+    Table& customers = session.table(QStringLiteral("Kunden"));
+    if (!hasCurrentRow(customers))
+        return;
+    SetFilterAndCount(reports(session),
+                      Filter::eq(QStringLiteral("KundenNr"), customers.value(QStringLiteral("KundenNr")).toInt()));
+}
+
+void FilterHistoryOfReport(core::Session& session)
+{
+    Table& ga = reports(session);
+    const QString gaNr = hasCurrentRow(ga) ? ga.value(QStringLiteral("GutachtenNr")).toString() : QString();
+    if (!gaNr.isEmpty())
+        filterHistory(session, gaNr);
+}
+
+void ClearListFilters(core::Session& session)
+{
+    Table& ga = reports(session);
+    ga.setFiltered(false);
+    ga.setSort(QStringLiteral("Nr"));
+    ga.last();
+    Table& customers = session.table(QStringLiteral("Kunden"));
+    customers.setFiltered(false);
+    customers.setSort(QStringLiteral("KundenNr"));
+    customers.last();
+}
+
+void ShowSearchHint(core::Session& session)
+{
+    reports(session).setFiltered(false);
+    session.table(QStringLiteral("Kunden")).setFiltered(false);
+    session.dialogs().message(QStringLiteral("Für eine Suche klicken Sie in der Tabelle auf den jeweiligen "
+                                             "Spaltentitel...!"),
+                              QStringLiteral("Suche..."));
+}
+
+StatusColours ReportStatusColours(int status)
+{
+    if (status == 5)
+        return {QColor(0, 0, 0), QColor(255, 255, 0)};
+    if (status == 10 || status == 11)
+        return {QColor(0, 255, 0), QColor(0, 128, 0)};
+    if (status >= 6)
+        return {std::nullopt, QColor(255, 255, 255)};
+    return {};
 }
 
 }  // namespace zav::casefile

@@ -1,6 +1,27 @@
 #pragma once
 
-// The customer list in step with the current report.
+// The current report and the customer list: which report is current
+// (`CurrentGutachtenNr`, `CurrentKundenNr` and the current row of
+// `gafelder1`), and the filters of every table that shows something of it.
+//
+// Selecting a report filters, in this order: the customer list to its
+// customer, the claim history (`Regulierungsverlauf`) and its documents
+// (`Dokumente`, by the first event's id), the bookings whose `GAZuordnung`
+// begins with the report number, the sent mails (`EmailSent`) and the invoice
+// items (`Rechnungsdetails`, by the report's invoice number). Every value is
+// bound, never written into filter text. What other pages show of the report
+// (photos, archive, brokers) is refreshed by the caller through the page hooks.
+//
+// Bookings name their report in `GAZuordnung` by its number alone (or hold
+// "Vermittlerprovision" or nothing), so "contains the number" is asked as
+// "begins with the number": the same rows, and an index on the folded column
+// serves it. A longer text that begins with the number (GA0000123 for
+// GA000012) still shows, as it always did.
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
 
 namespace zav::core {
 class Session;
@@ -13,5 +34,58 @@ namespace zav::casefile {
 // table is not touched. Called after a report is created, found by the quick
 // search, copied from an offer or imported.
 void FilterCustomerOfReport(core::Session& session);
+
+// Customer selection (a click in the customer grid): the reports of the
+// current customer, sorted by `Druckdatum`; the first of them drives the
+// filters of the invoice items, the photo working table, the sent mails and
+// (when it has a number) the claim history. `CurrentGutachtenNr`,
+// `CurrentKundenNr`, the documents, the bookings and the status stay as they
+// were. A customer without reports gets the message "Kein Gutachten
+// vorhanden" (caption "KundenNr=" and the number), the report filter goes off
+// and false is returned.
+bool SelectCustomer(core::Session& session);
+
+// Report selection (a click in the report grid): the current row of
+// `gafelder1` becomes the current report and every dependent table is
+// filtered to it. Returns the report's `Status` when the report has a number;
+// nullopt when the report table is empty (after its message) or the report
+// has no number (then only the current members and the customer filter change).
+std::optional<int> SelectReport(core::Session& session);
+
+// Chooses the current row of `gafelder1` as the current report again, with
+// its dependent filters, leaving the customer list as it is; with no row
+// there the current report is none. Returns the report's status as
+// SelectReport does.
+std::optional<int> ChooseReportAgain(core::Session& session);
+
+// The status of the current report when it is the current row of
+// `gafelder1`; nullopt otherwise.
+std::optional<int> CurrentReportStatus(core::Session& session);
+
+// A key in the customer grid: the report list follows the current customer.
+void FollowCustomerKeys(core::Session& session);
+
+// The claim history and its documents to the report that is the current row
+// of `gafelder1`; nothing when it has no number.
+void FilterHistoryOfReport(core::Session& session);
+
+// "Filter aus": reports and customers unfiltered, sorted by their numbers,
+// each on its last row.
+void ClearListFilters(core::Session& session);
+
+// "Suche": reports and customers unfiltered (their filters kept), then the
+// hint that a search starts with a click on a column title.
+void ShowSearchHint(core::Session& session);
+
+// How a report's status shows: the colour of its row's text in the report
+// grid and of the status label; nullopt keeps the colour it has.
+struct StatusColours {
+    std::optional<QColor> rowText;
+    std::optional<QColor> label;
+};
+StatusColours ReportStatusColours(int status);
+
+// Where the status label starts: lime.
+inline const QColor kStatusLabelStartColour(0, 255, 0);
 
 }  // namespace zav::casefile

@@ -17,6 +17,7 @@
 #include "support/tempbase.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -613,24 +615,54 @@ TEST_F(MainWindowTest, TheWindowsProgramFolderIsTheSessions)
 TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarget)
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    Database(base.mainDb()).exec(QStringLiteral(
+        "INSERT INTO System (Feld, Typ, Label, WertText) VALUES ('Word-Vorlage', 'Word-Template', '0 Anschreiben', "
+        "'an.docx')"));
     open();
-    QComboBox* status = nullptr;
-    window->addPageBuilder([&status](MainWindow& w, PageHooks& hooks) {
-        status = new QComboBox;
-        status->setObjectName(QStringLiteral("CB_Status"));
-        w.page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(status);
-        hooks.fillOnStart(QStringLiteral("CB_Status"), StartList::ReportStates);
+    window->addPageBuilder([](MainWindow&, PageHooks& hooks) {
         hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), StartList::Addressees);
         hooks.hideOnStart(QStringLiteral("LB_NichtGebaut"));
     });
     expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
     choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
     dialogs.verify();
+    // The status combo sits on the report tab, the template choice on the customer list.
+    auto* status = window->page(QStringLiteral("TBS_Gutachten"))->findChild<QComboBox*>(QStringLiteral("CB_Status"));
     ASSERT_NE(status, nullptr);
     ASSERT_EQ(status->count(), 22);
     EXPECT_EQ(status->itemText(0), QStringLiteral("0=unbearbeitet"));
+    EXPECT_EQ(status->itemText(11), QStringLiteral("11=Gutachten bezahlt"));
     EXPECT_EQ(status->currentIndex(), -1);
+    auto* templates = window->page(QStringLiteral("TBS_Kundenliste"))->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(templates, nullptr);
+    QStringList items;
+    for (int i = 0; i < templates->count(); ++i)
+        items << templates->itemText(i);
+    // Name-value items in the labels' order, the configured one first here.
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items.value(0), QStringLiteral("0=0 Anschreiben"));
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_TRUE(items[i].startsWith(QString::number(i) + u'=')) << items[i].toStdString();
+    EXPECT_EQ(templates->currentIndex(), 0);
     EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
+}
+
+TEST_F(MainWindowTest, TheAdminOptionShowsOrHidesThePaymentsGrid)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    QWidget* list = window->page(QStringLiteral("TBS_Kundenliste"));
+    auto* payments = list->findChild<QTableView*>(QStringLiteral("DBGrid17"));
+    ASSERT_NE(payments, nullptr);
+    auto* option = window->findChild<QCheckBox*>(QStringLiteral("EN_CB_CTR1"));
+    ASSERT_NE(option, nullptr);
+    // The stored X20 of a new base ticks the option: expanded at start-up.
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_TRUE(payments->isVisibleTo(list));
+    option->click();
+    EXPECT_FALSE(payments->isVisibleTo(list));
+    option->click();
+    EXPECT_TRUE(payments->isVisibleTo(list));
 }
 
 TEST_F(MainWindowTest, TheToolsPageRepairsTheDatabase)

@@ -171,6 +171,45 @@ TEST(Schema, PrefixSearchesOfTheReportListUseTheFoldIndexes)
     }
 }
 
+// Selecting a report filters these tables; each filter is served by an index,
+// so the selection stays quick on a base of many reports.
+TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    struct Case {
+        const char* table;
+        Filter filter;
+        const char* sort;
+        const char* index;
+    };
+    const Case cases[] = {
+        {"gafelder1", Filter::eq("KundenNr", 1), "", "IX_gafelder1_KundenNr"},
+        {"gafelder1", Filter::eq("Rechnungsnummer", 260305301), "", "IX_gafelder1_Rechnungsnummer"},
+        {"Regulierungsverlauf", Filter::eq("GutachtenNr", "GA000012"), "", "IX_Regulierungsverlauf_GutachtenNr"},
+        {"Dokumente", Filter::eq("id", 7), "", "IX_Dokumente_id"},
+        {"Buchungen_Lexware", Filter::like("GAZuordnung", "GA000012", Filter::Match::StartsWith), "Belegdatum",
+         "IX_Buchungen_Lexware_fold_GAZuordnung"},
+        {"EmailSent", Filter::eq("GANr", "GA000012"), "", "IX_EmailSent_GANr"},
+        {"Rechnungsdetails", Filter::eq("Rechnungsnummer", 260305301), "", "IX_Rechnungsdetails_Rechnungsnummer"},
+    };
+    for (const Case& c : cases) {
+        Table t(db, QString::fromLatin1(c.table));
+        t.open();
+        if (*c.sort)
+            t.setSort(QString::fromLatin1(c.sort));
+        QVariantList values;
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + t.keyQuery(c.filter, values), values);
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        EXPECT_TRUE(plan.join(u'|').contains(QStringLiteral("USING INDEX %1 ").arg(QString::fromLatin1(c.index)))
+                    || plan.join(u'|').contains(QStringLiteral("USING COVERING INDEX %1 ").arg(QString::fromLatin1(c.index))))
+            << c.table << ": " << plan.join(u'|').toStdString();
+        EXPECT_FALSE(plan.join(u'|').contains(QStringLiteral("SCAN"))) << c.table << ": " << plan.join(u'|').toStdString();
+    }
+}
+
 TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
 {
     TempBase base;

@@ -1,0 +1,251 @@
+#include "customers.h"
+
+#include "casefile/reportnumbers.h"
+#include "casefile/reportrecord.h"
+#include "casefile/reportselection.h"
+#include "core/invoicenumber.h"
+#include "core/mergetable.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <stdexcept>
+
+namespace zav::casefile {
+
+using db::Filter;
+using db::Table;
+
+namespace {
+
+const char* const kCustomerLabels[] = {"Anrede", "Titel", "Vorname", "Nachname", "Strasse Nr", "Postleitzahl", "Ort",
+                                       "Telefonnummer"};
+
+// The client columns of a new case and the customer columns they copy.
+const std::pair<const char*, const char*> kClientFromCustomer[] = {
+    {"Firma_AG", "Firma_AST"},
+    {"Vorname_AG", "Vorname_Anspruchsteller_AST"},
+    {"Nachname_AG", "Nachname_Anspruchsteller_AST"},
+    {"Strasse_Nr_AG", "Strasse_AST"},
+    {"Ort_AG", "Ort_AST"},
+    {"Postleitzahl_AG", "Postleitzahl_AST"},
+    {"Anrede_AG", "Anrede_Anspruchsteller_AST"},
+};
+
+bool hasCurrentRow(const Table& table)
+{
+    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
+}
+
+// Hides the progress bar however the work ends.
+class ProgressShown {
+public:
+    explicit ProgressShown(ui::Progress& progress) : m_progress(progress)
+    {
+        m_progress.setVisible(true);
+        m_progress.setPosition(0);
+    }
+    ~ProgressShown()
+    {
+        m_progress.setPosition(0);
+        m_progress.setVisible(false);
+    }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    ui::Progress& m_progress;
+};
+
+// The statements that delete what hangs on one report, keyed by exactly its number.
+QStringList reportRowStatements(const QString& pictureDb)
+{
+    return {QStringLiteral("DELETE FROM Regulierungsverlauf WHERE GutachtenNr = ?"),
+            QStringLiteral("DELETE FROM main.tblBilderBLOB2k WHERE Ganummer = ?"),
+            QStringLiteral("DELETE FROM main.tblBilderBLOB2ktmp WHERE Ganummer = ?"),
+            QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = ?"),
+            QStringLiteral("DELETE FROM %1.tblBilderUC WHERE Ganummer = ?").arg(db::quoteIdentifier(pictureDb))};
+}
+
+}  // namespace
+
+core::InputBoxRequest NewCustomerRequest(core::Session& session)
+{
+    core::InputBoxRequest request;
+    const QStringList columns = NewCustomerColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        request.rows.push_back({columns[i], QString::fromUtf8(kCustomerLabels[i])});
+    request.caption = QStringLiteral("Bitte legen Sie den neuen Kunden an");
+    request.okCaption = QStringLiteral("Speichern");
+    request.noCaption = QStringLiteral("verwerfen");
+    request.target = &session.table(kCustomerTable);
+    request.targetCommandText = kCustomerTable;
+    request.saveMode = 0;  // always a new row
+    request.hostPage = QStringLiteral("TBS_Kundenliste");
+    return request;
+}
+
+void AddCustomer(core::Session& session, QObject* callerButton)
+{
+    if (!session.UserInputBoxInstance)
+        throw std::logic_error("no input box to show the customer box in");
+    session.UserInputBoxInstance->ShowInputBox(NewCustomerRequest(session), callerButton);
+}
+
+bool NewCase(core::Session& session)
+{
+    Table& customers = session.table(kCustomerTable);
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(customers)) {
+        session.dialogs().message(QStringLiteral("Bitte wählen Sie zuerst einen Kunden aus."),
+                                  QStringLiteral("Vorgang Neu"));
+        return false;
+    }
+    const ui::Answer answer = session.dialogs().message(
+        QStringLiteral(" Möchten Sie für den folgenden Kunden ein neuen Vorgang oder Gutachten/Rechnung anlegen :")
+            + u' ' + customers.value(QStringLiteral("Firma_AST")).toString()
+            + customers.value(QStringLiteral("Nachname_Anspruchsteller_AST")).toString(),
+        QStringLiteral("??????"), ui::Buttons::YesNo);
+    if (answer != ui::Answer::Yes)
+        return false;
+
+    const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
+    QVector<QVariant> client;
+    for (const auto& [to, from] : kClientFromCustomer)
+        client << customers.value(QString::fromLatin1(from)).toString();
+
+    core::FillGaFelderDruck(session);
+
+    db::Database& db = session.database();
+    try {
+        // The invoice number and the report number are taken with the row, or not at all.
+        db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+        const int invoice = core::NextInvoiceNumber(session);
+        if (invoice == 0)
+            return false;
+        const int n = DrawReportNumber(session);
+        core::ClearFilterAndCount(reports);
+        reports.append();
+        reports.setValue(QStringLiteral("KundenNr"), customer);
+        reports.setValue(QStringLiteral("GutachtenNr"), ReportNumber(kCasePrefix, n));
+        reports.setValue(QStringLiteral("Rechnungsnummer"), invoice);
+        reports.setValue(QStringLiteral("DruckDatum"), session.now().date());
+        for (qsizetype i = 0; i < qsizetype(std::size(kClientFromCustomer)); ++i)
+            reports.setValue(QString::fromLatin1(kClientFromCustomer[i].first), client[i]);
+        reports.post();
+        transaction.commit();
+    } catch (...) {
+        // The rows the table holds may name what the rollback took back.
+        if (reports.state() != Table::State::Browse)
+            reports.cancel();
+        reports.reopen();
+        throw;
+    }
+    SelectReport(session);
+    return true;
+}
+
+QString DeleteCustomersQuestion(int count)
+{
+    return QStringLiteral("Sie haben ") + QString::number(count)
+           + QStringLiteral(" Datensätze zum endgültigen Löschen ausgewählt!")
+           + QStringLiteral(" Sind Sie sicher, dass Sie alle ausgewählten Daten löschen wollen ?");
+}
+
+bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers)
+{
+    const int count = int(customerNumbers.size());
+    if (session.dialogs().message(DeleteCustomersQuestion(count), QStringLiteral("endgültig Löschen ?"),
+                                  ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+
+    Table& customers = session.table(kCustomerTable);
+    Table& reports = session.table(kReportTable);
+    const QString pictureDb = session.pictureDatabase();
+    if (pictureDb.isEmpty())
+        throw db::DbError(QStringLiteral("Die Bilddatenbank ist nicht verbunden."));
+
+    ProgressShown progress(session.progress());
+    // Where the list stands afterwards: the customer after the current one,
+    // or the current one when it is the last.
+    QVariant returnTo;
+    if (hasCurrentRow(customers)) {
+        const int row = customers.recNo() + 1 < customers.recordCount() ? customers.recNo() + 1 : customers.recNo();
+        returnTo = customers.valueAt(row, customers.fieldIndex(QStringLiteral("KundenNr")));
+    }
+    const QString current = session.CurrentGutachtenNr;
+    bool currentDeleted = false;
+
+    db::Database& db = session.database();
+    const QStringList perReport = reportRowStatements(pictureDb);
+    {
+        db::Transaction transaction(db, {pictureDb}, db::Transaction::Lock::Immediate);
+        for (int i = 0; i < count; ++i) {
+            const int customer = customerNumbers[i];
+            session.progress().setPosition(100 * (i + 1) / count);
+            db.exec(QStringLiteral("DELETE FROM Kunden WHERE KundenNr = ?"), {customer});
+            QSqlQuery q = db.exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1 WHERE KundenNr = ? ORDER BY Nr"),
+                                  {customer});
+            QStringList numbers;
+            while (q.next())
+                numbers << q.value(0).toString();
+            for (const QString& gaNr : numbers) {
+                // A report without a number has nothing keyed by it; an empty
+                // key would name rows of other reports.
+                if (gaNr.isEmpty())
+                    continue;
+                if (gaNr.compare(current, Qt::CaseInsensitive) == 0)
+                    currentDeleted = true;
+                for (const QString& statement : perReport)
+                    db.exec(statement, {gaNr});
+            }
+            db.exec(QStringLiteral("DELETE FROM gafelder1 WHERE KundenNr = ?"), {customer});
+        }
+        transaction.commit();
+    }
+
+    reports.setFiltered(false);
+    reports.reopen();
+    customers.reopen();
+    if (!returnTo.isValid() || !customers.locate(QStringLiteral("KundenNr"), returnTo))
+        customers.first();
+    if (currentDeleted)
+        ChooseReportAgain(session);
+    return true;
+}
+
+bool DeleteCurrentReport(core::Session& session)
+{
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(reports) || reports.eof())
+        return false;
+    if (session.dialogs().message(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(),
+                                  ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+    reports.remove();
+    ChooseReportAgain(session);
+    return true;
+}
+
+void PostCurrentCaseAndCustomer(core::Session& session)
+{
+    const std::pair<const char*, const char*> rows[] = {{"gafelder1", "Bearbeitung"}, {"Kunden", "Ort_AST"}};
+    for (const auto& [component, column] : rows) {
+        Table& table = session.table(QString::fromLatin1(component));
+        if (!hasCurrentRow(table))
+            continue;
+        if (table.state() == Table::State::Browse) {
+            // Assigning a field its own value makes the edit a change, and
+            // posting it takes what the bound controls still hold.
+            const QString field = QString::fromLatin1(column);
+            table.edit();
+            table.setValue(field, table.value(field));
+        }
+        table.post();
+    }
+}
+
+}  // namespace zav::casefile

@@ -1,0 +1,79 @@
+#include "invoicenumber.h"
+
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <QSet>
+
+namespace zav::core {
+
+using db::Filter;
+using db::Table;
+
+int InvoiceNumberOf(const Session& session, int counter)
+{
+    const int user = session.CurrentUserId >= 0 && session.CurrentUserId <= 9 ? session.CurrentUserId : 0;
+    const QString text = session.now().date().toString(QStringLiteral("yyMMdd")) + QString::number(user)
+                         + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
+    return text.toInt();
+}
+
+int NextInvoiceNumber(Session& session)
+{
+    const int low = InvoiceNumberOf(session, 1);
+    const int high = InvoiceNumberOf(session, kInvoiceCounterLimit);
+    // One read of the day's taken numbers, served by the index on each table.
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE Rechnungsnummer BETWEEN ? AND ? "
+                       "UNION SELECT Rechnungsnummer FROM Angebote WHERE Rechnungsnummer BETWEEN ? AND ?"),
+        {low, high, low, high});
+    QSet<int> taken;
+    while (q.next())
+        taken.insert(q.value(0).toInt());
+    for (int counter = 1; counter <= kInvoiceCounterLimit; ++counter) {
+        const int candidate = InvoiceNumberOf(session, counter);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+    return 0;
+}
+
+void DBEdit54DblClick(Session& session)
+{
+    Table& reports = session.table(QStringLiteral("gafelder1"));
+    if (reports.eof() || reports.recNo() < 0)
+        return;
+    const QString gaNr = reports.value(QStringLiteral("GutachtenNr")).toString();
+    const qint64 key = reports.currentKey();
+    const int number = reports.value(QStringLiteral("Rechnungsnummer")).toInt();
+    const Filter ownReport = Filter::eq(QStringLiteral("GutachtenNr"), gaNr);
+    if (number > 0) {
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Rechnungsnummer = ?"), {number});
+        if (q.next() && q.value(0).toInt() <= 1) {
+            SetFilterAndCount(reports, ownReport);
+            return;
+        }
+    }
+    const int drawn = NextInvoiceNumber(session);
+    SetFilterAndCount(reports, ownReport);
+    // A report without number is not matched by the number filter; keep to the clicked row.
+    if (reports.currentKey() != key && !reports.locate(QStringLiteral("Nr"), key))
+        return;
+    if (drawn == 0)
+        return;
+    const ui::Answer answer = session.dialogs().message(
+        QStringLiteral("Ungültige Rechnungsnummer oder es wurde dieses Gutachten bisher keine Rechnungsnummer "
+                       "vergeben. Soll eine neue Rechnungsnummer zugeordnet werden ?"),
+        QStringLiteral("0"), ui::Buttons::YesNo);
+    if (answer != ui::Answer::Yes)
+        return;
+    reports.edit();
+    reports.setValue(QStringLiteral("Rechnungsnummer"), drawn);
+    reports.post();
+}
+
+}  // namespace zav::core

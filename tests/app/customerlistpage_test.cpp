@@ -1,0 +1,204 @@
+#include "app/customerlistpage.h"
+
+#include "app/pagehooks.h"
+#include "app/quicksearchpanel.h"
+#include "app/userinputdialog.h"
+#include "casefile/reportrecord.h"
+#include "core/session.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/sessionfixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zav::app::CustomerListPage;
+using zav::app::PageHooks;
+using zav::app::QuickSearchPanel;
+using zav::app::UserInputDialog;
+using zav::ui::Answer;
+using zav::ui::Buttons;
+
+// The customer list on its page with the input box and the quick search, as
+// the main window puts them together.
+class CustomerListPageTest : public zav::test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        session.clock = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 30)); };
+        session.CurrentUserId = 3;
+        zav::db::Database(session.MainDbFile)
+            .exec("INSERT INTO Kunden (Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST) VALUES "
+                  "('Anna', 'Adam'), ('Ziggy', 'Zimt')");
+        session.ConnectDatabase();
+        host.setObjectName("TBS_Kundenliste");
+        host.resize(1300, 800);
+        auto* layout = new QVBoxLayout(&host);
+        page = new CustomerListPage(session, dialogs, hooks, &host);
+        page->registerHooks();
+        layout->addWidget(page);
+        page->CB_Status->addItems(zav::casefile::ReportStatusItems());  // as the start-up fills it
+        panel = new QuickSearchPanel(session, dialogs, &host);
+        panel->setScanDelay(0);
+        layout->addWidget(panel);
+        for (const PageHooks::SearchGrid& grid : hooks.searchGrids())
+            panel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
+        hooks.onReportSelected([this] { ++reportRefreshes; });
+        session.UserInputBoxInstance = &box;
+        host.show();
+    }
+
+    void clickRow(QTableView* grid, int row)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    void waitForSearch()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (panel->isSearching() && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(panel->isSearching());
+    }
+
+    QStringList rows(const QString& sql)
+    {
+        QSqlQuery q = session.database().exec(sql);
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+
+    QWidget host;
+    PageHooks hooks;
+    CustomerListPage* page = nullptr;
+    QuickSearchPanel* panel = nullptr;
+    UserInputDialog box{dialogs, [this](const QString& name) { return name == host.objectName() ? &host : nullptr; }};
+    int reportRefreshes = 0;
+};
+
+TEST_F(CustomerListPageTest, NewCustomerNewCaseSelectSearchAndDelete)
+{
+    // "Kunde Neu" through the input box.
+    page->BBT_AddCustomer->click();
+    ASSERT_TRUE(box.box());
+    const QList<QLineEdit*> edits = box.box()->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 8);
+    const QStringList typed{"Herr", "Dr.", "Jan", "Zimmermann", "Hauptstr. 1", "50667", "Köln", "0221 123"};
+    for (int i = 0; i < 8; ++i)
+        edits[i]->setText(typed[i]);
+    box.box()->findChild<QPushButton*>("Button_OK")->click();
+    EXPECT_EQ(rows("SELECT Titel_Anspruchsteller_AST || ' ' || Nachname_Anspruchsteller_AST || ' ' || "
+                   "Telefonnummer_AST FROM Kunden WHERE KundenNr = 3"),
+              QStringList{"Dr. Zimmermann 0221 123"});
+    EXPECT_EQ(session.table("Kunden").value("KundenNr").toInt(), 3);
+
+    // "Vorgang Neu" for it.
+    dialogs.expectMessage(" Möchten Sie für den folgenden Kunden ein neuen Vorgang oder Gutachten/Rechnung anlegen "
+                          ": Zimmermann",
+                          "??????", Buttons::YesNo, Answer::Yes);
+    page->BT_NewGA->click();
+    dialogs.verify();
+    EXPECT_EQ(session.CurrentGutachtenNr, "VG000001");
+    EXPECT_EQ(reportRefreshes, 1);
+    EXPECT_EQ(page->DBGrid1->model()->rowCount(), 1);
+
+    // Select it in the report grid.
+    const int row = session.table("gafelder1").recNo();
+    clickRow(page->DBGrid2, row);
+    EXPECT_EQ(reportRefreshes, 2);
+    EXPECT_EQ(page->LB_Regulierungsstatus->text(), "unbearbeitet");
+    EXPECT_EQ(page->CB_Status->currentIndex(), 0);
+    EXPECT_EQ(session.table("Rechnungsdetails").filter().describe(), "Rechnungsnummer = 260305301");
+
+    // "Filter aus", then the quick search on the customers' surnames by three letters.
+    page->BitBtn12->click();
+    EXPECT_EQ(page->DBGrid1->model()->rowCount(), 3);
+    emit page->DBGrid1->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(panel->Label129->text(), "Kunden-Nachname");
+    panel->SuchEditFeld->setText("zim");
+    waitForSearch();
+    ASSERT_EQ(page->DBGrid1->model()->rowCount(), 2);  // Zimt and Zimmermann
+    ASSERT_TRUE(session.table("Kunden").locate("KundenNr", 3));
+
+    // Delete it with what hangs on it.
+    page->DBGrid1->selectRow(session.table("Kunden").recNo());
+    dialogs.expectMessage("Sie haben 1 Datensätze zum endgültigen Löschen ausgewählt! Sind Sie sicher, dass Sie "
+                          "alle ausgewählten Daten löschen wollen ?",
+                          "endgültig Löschen ?", Buttons::YesNo, Answer::Yes);
+    page->BBT_DeleteCustomer->click();
+    dialogs.verify();
+    EXPECT_EQ(rows("SELECT Nachname_Anspruchsteller_AST FROM Kunden ORDER BY KundenNr"),
+              (QStringList{"Adam", "Zimt"}));
+    EXPECT_TRUE(rows("SELECT GutachtenNr FROM gafelder1").isEmpty());
+    EXPECT_EQ(session.CurrentGutachtenNr, "");
+}
+
+TEST_F(CustomerListPageTest, ThePaymentsGridCollapsesAndExpands)
+{
+    EXPECT_TRUE(page->DBGrid17->isVisible());
+    EXPECT_FALSE(page->BBT_ExpandAccountWindow->isVisible());
+    page->BBT_CloseAccountWindow->click();
+    EXPECT_FALSE(page->DBGrid17->isVisible());
+    EXPECT_FALSE(page->Label253->isVisible());
+    EXPECT_TRUE(page->BBT_ExpandAccountWindow->isVisible());
+    EXPECT_FALSE(page->BBT_CloseAccountWindow->isVisible());
+    page->BBT_ExpandAccountWindow->click();
+    EXPECT_TRUE(page->DBGrid17->isVisible());
+    EXPECT_TRUE(page->BBT_CloseAccountWindow->isVisible());
+}
+
+TEST_F(CustomerListPageTest, DeleteInTheCustomerGridOnlyShowsABox)
+{
+    page->DBGrid1->setFocus();
+    dialogs.expectMessage("DBGrid1KeyDown", " Key Entfernen");
+    QTest::keyClick(page->DBGrid1, Qt::Key_Delete);
+    dialogs.verify();
+    EXPECT_EQ(rows("SELECT count(*) FROM Kunden"), QStringList{"2"});
+}
+
+TEST_F(CustomerListPageTest, ArrowKeysInTheCustomerGridMakeTheReportsFollow)
+{
+    zav::db::Database(session.MainDbFile)
+        .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES ('GA000001', 1), ('GA000002', 2)");
+    session.table("gafelder1").reopen();
+    page->DBGrid1->setFocus();
+    session.table("Kunden").first();
+    QTest::keyClick(page->DBGrid1, Qt::Key_Down);
+    EXPECT_EQ(session.table("Kunden").value("KundenNr").toInt(), 2);
+    EXPECT_EQ(session.table("gafelder1").recordCount(), 1);
+    EXPECT_EQ(session.table("gafelder1").value("GutachtenNr").toString(), "GA000002");
+}
+
+TEST_F(CustomerListPageTest, ReportRowsShowTheirStatusColourAndTheLabelTheCurrentReports)
+{
+    zav::db::Database(session.MainDbFile)
+        .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 11), "
+              "('GA000002', 2, 5)");
+    session.table("gafelder1").reopen();
+    clickRow(page->DBGrid2, 0);
+    QApplication::processEvents();
+    // Painting the other row does not change what the label says.
+    page->DBGrid2->viewport()->repaint();
+    EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
+    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(page->CB_Status->currentIndex(), 11);
+}
+
+}  // namespace
