@@ -25,10 +25,17 @@ namespace zav::core {
 class Session;
 }  // namespace zav::core
 
+namespace zav::secrets {
+class SecretStore;
+}
+
 namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
+class ConfigurationPage;
+class DeveloperTestPage;
+class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
 class PasswordPanel;
@@ -96,6 +103,9 @@ public:
     AdminPage* adminPage = nullptr;
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
+    FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right
+    ConfigurationPage* configurationPage = nullptr;  // on TBS_Konfiguration, once connected
+    DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
 
 protected:
@@ -135,6 +145,7 @@ private:
     std::unique_ptr<ui::Progress> m_progress;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<UserInputDialog> m_inputBox;  // goes before the session
+    std::unique_ptr<secrets::SecretStore> m_secretStore;  // the mail passwords
     QHBoxLayout* m_statusRow = nullptr;
     bool m_loggedIn = false;
     PageHooks m_hooks;

@@ -171,13 +171,6 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
         QStringLiteral("UPDATE System SET WertMemo = '../elsewhere/logo.png' WHERE Feld = 'UserDocLogo'"));
 
     open();
-    QLabel* logoPreview = nullptr;
-    window->addPageBuilder([&logoPreview](MainWindow& w, PageHooks& hooks) {
-        logoPreview = new QLabel;
-        logoPreview->setObjectName(QStringLiteral("Image_Logo"));
-        w.page(QStringLiteral("TBS_Konfiguration"))->layout()->addWidget(logoPreview);
-        hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
-    });
 
     dialogs.expectMessage(QStringLiteral("Es ist kein Benutzer angelegt. Wollen Sie einen Benutzer anlegen ?"),
                           QStringLiteral("Benutzer anlegen.. "), Buttons::YesNo, Answer::Yes);
@@ -215,6 +208,8 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Max1 ID 2"));
     EXPECT_TRUE(window->LB_Build->text().startsWith(QStringLiteral("Build from ")));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));  // the admin page waits for its password
+    // The logo page shows the scaled copy.
+    auto* logoPreview = window->page(QStringLiteral("TBS_Konfiguration"))->findChild<QLabel*>(QStringLiteral("Image_Logo"));
     ASSERT_NE(logoPreview, nullptr);
     EXPECT_FALSE(logoPreview->pixmap().isNull());
 
