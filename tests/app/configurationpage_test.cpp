@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace zav::app;
@@ -141,29 +143,28 @@ protected:
 TEST_F(ConfigurationPageTest, EachPageShowsItsGroupAndTheTabStartsOnTheMailAccounts)
 {
     page->PC_Konfiguration->setCurrentWidget(page->TabSheet36);
+    ConfigurationPage& p = *page;
     struct Case {
-        void (ConfigurationPage::*show)();
-        QTableView* ConfigurationPage::*grid;
+        std::function<void()> show;
+        QTableView* grid;
         int rows;
         QString firstCell;
     };
     const Case cases[] = {
-        {&ConfigurationPage::TBS_KonfigurationShow, &ConfigurationPage::DBGrid19, 6, "SMTP-Server Konto 1"},
-        {&ConfigurationPage::FirmendatenShow, &ConfigurationPage::DBGrid45, 15, "Firma"},
-        {&ConfigurationPage::TBS_WordShow, &ConfigurationPage::DBG_DateiVorlageWord, 2,
+        {[&p] { p.TBS_KonfigurationShow(); }, p.DBGrid19, 6, "SMTP-Server Konto 1"},
+        {[&p] { p.FirmendatenShow(); }, p.DBGrid45, 15, "Firma"},
+        {[&p] { p.TBS_WordShow(); }, p.DBG_DateiVorlageWord, 2, "Vorlage-QEP-Standard-Reparaturfall.docx"},
+        {[&p] { p.TBS_WordAutoTemplateShow(); }, p.DBG_DateiVorlageWord_Auto, 7,
          "Vorlage-QEP-Standard-Reparaturfall.docx"},
-        {&ConfigurationPage::TBS_WordAutoTemplateShow, &ConfigurationPage::DBG_DateiVorlageWord_Auto, 7,
-         "Vorlage-QEP-Standard-Reparaturfall.docx"},
-        {&ConfigurationPage::TabSheet36Show, &ConfigurationPage::DBGrid48, 1, "Bildbreite Word"},
-        {&ConfigurationPage::TBS_Konfiguration_RechnungenShow, &ConfigurationPage::DBGrid55, 1, "MwSt.-Satz"},
-        {&ConfigurationPage::TBS_DAT_PATHShow, &ConfigurationPage::DBG_DAT_PATH, 2,
+        {[&p] { p.TabSheet36Show(); }, p.DBGrid48, 1, "Bildbreite Word"},
+        {[&p] { p.TBS_Konfiguration_RechnungenShow(); }, p.DBGrid55, 1, "MwSt.-Satz"},
+        {[&p] { p.TBS_DAT_PATHShow(); }, p.DBG_DAT_PATH, 2,
          "Programmdatei des DAT-Kalkulationsprogramms (autostrt.exe); Doppelklick wählt die Datei aus"},
     };
     for (const Case& c : cases) {
-        (page->*c.show)();
-        QTableView* grid = page->*c.grid;
-        EXPECT_EQ(grid->model()->rowCount(), c.rows) << grid->objectName().toStdString();
-        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), c.firstCell) << grid->objectName().toStdString();
+        c.show();
+        EXPECT_EQ(c.grid->model()->rowCount(), c.rows) << c.grid->objectName().toStdString();
+        EXPECT_EQ(c.grid->model()->index(0, 0).data().toString(), c.firstCell) << c.grid->objectName().toStdString();
     }
     EXPECT_EQ(page->PC_Konfiguration->currentWidget(), page->EmailAccount);
     EXPECT_EQ(page->PC_WinConf->currentWidget(), page->TBS_WordTemplate);
