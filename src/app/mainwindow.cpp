@@ -3,8 +3,11 @@
 #include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
 #include "app/buttonfunctionspanel.h"
+#include "app/configurationpage.h"
 #include "app/customerlistpage.h"
 #include "app/dbrepair.h"
+#include "app/developertestpage.h"
+#include "app/fontzoompanel.h"
 #include "app/login.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
@@ -16,6 +19,7 @@
 #include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
 #include "platform/db/table.h"
+#include "platform/secrets/keychainstore.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
@@ -95,6 +99,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     PANEL_Passwort = new PasswordPanel(*m_session, PageControl1, this);
     m_inputBox = std::make_unique<UserInputDialog>(*m_dialogs, [this](const QString& name) { return page(name); });
     m_session->UserInputBoxInstance = m_inputBox.get();
+    m_secretStore = std::make_unique<secrets::KeychainStore>();
+    m_session->secrets.store = m_secretStore.get();
     searchPanel = new QuickSearchPanel(*m_session, *m_dialogs, centralWidget());
     m_statusRow->insertWidget(0, searchPanel);
 
@@ -144,6 +150,9 @@ void MainWindow::buildWindow()
     titleRow->addWidget(LB_Year);
     titleRow->addSpacing(16);
     titleRow->addWidget(Label_UserName);
+    titleRow->addSpacing(16);
+    fontZoom = new FontZoomPanel(this, central);
+    titleRow->addWidget(fontZoom);
 
     // The start screen: the intro button with the chooser below it.
     auto* intro = new QWidget(central);
@@ -335,6 +344,9 @@ void MainWindow::buildPages()
             customerList->TBS_GutachtenShow();
     });
 
+    configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
+    m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
+    developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

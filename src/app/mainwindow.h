@@ -28,12 +28,18 @@ class Session;
 namespace zav::shell {
 class Desktop;
 }  // namespace zav::shell
+namespace zav::secrets {
+class SecretStore;
+}
 
 namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
 class CustomerListPage;
+class ConfigurationPage;
+class DeveloperTestPage;
+class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
 class PasswordPanel;
@@ -103,6 +109,9 @@ public:
     CustomerListPage* customerList = nullptr;  // on TBS_Kundenliste, once the session is connected
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
+    FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right
+    ConfigurationPage* configurationPage = nullptr;  // on TBS_Konfiguration, once connected
+    DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
@@ -154,6 +163,7 @@ private:
     shell::Desktop* m_desktop = nullptr;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<UserInputDialog> m_inputBox;  // goes before the session
+    std::unique_ptr<secrets::SecretStore> m_secretStore;  // the mail passwords
     QHBoxLayout* m_statusRow = nullptr;
     bool m_loggedIn = false;
     PageHooks m_hooks;

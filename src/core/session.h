@@ -158,6 +158,7 @@ public:
     DocumentState documents;
     SearchState search;
     DeveloperState developer;
+    SecretState secrets;
 
     // The input box of the program (`UserInputBoxInstance`); set by the main
     // window, null without one.

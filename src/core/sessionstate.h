@@ -3,8 +3,13 @@
 // The run-time state each subsystem keeps in the Session, one struct per
 // subsystem, so that the Session grows by a member, not by fields.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+namespace zav::secrets {
+class SecretStore;
+}
 
 namespace zav::core {
 
@@ -22,6 +27,14 @@ struct SearchState {
 // The administrator lock.
 struct AccessState {
     bool AdminUnlocked = false;  // the right password was typed since the last lock
+};
+
+// The SMTP passwords: where they are kept, and those kept for this run only
+// because no secret service answered.
+struct SecretState {
+    secrets::SecretStore* store = nullptr;  // null: no secret service
+    QHash<QString, QString> runOnly;        // key -> password, never written anywhere
+    bool unavailableSaid = false;           // the user was told once
 };
 
 // What the developer page shows.

@@ -1,6 +1,8 @@
 #include "app/adminlock.h"
 #include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
+#include "app/configurationpage.h"
+#include "app/fontzoompanel.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
 #include "core/filehelpers.h"
@@ -24,7 +26,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -176,13 +180,6 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
         QStringLiteral("UPDATE System SET WertMemo = '../elsewhere/logo.png' WHERE Feld = 'UserDocLogo'"));
 
     open();
-    QLabel* logoPreview = nullptr;
-    window->addPageBuilder([&logoPreview](MainWindow& w, PageHooks& hooks) {
-        logoPreview = new QLabel;
-        logoPreview->setObjectName(QStringLiteral("Image_Logo"));
-        w.page(QStringLiteral("TBS_Konfiguration"))->layout()->addWidget(logoPreview);
-        hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
-    });
 
     dialogs.expectMessage(QStringLiteral("Es ist kein Benutzer angelegt. Wollen Sie einen Benutzer anlegen ?"),
                           QStringLiteral("Benutzer anlegen.. "), Buttons::YesNo, Answer::Yes);
@@ -220,6 +217,8 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Max1 ID 2"));
     EXPECT_TRUE(window->LB_Build->text().startsWith(QStringLiteral("Build from ")));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));  // the admin page waits for its password
+    // The logo page shows the scaled copy.
+    auto* logoPreview = window->page(QStringLiteral("TBS_Konfiguration"))->findChild<QLabel*>(QStringLiteral("Image_Logo"));
     ASSERT_NE(logoPreview, nullptr);
     EXPECT_FALSE(logoPreview->pixmap().isNull());
 
@@ -571,11 +570,43 @@ TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
     dialogs.verify();
     EXPECT_FALSE(word->isVisibleTo(window.get()));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));
+    // The restricted layout lists the window's pages in the test tab's memo.
+    auto* memo9 = window->page(QStringLiteral("TBS_Test"))->findChild<QPlainTextEdit*>(QStringLiteral("Memo9"));
+    ASSERT_NE(memo9, nullptr);
+    EXPECT_TRUE(memo9->toPlainText().startsWith(QStringLiteral("TBS_KundenlisteTBS_Gutachten")))
+        << memo9->toPlainText().toStdString();
     // The seeded module flags show every page; the restriction still hides the
     // billing and administration pages it names.
     for (const char* page : {"TBS_Rechnungspruefung", "TBS_Rechnungen", "TBS_Verwaltung"})
         EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->page(QString::fromLatin1(page)))))
             << page;
+}
+
+TEST_F(MainWindowTest, TheFontZoomReachesThePagesTheStartBuildsLater)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    open();
+    window->show();
+    FontZoomPanel* zoom = window->fontZoom;
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->UpDown6->objectName(), QStringLiteral("UpDown6"));
+    // On the start screen, before any working page exists.
+    zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
+    zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
+    EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("8"));
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+
+    window->PageControl1->setCurrentWidget(window->page(QStringLiteral("TBS_Konfiguration")));
+    window->configurationPage->PC_Konfiguration->setCurrentWidget(window->configurationPage->Firmendaten);
+    QApplication::processEvents();
+    QTableView* grid = window->configurationPage->DBGrid45;
+    const int plain = QApplication::font(grid).pointSize();
+    EXPECT_EQ(grid->font().pointSize(), plain + 2);
+    EXPECT_EQ(grid->horizontalHeader()->font().pointSize(), plain + 2);
+    // Showing the tab put the configuration on the company rows.
+    EXPECT_EQ(grid->model()->rowCount(), 15);
 }
 
 TEST_F(MainWindowTest, ARestrictedUserNeverSeesAPageTheModuleFlagsHide)

@@ -99,7 +99,9 @@ INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
 -- ---------------------------------------------------------------------------------------------
 -- System: rows of other subsystems that the configuration pages "Email-Account", "Bilder" and
 -- "Rechnungen" list. Keep a single copy per Feld if another seed file inserts the same row.
--- The SMTP passwords are not stored in this table.
+-- The SMTP passwords are not stored in this table: their rows (EmailPW1, EmailPW2) keep an empty
+-- WertText so that the account page lists them; the password itself goes to the desktop's
+-- secret service.
 -- ---------------------------------------------------------------------------------------------
 
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
@@ -107,10 +109,14 @@ INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
    'SMTP-Server des Mailkontos 1 (Gutachten, Anfragen)', 'SMTP-Server Konto 1'),
   ('EmailUID1', 'Benutzer-Konfiguration-Email', 'gutachten@sv-berger.example',
    'Benutzername des Mailkontos 1', 'Benutzer Konto 1'),
+  ('EmailPW1', 'Benutzer-Konfiguration-Email', '',
+   'Passwort des Mailkontos 1 (liegt im Schlüsselbund des Desktops, nicht in der Datenbank)', 'Passwort Konto 1'),
   ('EmailHOST2', 'Benutzer-Konfiguration-Email', 'smtp.sv-berger.example',
    'SMTP-Server des Mailkontos 2 (Zahlungserinnerungen, Versicherungsanfragen)', 'SMTP-Server Konto 2'),
   ('EmailUID2', 'Benutzer-Konfiguration-Email', 'buchhaltung@sv-berger.example',
-   'Benutzername des Mailkontos 2', 'Benutzer Konto 2');
+   'Benutzername des Mailkontos 2', 'Benutzer Konto 2'),
+  ('EmailPW2', 'Benutzer-Konfiguration-Email', '',
+   'Passwort des Mailkontos 2 (liegt im Schlüsselbund des Desktops, nicht in der Datenbank)', 'Passwort Konto 2');
 
 INSERT INTO "System" ("Feld", "Typ", "WertInteger", "Beschreibung", "Label") VALUES
   ('IMG_WIDTH_FOR_WORD', 'Benutzer-Konfiguration-Bilder', 800,

@@ -1,0 +1,412 @@
+#include "configurationpage.h"
+
+#include "app/configuration.h"
+#include "core/mailsecrets.h"
+#include "core/session.h"
+#include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/tablemodel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::app {
+
+using namespace zav::core;
+
+namespace {
+
+// What a password cell shows, whether a password is kept or not: nothing of it is read to paint.
+const QString kPasswordMask = QStringLiteral("********");
+constexpr int kSecretRole = Qt::UserRole + 1;
+
+// The mail account grid: `Label` and `WertText`, and `Feld` (hidden) to know
+// the password rows. Their `WertText` cell shows a mask, starts empty when
+// edited, and what is typed there goes to the secret store.
+class MailAccountModel final : public ui::TableModel {
+public:
+    explicit MailAccountModel(Session& session, QObject* parent)
+        : TableModel(session.system(), session.dialogs(), parent), m_session(session)
+    {
+        setColumns({{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), {}}, {QStringLiteral("Feld"), {}}});
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!isSecret(index))
+            return role == kSecretRole ? QVariant(false) : TableModel::data(index, role);
+        switch (role) {
+        case Qt::DisplayRole:
+            return kPasswordMask;
+        case Qt::EditRole:
+            return QString();
+        case Qt::ToolTipRole:
+            return QStringLiteral("Das Passwort wird im Schlüsselbund des Desktops gespeichert.");
+        case kSecretRole:
+            return true;
+        default:
+            return TableModel::data(index, role);
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!isSecret(index))
+            return TableModel::setData(index, value, role);
+        // An editor left empty keeps the password there is.
+        const QString password = value.toString();
+        if (role != Qt::EditRole || password.isEmpty())
+            return false;
+        const QString feld = feldOf(index);
+        return ui::guard(m_session.dialogs(), [&] { StoreMailPassword(m_session, feld, password); });
+    }
+
+private:
+    QString feldOf(const QModelIndex& index) const
+    {
+        return TableModel::data(index.siblingAtColumn(2), Qt::DisplayRole).toString();
+    }
+    bool isSecret(const QModelIndex& index) const
+    {
+        return index.isValid() && index.column() == 1 && IsMailPasswordField(feldOf(index));
+    }
+
+    Session& m_session;
+};
+
+// Typing into a password cell shows no characters.
+class SecretCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && index.data(kSecretRole).toBool())
+            edit->setEchoMode(QLineEdit::Password);
+        return editor;
+    }
+};
+
+QPushButton* button(const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    return b;
+}
+
+QVBoxLayout* buttonColumn(std::initializer_list<QPushButton*> buttons)
+{
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        column->addWidget(b);
+    column->addStretch(1);
+    return column;
+}
+
+}  // namespace
+
+ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
+    : QWidget(host), m_session(session), m_host(host)
+{
+    setObjectName(QStringLiteral("ConfigurationPage"));
+    ui::Dialogs& dialogs = m_session.dialogs();
+    db::Table& uni = m_session.system();
+
+    PC_Konfiguration = new QTabWidget;
+    PC_Konfiguration->setObjectName(QStringLiteral("PC_Konfiguration"));
+
+    // Email-Account
+    EmailAccount = addPage(PC_Konfiguration, QStringLiteral("EmailAccount"), QStringLiteral("Email-Account"));
+    DBGrid19 = new QTableView;
+    DBGrid19->setObjectName(QStringLiteral("DBGrid19"));
+    auto* mailModel = new MailAccountModel(m_session, DBGrid19);
+    mailModel->bindSelection(DBGrid19);
+    DBGrid19->setColumnHidden(2, true);
+    DBGrid19->setItemDelegate(new SecretCellDelegate(DBGrid19));
+    DBGrid19->horizontalHeader()->setStretchLastSection(true);
+    BBT_ChangeEmailEntry = button(QStringLiteral("BBT_ChangeEmailEntry"), QStringLiteral("Ändern"));
+    auto* mailLayout = new QHBoxLayout(EmailAccount);
+    mailLayout->addWidget(DBGrid19, 1);
+    mailLayout->addLayout(buttonColumn({BBT_ChangeEmailEntry}));
+
+    // Firmendaten
+    Firmendaten = addPage(PC_Konfiguration, QStringLiteral("Firmendaten"), QStringLiteral("Firmendaten"));
+    DBGrid45 = grid(QStringLiteral("DBGrid45"), {{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), {}}}, true);
+    DBGrid45->installEventFilter(this);
+    (new QVBoxLayout(Firmendaten))->addWidget(DBGrid45);
+
+    // Word, with the user and automatic templates and the logo
+    TBS_Word = addPage(PC_Konfiguration, QStringLiteral("TBS_Word"), QStringLiteral("Word"));
+    PC_WinConf = new QTabWidget;
+    PC_WinConf->setObjectName(QStringLiteral("PC_WinConf"));
+    (new QVBoxLayout(TBS_Word))->addWidget(PC_WinConf);
+    const QList<QPair<QString, QString>> templateColumns = {
+        {QStringLiteral("WertText"), {}}, {QStringLiteral("Label"), {}}, {QStringLiteral("Beschreibung"), {}}};
+
+    TBS_WordTemplate =
+        addPage(PC_WinConf, QStringLiteral("TBS_WordTemplate"), QStringLiteral("Word Benutzer-Vorlagen"));
+    DBG_DateiVorlageWord = grid(QStringLiteral("DBG_DateiVorlageWord"), templateColumns, false);
+    BBT_NewWordTemplate = button(QStringLiteral("BBT_NewWordTemplate"), QStringLiteral("Vorlage Neu"));
+    BBT_ModifyWordTemplate = button(QStringLiteral("BBT_ModifyWordTemplate"), QStringLiteral("Vorlage ändern"));
+    BBT_DeleteWordTemplate = button(QStringLiteral("BBT_DeleteWordTemplate"), QStringLiteral("Vorlage löschen"));
+    auto* userLayout = new QHBoxLayout(TBS_WordTemplate);
+    userLayout->addWidget(DBG_DateiVorlageWord, 1);
+    userLayout->addLayout(buttonColumn({BBT_NewWordTemplate, BBT_ModifyWordTemplate, BBT_DeleteWordTemplate}));
+
+    TBS_WordAutoTemplate =
+        addPage(PC_WinConf, QStringLiteral("TBS_WordAutoTemplate"), QStringLiteral("Word Auto -Vorlagen"));
+    DBG_DateiVorlageWord_Auto = grid(QStringLiteral("DBG_DateiVorlageWord_Auto"), templateColumns, false);
+    BBT_NewAutoWordTemplate = button(QStringLiteral("BBT_NewAutoWordTemplate"), QStringLiteral("Vorlage Neu"));
+    BBT_ModifyAutoWordTemplate =
+        button(QStringLiteral("BBT_ModifyAutoWordTemplate"), QStringLiteral("Vorlage ändern"));
+    BBT_DeleteAutoWordTemplate =
+        button(QStringLiteral("BBT_DeleteAutoWordTemplate"), QStringLiteral("Vorlage löschen"));
+    auto* autoLayout = new QHBoxLayout(TBS_WordAutoTemplate);
+    autoLayout->addWidget(DBG_DateiVorlageWord_Auto, 1);
+    autoLayout->addLayout(
+        buttonColumn({BBT_NewAutoWordTemplate, BBT_ModifyAutoWordTemplate, BBT_DeleteAutoWordTemplate}));
+
+    TabSheet33 = addPage(PC_WinConf, QStringLiteral("TabSheet33"), QStringLiteral("Logo"));
+    DBMemo32 = new QPlainTextEdit;
+    DBMemo32->setObjectName(QStringLiteral("DBMemo32"));
+    DBMemo32->setMaximumHeight(80);
+    new ui::FieldBinding(uni, QStringLiteral("WertMemo"), DBMemo32, dialogs);
+    Image_Logo = new QLabel;
+    Image_Logo->setObjectName(QStringLiteral("Image_Logo"));
+    Image_Logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image_Logo->setMinimumSize(200, 100);
+    SetLogoFile = button(QStringLiteral("SetLogoFile"), QStringLiteral("Logo"));
+    auto* logoLeft = new QVBoxLayout;
+    logoLeft->addWidget(DBMemo32);
+    logoLeft->addWidget(Image_Logo, 1);
+    auto* logoLayout = new QHBoxLayout(TabSheet33);
+    logoLayout->addLayout(logoLeft, 1);
+    logoLayout->addLayout(buttonColumn({SetLogoFile}));
+
+    // Bilder, Rechnungen, DAT
+    TabSheet36 = addPage(PC_Konfiguration, QStringLiteral("TabSheet36"), QStringLiteral("Bilder"));
+    const QList<QPair<QString, QString>> numberColumns = {
+        {QStringLiteral("Label"), {}}, {QStringLiteral("WertInteger"), {}}, {QStringLiteral("Beschreibung"), {}}};
+    DBGrid48 = grid(QStringLiteral("DBGrid48"), numberColumns, true);
+    (new QVBoxLayout(TabSheet36))->addWidget(DBGrid48);
+
+    TBS_Konfiguration_Rechnungen =
+        addPage(PC_Konfiguration, QStringLiteral("TBS_Konfiguration_Rechnungen"), QStringLiteral("Rechnungen"));
+    DBGrid55 = grid(QStringLiteral("DBGrid55"), numberColumns, true);
+    (new QVBoxLayout(TBS_Konfiguration_Rechnungen))->addWidget(DBGrid55);
+
+    TBS_DAT_PATH = addPage(PC_Konfiguration, QStringLiteral("TBS_DAT_PATH"), QStringLiteral("DAT"));
+    DBG_DAT_PATH = grid(QStringLiteral("DBG_DAT_PATH"),
+                        {{QStringLiteral("Beschreibung"), {}}, {QStringLiteral("WertText"), {}}}, false);
+    DBEdit214 = new QLineEdit;
+    DBEdit214->setObjectName(QStringLiteral("DBEdit214"));
+    new ui::FieldBinding(uni, QStringLiteral("WertText"), DBEdit214, dialogs);
+    DBMemo18 = new QPlainTextEdit;
+    DBMemo18->setObjectName(QStringLiteral("DBMemo18"));
+    DBMemo18->setMaximumHeight(80);
+    new ui::FieldBinding(uni, QStringLiteral("Beschreibung"), DBMemo18, dialogs);
+    auto* datLayout = new QVBoxLayout(TBS_DAT_PATH);
+    datLayout->addWidget(DBG_DAT_PATH, 1);
+    datLayout->addWidget(DBEdit214);
+    datLayout->addWidget(DBMemo18);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PC_Konfiguration);
+    if (host->layout())
+        host->layout()->addWidget(this);
+    host->installEventFilter(this);
+
+    for (QPushButton* b : {BBT_NewWordTemplate, BBT_NewAutoWordTemplate})
+        ui::connectGuarded(b, &QPushButton::clicked, this, dialogs, [this, b] { BBT_NewWordTemplateClick(b); });
+    for (QPushButton* b : {BBT_ModifyWordTemplate, BBT_ModifyAutoWordTemplate})
+        ui::connectGuarded(b, &QPushButton::clicked, this, dialogs, [this, b] { BBT_ModifyWordTemplateClick(b); });
+    for (QPushButton* b : {BBT_DeleteWordTemplate, BBT_DeleteAutoWordTemplate})
+        ui::connectGuarded(b, &QPushButton::clicked, this, dialogs, [this, b] { BBT_DeleteWordTemplateClick(b); });
+    ui::connectGuarded(DBG_DateiVorlageWord_Auto, &QTableView::doubleClicked, this, dialogs,
+                       [this] { DBG_DateiVorlageWord_AutoDblClick(); });
+    ui::connectGuarded(SetLogoFile, &QPushButton::clicked, this, dialogs, [this] { SetLogoFileClick(); });
+    ui::connectGuarded(DBG_DAT_PATH, &QTableView::doubleClicked, this, dialogs, [this] { DBG_DAT_PATHDblClick(); });
+    ui::connectGuarded(BBT_ChangeEmailEntry, &QPushButton::clicked, this, dialogs,
+                       [this] { BBT_ChangeEmailEntryClick(); });
+}
+
+QWidget* ConfigurationPage::addPage(QTabWidget* control, const QString& name, const QString& caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    control->addTab(page, caption);
+    page->installEventFilter(this);
+    return page;
+}
+
+QTableView* ConfigurationPage::grid(const QString& name, const QList<QPair<QString, QString>>& columns, bool editable)
+{
+    auto* view = new QTableView;
+    view->setObjectName(name);
+    auto* model = new ui::TableModel(m_session.system(), m_session.dialogs(), view);
+    QList<ui::TableModel::Column> shown;
+    for (const auto& [field, title] : columns)
+        shown.append({field, title});
+    model->setColumns(shown);
+    model->bindSelection(view);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->horizontalHeader()->setStretchLastSection(true);
+    if (!editable)
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+bool ConfigurationPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == DBGrid45) {
+        bool refused = false;
+        ui::guard(m_session.dialogs(),
+                  [&] { refused = DBGrid45KeyDown(static_cast<QKeyEvent*>(event)->key()); });
+        if (refused)
+            return true;
+    } else if (event->type() == QEvent::Show) {
+        const std::pair<QObject*, void (ConfigurationPage::*)()> handlers[] = {
+            {m_host, &ConfigurationPage::TBS_KonfigurationShow},
+            {EmailAccount, &ConfigurationPage::EmailAccountShow},
+            {Firmendaten, &ConfigurationPage::FirmendatenShow},
+            {TBS_Word, &ConfigurationPage::TBS_WordShow},
+            {TBS_WordTemplate, &ConfigurationPage::TBS_WordTemplateShow},
+            {TBS_WordAutoTemplate, &ConfigurationPage::TBS_WordAutoTemplateShow},
+            {TabSheet36, &ConfigurationPage::TabSheet36Show},
+            {TBS_Konfiguration_Rechnungen, &ConfigurationPage::TBS_Konfiguration_RechnungenShow},
+            {TBS_DAT_PATH, &ConfigurationPage::TBS_DAT_PATHShow},
+        };
+        for (const auto& [page, handler] : handlers) {
+            if (watched == page) {
+                ui::guard(m_session.dialogs(), [this, handler] { (this->*handler)(); });
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Show handlers
+
+void ConfigurationPage::TBS_KonfigurationShow()
+{
+    PC_Konfiguration->setCurrentWidget(EmailAccount);
+    EmailAccountShow();
+}
+
+void ConfigurationPage::EmailAccountShow()
+{
+    ShowConfigPage(m_session, ConfigPage::EmailAccount);
+}
+
+void ConfigurationPage::FirmendatenShow()
+{
+    ShowConfigPage(m_session, ConfigPage::Firmendaten);
+}
+
+void ConfigurationPage::TBS_WordShow()
+{
+    PC_WinConf->setCurrentWidget(TBS_WordTemplate);
+    TBS_WordTemplateShow();
+}
+
+void ConfigurationPage::TBS_WordTemplateShow()
+{
+    ShowConfigPage(m_session, ConfigPage::WordTemplate);
+}
+
+void ConfigurationPage::TBS_WordAutoTemplateShow()
+{
+    ShowConfigPage(m_session, ConfigPage::WordAutoTemplate);
+}
+
+void ConfigurationPage::TabSheet36Show()
+{
+    ShowConfigPage(m_session, ConfigPage::Bilder);
+}
+
+void ConfigurationPage::TBS_Konfiguration_RechnungenShow()
+{
+    ShowConfigPage(m_session, ConfigPage::Rechnungen);
+}
+
+void ConfigurationPage::TBS_DAT_PATHShow()
+{
+    ShowConfigPage(m_session, ConfigPage::DatPath);
+}
+
+// Buttons and grids
+
+bool ConfigurationPage::isAutoButton(QPushButton* sender) const
+{
+    return sender == BBT_NewAutoWordTemplate || sender == BBT_ModifyAutoWordTemplate
+        || sender == BBT_DeleteAutoWordTemplate;
+}
+
+void ConfigurationPage::BBT_NewWordTemplateClick(QPushButton* sender)
+{
+    NewWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+}
+
+void ConfigurationPage::BBT_ModifyWordTemplateClick(QPushButton* sender)
+{
+    ModifyWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+}
+
+void ConfigurationPage::BBT_DeleteWordTemplateClick(QPushButton* sender)
+{
+    DeleteWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+}
+
+void ConfigurationPage::DBG_DateiVorlageWord_AutoDblClick()
+{
+    ChangeAutoTemplateFile(m_session);
+}
+
+void ConfigurationPage::SetLogoFileClick()
+{
+    if (const std::optional<QString> scaled = zav::app::SetLogoFile(m_session))
+        Image_Logo->setPixmap(QPixmap(*scaled));
+}
+
+void ConfigurationPage::DBG_DAT_PATHDblClick()
+{
+    ChooseDatProgram(m_session);
+}
+
+void ConfigurationPage::BBT_ChangeEmailEntryClick()
+{
+    ChangeConfigEntry(m_session, BBT_ChangeEmailEntry);
+}
+
+bool ConfigurationPage::DBGrid45KeyDown(int key)
+{
+    // The grid adds no rows: a key that would step past the last row (or insert one) is refused.
+    db::Table& uni = m_session.system();
+    const bool atLast = uni.isOpen() && uni.recNo() == uni.recordCount() - 1;
+    const bool pastEnd = !uni.isOpen() || uni.eof() || key == Qt::Key_Insert
+        || ((key == Qt::Key_Down || key == Qt::Key_PageDown) && atLast);
+    if (!pastEnd)
+        return false;
+    m_session.dialogs().message(QStringLiteral("Hinzufügen nicht erlaubt"), QString());
+    if (uni.isOpen())
+        uni.last();
+    return true;
+}
+
+}  // namespace zav::app

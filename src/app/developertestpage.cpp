@@ -1,0 +1,167 @@
+#include "developertestpage.h"
+
+#include "app/developertools.h"
+#include "core/session.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/tablemodel.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::app {
+
+using namespace zav::core;
+
+namespace {
+
+template <typename W, typename... Args>
+W* named(const QString& name, Args&&... args)
+{
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(name);
+    return w;
+}
+
+QWidget* addPage(QTabWidget* control, const QString& name, const QString& caption)
+{
+    auto* page = named<QWidget>(name);
+    control->addTab(page, caption);
+    return page;
+}
+
+}  // namespace
+
+DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host)
+    : QWidget(host), m_session(session), m_host(host)
+{
+    setObjectName(QStringLiteral("DeveloperTestPage"));
+    ui::Dialogs& dialogs = m_session.dialogs();
+    PageControl8 = named<QTabWidget>(QStringLiteral("PageControl8"));
+
+    // SaveUserData: the halves of the value scrambling, step by step
+    TabSheet3 = addPage(PageControl8, QStringLiteral("TabSheet3"), QStringLiteral("SaveUserData"));
+    Edit6 = named<QLineEdit>(QStringLiteral("Edit6"));
+    Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Button7"));
+    Button21 = named<QPushButton>(QStringLiteral("Button21"), QStringLiteral("Decrypt "));
+    auto* scramble = new QGridLayout(TabSheet3);
+    scramble->addWidget(Edit6, 0, 0);
+    scramble->addWidget(Button7, 0, 1);
+    scramble->addWidget(Button21, 0, 2);
+    int row = 1;
+    for (QPlainTextEdit** memo : {&Memo4, &Memo5, &Memo6, &Memo7, &Memo8}) {
+        const QString name = QStringLiteral("Memo%1").arg(row + 3);
+        *memo = named<QPlainTextEdit>(name);
+        scramble->addWidget(new QLabel(name), row, 0, Qt::AlignTop);
+        scramble->addWidget(*memo, row, 1, 1, 2);
+        ++row;
+    }
+
+    // XML Read: the report table, sorted by a title click
+    TabSheet15 = addPage(PageControl8, QStringLiteral("TabSheet15"), QStringLiteral("XML Read"));
+    DBGrid62 = named<QTableView>(QStringLiteral("DBGrid62"));
+    auto* reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), dialogs, DBGrid62);
+    reports->setColumns({{QStringLiteral("GutachtenNr"), QStringLiteral("GaNr")},
+                         {QStringLiteral("Schadennummer"), {}},
+                         {QStringLiteral("Auftrag_vom"), QStringLiteral("Datum Auftrag")},
+                         {QStringLiteral("Nachname_Anspruchsteller_AST"), QStringLiteral("Anspruchsteller")},
+                         {QStringLiteral("Nachname_AG"), QStringLiteral("Auftraggeber")},
+                         {QStringLiteral("Versicherung"), {}},
+                         {QStringLiteral("Firma_AST"), QStringLiteral("Firma")},
+                         {QStringLiteral("Gebuehr_Brutto"), QStringLiteral("Brutto")},
+                         {QStringLiteral("Rechnungsnummer"), QStringLiteral("Rechnungs-Nr")},
+                         {QStringLiteral("Druckdatum"), QStringLiteral("Datum")},
+                         {QStringLiteral("Zahlunsstatus"), QStringLiteral("Bezahlt")},
+                         {QStringLiteral("Mahndatum1"), {}},
+                         {QStringLiteral("Mahndatum2"), {}},
+                         {QStringLiteral("Mahndatum3"), {}},
+                         {QStringLiteral("Bank_ID"), QStringLiteral("BID")},
+                         {QStringLiteral("Bank_ZE"), {}},
+                         {QStringLiteral("Datum_ZE"), {}},
+                         {QStringLiteral("Sachverstaendiger"), QStringLiteral("SV")},
+                         {QStringLiteral("Amtliches_Kennzeichen_VN"), QStringLiteral("KZ_VN")},
+                         {QStringLiteral("Amtliches_Kennzeichen_AST"), QStringLiteral("KZ_AST")},
+                         {QStringLiteral("Ereignis_vom_Unfalltag"), QStringLiteral("Unfalltag")},
+                         {QStringLiteral("Firma_VN"), {}},
+                         {QStringLiteral("Firma_AG"), {}}});
+    reports->bindSelection(DBGrid62);
+    DBGrid62->horizontalHeader()->setSectionsClickable(true);
+    Button25 = named<QPushButton>(QStringLiteral("Button25"), QStringLiteral("Button25"));
+    Button25->setToolTip(QStringLiteral("Bezahlt-Status des Gutachtens umschalten (nur bei geöffneter "
+                                        "Administrator-Sperre)"));
+    auto* reportLayout = new QVBoxLayout(TabSheet15);
+    reportLayout->addWidget(DBGrid62, 1);
+    reportLayout->addWidget(Button25, 0, Qt::AlignLeft);
+    TabSheet15->installEventFilter(this);
+
+    // AudaTex Import: the element names of the XML read test
+    AudaImport = addPage(PageControl8, QStringLiteral("AudaImport"), QStringLiteral("AudaTex Import"));
+    Memo9 = named<QPlainTextEdit>(QStringLiteral("Memo9"));
+    (new QVBoxLayout(AudaImport))->addWidget(Memo9);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControl8);
+    if (host->layout())
+        host->layout()->addWidget(this);
+    host->installEventFilter(this);
+
+    ui::connectGuarded(Button7, &QPushButton::clicked, this, dialogs, [this] { Button7Click(); });
+    ui::connectGuarded(Button21, &QPushButton::clicked, this, dialogs, [this] { Button21Click(); });
+    ui::connectGuarded(DBGrid62->horizontalHeader(), &QHeaderView::sectionClicked, this, dialogs,
+                       [this](int column) { DBGrid62TitleClick(column); });
+    ui::connectGuarded(Button25, &QPushButton::clicked, this, dialogs, [this] { Button25Click(); });
+}
+
+bool DeveloperTestPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        if (watched == m_host)
+            ui::guard(m_session.dialogs(), [this] { TBS_TestShow(); });
+        else if (watched == TabSheet15)
+            Button25->setEnabled(m_session.access.AdminUnlocked);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DeveloperTestPage::TBS_TestShow()
+{
+    FilterToDos(m_session);
+}
+
+void DeveloperTestPage::Button7Click()
+{
+    const ScrambleSteps steps = ScrambleStepsOf(Edit6->text());
+    Memo4->setPlainText(steps.bits);
+    Memo5->setPlainText(steps.scrambled);
+    Memo6->setPlainText(steps.bitsAgain);
+    Memo7->setPlainText(steps.plain);
+}
+
+void DeveloperTestPage::Button21Click()
+{
+    Memo8->setPlainText(ScrambleStepsOf(Memo4->toPlainText()).scrambled);
+}
+
+void DeveloperTestPage::DBGrid62TitleClick(int column)
+{
+    auto* model = static_cast<ui::TableModel*>(DBGrid62->model());
+    const QString field = model->fieldName(column);
+    if (!field.isEmpty())
+        SortReports(m_session, field);
+}
+
+void DeveloperTestPage::Button25Click()
+{
+    TogglePaidFlag(m_session);
+}
+
+}  // namespace zav::app

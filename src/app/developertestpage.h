@@ -1,0 +1,59 @@
+#pragma once
+
+// The developer test tab `TBS_Test`: its page control `PageControl8` with the
+// scramble tools ("SaveUserData", `TabSheet3`), the sortable report grid with
+// the paid-flag toggle ("XML Read", `TabSheet15`) and the AudaTex page's memo
+// `Memo9`. Showing the tab filters the claim history to its to-dos. Other
+// subsystems add their trial pages to `PageControl8`.
+
+#include <QWidget>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::app {
+
+class DeveloperTestPage : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the pages into `host` (the page `TBS_Test`) and follows its showing.
+    DeveloperTestPage(core::Session& session, QWidget* host);
+
+    void TBS_TestShow();
+    void Button7Click();
+    void Button21Click();
+    void DBGrid62TitleClick(int column);
+    void Button25Click();
+
+    QTabWidget* PageControl8 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;
+    QPlainTextEdit* Memo5 = nullptr;
+    QPlainTextEdit* Memo6 = nullptr;
+    QPlainTextEdit* Memo7 = nullptr;
+    QPlainTextEdit* Memo8 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button21 = nullptr;
+    QWidget* TabSheet15 = nullptr;
+    QTableView* DBGrid62 = nullptr;
+    QPushButton* Button25 = nullptr;
+    QWidget* AudaImport = nullptr;
+    QPlainTextEdit* Memo9 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    core::Session& m_session;
+    QWidget* m_host;
+};
+
+}  // namespace zav::app
