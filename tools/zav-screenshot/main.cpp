@@ -1,5 +1,6 @@
-// zav-screenshot FOLDER: draws the start screen and the working window into
-// FOLDER/mainwindow-start.png and FOLDER/mainwindow.png, on a demo base folder
+// zav-screenshot FOLDER: draws the start screen, each page of the working
+// window and the report tab into FOLDER/mainwindow-start.png,
+// mainwindow-<page>.png and mainwindow.png, on a demo base folder
 // made for the purpose in a temporary folder, without a window system
 // (QT_QPA_PLATFORM=offscreen). For looking at the window, not a test.
 #include "app/login.h"
@@ -80,8 +81,17 @@ int main(int argc, char** argv)
     QComboBox* branches = window.BranchYearBox->CB_Selected_Filiale;
     branches->setCurrentIndex(0);
     emit branches->activated(0);
+    // Every page of the working window, then the report tab as the main picture.
+    for (int i = 0; i < window.PageControl1->count(); ++i) {
+        if (!window.PageControl1->isTabVisible(i))
+            continue;
+        window.PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();  // the layouts settle
+        const QString name = window.PageControl1->widget(i)->objectName();
+        saved = window.grab().save(out.filePath(QStringLiteral("mainwindow-%1.png").arg(name))) && saved;
+    }
     window.PageControl1->setCurrentIndex(1);
-    QApplication::processEvents();  // the layouts settle
+    QApplication::processEvents();
     saved = window.grab().save(out.filePath(QStringLiteral("mainwindow.png"))) && saved;
     if (!saved) {
         err << "Die Bilder konnten nicht in " << out.path() << " geschrieben werden.\n";
