@@ -198,13 +198,13 @@ void Session::ConnectDatabase(Refused refused)
 
     // The tables are bound to the one connection from their creation on; the
     // bar still walks the positions the user knows.
-    for (const TableSpec& spec : kTableSet) {
-        if (spec.afterCheck >= 0)
-            m_progress.setPosition(spec.afterCheck);
+    for (const TableSpec& entry : kTableSet) {
+        if (entry.afterCheck >= 0)
+            m_progress.setPosition(entry.afterCheck);
     }
-    for (const TableSpec& spec : kTableSet) {
-        if (spec.afterBind >= 0)
-            m_progress.setPosition(spec.afterBind);
+    for (const TableSpec& entry : kTableSet) {
+        if (entry.afterBind >= 0)
+            m_progress.setPosition(entry.afterBind);
     }
     std::vector<size_t> openOrder(std::size(kTableSet));
     for (size_t i = 0; i < std::size(kTableSet); ++i) {
