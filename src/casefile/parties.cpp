@@ -17,25 +17,6 @@ using db::Table;
 
 namespace {
 
-const TakeOverColumn kClientColumns[] = {
-    {"Firma_AG", "Firma_AST", true},
-    {"Anrede_AG", "Anrede_Anspruchsteller_AST", true},
-    {"Vorname_AG", "Vorname_Anspruchsteller_AST", true},
-    {"Nachname_AG", "Nachname_Anspruchsteller_AST", true},
-    {"Strasse_Nr_AG", "Strasse_AST", true},
-    {"Postleitzahl_AG", "Postleitzahl_AST", true},
-    {"Ort_AG", "Ort_AST", true},
-    {"Telefonnummer_AG", "Telefonnummer_AST", true},
-    {"EmailAdresse_AG", "Email_AST", true},
-    // The invoice goes to the claimant.
-    {"Firma_RG", "Firma_AST", false},
-    {"Anrede_RG", "Anrede_Anspruchsteller_AST", false},
-    {"Vorname_RG", "Vorname_Anspruchsteller_AST", false},
-    {"Nachname_RG", "Nachname_Anspruchsteller_AST", false},
-    {"Strasse_Nr_RG", "Strasse_AST", false},
-    {"Postleitzahl_RG", "Postleitzahl_AST", false},
-    {"Ort_RG", "Ort_AST", false},
-};
 
 const QString kBrokerTable = QStringLiteral("Vermittler");
 const QString kLawyerTable = QStringLiteral("Anwalt");
@@ -89,9 +70,23 @@ void setReportBroker(core::Session& session, qint64 brokerNumber)
 
 }  // namespace
 
-std::span<const TakeOverColumn> ClientTakeOverColumns()
+const QVector<TakeOverColumn>& ClientTakeOverColumns()
 {
-    return kClientColumns;
+    static const QVector<TakeOverColumn> columns = [] {
+        const AddressField fields[] = {AddressField::Firma,        AddressField::Anrede, AddressField::Vorname,
+                                       AddressField::Nachname,     AddressField::Strasse,
+                                       AddressField::Postleitzahl, AddressField::Ort,    AddressField::Telefon,
+                                       AddressField::Email};
+        QVector<TakeOverColumn> list;
+        for (AddressField f : fields)
+            list.append({PartyColumn(Party::Client, f), PartyColumn(Party::Claimant, f), true});
+        // The invoice goes to the claimant.
+        for (AddressField f : fields)
+            if (const QString target = PartyColumn(Party::InvoiceAddress, f); !target.isEmpty())
+                list.append({target, PartyColumn(Party::Claimant, f), false});
+        return list;
+    }();
+    return columns;
 }
 
 void TakeOverClient(core::Session& session)
@@ -101,12 +96,14 @@ void TakeOverClient(core::Session& session)
     if (!hasCurrentRow(reports))
         return;
     const bool customer = hasCurrentRow(customers);
+    const QVector<TakeOverColumn>& columns = ClientTakeOverColumns();
     QVector<QString> values;
-    for (const TakeOverColumn& c : kClientColumns)
-        values << (c.fromCustomer ? (customer ? text(customers, c.source) : QString()) : text(reports, c.source));
+    for (const TakeOverColumn& c : columns)
+        values << (c.fromCustomer ? (customer ? customers.value(c.source).toString() : QString())
+                                  : reports.value(c.source).toString());
     beginEdit(reports);
     for (qsizetype i = 0; i < values.size(); ++i)
-        reports.setValue(QString::fromLatin1(kClientColumns[i].target), values[i]);
+        reports.setValue(columns[i].target, values[i]);
     reports.post();
 }
 
@@ -120,9 +117,9 @@ bool ReleaseClient(core::Session& session)
     if (!hasCurrentRow(reports))
         return true;
     beginEdit(reports);
-    for (const TakeOverColumn& c : kClientColumns)
+    for (const TakeOverColumn& c : ClientTakeOverColumns())
         if (c.fromCustomer)
-            reports.setValue(QString::fromLatin1(c.target), QString());
+            reports.setValue(c.target, QString());
     reports.post();
     return true;
 }

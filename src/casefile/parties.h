@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVector>
 
-#include <span>
 
 namespace zav::core {
 class Session;
@@ -25,15 +24,16 @@ inline const QString kBrokerKind = QStringLiteral("VM");
 // One column the client take-over fills: `target` of the report from
 // `source`, of the current customer (`Kunden`) or of the report itself.
 struct TakeOverColumn {
-    const char* target;
-    const char* source;
+    QString target;
+    QString source;
     bool fromCustomer;
 };
 
-// The take-over "Kunden ist Auftraggeber": the client from the customer, the
-// invoice address from the report's claimant. Release empties the client
+// The take-over "Kunden ist Auftraggeber", from the address columns of the
+// parties: the client from the customer, the invoice address from the
+// report's claimant. Release empties the client
 // columns only; the invoice address stays.
-std::span<const TakeOverColumn> ClientTakeOverColumns();
+const QVector<TakeOverColumn>& ClientTakeOverColumns();
 
 // Copies the columns of ClientTakeOverColumns into the current report and
 // posts it. Nothing happens without a current report.

@@ -77,7 +77,7 @@ TEST_F(PartiesTest, TakeOverFillsEachColumnPairAndReleaseEmptiesOnlyTheClient)
         {"Nachname_RG", "R-Nach"},     {"Strasse_Nr_RG", "R-Str"},    {"Postleitzahl_RG", "50667"},
         {"Ort_RG", "R-Ort"},
     };
-    ASSERT_EQ(ClientTakeOverColumns().size(), std::size(expected));
+    ASSERT_EQ(ClientTakeOverColumns().size(), qsizetype(std::size(expected)));
     session.table(kCustomerTable).locate("KundenNr", 8);
     TakeOverClient(session);
     for (const Pair& p : expected)
