@@ -165,6 +165,39 @@ QString NewOffer(core::Session& session)
     return number;
 }
 
+int ShowCustomerOffers(core::Session& session)
+{
+    Table& customers = session.table(kCustomerTable);
+    Table& offers = session.table(QStringLiteral("TB_Angebote"));
+    const int customer = hasCurrentRow(customers) ? customers.value(QStringLiteral("KundenNr")).toInt() : 0;
+    const int count = core::SetFilterAndCount(offers, db::Filter::eq(QStringLiteral("KundenNr"), customer));
+    if (count == 0) {
+        session.dialogs().message(QStringLiteral("Kein Angebot für diesen Kunden vorhanden !"),
+                                  QStringLiteral("KundenNr=") + QString::number(customer));
+        core::ClearFilterAndCount(offers);
+        return 0;
+    }
+    core::SetFilterAndCount(session.table(QStringLiteral("Rechnungsdetails")),
+                            db::Filter::eq(QStringLiteral("Rechnungsnummer"),
+                                           offers.value(QStringLiteral("Rechnungsnummer")).toLongLong()));
+    return count;
+}
+
+void ShowOfferDetails(core::Session& session)
+{
+    Table& offers = session.table(QStringLiteral("TB_Angebote"));
+    if (!hasCurrentRow(offers))
+        return;
+    const QString number = offers.value(kNumber).toString();
+    if (number.isEmpty())
+        return;
+    core::SetFilterAndCount(session.table(QStringLiteral("Rechnungsdetails")),
+                            db::Filter::eq(QStringLiteral("Rechnungsnummer"),
+                                           offers.value(QStringLiteral("Rechnungsnummer")).toLongLong()));
+    core::SetFilterAndCount(session.table(QStringLiteral("TblBilderRW")),
+                            db::Filter::eq(QStringLiteral("Ganummer"), number));
+}
+
 bool ConvertOfferToReport(core::Session& session)
 {
     return convert(session, session.table(QStringLiteral("TB_Angebote")), session.table(kReportTable),

@@ -23,6 +23,16 @@ namespace zav::casefile {
 // when nothing was made.
 QString NewOffer(core::Session& session);
 
+// The offers of the current customer; the invoice items then show the
+// current offer's. Without an offer: "Kein Angebot für diesen Kunden
+// vorhanden !" (the filter as caption), and the offers are unfiltered.
+// Returns the number of offers.
+int ShowCustomerOffers(core::Session& session);
+
+// The invoice items and the residual-value photos of the current offer;
+// nothing for an offer without a number.
+void ShowOfferDetails(core::Session& session);
+
 // Copies the current offer into a new report row (every column both tables
 // have except `Nr`), keeping its number. Refused with a message when a report
 // of that number exists already. True when the row was stored.

@@ -82,6 +82,25 @@ TEST_F(OffersTest, AnOfferTakesTheNextNumberAndConvertsToAReportOnce)
     EXPECT_EQ(count("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'AG000042'"), 1);
 }
 
+TEST_F(OffersTest, ACustomersOffersAndTheirInvoiceItems)
+{
+    dialogs.expectMessage("Kein Angebot für diesen Kunden vorhanden !", "KundenNr=8");
+    EXPECT_EQ(ShowCustomerOffers(session), 0);
+    dialogs.verify();
+    EXPECT_FALSE(session.table("TB_Angebote").isFiltered());
+
+    Database(session.MainDbFile)
+        .exec("INSERT INTO Angebote (GutachtenNr, KundenNr, Rechnungsnummer) VALUES ('AG000007', 8, 260101302), "
+              "('AG000008', 9, 260101303)");
+    session.table("TB_Angebote").reopen();
+    session.table("Rechnungsdetails").reopen();
+    session.table(kCustomerTable).locate("KundenNr", 8);
+    EXPECT_EQ(ShowCustomerOffers(session), 1);
+    EXPECT_EQ(session.table("Rechnungsdetails").filter().describe(), "Rechnungsnummer = 260101302");
+    ShowOfferDetails(session);
+    EXPECT_EQ(session.table("TblBilderRW").filter().describe(), "Ganummer = 'AG000007'");
+}
+
 TEST_F(OffersTest, AReportBecomesAnOfferOnce)
 {
     ASSERT_TRUE(ConvertReportToOffer(session));
