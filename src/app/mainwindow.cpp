@@ -8,7 +8,9 @@
 #include "app/dbrepair.h"
 #include "app/developertestpage.h"
 #include "app/fontzoompanel.h"
+#include "app/insurancepage.h"
 #include "app/login.h"
+#include "app/partiespage.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "app/quicksearchpanel.h"
@@ -345,6 +347,7 @@ void MainWindow::buildPages()
     });
 
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
+    buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
     developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
     for (const PageBuilder& build : m_pageBuilders)
@@ -360,6 +363,27 @@ void MainWindow::buildPages()
     ui::connectGuarded(BBT_DB_Repair, &QPushButton::clicked, this, *m_dialogs,
                        [this] { RepairDatabase(*m_session); });
     buildReportNumberButtons();
+}
+
+void MainWindow::buildPartyPages()
+{
+    auto reportPage = [this](const char* name) {
+        return ui::findTabPage(PageControl2, QString::fromLatin1(name));
+    };
+    clientPage = new ClientPage(*m_session, *m_dialogs);
+    reportPage("TBS_Auftraggeber")->layout()->addWidget(clientPage);
+    lawyerPage = new LawyerPage(*m_session, *m_dialogs);
+    reportPage("TBS_Rechtsanwalt")->layout()->addWidget(lawyerPage);
+    brokerPage = new BrokerPage(*m_session, *m_dialogs);
+    brokerPage->registerHooks(m_hooks);
+    reportPage("TBS_Vermittler")->layout()->addWidget(brokerPage);
+    insurancePage = new InsurancePage(*m_session, *m_dialogs);
+    reportPage("TBS_Versicherung")->layout()->addWidget(insurancePage);
+    // Showing the customer page takes the customer's salutation into the report.
+    ui::connectGuarded(PageControl2, &QTabWidget::currentChanged, this, *m_dialogs, [this, reportPage](int index) {
+        if (PageControl2->widget(index) == reportPage("TBS_Kunde"))
+            clientPage->TBS_KundeShow();
+    });
 }
 
 void MainWindow::buildReportNumberButtons()

@@ -38,6 +38,10 @@ class AdminPage;
 class BranchChooserPanel;
 class CustomerListPage;
 class ConfigurationPage;
+class ClientPage;
+class LawyerPage;
+class BrokerPage;
+class InsurancePage;
 class DeveloperTestPage;
 class FontZoomPanel;
 class QuickSearchPanel;
@@ -111,6 +115,11 @@ public:
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right
     ConfigurationPage* configurationPage = nullptr;  // on TBS_Konfiguration, once connected
+    // The party pages and the insurance list of the report tab, once connected.
+    ClientPage* clientPage = nullptr;        // on TBS_Auftraggeber
+    LawyerPage* lawyerPage = nullptr;        // on TBS_Rechtsanwalt
+    BrokerPage* brokerPage = nullptr;        // on TBS_Vermittler
+    InsurancePage* insurancePage = nullptr;  // on TBS_Versicherung
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
@@ -149,6 +158,7 @@ private:
     void buildWindow();
     // The branch folders into the chooser, none chosen, the year list hidden.
     void listBranches();
+    void buildPartyPages();
     void buildReportNumberButtons();
     QWidget* buildPageControls();
     void centre(QWidget* panel);

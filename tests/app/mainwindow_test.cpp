@@ -719,6 +719,25 @@ TEST_F(MainWindowTest, TheToolsPageRepairsTheDatabase)
     EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000001"));
 }
 
+// The party pages and the insurance list stand on their pages of the report tab.
+TEST_F(MainWindowTest, ThePartyPagesStandOnTheReportTab)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    auto* reportTab = window->findChild<QTabWidget*>(QStringLiteral("PageControl2"));
+    ASSERT_NE(reportTab, nullptr);
+    const std::pair<const char*, const char*> placed[] = {
+        {"TBS_Auftraggeber", "CheckBox1"},   {"TBS_Rechtsanwalt", "Button9"},
+        {"TBS_Vermittler", "BT_SAVE_Vermittler"}, {"TBS_Vermittler", "DBGrid15"},
+        {"TBS_Versicherung", "SearchAssurance"},
+    };
+    for (const auto& [pageName, widget] : placed) {
+        QWidget* page = zav::ui::findTabPage(reportTab, QString::fromLatin1(pageName));
+        ASSERT_NE(page, nullptr) << pageName;
+        EXPECT_NE(page->findChild<QWidget*>(QString::fromLatin1(widget)), nullptr) << widget;
+    }
+}
+
 // The numbering's buttons stand on their pages and reach their handlers
 // through the guard: a failure shows as the standard error box.
 TEST_F(MainWindowTest, TheNumberingButtonsStandOnTheirPages)

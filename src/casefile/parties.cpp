@@ -1,0 +1,347 @@
+#include "casefile/parties.h"
+
+#include "casefile/reportrecord.h"
+#include "core/money.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace zav::casefile {
+
+using db::Filter;
+using db::Table;
+
+namespace {
+
+
+const QString kBrokerTable = QStringLiteral("Vermittler");
+const QString kLawyerTable = QStringLiteral("Anwalt");
+const QString kBookingTable = QStringLiteral("Buchungen_Lexware");
+const QString kBrokerNumber = QStringLiteral("VermittlerID");
+
+bool hasCurrentRow(const Table& table)
+{
+    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
+}
+
+void beginEdit(Table& table)
+{
+    if (table.state() == Table::State::Browse)
+        table.edit();
+}
+
+// The column's text, a null value as an empty text.
+QString text(const Table& table, const char* column)
+{
+    return table.value(QString::fromLatin1(column)).toString();
+}
+
+// Equal to `value`, an empty text also matching a column that was never filled.
+Filter sameText(const QString& column, const QString& value)
+{
+    if (value.isEmpty())
+        return Filter::eq(column, QString()) || Filter::isNull(column);
+    return Filter::eq(column, value);
+}
+
+Filter brokers()
+{
+    return Filter::eq(QStringLiteral("Kennung"), kBrokerKind);
+}
+
+BrokerEdits brokerEdits(const Table& broker)
+{
+    return {text(broker, "Firma"), text(broker, "Anrede"), text(broker, "Vorname"), text(broker, "Nachname")};
+}
+
+void setReportBroker(core::Session& session, qint64 brokerNumber)
+{
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(reports))
+        return;
+    beginEdit(reports);
+    reports.setValue(kBrokerNumber, brokerNumber);
+    reports.post();
+}
+
+}  // namespace
+
+const QVector<TakeOverColumn>& ClientTakeOverColumns()
+{
+    static const QVector<TakeOverColumn> columns = [] {
+        const AddressField fields[] = {AddressField::Firma,        AddressField::Anrede, AddressField::Vorname,
+                                       AddressField::Nachname,     AddressField::Strasse,
+                                       AddressField::Postleitzahl, AddressField::Ort,    AddressField::Telefon,
+                                       AddressField::Email};
+        QVector<TakeOverColumn> list;
+        for (AddressField f : fields)
+            list.append({PartyColumn(Party::Client, f), PartyColumn(Party::Claimant, f), true});
+        // The invoice goes to the claimant.
+        for (AddressField f : fields)
+            if (const QString target = PartyColumn(Party::InvoiceAddress, f); !target.isEmpty())
+                list.append({target, PartyColumn(Party::Claimant, f), false});
+        return list;
+    }();
+    return columns;
+}
+
+void TakeOverClient(core::Session& session)
+{
+    Table& reports = session.table(kReportTable);
+    Table& customers = session.table(kCustomerTable);
+    if (!hasCurrentRow(reports))
+        return;
+    const bool customer = hasCurrentRow(customers);
+    const QVector<TakeOverColumn>& columns = ClientTakeOverColumns();
+    QVector<QString> values;
+    for (const TakeOverColumn& c : columns)
+        values << (c.fromCustomer ? (customer ? customers.value(c.source).toString() : QString())
+                                  : reports.value(c.source).toString());
+    beginEdit(reports);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        reports.setValue(columns[i].target, values[i]);
+    reports.post();
+}
+
+bool ReleaseClient(core::Session& session)
+{
+    if (session.dialogs().message(QStringLiteral("Wollen Sie die Auftraggeber-Daten wirklich löschen ?"),
+                                  QStringLiteral("Auftraggeber "), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(reports))
+        return true;
+    beginEdit(reports);
+    for (const TakeOverColumn& c : ClientTakeOverColumns())
+        if (c.fromCustomer)
+            reports.setValue(c.target, QString());
+    reports.post();
+    return true;
+}
+
+void TakeOverSalutation(core::Session& session)
+{
+    Table& reports = session.table(kReportTable);
+    Table& customers = session.table(kCustomerTable);
+    if (!hasCurrentRow(reports) || !hasCurrentRow(customers))
+        return;
+    const QString salutation = text(customers, "Anrede_Anspruchsteller_AST");
+    beginEdit(reports);
+    reports.setValue(QStringLiteral("Anrede_Anspruchsteller_AST"), salutation);
+}
+
+const QVector<QString>& LawyerColumns()
+{
+    static const QVector<QString> columns{
+        QStringLiteral("Vorname_RA"),    QStringLiteral("Nachname_RA"),      QStringLiteral("Strasse_Nr_RA"),
+        QStringLiteral("Postleitzahl_RA"), QStringLiteral("Ort_RA"),         QStringLiteral("Anrede_RA"),
+        QStringLiteral("Telefonnummer_RA"), QStringLiteral("EmailAdresse_RA"), QStringLiteral("Firma_RA")};
+    return columns;
+}
+
+bool TakeOverLawyer(core::Session& session)
+{
+    Table& lawyers = session.table(kLawyerTable);
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(lawyers) || !hasCurrentRow(reports))
+        return false;
+    if (session.dialogs().message(text(lawyers, "Nachname_RA"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+    QVector<QVariant> values;
+    for (const QString& column : LawyerColumns())
+        values << lawyers.value(column).toString();
+    beginEdit(reports);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        reports.setValue(LawyerColumns()[i], values[i]);
+    reports.post();
+    return true;
+}
+
+bool SaveLawyer(core::Session& session)
+{
+    Table& lawyers = session.table(kLawyerTable);
+    Table& reports = session.table(kReportTable);
+    if (!hasCurrentRow(reports))
+        return false;
+    if (session.dialogs().message(text(reports, "Nachname_RA"), QStringLiteral("Speichern ?"), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+    QVector<QVariant> values;
+    for (const QString& column : LawyerColumns())
+        values << reports.value(column).toString();
+    lawyers.append();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        lawyers.setValue(LawyerColumns()[i], values[i]);
+    lawyers.post();
+    return true;
+}
+
+BrokerEdits ShowBroker(core::Session& session)
+{
+    Table& reports = session.table(kReportTable);
+    Table& broker = session.table(kBrokerTable);
+    const qint64 n = hasCurrentRow(reports) ? reports.value(kBrokerNumber).toLongLong() : 0;
+    core::ClearFilterAndCount(broker);
+    if (n != 0 && core::SetFilterAndCount(broker, brokers() && Filter::eq(kBrokerNumber, n)) > 0)
+        return brokerEdits(broker);
+    core::SetFilterAndCount(broker, brokers());
+    return {};
+}
+
+bool SaveBroker(core::Session& session, const BrokerEdits& edits)
+{
+    if (edits.nachname.isEmpty() && edits.firma.isEmpty()) {
+        session.dialogs().message(QStringLiteral("Sie müssen mindestes einen Nachnamen oder einen Firmennamen eingeben !"),
+                                  QStringLiteral("Eingabefehler"));
+        return false;
+    }
+    if (session.dialogs().message(edits.firma + u' ' + edits.nachname + u' ' + edits.vorname
+                                      + QStringLiteral(" übernehmen und als Vermittler speichern ?  "),
+                                  QStringLiteral("Speichern ?"), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+
+    Table& broker = session.table(kBrokerTable);
+    Table& reports = session.table(kReportTable);
+    db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    try {
+        broker.setSort(kBrokerNumber);
+        const Filter same = brokers() && sameText(QStringLiteral("Vorname"), edits.vorname)
+                            && sameText(QStringLiteral("Nachname"), edits.nachname)
+                            && sameText(QStringLiteral("Firma"), edits.firma);
+        if (core::SetFilterAndCount(broker, same) == 0) {
+            broker.append();
+            broker.setValue(QStringLiteral("Kennung"), kBrokerKind);
+            broker.setValue(QStringLiteral("Vorname"), edits.vorname);
+            broker.setValue(QStringLiteral("Nachname"), edits.nachname);
+            broker.setValue(QStringLiteral("Anrede"), edits.anrede);
+            broker.setValue(QStringLiteral("Firma"), edits.firma);
+            broker.post();
+        }
+        // One key links a report to its broker: a row without a broker number
+        // gets its row number, so that the broker page finds it again.
+        qint64 n = broker.value(kBrokerNumber).toLongLong();
+        if (n == 0) {
+            n = broker.value(QStringLiteral("ID")).toLongLong();
+            broker.edit();
+            broker.setValue(kBrokerNumber, n);
+            broker.post();
+        }
+        setReportBroker(session, n);
+        transaction.commit();
+    } catch (...) {
+        if (broker.state() != Table::State::Browse)
+            broker.cancel();
+        if (reports.state() != Table::State::Browse)
+            reports.cancel();
+        broker.reopen();
+        reports.reopen();
+        throw;
+    }
+    return true;
+}
+
+bool TakeOverBroker(core::Session& session, BrokerEdits& edits)
+{
+    Table& broker = session.table(kBrokerTable);
+    if (!hasCurrentRow(broker))
+        return false;
+    if (session.dialogs().message(text(broker, "Nachname"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+    setReportBroker(session, broker.value(kBrokerNumber).toLongLong());
+    edits = brokerEdits(broker);
+    return true;
+}
+
+int FilterReportsOfBroker(core::Session& session)
+{
+    Table& broker = session.table(kBrokerTable);
+    if (!hasCurrentRow(broker))
+        return 0;
+    return core::SetFilterAndCount(session.table(kReportTable),
+                                   Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
+}
+
+qint64 PositiveAmountCents(const QString& text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("^(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = amount.match(text.trimmed());
+    if (!m.hasMatch())
+        return 0;
+    QString whole = m.captured(1);
+    whole.remove(u'.');
+    if (whole.size() > 12)
+        return 0;
+    const QString decimals = m.captured(2).leftJustified(2, u'0');
+    return whole.toLongLong() * 100 + decimals.toLongLong();
+}
+
+bool BookBrokerPayment(core::Session& session)
+{
+    Table& broker = session.table(kBrokerTable);
+    if (!hasCurrentRow(broker))
+        return false;
+    const QString brokerNumber = broker.value(kBrokerNumber).toString();
+    const QString name = text(broker, "Vorname") + u' ' + text(broker, "Nachname");
+    ui::Dialogs& dialogs = session.dialogs();
+
+    const QString amountCaption = QStringLiteral("Barzahlung an den Vermittler verbuchen:");
+    const std::optional<QString> amountText =
+        dialogs.input(amountCaption, QStringLiteral("Bitte geben Sie den Zahlbetrag ein ! "), QStringLiteral("0"));
+    if (!amountText)
+        return false;
+    const qint64 cents = PositiveAmountCents(*amountText);
+    if (cents <= 0) {
+        dialogs.message(QStringLiteral("Bitte geben Sie einen Betrag größer als 0 ein, z.B. 120,50."), amountCaption);
+        return false;
+    }
+    const QString caption = QStringLiteral("Zahlungsausgang verbuchen:");
+    const std::optional<QString> dateText =
+        dialogs.input(caption, QStringLiteral("Bitte geben Sie das Datum der Einzahlung an:"), QString());
+    if (!dateText)
+        return false;
+    QDate date = QDate::fromString(dateText->trimmed(), QStringLiteral("d.M.yyyy"));
+    if (!date.isValid()) {
+        dialogs.message(QStringLiteral("Das Datum \"") + *dateText
+                            + QStringLiteral("\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein."),
+                        caption);
+        return false;
+    }
+    const std::optional<QString> purpose = dialogs.input(
+        caption, QStringLiteral("Bitte geben Sie den Verwendungszweck für die Auszahlung an (z.B. Ga-Nr):"), QString());
+    if (!purpose)
+        return false;
+
+    Table& bookings = session.table(kBookingTable);
+    try {
+        bookings.append();
+        bookings.setValue(QStringLiteral("Zahlungszuordnung"), brokerNumber);
+        bookings.setValue(QStringLiteral("GAZuordnung"), QStringLiteral("Vermittlerprovision"));
+        bookings.setValue(QStringLiteral("ZTyp"), QStringLiteral("ZA"));
+        bookings.setValue(QStringLiteral("Verwendungszweck"), name);
+        bookings.setValue(QStringLiteral("Buchungstext"), *purpose);
+        bookings.setValue(QStringLiteral("Buchungsdatum"), date.toString(QStringLiteral("dd.MM.yyyy")));
+        bookings.setValue(QStringLiteral("Belegdatum"), date);
+        bookings.setValue(QStringLiteral("Sollkonto"), QStringLiteral("1800"));
+        bookings.setValue(QStringLiteral("Habenkonto"), QStringLiteral("1000"));
+        bookings.setValue(QStringLiteral("Buchungsbetrag"), core::Money::fromCents(cents).toText());
+        // The accounts are set here; the assignment after an import must keep them.
+        bookings.setValue(QStringLiteral("Status"), 1);
+        bookings.post();
+    } catch (...) {
+        if (bookings.state() != Table::State::Browse)
+            bookings.cancel();
+        throw;
+    }
+    return true;
+}
+
+}  // namespace zav::casefile
