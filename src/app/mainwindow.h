@@ -39,6 +39,7 @@ class BranchChooserPanel;
 class CustomerListPage;
 class ConfigurationPage;
 class DeveloperTestPage;
+class PhotoTabsPage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -112,6 +113,8 @@ public:
     FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right
     ConfigurationPage* configurationPage = nullptr;  // on TBS_Konfiguration, once connected
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
+    // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
+    PhotoTabsPage* photoTabs = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
