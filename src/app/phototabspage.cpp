@@ -435,6 +435,13 @@ void PhotoTabsPage::importFiles(PhotoKind kind)
                                                   QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
     if (files.isEmpty())
         return;
+    importWithProgress(kind, key, files, false);
+    rebuild(kind);
+}
+
+photos::ImportResult PhotoTabsPage::importWithProgress(PhotoKind kind, const QString& key, const QStringList& files,
+                                                      bool skipDuplicates)
+{
     ui::Progress& progress = m_session.progress();
     progress.setPosition(0);
     progress.setVisible(true);
@@ -446,12 +453,33 @@ void PhotoTabsPage::importFiles(PhotoKind kind)
             progress.setVisible(false);
         }
     } hide{progress};
-    photos::ImportPhotoFiles(m_session, kind, key, files, [&progress](int percent) {
-        progress.setPosition(percent);
-        // The window stays painted; the user's input waits.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    rebuild(kind);
+    return photos::ImportPhotoFiles(
+        m_session, kind, key, files,
+        [&progress](int percent) {
+            progress.setPosition(percent);
+            // The window stays painted; the user's input waits.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        skipDuplicates);
+}
+
+void PhotoTabsPage::ImportSD3Photos(const QString& exportFolder, const QString& reportNumber)
+{
+    if (reportNumber.trimmed().isEmpty())
+        return;  // no report to add them to
+    const QStringList files = photos::Sd3PhotoFiles(exportFolder);
+    if (files.isEmpty())
+        return;
+    if (m_dialogs.message(QStringLiteral("Die Importdatei enthält auch Bilder. Bereits importierte Bilder werden "
+                                         "gelöscht!  Sollen die Bilder importiert werden ? "),
+                          QStringLiteral("Bilder aus DAT importieren und alte Bilder ersetzen ?"), ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return;
+    const photos::ImportResult result = importWithProgress(PhotoKind::Accident, reportNumber, files, true);
+    for (const QString& path : result.skipped)
+        m_dialogs.message(path + QStringLiteral(" : Diese Bild wurde diesem Gutachten bereits zugeordnet und wird "
+                                                "nicht importiert. "),
+                          QStringLiteral("Bild ist bereits zugeordnet"));
 }
 
 void PhotoTabsPage::AddPic3Click()

@@ -13,6 +13,7 @@
 // Order of use: construct once the session is connected, with the two report
 // pages and the customer list page as hosts; registerHooks().
 
+#include "photos/photoimport.h"
 #include "photos/photoset.h"
 
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
     void AddPicRBClick();
     void BitBtn7Click();
     void BBtn_SaveRepBilderClick();
+    // The photos of a DAT3 export (its folder "Static") for the report it
+    // names, after the user agreed; photos already stored for the report are
+    // skipped, each with a message.
+    void ImportSD3Photos(const QString& exportFolder, const QString& reportNumber);
 
     // Decodes the thumbnails still waiting, at once (tests, and a caller that
     // needs the whole grid now).
@@ -108,6 +113,8 @@ private:
     void fillCaptionChoices();
     void chooseCaption(QComboBox* list, int item);
     void importFiles(photos::PhotoKind kind);
+    photos::ImportResult importWithProgress(photos::PhotoKind kind, const QString& key, const QStringList& files,
+                                            bool skipDuplicates);
     void exportPhotos(photos::PhotoKind kind);
     void deletePhoto(photos::PhotoKind kind);
     void rebuild(photos::PhotoKind kind);

@@ -169,3 +169,35 @@ TEST_F(PhotoTabsPageTest, ImportDeleteExportAndTheSelectionHook)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhotoTabsPageTest, TheSameDat3ExportTwiceSkipsEveryPhotoWithItsMessage)
+{
+    series(0, {0});
+    const QString folder = QDir(base.root()).filePath("export/Static");
+    QDir().mkpath(folder);
+    for (const char* name : {"1.JPG", "2.jpg"}) {
+        QFile f(QDir(folder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpegOf(120, 90));
+    }
+    makePage();
+    const QString question = QStringLiteral("Die Importdatei enthält auch Bilder. Bereits importierte Bilder werden "
+                                            "gelöscht!  Sollen die Bilder importiert werden ? ");
+    const QString caption = QStringLiteral("Bilder aus DAT importieren und alte Bilder ersetzen ?");
+    dialogs.expectMessage(question, caption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes);
+    page->ImportSD3Photos(QDir(base.root()).filePath("export"), QStringLiteral("GA000001"));
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+
+    dialogs.expectMessage(question, caption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes);
+    for (const char* name : {"1.JPG", "2.jpg"})
+        dialogs.expectMessage(QDir(folder).filePath(QLatin1String(name))
+                                  + " : Diese Bild wurde diesem Gutachten bereits zugeordnet und wird nicht importiert. ",
+                              QStringLiteral("Bild ist bereits zugeordnet"));
+    page->ImportSD3Photos(QDir(base.root()).filePath("export"), QStringLiteral("GA000001"));
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+    dialogs.verify();
+}
+
+}  // namespace
