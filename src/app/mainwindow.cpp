@@ -13,6 +13,7 @@
 #include "app/partiespage.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
+#include "app/phototabspage.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
 #include "core/session.h"
@@ -350,6 +351,9 @@ void MainWindow::buildPages()
     buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
     developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
+    photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
+                                  page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
+    photoTabs->registerHooks(m_hooks);
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

@@ -43,6 +43,7 @@ class LawyerPage;
 class BrokerPage;
 class InsurancePage;
 class DeveloperTestPage;
+class PhotoTabsPage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -121,6 +122,8 @@ public:
     BrokerPage* brokerPage = nullptr;        // on TBS_Vermittler
     InsurancePage* insurancePage = nullptr;  // on TBS_Versicherung
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
+    // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
+    PhotoTabsPage* photoTabs = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page

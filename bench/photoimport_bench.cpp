@@ -1,0 +1,136 @@
+// Importing photos into a report ("Bild Neu") beside the same scaling done by
+// libjpeg-turbo's own programs, one photo after the other, in the same run:
+// - ours: ImportPhotoFiles of N photos of 4000 x 3000 with IMG_WIDTH_FOR_WORD
+//   1000, the rows written into the main database and the newest picture
+//   database included;
+// - reference: `djpeg -scale 1/4 | cjpeg -quality 90` on each file.
+// Goal: ours at most 1.3x the reference on 2 cores, below it with more.
+// Usage: zav_bench_photoimport [N]  (N photos, 200 by default). Needs djpeg
+// and cjpeg (libjpeg-turbo-progs); use a Release build for figures.
+#include "core/session.h"
+#include "photos/photoimport.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/jpeg/jpeg.h"
+#include "support/scripteddialogs.h"
+#include "support/tempbase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// Photo-like content (gradient, shapes, sensor noise) so that the files carry
+// the entropy of real photos.
+QByteArray syntheticPhoto(int seed)
+{
+    QRandomGenerator random(quint32(seed) * 7919u + 1u);
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 3000);
+        sky.setColorAt(0, QColor::fromHsv(200 + random.bounded(30), 120, 230));
+        sky.setColorAt(1, QColor::fromHsv(random.bounded(360), 40, 70));
+        p.fillRect(image.rect(), sky);
+        for (int i = 0; i < 300; ++i) {
+            QColor c = QColor::fromHsv(random.bounded(360), random.bounded(40, 220), random.bounded(40, 255));
+            p.setBrush(c);
+            p.setPen(QPen(c.darker(150), random.bounded(1, 12)));
+            p.drawEllipse(QRect(random.bounded(-200, 4000), random.bounded(-200, 3000), random.bounded(20, 900),
+                                random.bounded(20, 700)));
+        }
+    }
+    quint32 state = quint32(seed) * 2654435761u + 12345u;
+    for (int y = 0; y < 3000; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 4000; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int((state >> 24) & 15) - 8;
+            const QRgb px = row[x];
+            row[x] = qRgb(qBound(0, qRed(px) + n, 255), qBound(0, qGreen(px) + n, 255), qBound(0, qBlue(px) + n, 255));
+        }
+    }
+    return zav::jpeg::encode(image, 92);
+}
+
+bool run(QProcess& p)
+{
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    QTemporaryDir dir;
+    std::fprintf(stderr, "Making %d photos of 4000 x 3000 ...\n", count);
+    QStringList files;
+    QByteArray variants[8];
+    for (int v = 0; v < 8; ++v)
+        variants[v] = syntheticPhoto(v);
+    qint64 bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        files << dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile f(files.back());
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(variants[i % 8]);
+        bytes += variants[i % 8].size();
+    }
+    std::fprintf(stderr, "... %.1f MB in all; %u hardware threads\n", double(bytes) / 1e6,
+                 std::thread::hardware_concurrency());
+
+    // Reference: one photo after the other through djpeg | cjpeg.
+    QElapsedTimer clock;
+    clock.start();
+    const QString out = dir.filePath(QStringLiteral("copy.jpg"));
+    for (const QString& file : files) {
+        QProcess decoder, encoder;
+        decoder.setStandardOutputProcess(&encoder);
+        encoder.setStandardOutputFile(out);
+        decoder.start(QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/4"), file});
+        encoder.start(QStringLiteral("cjpeg"), {QStringLiteral("-quality"), QStringLiteral("90")});
+        if (!run(decoder) || !run(encoder)) {
+            std::fprintf(stderr, "djpeg | cjpeg failed (libjpeg-turbo-progs needed)\n");
+            return 1;
+        }
+    }
+    const double reference = double(clock.elapsed()) / 1000.0;
+
+    // Ours, into a fresh base folder.
+    zav::test::TempBase base;
+    zav::test::ScriptedDialogs dialogs;
+    zav::test::RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    session.SetDatabaseFolder(base.dbDir());
+    {
+        zav::db::Database main(base.mainDb());
+        main.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        main.exec(QStringLiteral(
+            "INSERT INTO System (Feld, Typ, WertInteger) VALUES ('IMG_WIDTH_FOR_WORD', 'System', 1000)"));
+    }
+    session.ConnectDatabase();
+    session.table(QStringLiteral("gafelder1")).first();
+    clock.restart();
+    const auto result = zav::photos::ImportPhotoFiles(session, zav::photos::PhotoKind::Accident,
+                                                      QStringLiteral("GA000001"), files);
+    const double ours = double(clock.elapsed()) / 1000.0;
+    if (result.imported != count)
+        return 1;
+    std::printf("photos %d, reference djpeg|cjpeg %.2f s, ours (with database writes) %.2f s, ratio %.2f\n", count,
+                reference, ours, ours / reference);
+    return 0;
+}

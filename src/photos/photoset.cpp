@@ -1,0 +1,202 @@
+#include "photoset.h"
+
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "photos/phototables.h"
+#include "photos/picturedb.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace zav::photos {
+
+using core::Session;
+using db::Table;
+using db::TableRef;
+
+namespace {
+
+
+bool workingHolds(Session& session, const QString& key)
+{
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT 1 FROM tblBilderBLOB2ktmp WHERE Ganummer = ? LIMIT 1"), {key});
+    return q.next();
+}
+
+// The working-table component follows every change made here by SQL.
+void reopenWorking(Session& session)
+{
+    Table& working = session.table(QStringLiteral("TblBilderTmp"));
+    if (working.isOpen())
+        working.reopen();
+}
+
+}  // namespace
+
+QString CurrentReportNumber(Session& session)
+{
+    Table& reports = session.table(QStringLiteral("gafelder1"));
+    if (!reports.isOpen() || reports.recNo() < 0)
+        return {};
+    return reports.value(QStringLiteral("GutachtenNr")).toString();
+}
+
+QString PhotoKey(PhotoKind kind, const QString& reportNumber)
+{
+    if (reportNumber.isEmpty())
+        return {};
+    return kind == PhotoKind::Repair ? reportNumber + QStringLiteral("RP") : reportNumber;
+}
+
+PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
+{
+    PhotoSet set;
+    set.kind = kind;
+    set.key = PhotoKey(kind, CurrentReportNumber(session));
+    if (set.key.isEmpty())
+        return set;
+    auto& db = session.database();
+    if (!workingHolds(session, set.key)) {
+        db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+        if (kind == PhotoKind::Repair)
+            LoadRepairPicsAllDBs(session);
+        else
+            LoadAccidentPicsAllDBs(session);
+        set.reloaded = true;
+        reopenWorking(session);
+    }
+    const bool byOrder = sortByOrder || kind == PhotoKind::Repair;
+    const QString order = byOrder ? QStringLiteral("coalesce(BildOrder, 0), BildID, rowid")
+                                  : QStringLiteral("BildID, rowid");
+    QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildOrder, "
+                                         "BildBLOB FROM tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
+                              + order,
+                          {set.key});
+    while (q.next()) {
+        PhotoRow row;
+        row.bildId = q.value(0).toInt();
+        row.key = q.value(1).toString();
+        row.sourcePath = q.value(2).toString();
+        row.caption = q.value(3).toString();
+        row.order = q.value(4).toInt();
+        row.bytes = q.value(5).toByteArray();
+        set.rows.push_back(std::move(row));
+    }
+    return set;
+}
+
+QPoint ThumbnailPosition(int index, int columns, int rowStep, int columnWidth)
+{
+    return {(index % columns) * (columnWidth + 10), rowStep * (index / columns)};
+}
+
+GridGeometry GridOf(PhotoKind kind)
+{
+    if (kind == PhotoKind::Repair)
+        return {6, 80, 100, 100, 100};
+    return {6, 160, 120, 100, 150};
+}
+
+int OrderNumberOfCaption(const QString& caption)
+{
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    const QRegularExpressionMatch m = digits.match(caption);
+    if (!m.hasMatch())
+        return 0;
+    bool ok = false;
+    const int n = m.captured().toInt(&ok);
+    return ok ? n : 0;  // a run too long for a number counts as none
+}
+
+CaptionChoices LoadCaptionChoices(Session& session)
+{
+    CaptionChoices choices;
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT text FROM Texte_GA WHERE TTyp = 'Bildbeschreibung' ORDER BY rowid"));
+    int k = 0;
+    while (q.next()) {
+        const QString text = q.value(0).toString();
+        if (!text.isEmpty()) {
+            choices.accident << QString::number(k) + u'=' + text;
+            choices.repair << QString::number(k + 1) + u'=' + text;
+        }
+        k += 2;
+    }
+    return choices;
+}
+
+QString ChosenCaption(int selectedIndex, const QString& item)
+{
+    const qsizetype eq = item.indexOf(u'=');
+    const QString rest = eq < 0 ? item : item.mid(eq + 1);
+    return QStringLiteral("Abbildung %1: %2").arg(selectedIndex + 1).arg(rest);
+}
+
+int SavePicDescription(Session& session, const QString& key, const QString& sourcePath, QString caption)
+{
+    caption.truncate(kMaxCaptionLength);
+    const int order = OrderNumberOfCaption(caption);
+    auto& db = session.database();
+    db.exec(QStringLiteral("UPDATE tblBilderBLOB2ktmp SET Bildbeschriftung = ?, BildOrder = ? "
+                           "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY"),
+            {caption, order, key, sourcePath});
+    // The report number without "RP": an accident and a repair photo from the
+    // same file share the caption, as they always have.
+    const QString report = key.endsWith(QStringLiteral("RP"), Qt::CaseInsensitive) ? key.chopped(2) : key;
+    ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
+        const struct {
+            const char* table;
+            QString key;
+        } targets[] = {{"tblBilderUC", report}, {"tblBilderBLOB2ktmp", report},
+                       {"tblBilderReparatur", report + QStringLiteral("RP")}};
+        for (const auto& t : targets) {
+            db.exec(QStringLiteral("UPDATE %1 SET Bildbeschriftung = ?, BildOrder = ? "
+                                   "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY")
+                        .arg(TableRef{name, QString::fromLatin1(t.table)}.sql()),
+                    {caption, order, t.key, sourcePath});
+        }
+    });
+    reopenWorking(session);
+    return order;
+}
+
+int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)
+{
+    auto& db = session.database();
+    const PhotoIdentity photo{key, sourcePath, std::nullopt};
+    int deleted = 0;
+    if (kind == PhotoKind::Accident) {
+        // DeletePicAllDBs takes the photo from the working table's current row.
+        Table& working = session.table(QStringLiteral("TblBilderTmp"));
+        if (!working.isOpen())
+            working.open();
+        core::ClearFilterAndCount(working);
+        bool found = false;
+        for (working.first(); !working.eof(); working.next()) {
+            if (PhotoOfCurrentRow(working).key.compare(key, Qt::CaseInsensitive) == 0
+                && working.value(QStringLiteral("Bildbeschriftung1")).toString() == sourcePath) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return 0;
+        deleted = DeletePicAllDBs(session);
+        db.exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
+    } else {
+        ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
+            deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                   .arg(TableRef{name, QStringLiteral("tblBilderReparatur")}.sql(), photo.whereSql()),
+                               photo.values())
+                           .numRowsAffected();
+        });
+    }
+    db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
+    reopenWorking(session);
+    return deleted;
+}
+
+}  // namespace zav::photos

@@ -1,0 +1,102 @@
+#pragma once
+
+// The photo set of the current report as the photo tabs show it, and the
+// changes made on a tab: caption and order, delete. The set is read from the
+// main database's working table `tblBilderBLOB2ktmp`, which is a cache: it is
+// rebuilt from the picture databases only when it holds no row of the key to
+// be shown (and then emptied of every key first). The grids and the photo
+// pages of the report document read the set; nothing reads back from a grid.
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::photos {
+
+enum class PhotoKind { Accident, Repair };
+
+// The report number of the current row of `gafelder1`; empty without one.
+QString CurrentReportNumber(core::Session& session);
+
+// The photo key: the report number, + "RP" for repair photos; empty for an
+// empty report number.
+QString PhotoKey(PhotoKind kind, const QString& reportNumber);
+
+struct PhotoRow {
+    int bildId = 0;
+    QString key;         // `Ganummer`
+    QString sourcePath;  // `Bildbeschriftung1`, the file it was imported from
+    QString caption;     // `Bildbeschriftung`
+    int order = 0;       // `BildOrder`, 0 when empty
+    QByteArray bytes;    // `BildBLOB` as stored (the copy scaled for Word)
+};
+
+struct PhotoSet {
+    PhotoKind kind = PhotoKind::Accident;
+    QString key;
+    std::vector<PhotoRow> rows;  // in the order shown
+    bool reloaded = false;       // the working table was rebuilt from the picture databases
+};
+
+// The photos of the current report. When the working table holds no row of the
+// key, it is emptied and filled again from every picture database. Sorted by
+// `BildOrder` (an empty one counting 0, equal ones by `BildID`) when
+// `sortByOrder`, else by `BildID`; repair photos are always sorted by
+// `BildOrder`. Throws DbError.
+PhotoSet LoadPhotoSet(core::Session& session, PhotoKind kind, bool sortByOrder);
+
+// The place of thumbnail `index` of a grid: x the left, y the top.
+QPoint ThumbnailPosition(int index, int columns, int rowStep, int columnWidth);
+
+// The geometry of the two grids.
+struct GridGeometry {
+    int columns;
+    int rowStep;
+    int columnWidth;
+    int thumbnailWidth;
+    int previewWidth;
+};
+GridGeometry GridOf(PhotoKind kind);
+
+// The first run of decimal digits of a caption as a number; 0 without one.
+int OrderNumberOfCaption(const QString& caption);
+
+// The caption choice lists: the `text` of the rows of `Texte_GA` with `TTyp`
+// 'Bildbeschreibung' as items "k=text", k counting over both lists (accident
+// items 0, 2, 4, ..., repair items 1, 3, 5, ...); an empty text adds no item
+// but k still advances.
+struct CaptionChoices {
+    QStringList accident;
+    QStringList repair;
+};
+CaptionChoices LoadCaptionChoices(core::Session& session);
+
+// "Abbildung " + (index + 1) + ": " + the item's text after its first "=".
+QString ChosenCaption(int selectedIndex, const QString& item);
+
+// The longest caption a photo row holds.
+inline constexpr int kMaxCaptionLength = 255;
+
+// Stores the caption of the photo (its key and source path) and its order
+// number (OrderNumberOfCaption) in the working table and in every existing
+// picture database, in `tblBilderUC` and `tblBilderBLOB2ktmp` (key: the report
+// number) and `tblBilderReparatur` (report number + "RP"); a missing database
+// of the series is skipped. A caption longer than kMaxCaptionLength is cut.
+// Returns the order number. Throws DbError.
+int SavePicDescription(core::Session& session, const QString& key, const QString& sourcePath, QString caption);
+
+// Deletes the photo (key and source path) from the working table and every
+// picture database: an accident photo from `tblBilderBLOB2k`,
+// `tblBilderBLOB2ktmp` and `tblBilderUC` of each, and from the main
+// database's `tblBilderUC`; a repair photo from `tblBilderReparatur` of each.
+// Returns the number of picture-database rows deleted. Throws DbError.
+int DeletePhoto(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
+
+}  // namespace zav::photos

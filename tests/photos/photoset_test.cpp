@@ -1,0 +1,143 @@
+#include "photos/photoset.h"
+#include "photoseries.h"
+
+#include <gtest/gtest.h>
+
+using namespace zav::photos;
+
+namespace {
+
+class PhotoSetTest : public zav::test::PhotoSeriesFixture {};
+
+TEST(ThumbnailPosition, EightPhotosOnBothGridsAsRowAndColumn)
+{
+    // (row, column) of thumbnails 0..7: six to a row.
+    const QList<QPair<int, int>> cells{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}};
+    for (const PhotoKind kind : {PhotoKind::Accident, PhotoKind::Repair}) {
+        const GridGeometry g = GridOf(kind);
+        for (int i = 0; i < cells.size(); ++i) {
+            const QPoint p = ThumbnailPosition(i, g.columns, g.rowStep, g.columnWidth);
+            EXPECT_EQ(p, QPoint(cells[i].second * (g.columnWidth + 10), cells[i].first * g.rowStep)) << i;
+        }
+    }
+    // The accident grid's steps: 160 down, 130 across; the repair grid's: 80 and 110.
+    EXPECT_EQ(ThumbnailPosition(5, 6, 160, 120), QPoint(650, 0));
+    EXPECT_EQ(ThumbnailPosition(7, 6, 160, 120), QPoint(130, 160));
+    EXPECT_EQ(ThumbnailPosition(6, 6, 80, 100), QPoint(0, 80));
+}
+
+TEST(OrderNumberOfCaption, FirstRunOfDigits)
+{
+    const struct {
+        const char* caption;
+        int order;
+    } cases[] = {{"Abbildung 3: Frontansicht", 3}, {"Bild 12 von 20", 12}, {"Frontansicht", 0}, {"", 0},
+                 {"99999999999999999999", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderNumberOfCaption(QString::fromUtf8(c.caption)), c.order) << c.caption;
+}
+
+TEST(ChosenCaption, NumberedByPositionInTheGrid)
+{
+    EXPECT_EQ(ChosenCaption(2, QStringLiteral("2=Frontansicht")), QStringLiteral("Abbildung 3: Frontansicht"));
+    EXPECT_EQ(ChosenCaption(0, QStringLiteral("Heck=links")), QStringLiteral("Abbildung 1: links"));
+    EXPECT_EQ(ChosenCaption(4, QStringLiteral("ohne")), QStringLiteral("Abbildung 5: ohne"));
+}
+
+TEST_F(PhotoSetTest, TheCacheReloadsOnlyWhenTheKeyIsMissing)
+{
+    series(0, {0});
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/a.jpg"), 2);
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 2, QStringLiteral("GA000001"), QStringLiteral("/b.jpg"), 1);
+    addPhoto(0, QStringLiteral("tblBilderReparatur"), 1, QStringLiteral("GA000001RP"), QStringLiteral("/r.jpg"));
+
+    PhotoSet a = LoadPhotoSet(session, PhotoKind::Accident, false);
+    EXPECT_TRUE(a.reloaded);
+    ASSERT_EQ(a.rows.size(), 2u);
+    EXPECT_EQ(a.rows[0].sourcePath, QStringLiteral("/a.jpg"));
+    const PhotoSet r = LoadPhotoSet(session, PhotoKind::Repair, false);
+    EXPECT_TRUE(r.reloaded);
+    EXPECT_EQ(r.key, QStringLiteral("GA000001RP"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    a = LoadPhotoSet(session, PhotoKind::Accident, false);
+    EXPECT_TRUE(a.reloaded);  // the repair load emptied the working table
+    // The sort toggle: no reload, the lower BildOrder first.
+    a = LoadPhotoSet(session, PhotoKind::Accident, true);
+    EXPECT_FALSE(a.reloaded);
+    ASSERT_EQ(a.rows.size(), 2u);
+    EXPECT_EQ(a.rows[0].sourcePath, QStringLiteral("/b.jpg"));
+    EXPECT_EQ(mainRows(QStringLiteral("tblBilderBLOB2ktmp")).size(), 2);
+}
+
+TEST_F(PhotoSetTest, MoreThanTwoHundredPhotosAreAllInTheSet)
+{
+    series(0, {0});
+    for (int i = 1; i <= 205; ++i)
+        addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), i, QStringLiteral("GA000001"),
+                 QStringLiteral("/%1.jpg").arg(i));
+    EXPECT_EQ(LoadPhotoSet(session, PhotoKind::Accident, false).rows.size(), 205u);
+}
+
+TEST_F(PhotoSetTest, CaptionChoicesCountOverBothLists)
+{
+    series(0, {0});
+    session.database().exec(QStringLiteral("INSERT INTO Texte_GA (TTyp, text) VALUES ('Bildbeschreibung', "
+                                           "'Frontansicht'), ('Andere', 'x'), ('Bildbeschreibung', ''), "
+                                           "('Bildbeschreibung', 'Heck')"));
+    const CaptionChoices c = LoadCaptionChoices(session);
+    EXPECT_EQ(c.accident, (QStringList{QStringLiteral("0=Frontansicht"), QStringLiteral("4=Heck")}));
+    EXPECT_EQ(c.repair, (QStringList{QStringLiteral("1=Frontansicht"), QStringLiteral("5=Heck")}));
+}
+
+TEST_F(PhotoSetTest, ACaptionWithAnApostropheReachesDatabasesZeroAndTwoWithOneMissing)
+{
+    series(2, {0, 2});
+    const QString path = QStringLiteral("/fotos/O'Neil.jpg");
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), path);
+    addPhoto(2, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), path);
+    addPhoto(2, QStringLiteral("tblBilderReparatur"), 4, QStringLiteral("GA000001RP"), path);
+    addPhoto(2, QStringLiteral("tblBilderBLOB2ktmp"), 2, QStringLiteral("GA000001"), QStringLiteral("/other.jpg"));
+    LoadPhotoSet(session, PhotoKind::Accident, false);
+
+    const QString caption = QStringLiteral("Abbildung 3: Kotflügel d'avant");
+    EXPECT_EQ(SavePicDescription(session, QStringLiteral("GA000001"), path, caption), 3);
+
+    const QString done = QStringLiteral("1|GA000001|%1|%2|3").arg(path, caption);
+    EXPECT_EQ(rows(0, QStringLiteral("tblBilderBLOB2ktmp")), QStringList{done});
+    EXPECT_EQ(rows(2, QStringLiteral("tblBilderBLOB2ktmp")),
+              (QStringList{done, QStringLiteral("2|GA000001|/other.jpg||0")}));
+    EXPECT_EQ(rows(2, QStringLiteral("tblBilderReparatur")),
+              QStringList{QStringLiteral("4|GA000001RP|%1|%2|3").arg(path, caption)});
+    EXPECT_TRUE(mainRows(QStringLiteral("tblBilderBLOB2ktmp")).contains(done));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(PhotoSetTest, DeletesGoByPhotoInEveryDatabase)
+{
+    series(2, {0, 1, 2});
+    const QString path = QStringLiteral("/fotos/1.jpg");
+    for (const int n : {0, 2}) {
+        addPhoto(n, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), path);
+        addPhoto(n, QStringLiteral("tblBilderBLOB2k"), 1, QStringLiteral("GA000001"), path);
+        addPhoto(n, QStringLiteral("tblBilderReparatur"), 7, QStringLiteral("GA000001RP"), path);
+    }
+    // Another report's repair photo with the same BildID in the newest database stays.
+    addPhoto(2, QStringLiteral("tblBilderReparatur"), 7, QStringLiteral("GA000002RP"), path);
+
+    LoadPhotoSet(session, PhotoKind::Accident, false);
+    EXPECT_EQ(DeletePhoto(session, PhotoKind::Accident, QStringLiteral("GA000001"), path), 4);
+    for (const int n : {0, 2}) {
+        EXPECT_TRUE(rows(n, QStringLiteral("tblBilderBLOB2ktmp")).isEmpty()) << n;
+        EXPECT_TRUE(rows(n, QStringLiteral("tblBilderBLOB2k")).isEmpty()) << n;
+    }
+    EXPECT_TRUE(LoadPhotoSet(session, PhotoKind::Accident, false).rows.empty());
+
+    ASSERT_EQ(LoadPhotoSet(session, PhotoKind::Repair, false).rows.size(), 2u);
+    EXPECT_EQ(DeletePhoto(session, PhotoKind::Repair, QStringLiteral("GA000001RP"), path), 2);
+    EXPECT_TRUE(rows(0, QStringLiteral("tblBilderReparatur")).isEmpty());
+    EXPECT_EQ(rows(2, QStringLiteral("tblBilderReparatur")),
+              QStringList{QStringLiteral("7|GA000002RP|%1||0").arg(path)});
+    EXPECT_TRUE(LoadPhotoSet(session, PhotoKind::Repair, false).rows.empty());
+}
+
+}  // namespace
