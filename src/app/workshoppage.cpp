@@ -75,6 +75,7 @@ WorkshopPage::WorkshopPage(core::Session& session, ui::Dialogs& dialogs, QWidget
     layout->addLayout(buttons);
     layout->addWidget(DBG_Werkstatt, 1);
 
+    m_session.addPageTable(m_table.get());
     m_table->open();
     m_model = new WorkshopModel(*m_table, m_dialogs, DBG_Werkstatt);
     m_model->setColumns({{"ID", {}},

@@ -130,3 +130,15 @@ TEST_F(WorkshopPageTest, InquiryButtonSitsOnTheEmailPageDisabledWithoutAMailer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkshopPageTest, TheWorkshopTableFollowsAReconnect)
+{
+    session.ReopenMainConnection({});
+    page->TBS_WerkstattShow();
+    EXPECT_EQ(page->workshops().recordCount(), 2);
+    EXPECT_EQ(page->workshops().value("Firma").toString(), "Autohaus Becker");
+}
+
+}  // namespace
