@@ -16,6 +16,8 @@
 #include "app/phototabspage.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
+#include "app/vehiclepage.h"
+#include "app/workshoppage.h"
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "documents/pdfwriter.h"
@@ -345,6 +347,16 @@ void MainWindow::buildPages()
     ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
         if (PageControl1->widget(index) == page(QStringLiteral("TBS_Gutachten")))
             customerList->TBS_GutachtenShow();
+    });
+
+    vehiclePage = new VehiclePage(*m_session, *m_dialogs);
+    page(QStringLiteral("TBS_Fahrzeugdaten"))->layout()->addWidget(vehiclePage);
+    workshopPage = new WorkshopPage(*m_session, *m_dialogs, page(QStringLiteral("Email")));
+    workshopPage->registerHooks(m_hooks);
+    page(QStringLiteral("TBS_Werkstatt"))->layout()->addWidget(workshopPage);
+    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
+        if (PageControl1->widget(index) == page(QStringLiteral("TBS_Werkstatt")))
+            workshopPage->TBS_WerkstattShow();
     });
 
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));

@@ -37,6 +37,8 @@ namespace zav::app {
 class AdminPage;
 class BranchChooserPanel;
 class CustomerListPage;
+class VehiclePage;
+class WorkshopPage;
 class ConfigurationPage;
 class ClientPage;
 class LawyerPage;
@@ -112,6 +114,8 @@ public:
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
     CustomerListPage* customerList = nullptr;  // on TBS_Kundenliste, once the session is connected
+    VehiclePage* vehiclePage = nullptr;    // on TBS_Fahrzeugdaten
+    WorkshopPage* workshopPage = nullptr;  // on TBS_Werkstatt; its inquiry button on "Email"
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right

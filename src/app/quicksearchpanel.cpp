@@ -44,7 +44,7 @@ const TitleClickRow kTitleClicks[] = {
     {"DBGrid21", "gafelder1", "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
     {"DBGrid15", "Buchungen_Lexware", "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
     {"DBGrid18", "Buchungen_Lexware", "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
-    {"DBG_Werkstatt", "RuntimeTable", "Tbl_Werkstatt-", "SuchEditFeld", "Label129", true, false, false, false},
+    {"DBG_Werkstatt", "Tbl_Werkstatt", "Tbl_Werkstatt-", "SuchEditFeld", "Label129", true, false, false, false},
     {"DBG_SD3_Imp", "ImpDatFelder", "ImpDatFelder-", "SuchEditFeld", "Label129", true, false, false, false},
     {"DBG_SD3_Mapping", "FieldMapping", "FieldMapping-", "SuchEditFeld", "Label129", true, false, false, true},
     {"DBGrid12", "ImpDatFelder", "", "SuchEditFeld1", "Label164", false, false, false, false},
@@ -73,7 +73,7 @@ const DispatchRow kDispatch[] = {
     {"Buchungen", "QuickFilterBookings", ""},
     {"gafelder1", "QuickFilterReports", ""},
     {"Musterbuchungen", "QuickFilterBookingPatterns", ""},
-    {"Tbl_Werkstatt", "FilterTableBySearchText", "RuntimeTable"},
+    {"Tbl_Werkstatt", "FilterTableBySearchText", "Tbl_Werkstatt"},
     {"EmailSentTemp", "FilterTableBySearchText", "EmailSentTemp"},
     {"FieldMapping", "FilterTableBySearchText", "FieldMapping"},
     {"ImpDatFelder", "FilterTableBySearchText", "ImpDatFelder"},
@@ -174,6 +174,15 @@ db::Table* QuickSearchPanel::tableOf(const QString& component) const
 {
     if (component == u"RuntimeTable")
         return m_session.RuntimeTable.get();
+    // A page's table of its own (the workshops) is found through its grid.
+    if (!core::Session::tableComponents().contains(component)) {
+        for (const QPointer<QTableView>& grid : m_grids) {
+            auto* model = grid ? qobject_cast<ui::TableModel*>(grid->model()) : nullptr;
+            if (model && model->table().tableName() == component)
+                return &model->table();
+        }
+        return nullptr;
+    }
     return &m_session.table(component);
 }
 

@@ -229,6 +229,11 @@ void Session::ConnectDatabase(Refused refused)
     connectPictureDatabase();
 }
 
+void Session::addPageTable(db::Table* table)
+{
+    m_pageTables.push_back(table);
+}
+
 void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
 {
     Database& db = database();
@@ -239,6 +244,13 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
     const bool runtimeOpen = RuntimeTable && RuntimeTable->isOpen();
     if (RuntimeTable)
         RuntimeTable->close();
+    std::vector<QPointer<db::Table>> reopenPageTables;
+    for (const QPointer<db::Table>& table : m_pageTables) {
+        if (table && table->isOpen()) {
+            table->close();
+            reopenPageTables.push_back(table);
+        }
+    }
     m_pictureDb.clear();
     db.close();
 
@@ -257,6 +269,9 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
     ConnectDatabase();
     if (runtimeOpen)
         RuntimeTable->open();
+    for (const QPointer<db::Table>& table : reopenPageTables)
+        if (table)
+            table->open();
     if (failure)
         std::rethrow_exception(failure);
 }

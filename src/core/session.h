@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -135,6 +136,7 @@ private:
     std::vector<std::unique_ptr<db::Table>> m_tables;  // in table-set order
     QHash<QString, db::Table*> m_byComponent;
     QString m_pictureDb;
+    std::vector<QPointer<db::Table>> m_pageTables;
 
 public:
     // Run-time state, named as the program's routines know it.
@@ -164,9 +166,13 @@ public:
     // window, null without one.
     InputBoxHost* UserInputBoxInstance = nullptr;
 
-    // The one table opened at run time (workshops, fee table, picture-database
-    // check); whoever fills it replaces what it held.
+    // The one table opened at run time (fee table, picture-database check);
+    // whoever fills it replaces what it held.
     std::unique_ptr<db::Table> RuntimeTable;
+    // Tables a page keeps of its own on the main connection (the workshops):
+    // ReopenMainConnection closes and reopens them as it does RuntimeTable.
+    // A table that is destroyed drops out by itself.
+    void addPageTable(db::Table* table);
 
     std::function<QDateTime()> clock;
     std::function<void(int)> exitHook;
