@@ -22,22 +22,6 @@ namespace {
 const char* const kCustomerLabels[] = {"Anrede", "Titel", "Vorname", "Nachname", "Strasse Nr", "Postleitzahl", "Ort",
                                        "Telefonnummer"};
 
-// The client columns of a new case and the customer columns they copy.
-const std::pair<const char*, const char*> kClientFromCustomer[] = {
-    {"Firma_AG", "Firma_AST"},
-    {"Vorname_AG", "Vorname_Anspruchsteller_AST"},
-    {"Nachname_AG", "Nachname_Anspruchsteller_AST"},
-    {"Strasse_Nr_AG", "Strasse_AST"},
-    {"Ort_AG", "Ort_AST"},
-    {"Postleitzahl_AG", "Postleitzahl_AST"},
-    {"Anrede_AG", "Anrede_Anspruchsteller_AST"},
-};
-
-bool hasCurrentRow(const Table& table)
-{
-    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
-}
-
 // Hides the progress bar however the work ends.
 class ProgressShown {
 public:
@@ -97,7 +81,7 @@ bool NewCase(core::Session& session)
 {
     Table& customers = session.table(kCustomerTable);
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(customers)) {
+    if (!customers.hasCurrentRow()) {
         session.dialogs().message(QStringLiteral("Bitte wählen Sie zuerst einen Kunden aus."),
                                   QStringLiteral("Vorgang Neu"));
         return false;
@@ -112,8 +96,8 @@ bool NewCase(core::Session& session)
 
     const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
     QVector<QVariant> client;
-    for (const auto& [to, from] : kClientFromCustomer)
-        client << customers.value(QString::fromLatin1(from)).toString();
+    for (const auto& [to, from] : ClientFromCustomerColumns())
+        client << customers.value(from).toString();
 
     core::FillGaFelderDruck(session);
 
@@ -131,8 +115,8 @@ bool NewCase(core::Session& session)
         reports.setValue(QStringLiteral("GutachtenNr"), ReportNumber(kCasePrefix, n));
         reports.setValue(QStringLiteral("Rechnungsnummer"), invoice);
         reports.setValue(QStringLiteral("DruckDatum"), session.now().date());
-        for (qsizetype i = 0; i < qsizetype(std::size(kClientFromCustomer)); ++i)
-            reports.setValue(QString::fromLatin1(kClientFromCustomer[i].first), client[i]);
+        for (qsizetype i = 0; i < client.size(); ++i)
+            reports.setValue(ClientFromCustomerColumns()[i].first, client[i]);
         reports.post();
         transaction.commit();
     } catch (...) {
@@ -171,7 +155,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
     // Where the list stands afterwards: the customer after the current one,
     // or the current one when it is the last.
     QVariant returnTo;
-    if (hasCurrentRow(customers)) {
+    if (customers.hasCurrentRow()) {
         const int row = customers.recNo() + 1 < customers.recordCount() ? customers.recNo() + 1 : customers.recNo();
         returnTo = customers.valueAt(row, customers.fieldIndex(QStringLiteral("KundenNr")));
     }
@@ -219,7 +203,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
 bool DeleteCurrentReport(core::Session& session)
 {
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(reports) || reports.eof())
+    if (!reports.hasCurrentRow() || reports.eof())
         return false;
     if (session.dialogs().message(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(),
                                   ui::Buttons::YesNo)
@@ -235,7 +219,7 @@ void PostCurrentCaseAndCustomer(core::Session& session)
     const std::pair<const char*, const char*> rows[] = {{"gafelder1", "Bearbeitung"}, {"Kunden", "Ort_AST"}};
     for (const auto& [component, column] : rows) {
         Table& table = session.table(QString::fromLatin1(component));
-        if (!hasCurrentRow(table))
+        if (!table.hasCurrentRow())
             continue;
         if (table.state() == Table::State::Browse) {
             // Assigning a field its own value makes the edit a change, and

@@ -14,17 +14,12 @@ namespace {
 
 const QString kName = QStringLiteral("Versicherung");
 
-bool hasCurrentRow(const Table& table)
-{
-    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
-}
-
 }  // namespace
 
 void ShowReportInsurer(core::Session& session)
 {
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(reports))
+    if (!reports.hasCurrentRow())
         return;
     const QString insurer = reports.value(kName).toString();
     if (insurer.isEmpty())
@@ -62,7 +57,7 @@ void AddInsurer(core::Session& session)
 bool DeleteInsurer(core::Session& session)
 {
     Table& insurers = session.table(kInsurerTable);
-    if (!hasCurrentRow(insurers))
+    if (!insurers.hasCurrentRow())
         return false;
     if (session.dialogs().message(QStringLiteral("Wollen Sie diesen Eintrag löschen ?"), QString(),
                                   ui::Buttons::YesNo)

@@ -23,22 +23,6 @@ namespace {
 const QString kNumber = QStringLiteral("GutachtenNr");
 const QString kRowId = QStringLiteral("Nr");
 
-const std::pair<const char*, const char*> kClientFromCustomer[] = {
-    {"KundenNr", "KundenNr"},
-    {"Firma_AG", "Firma_AST"},
-    {"Vorname_AG", "Vorname_Anspruchsteller_AST"},
-    {"Nachname_AG", "Nachname_Anspruchsteller_AST"},
-    {"Strasse_Nr_AG", "Strasse_AST"},
-    {"Ort_AG", "Ort_AST"},
-    {"Postleitzahl_AG", "Postleitzahl_AST"},
-    {"Anrede_AG", "Anrede_Anspruchsteller_AST"},
-};
-
-bool hasCurrentRow(const Table& table)
-{
-    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
-}
-
 using Row = QVector<QPair<QString, QVariant>>;
 
 // The current row of `source` in the columns `target` also has, but `Nr`.
@@ -96,7 +80,7 @@ bool customerQuestion(core::Session& session, const Table& customers, const QStr
 
 bool requireCustomer(core::Session& session, const Table& customers, const QString& caption)
 {
-    if (hasCurrentRow(customers))
+    if (customers.hasCurrentRow())
         return true;
     session.dialogs().message(QStringLiteral("Bitte wählen Sie zuerst einen Kunden aus."), caption);
     return false;
@@ -113,7 +97,7 @@ void makeCurrent(core::Session& session, const QString& number, int customer)
 
 bool convert(core::Session& session, Table& source, Table& target, const QString& refusal)
 {
-    if (!hasCurrentRow(source))
+    if (!source.hasCurrentRow())
         return false;
     const Row row = sharedValues(source, target);
     const QString number = source.value(kNumber).toString();
@@ -141,10 +125,9 @@ QString NewOffer(core::Session& session)
                           QStringLiteral(" Möchten Sie für den folgenden Kunden ein neues Angebot anlegen :")))
         return {};
     Row row;
-    for (const auto& [to, from] : kClientFromCustomer) {
-        const QVariant v = customers.value(QString::fromLatin1(from));
-        set(row, QString::fromLatin1(to), std::strcmp(to, "KundenNr") == 0 ? v : QVariant(v.toString()));
-    }
+    set(row, QStringLiteral("KundenNr"), customers.value(QStringLiteral("KundenNr")));
+    for (const auto& [to, from] : ClientFromCustomerColumns())
+        set(row, to, customers.value(from).toString());
     core::FillGaFelderDruck(session);
 
     QString number;
@@ -169,7 +152,7 @@ int ShowCustomerOffers(core::Session& session)
 {
     Table& customers = session.table(kCustomerTable);
     Table& offers = session.table(QStringLiteral("TB_Angebote"));
-    const int customer = hasCurrentRow(customers) ? customers.value(QStringLiteral("KundenNr")).toInt() : 0;
+    const int customer = customers.hasCurrentRow() ? customers.value(QStringLiteral("KundenNr")).toInt() : 0;
     const int count = core::SetFilterAndCount(offers, db::Filter::eq(QStringLiteral("KundenNr"), customer));
     if (count == 0) {
         session.dialogs().message(QStringLiteral("Kein Angebot für diesen Kunden vorhanden !"),
@@ -186,7 +169,7 @@ int ShowCustomerOffers(core::Session& session)
 void ShowOfferDetails(core::Session& session)
 {
     Table& offers = session.table(QStringLiteral("TB_Angebote"));
-    if (!hasCurrentRow(offers))
+    if (!offers.hasCurrentRow())
         return;
     const QString number = offers.value(kNumber).toString();
     if (number.isEmpty())
@@ -214,7 +197,7 @@ QString CopyReportToCase(core::Session& session)
 {
     Table& customers = session.table(kCustomerTable);
     Table& reports = session.table(kReportTable);
-    if (!requireCustomer(session, customers, QStringLiteral("Vorgang Neu")) || !hasCurrentRow(reports))
+    if (!requireCustomer(session, customers, QStringLiteral("Vorgang Neu")) || !reports.hasCurrentRow())
         return {};
     if (!customerQuestion(
             session, customers,

@@ -23,11 +23,6 @@ const QString kLawyerTable = QStringLiteral("Anwalt");
 const QString kBookingTable = QStringLiteral("Buchungen_Lexware");
 const QString kBrokerNumber = QStringLiteral("VermittlerID");
 
-bool hasCurrentRow(const Table& table)
-{
-    return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
-}
-
 void beginEdit(Table& table)
 {
     if (table.state() == Table::State::Browse)
@@ -61,7 +56,7 @@ BrokerEdits brokerEdits(const Table& broker)
 void setReportBroker(core::Session& session, qint64 brokerNumber)
 {
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(reports))
+    if (!reports.hasCurrentRow())
         return;
     beginEdit(reports);
     reports.setValue(kBrokerNumber, brokerNumber);
@@ -93,9 +88,9 @@ void TakeOverClient(core::Session& session)
 {
     Table& reports = session.table(kReportTable);
     Table& customers = session.table(kCustomerTable);
-    if (!hasCurrentRow(reports))
+    if (!reports.hasCurrentRow())
         return;
-    const bool customer = hasCurrentRow(customers);
+    const bool customer = customers.hasCurrentRow();
     const QVector<TakeOverColumn>& columns = ClientTakeOverColumns();
     QVector<QString> values;
     for (const TakeOverColumn& c : columns)
@@ -114,7 +109,7 @@ bool ReleaseClient(core::Session& session)
         != ui::Answer::Yes)
         return false;
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(reports))
+    if (!reports.hasCurrentRow())
         return true;
     beginEdit(reports);
     for (const TakeOverColumn& c : ClientTakeOverColumns())
@@ -128,7 +123,7 @@ void TakeOverSalutation(core::Session& session)
 {
     Table& reports = session.table(kReportTable);
     Table& customers = session.table(kCustomerTable);
-    if (!hasCurrentRow(reports) || !hasCurrentRow(customers))
+    if (!reports.hasCurrentRow() || !customers.hasCurrentRow())
         return;
     const QString salutation = text(customers, "Anrede_Anspruchsteller_AST");
     beginEdit(reports);
@@ -148,7 +143,7 @@ bool TakeOverLawyer(core::Session& session)
 {
     Table& lawyers = session.table(kLawyerTable);
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(lawyers) || !hasCurrentRow(reports))
+    if (!lawyers.hasCurrentRow() || !reports.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(lawyers, "Nachname_RA"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
         != ui::Answer::Yes)
@@ -167,7 +162,7 @@ bool SaveLawyer(core::Session& session)
 {
     Table& lawyers = session.table(kLawyerTable);
     Table& reports = session.table(kReportTable);
-    if (!hasCurrentRow(reports))
+    if (!reports.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(reports, "Nachname_RA"), QStringLiteral("Speichern ?"), ui::Buttons::YesNo)
         != ui::Answer::Yes)
@@ -186,7 +181,7 @@ BrokerEdits ShowBroker(core::Session& session)
 {
     Table& reports = session.table(kReportTable);
     Table& broker = session.table(kBrokerTable);
-    const qint64 n = hasCurrentRow(reports) ? reports.value(kBrokerNumber).toLongLong() : 0;
+    const qint64 n = reports.hasCurrentRow() ? reports.value(kBrokerNumber).toLongLong() : 0;
     core::ClearFilterAndCount(broker);
     if (n != 0 && core::SetFilterAndCount(broker, brokers() && Filter::eq(kBrokerNumber, n)) > 0)
         return brokerEdits(broker);
@@ -250,7 +245,7 @@ bool SaveBroker(core::Session& session, const BrokerEdits& edits)
 bool TakeOverBroker(core::Session& session, BrokerEdits& edits)
 {
     Table& broker = session.table(kBrokerTable);
-    if (!hasCurrentRow(broker))
+    if (!broker.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(broker, "Nachname"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
         != ui::Answer::Yes)
@@ -263,7 +258,7 @@ bool TakeOverBroker(core::Session& session, BrokerEdits& edits)
 int FilterReportsOfBroker(core::Session& session)
 {
     Table& broker = session.table(kBrokerTable);
-    if (!hasCurrentRow(broker))
+    if (!broker.hasCurrentRow())
         return 0;
     return core::SetFilterAndCount(session.table(kReportTable),
                                    Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
@@ -287,7 +282,7 @@ qint64 PositiveAmountCents(const QString& text)
 bool BookBrokerPayment(core::Session& session)
 {
     Table& broker = session.table(kBrokerTable);
-    if (!hasCurrentRow(broker))
+    if (!broker.hasCurrentRow())
         return false;
     const QString brokerNumber = broker.value(kBrokerNumber).toString();
     const QString name = text(broker, "Vorname") + u' ' + text(broker, "Nachname");

@@ -126,6 +126,20 @@ QStringList NewCustomerColumns()
                   "Telefonnummer_AST"});
 }
 
+const QVector<std::pair<QString, QString>>& ClientFromCustomerColumns()
+{
+    static const QVector<std::pair<QString, QString>> columns = {
+        {QStringLiteral("Firma_AG"), QStringLiteral("Firma_AST")},
+        {QStringLiteral("Vorname_AG"), QStringLiteral("Vorname_Anspruchsteller_AST")},
+        {QStringLiteral("Nachname_AG"), QStringLiteral("Nachname_Anspruchsteller_AST")},
+        {QStringLiteral("Strasse_Nr_AG"), QStringLiteral("Strasse_AST")},
+        {QStringLiteral("Ort_AG"), QStringLiteral("Ort_AST")},
+        {QStringLiteral("Postleitzahl_AG"), QStringLiteral("Postleitzahl_AST")},
+        {QStringLiteral("Anrede_AG"), QStringLiteral("Anrede_Anspruchsteller_AST")},
+    };
+    return columns;
+}
+
 QStringList FeeColumns()
 {
     return names({"Gebuehr_Netto", "Gebuehr_Steuer", "Gebuehr_Brutto", "Feld3", "Forderung"});

@@ -57,6 +57,9 @@ QStringList PartyColumns(Party party);
 
 // The customer box of "Kunde Neu" (table `Kunden`).
 QStringList NewCustomerColumns();
+// The client columns a new case or offer takes from its customer: report
+// column, customer column.
+const QVector<std::pair<QString, QString>>& ClientFromCustomerColumns();
 // The fee calculation.
 QStringList FeeColumns();
 // The payment matching and the payment receipts.

@@ -73,6 +73,8 @@ public:
     int recordCount() const;
     int recNo() const;  // 0-based position of the current row, -1 when there is none
     bool isEmpty() const { return recordCount() == 0; }
+    // Open, not empty and standing on a row.
+    bool hasCurrentRow() const { return isOpen() && recNo() >= 0 && !isEmpty(); }
     bool eof() const;   // past the last row (or empty)
     bool bof() const;
     void first();
