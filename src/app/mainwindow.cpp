@@ -20,6 +20,7 @@
 #include "app/workshoppage.h"
 #include "core/session.h"
 #include "app/shutdown.h"
+#include "app/statuspage.h"
 #include "documents/pdfwriter.h"
 #include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     // control with the focus gets it.
     qApp->installEventFilter(this);
 
+    addPageBuilder(BuildSettlementHistoryPages);
     ChooseBranchAndYear();
 }
 

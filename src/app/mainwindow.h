@@ -86,6 +86,7 @@ public:
     // Targets registered for a start-up fill that did not exist when it ran.
     const QStringList& missingStartTargets() const { return m_missingStartTargets; }
     ui::Dialogs& dialogs() const { return *m_dialogs; }
+    shell::Desktop& desktop() const { return *m_desktop; }
     // A page of PageControl1 or PageControl2 by its object name; null when unknown.
     QWidget* page(const QString& name) const;
 
