@@ -905,4 +905,30 @@ TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)
     EXPECT_FALSE(window->PANEL_Passwort->isVisibleTo(window.get()));
 }
 
+// The history pages stand on "Status" and "Verlauf", their lists filled and
+// the statement controls hidden by the start-up.
+TEST_F(MainWindowTest, TheHistoryPagesStandOnStatusAndVerlauf)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    QWidget* status = zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Regulierungsverlauf"));
+    ASSERT_NE(status, nullptr);
+    auto* types = status->findChild<QComboBox*>(QStringLiteral("CB_RegulierungDocType"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->currentText(), QStringLiteral("0=Emailversand"));
+    EXPECT_EQ(types->count(), 4);
+    auto* addressees = status->findChild<QComboBox*>(QStringLiteral("CB_toAdressEvent"));
+    ASSERT_NE(addressees, nullptr);
+    EXPECT_EQ(addressees->itemText(3), QStringLiteral("3=Sonstige Adresse"));
+    for (const char* hidden : {"CB_toAdressEvent", "LB_AdressTo", "BBT_Stellungnahme", "Panel_AdressTo"})
+        EXPECT_TRUE(status->findChild<QWidget*>(QString::fromLatin1(hidden))->isHidden()) << hidden;
+    QWidget* verlauf = window->page(QStringLiteral("HelpPage"));
+    ASSERT_NE(verlauf, nullptr);
+    auto* sheets = verlauf->findChild<QTabWidget*>(QStringLiteral("PageControl10"));
+    ASSERT_NE(sheets, nullptr);
+    EXPECT_EQ(sheets->currentWidget()->objectName(), QStringLiteral("TabSheet9"));
+    EXPECT_NE(verlauf->findChild<QTableView*>(QStringLiteral("DBGrid21")), nullptr);
+    EXPECT_NE(verlauf->findChild<QPushButton*>(QStringLiteral("BitBtn30")), nullptr);
+}
+
 }  // namespace
