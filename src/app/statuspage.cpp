@@ -8,7 +8,6 @@
 #include "casefile/reportrecord.h"
 #include "casefile/settlementhistory.h"
 #include "core/session.h"
-#include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
@@ -252,10 +251,8 @@ void StatusPage::TBS_RegulierungsverlaufShow()
 
 void StatusPage::CB_RegulierungDocTypeChange()
 {
-    const QString gaNr = casefile::CurrentReportNumber(m_session);
-    if (gaNr.isEmpty())
+    if (!casefile::FilterReportHistory(m_session, *m_history, eventType()))
         return;
-    core::SetFilterAndCount(*m_history, casefile::ReportHistoryFilter(eventType(), gaNr));
     const int addressee = CB_toAdressEvent->currentIndex();
     const casefile::TypedAddress typed{Edit21->text(), Edit22->text(), Edit23->text(), Edit24->text(),
                                        Edit25->text(), Edit26->text(), Edit27->text()};

@@ -117,6 +117,15 @@ void ShowReportHistory(core::Session& session, Table& history, Table& documents,
     SetFilterAndCount(documents, Filter::eq(kId, firstEvent));
 }
 
+bool FilterReportHistory(core::Session& session, Table& history, const QString& type)
+{
+    const QString gaNr = CurrentReportNumber(session);
+    if (gaNr.isEmpty())
+        return false;
+    SetFilterAndCount(history, ReportHistoryFilter(type, gaNr));
+    return true;
+}
+
 qint64 AddReportEvent(core::Session& session, Table& history, const QString& type)
 {
     const QString gaNr = CurrentReportNumber(session);

@@ -75,6 +75,11 @@ db::Filter ReportHistoryFilter(const QString& type, const QString& gaNr);
 // `type`, and `documents` the documents of its first event (none when it has none).
 void ShowReportHistory(core::Session& session, db::Table& history, db::Table& documents, const QString& type);
 
+// The event type or the addressee changed: `history` lists the current
+// report's events of `type`; the documents stay as they are. False (and
+// nothing changed) without a current report.
+bool FilterReportHistory(core::Session& session, db::Table& history, const QString& type);
+
 // Appends an event of `type` to the current report: the claimant as contact,
 // today's date, not done. The user types the rest into the grid. Nothing
 // happens without a current report. Returns the new event's `id` (0 for none).
