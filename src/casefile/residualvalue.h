@@ -56,4 +56,13 @@ int TakeOverBidderAsked(core::Session& session);
 // created a report.
 int AddPresetBidders(core::Session& session, const QString& reportNumber);
 
+// The residual-value inquiry document of the current report ("Restwertanfrage"),
+// made by the document generator from the report, its bidders and the photos
+// saved in Druck/RW.
+class ResidualInquiryDocument {
+public:
+    virtual ~ResidualInquiryDocument() = default;
+    virtual void makeResidualInquiry(core::Session& session) = 0;
+};
+
 }  // namespace zav::casefile
