@@ -15,6 +15,7 @@
 #include "app/passwordpanel.h"
 #include "app/phototabspage.h"
 #include "app/quicksearchpanel.h"
+#include "app/residualvaluepage.h"
 #include "app/userinputdialog.h"
 #include "app/vehiclepage.h"
 #include "app/workshoppage.h"
@@ -368,6 +369,11 @@ void MainWindow::buildPages()
     photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
                                   page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
     photoTabs->registerHooks(m_hooks);
+    if (QWidget* residual = ui::findTabPage(PageControl2, QStringLiteral("TBS_Restwertanfrage"))) {
+        residualValuePage = new ResidualValuePage(*m_session, *m_dialogs, residual);
+        residual->layout()->addWidget(residualValuePage);
+        residualValuePage->registerHooks(m_hooks);
+    }
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

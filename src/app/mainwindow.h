@@ -46,6 +46,7 @@ class BrokerPage;
 class InsurancePage;
 class DeveloperTestPage;
 class PhotoTabsPage;
+class ResidualValuePage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -129,6 +130,8 @@ public:
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
     PhotoTabsPage* photoTabs = nullptr;
+    // "Restwert" on TBS_Restwertanfrage: bidders and the inquiry photos.
+    ResidualValuePage* residualValuePage = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page

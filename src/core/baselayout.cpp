@@ -39,6 +39,7 @@ QString BaseLayout::printFolder() const { return inBase(QStringLiteral("Druck"))
 QString BaseLayout::reportsFolder() const { return inBase(QStringLiteral("GA")); }
 QString BaseLayout::reportFoldersRoot() const { return inApp(QStringLiteral("GA")); }
 QString BaseLayout::templateFolder() const { return inApp(QStringLiteral("template")); }
+QString BaseLayout::residualPhotoFolder() const { return inApp(QStringLiteral("Druck/RW")); }
 
 const QStringList& BaseLayout::dataFolders()
 {

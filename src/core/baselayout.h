@@ -35,6 +35,8 @@ public:
     QString reportsFolder() const;      // <base>/GA, the fallback of a report's folder
     QString reportFoldersRoot() const;  // <program>/GA, where report folders are made
     QString templateFolder() const;     // <program>/template
+    // <program>/Druck/RW, where the photos of a residual-value inquiry are saved.
+    QString residualPhotoFolder() const;
 
     // The data folders the set-up makes in a base folder, relative to it.
     static const QStringList& dataFolders();

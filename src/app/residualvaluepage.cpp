@@ -1,0 +1,395 @@
+#include "residualvaluepage.h"
+
+#include "app/pagehooks.h"
+#include "casefile/reportrecord.h"
+#include "casefile/residualvalue.h"
+#include "core/session.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/tabpages.h"
+#include "platform/ui/tablemodel.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::app {
+
+namespace {
+
+using Column = ui::TableModel::Column;
+
+const QList<Column> kBidderColumns = {
+    {"ID", ""},         {"Firma", ""},  {"Vorname", ""},        {"Nachname", ""},
+    {"Telefonnummer", "Telefon"},       {"Preset", ""},         {"Inquiry", "Anfrage"},
+    {"EmailAdresse", "Email Adresse"},  {"Strasse_Nr", ""},     {"Postleitzahl", "PLZ"},
+    {"Ort", ""},
+};
+
+QPushButton* button(const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// The flag columns change by a click on the cell (DBGrid26CellClick), not by
+// the check box the grid would toggle itself.
+class NoToggleDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override
+    {
+        return false;
+    }
+};
+
+// Until the document generator exists, the button says so.
+class InquiryStandIn final : public casefile::ResidualInquiryDocument {
+public:
+    void makeResidualInquiry(core::Session& session) override
+    {
+        session.dialogs().message(QStringLiteral("Die Restwertanfrage kann in dieser Version noch nicht als Dokument "
+                                                 "erstellt werden."),
+                                  QStringLiteral("Restwertanfrage"));
+    }
+};
+
+}  // namespace
+
+ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_standIn(std::make_unique<InquiryStandIn>()),
+      m_document(m_standIn.get())
+{
+    setObjectName(QStringLiteral("ResidualValuePage"));
+
+    // "Bilder"
+    TabBilderRW = new QWidget;
+    TabBilderRW->setObjectName(QStringLiteral("TabBilderRW"));
+    btnLoadRWBilder = button("btnLoadRWBilder", QStringLiteral("Restwert Bilder neu laden"));
+    vergroessernRWClick = button("vergroessernRWClick", QStringLiteral("vergössern/bearbeiten"));
+    btnSaveRWPicsHD = button("btnSaveRWPicsHD", QStringLiteral("Speichern auf Festplatte"));
+    BBtn_Call_RWA = button("BBtn_Call_RWA", QStringLiteral("Restwertanfrage"));
+    BitBtn17 = button("BitBtn17", QStringLiteral("Restwertanfrage"));
+    BitBtn17->hide();
+    Image2 = new QLabel(TabBilderRW);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->hide();
+    ScrollBox3 = new QScrollArea;
+    ScrollBox3->setObjectName(QStringLiteral("ScrollBox3"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ScrollBox3_Inhalt"));
+    ScrollBox3->setWidget(content);
+    auto* photoButtons = new QHBoxLayout;
+    for (QPushButton* b : {btnLoadRWBilder, vergroessernRWClick, btnSaveRWPicsHD, BBtn_Call_RWA, BitBtn17})
+        photoButtons->addWidget(b);
+    photoButtons->addStretch();
+    auto* photoLayout = new QVBoxLayout(TabBilderRW);
+    photoLayout->addLayout(photoButtons);
+    photoLayout->addWidget(ScrollBox3, 1);
+
+    // "Restwertanbieter"
+    TabRestwertanfrage = new QWidget;
+    TabRestwertanfrage->setObjectName(QStringLiteral("TabRestwertanfrage"));
+    DBGrid26 = new QTableView;
+    DBGrid26->setObjectName(QStringLiteral("DBGrid26"));
+    DBGrid26->setToolTip(QStringLiteral("Auswahl durch Doppelclick "));
+    DBGrid26->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid26->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double click takes the bidder into the report; typing edits the cell.
+    DBGrid26->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed);
+    DBGrid26->verticalHeader()->setDefaultSectionSize(DBGrid26->fontMetrics().height() + 6);
+    m_bidders = new ui::TableModel(session.table(QStringLiteral("Vermittler")), dialogs, this);
+    m_bidders->setColumns(kBidderColumns);
+    m_bidders->bindSelection(DBGrid26);
+    auto* noToggle = new NoToggleDelegate(DBGrid26);
+    for (int c = 0; c < kBidderColumns.size(); ++c)
+        if (kBidderColumns[c].field == QLatin1String("Preset") || kBidderColumns[c].field == QLatin1String("Inquiry"))
+            DBGrid26->setItemDelegateForColumn(c, noToggle);
+    BBT_AddRWA = new QPushButton;
+    BBT_AddRWA->setObjectName(QStringLiteral("BBT_AddRWA"));
+    BBT_AddRWA->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    BBT_DelRWA = new QPushButton;
+    BBT_DelRWA->setObjectName(QStringLiteral("BBT_DelRWA"));
+    BBT_DelRWA->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+
+    db::Table& reports = session.table(casefile::kReportTable);
+    auto* fields = new QGridLayout;
+    for (int i = 1; i <= 3; ++i) {
+        const QString n = QString::number(i);
+        auto* memo = new QPlainTextEdit(TabRestwertanfrage);
+        memo->setObjectName(QStringLiteral("DBMemo_Restwert_Bieter") + n);
+        memo->setMaximumHeight(5 * memo->fontMetrics().height());
+        new ui::FieldBinding(reports, QStringLiteral("Restwert_Bieter") + n, memo, dialogs);
+        auto* value = new QLineEdit(TabRestwertanfrage);
+        value->setObjectName(QStringLiteral("DBEdit_Restwert") + n);
+        new ui::FieldBinding(reports, QStringLiteral("Restwert") + n, value, dialogs);
+        auto* disposal = new QLineEdit(TabRestwertanfrage);
+        disposal->setObjectName(QStringLiteral("DBEdit_Entsorgungskosten") + n);
+        disposal->setMaxLength(9);
+        new ui::FieldBinding(reports, QStringLiteral("Entsorgungskosten") + n, disposal, dialogs);
+        const int column = (i - 1) * 2;
+        fields->addWidget(new QLabel(QStringLiteral("Restwert Bieter ") + n), 0, column, 1, 2);
+        fields->addWidget(memo, 1, column, 1, 2);
+        fields->addWidget(value, 2, column, 1, 2);
+        fields->addWidget(new QLabel(QStringLiteral("Entsorgungskosten")), 3, column);
+        fields->addWidget(disposal, 3, column + 1);
+    }
+    auto* residual = new QLineEdit(TabRestwertanfrage);
+    residual->setObjectName(QStringLiteral("DBEdit_Restwert"));
+    new ui::FieldBinding(reports, QStringLiteral("Restwert"), residual, dialogs);
+    fields->addWidget(new QLabel(QStringLiteral("Restwert")), 4, 0);
+    fields->addWidget(residual, 4, 1);
+
+    auto* gridButtons = new QVBoxLayout;
+    gridButtons->addWidget(BBT_AddRWA);
+    gridButtons->addWidget(BBT_DelRWA);
+    gridButtons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(DBGrid26, 1);
+    top->addLayout(gridButtons);
+    auto* bidderLayout = new QVBoxLayout(TabRestwertanfrage);
+    bidderLayout->addLayout(top, 1);
+    bidderLayout->addLayout(fields);
+
+    TabRestwertboersen = new QWidget;
+    TabRestwertboersen->setObjectName(QStringLiteral("TabRestwertboersen"));
+
+    PageControlRestwert = new QTabWidget(this);
+    PageControlRestwert->setObjectName(QStringLiteral("PageControlRestwert"));
+    PageControlRestwert->addTab(TabBilderRW, QStringLiteral("Bilder"));
+    PageControlRestwert->addTab(TabRestwertanfrage, QStringLiteral("Restwertanbieter"));
+    PageControlRestwert->addTab(TabRestwertboersen, QStringLiteral("Restwertboersen"));
+    ui::setTabShown(TabRestwertboersen, false);
+    PageControlRestwert->setCurrentWidget(TabBilderRW);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControlRestwert);
+
+    ui::connectGuarded(btnLoadRWBilder, &QPushButton::clicked, this, dialogs,
+                       [this] { btnLoadRWBilderClick(PhotoMode::Replace); });
+    ui::connectGuarded(btnSaveRWPicsHD, &QPushButton::clicked, this, dialogs, [this] { btnSaveRWPicsHDClick(); });
+    ui::connectGuarded(vergroessernRWClick, &QPushButton::clicked, this, dialogs, [this] { vergroessernClick(); });
+    ui::connectGuarded(BBtn_Call_RWA, &QPushButton::clicked, this, dialogs, [this] { BBtn_Call_RWAClick(); });
+    ui::connectGuarded(BBT_AddRWA, &QPushButton::clicked, this, dialogs, [this] { BBT_AddRWAClick(); });
+    ui::connectGuarded(BBT_DelRWA, &QPushButton::clicked, this, dialogs, [this] { BBT_DelRWAClick(); });
+    ui::connectGuarded(DBGrid26, &QTableView::clicked, this, dialogs,
+                       [this](const QModelIndex& index) { DBGrid26CellClick(index.column()); });
+    ui::connectGuarded(DBGrid26, &QTableView::doubleClicked, this, dialogs, [this] { DBGrid26DblClick(); });
+    ui::connectGuarded(PageControlRestwert, &QTabWidget::currentChanged, this, dialogs, [this](int index) {
+        if (PageControlRestwert->widget(index) == TabBilderRW)
+            btnLoadRWBilderClick(PhotoMode::Show);
+        else if (PageControlRestwert->widget(index) == TabRestwertanfrage)
+            TabRestwertanfrageShow();
+    });
+}
+
+ResidualValuePage::~ResidualValuePage() = default;
+
+void ResidualValuePage::registerHooks(PageHooks& hooks)
+{
+    // The report page of the report tab that holds this page.
+    auto refresh = [this] {
+        if (m_session.isConnected() && shownOnReportTab())
+            TBS_RestwertanfrageShow();
+    };
+    hooks.onReportSelected(refresh);
+    hooks.onCustomerSelected(refresh);
+    int index = -1;
+    if (QTabWidget* reportTabs = ui::tabControlOf(parentWidget(), &index)) {
+        ui::connectGuarded(reportTabs, &QTabWidget::currentChanged, this, m_dialogs, [this, reportTabs](int i) {
+            if (reportTabs->widget(i) == parentWidget())
+                TBS_RestwertanfrageShow();
+        });
+    }
+}
+
+void ResidualValuePage::setInquiryDocument(casefile::ResidualInquiryDocument* document)
+{
+    m_document = document ? document : m_standIn.get();
+}
+
+bool ResidualValuePage::shownOnReportTab() const
+{
+    int index = -1;
+    const QTabWidget* tabs = ui::tabControlOf(parentWidget(), &index);
+    return tabs && tabs->currentIndex() == index;
+}
+
+void ResidualValuePage::TBS_RestwertanfrageShow()
+{
+    if (PageControlRestwert->currentWidget() == TabRestwertanfrage)
+        TabRestwertanfrageShow();
+    else
+        btnLoadRWBilderClick(PhotoMode::Show);
+}
+
+void ResidualValuePage::TabRestwertanfrageShow()
+{
+    casefile::ShowBidders(m_session);
+}
+
+void ResidualValuePage::BBT_AddRWAClick()
+{
+    casefile::AddBidder(m_session);
+}
+
+void ResidualValuePage::BBT_DelRWAClick()
+{
+    casefile::DeleteBidder(m_session);
+}
+
+void ResidualValuePage::DBGrid26CellClick(int column)
+{
+    casefile::ToggleBidderFlag(m_session, m_bidders->fieldName(column));
+}
+
+void ResidualValuePage::DBGrid26DblClick()
+{
+    casefile::TakeOverBidderAsked(m_session);
+}
+
+void ResidualValuePage::btnLoadRWBilderClick(PhotoMode mode)
+{
+    if (mode == PhotoMode::Replace)
+        photos::ReplaceResidualPhotos(m_session);
+    clearGrid();
+    m_set = photos::LoadResidualPhotos(m_session);
+    buildGrid();
+    if (mode == PhotoMode::Save)
+        photos::SaveResidualPhotos(m_session, m_set, m_session.layout().residualPhotoFolder());
+}
+
+void ResidualValuePage::btnSaveRWPicsHDClick()
+{
+    btnLoadRWBilderClick(PhotoMode::Save);
+}
+
+void ResidualValuePage::refreshPhotos()
+{
+    ui::guard(m_dialogs, [this] { btnLoadRWBilderClick(PhotoMode::Show); });
+}
+
+void ResidualValuePage::BBtn_Call_RWAClick()
+{
+    m_document->makeResidualInquiry(m_session);
+}
+
+void ResidualValuePage::vergroessernClick()
+{
+    if (!thumbnail(SelectedPictureIndex) || !m_editorHook)
+        return;
+    ResidualPhotoEdit edit;
+    for (const photos::ResidualPhoto& p : m_set.photos)
+        edit.set.push_back(photos::PhotoIdentity{p.row.key, p.row.sourcePath, std::nullopt});
+    edit.index = SelectedPictureIndex;
+    edit.photo = edit.set[size_t(SelectedPictureIndex)];
+    edit.bildId = m_set.photos[size_t(SelectedPictureIndex)].row.bildId;
+    m_editorHook(edit);
+}
+
+QLabel* ResidualValuePage::thumbnail(int index) const
+{
+    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].image.data() : nullptr;
+}
+
+QLineEdit* ResidualValuePage::caption(int index) const
+{
+    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].caption.data() : nullptr;
+}
+
+void ResidualValuePage::clearGrid()
+{
+    for (Entry& e : m_entries) {
+        delete e.caption.data();
+        delete e.image.data();
+    }
+    m_entries.clear();
+    m_set = photos::ResidualPhotoSet{};
+    SelectedPictureIndex = 0;
+    SelectedPictureId = 0;
+    ScrollBox3->widget()->resize(0, 0);
+}
+
+void ResidualValuePage::buildGrid()
+{
+    QWidget* content = ScrollBox3->widget();
+    for (const photos::ResidualPhoto& photo : m_set.photos) {
+        const QPoint at = photos::ThumbnailPosition(photo.index, photos::kResidualColumns, photos::kResidualRowStep,
+                                                    photos::kResidualThumbnailWidth);
+        const QString suffix = QStringLiteral("_%1_%2").arg(photo.index).arg(photo.row.bildId);
+        auto* image = new QLabel(content);
+        image->setObjectName(QStringLiteral("Fahrzeugbild") + suffix);
+        image->setScaledContents(true);
+        image->setPixmap(QPixmap::fromImage(photo.thumbnail));
+        image->setGeometry(at.x(), at.y(), photo.thumbnail.width(), photo.thumbnail.height());
+        image->installEventFilter(this);
+        image->show();
+
+        auto* edit = new QLineEdit(content);
+        edit->setObjectName(QStringLiteral("Abbildung") + suffix);
+        edit->setText(photo.row.caption);
+        edit->setReadOnly(true);  // captions are changed on the photo tabs
+        edit->move(at.x(), at.y() + photo.thumbnail.height() + 10);
+        edit->hide();
+
+        m_entries.push_back(Entry{image, edit});
+        content->resize(std::max(content->width(), at.x() + photos::kResidualThumbnailWidth + 60),
+                        std::max(content->height(), at.y() + photos::kResidualRowStep + 40));
+    }
+}
+
+bool ResidualValuePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (watched == m_entries[i].image.data()) {
+                const int index = int(i);
+                ui::guard(m_dialogs, [&] { SelectPicture(index); });
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResidualValuePage::SelectPicture(int index)
+{
+    QLabel* clicked = thumbnail(index);
+    if (!clicked)
+        return;
+    if (QLabel* previous = thumbnail(SelectedPictureIndex); previous && previous != clicked) {
+        previous->resize(photos::kResidualThumbnailWidth,
+                         previous->height() * photos::kResidualThumbnailWidth / std::max(1, previous->width()));
+        if (QLineEdit* edit = caption(SelectedPictureIndex))
+            edit->hide();
+    }
+    SelectedPictureIndex = index;
+    SelectedPictureId = m_set.photos[size_t(index)].row.bildId;
+    if (clicked->width() != 150)
+        clicked->resize(150, clicked->height() * 150 / std::max(1, clicked->width()));
+    clicked->raise();
+    QLineEdit* edit = caption(index);
+    edit->move(edit->x(), clicked->y() + clicked->height() + 10);
+    edit->resize(150, 20);
+    edit->show();
+}
+
+}  // namespace zav::app

@@ -1,0 +1,132 @@
+#pragma once
+
+// The report page "Restwert" (`TBS_Restwertanfrage`): the sub-page "Bilder"
+// (`TabBilderRW`) with the photo set of the residual-value inquiry, and
+// "Restwertanbieter" (`TabRestwertanfrage`) with the bidders (`DBGrid26`) and
+// the report's bidder and value fields; "Restwertboersen" is hidden. Each
+// handler calls one routine of casefile/residualvalue or photos/residualphotos.
+//
+// Order of use: construct once the session is connected, into the report
+// page; registerHooks(); setEditorHook() once the photo editor exists, and
+// call refreshPhotos() after the editor saved.
+
+#include "photos/phototables.h"
+#include "photos/residualphotos.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+class TableModel;
+}
+namespace zav::casefile {
+class ResidualInquiryDocument;
+}
+
+namespace zav::app {
+
+class PageHooks;
+
+// What "vergössern/bearbeiten" hands to the photo editor: the selected photo
+// and the set it belongs to, in the order shown.
+struct ResidualPhotoEdit {
+    QString table = QStringLiteral("tblBilderBLOB2k");
+    photos::PhotoIdentity photo;
+    int bildId = 0;
+    int index = 0;                              // of `photo` in `set`
+    std::vector<photos::PhotoIdentity> set;
+};
+
+class ResidualValuePage : public QWidget {
+    Q_OBJECT
+public:
+    ResidualValuePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~ResidualValuePage() override;
+
+    // The photos follow the report selection while the page is shown.
+    void registerHooks(PageHooks& hooks);
+
+    using EditorHook = std::function<void(const ResidualPhotoEdit&)>;
+    void setEditorHook(EditorHook hook) { m_editorHook = std::move(hook); }
+    // Replaces the stand-in that says the document cannot be made yet.
+    void setInquiryDocument(casefile::ResidualInquiryDocument* document);
+
+    enum class PhotoMode { Show, Replace, Save };
+
+    // The handlers, as the user triggers them.
+    void TBS_RestwertanfrageShow();
+    void TabRestwertanfrageShow();
+    void BBT_AddRWAClick();
+    void BBT_DelRWAClick();
+    void DBGrid26CellClick(int column);
+    void DBGrid26DblClick();
+    void btnLoadRWBilderClick(PhotoMode mode);
+    void btnSaveRWPicsHDClick();
+    void vergroessernClick();
+    void BBtn_Call_RWAClick();
+    void SelectPicture(int index);
+
+    const photos::ResidualPhotoSet& photoSet() const { return m_set; }
+    QLabel* thumbnail(int index) const;
+    QLineEdit* caption(int index) const;
+    int SelectedPictureIndex = 0;
+    int SelectedPictureId = 0;
+
+    QTabWidget* PageControlRestwert = nullptr;
+    QWidget* TabBilderRW = nullptr;
+    QWidget* TabRestwertanfrage = nullptr;
+    QWidget* TabRestwertboersen = nullptr;
+    QScrollArea* ScrollBox3 = nullptr;
+    QPushButton* btnLoadRWBilder = nullptr;
+    QPushButton* vergroessernRWClick = nullptr;
+    QPushButton* btnSaveRWPicsHD = nullptr;
+    QPushButton* BBtn_Call_RWA = nullptr;
+    QPushButton* BitBtn17 = nullptr;
+    QLabel* Image2 = nullptr;
+    QTableView* DBGrid26 = nullptr;
+    QPushButton* BBT_AddRWA = nullptr;
+    QPushButton* BBT_DelRWA = nullptr;
+
+public slots:
+    // The photo editor saved a photo of the set: the grid is built again.
+    void refreshPhotos();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QLabel> image;
+        QPointer<QLineEdit> caption;
+    };
+    void clearGrid();
+    void buildGrid();
+    bool shownOnReportTab() const;
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    ui::TableModel* m_bidders = nullptr;
+    photos::ResidualPhotoSet m_set;
+    std::vector<Entry> m_entries;
+    EditorHook m_editorHook;
+    std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
+    casefile::ResidualInquiryDocument* m_document = nullptr;
+};
+
+}  // namespace zav::app
