@@ -16,6 +16,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
+namespace zav::billing {
+class FeeTablePage;
+}
+
 namespace zav::ui {
 class Dialogs;
 class Progress;
@@ -46,6 +50,7 @@ class BrokerPage;
 class InsurancePage;
 class DeveloperTestPage;
 class PhotoTabsPage;
+class FieldMappingPage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -128,6 +133,8 @@ public:
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
     PhotoTabsPage* photoTabs = nullptr;
+    FieldMappingPage* fieldMappingPage = nullptr;  // DAT Import, AudaTex keys, SD3 Mapping
+    billing::FeeTablePage* feeTablePage = nullptr;  // BVSK on the configuration tab
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
