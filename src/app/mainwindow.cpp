@@ -7,6 +7,8 @@
 #include "app/customerlistpage.h"
 #include "app/dbrepair.h"
 #include "app/developertestpage.h"
+#include "app/fieldmappingpage.h"
+#include "billing/feetablepage.h"
 #include "app/fontzoompanel.h"
 #include "app/insurancepage.h"
 #include "app/login.h"
@@ -366,6 +368,12 @@ void MainWindow::buildPages()
     buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
     developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
+    fieldMappingPage = new FieldMappingPage(*m_session, *m_dialogs, developerTestPage->PageControl8,
+                                            developerTestPage->AudaImport, configurationPage->PC_Konfiguration);
+    fieldMappingPage->setParent(this);
+    fieldMappingPage->hide();
+    fieldMappingPage->registerHooks(m_hooks);
+    feeTablePage = new billing::FeeTablePage(*m_session, *m_dialogs, configurationPage->PC_Konfiguration);
     photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
                                   page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
     photoTabs->registerHooks(m_hooks);

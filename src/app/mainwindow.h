@@ -16,6 +16,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
+namespace zav::billing {
+class FeeTablePage;
+}
+
 namespace zav::ui {
 class Dialogs;
 class Progress;
@@ -47,6 +51,7 @@ class InsurancePage;
 class DeveloperTestPage;
 class PhotoTabsPage;
 class ResidualValuePage;
+class FieldMappingPage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -132,6 +137,8 @@ public:
     PhotoTabsPage* photoTabs = nullptr;
     // "Restwert" on TBS_Restwertanfrage: bidders and the inquiry photos.
     ResidualValuePage* residualValuePage = nullptr;
+    FieldMappingPage* fieldMappingPage = nullptr;  // DAT Import, AudaTex keys, SD3 Mapping
+    billing::FeeTablePage* feeTablePage = nullptr;  // BVSK on the configuration tab
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
