@@ -362,7 +362,7 @@ void MainWindow::buildPages()
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
     buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
-    developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
+    developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")), m_desktop);
     photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
                                   page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
     photoTabs->registerHooks(m_hooks);
