@@ -13,6 +13,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <ostream>
+
+// Texts as text in the failure messages of the tests.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace zav::test {
 
 // A .docx with `body` as the content of w:body (a section follows), and a
