@@ -40,6 +40,14 @@ inline const QString kRepairTemplate = QStringLiteral("Vorlage-QEP-Standard-Repa
 inline const QString kTotalLossTemplate = QStringLiteral("Vorlage-QEP-Standard-Totalschaden.docx");
 // The template of the test tab's button "Word".
 inline const QString kTestTemplate = QStringLiteral("GA20110726-612-201100127.docx");
+// Fixed templates and the suffixes of their documents (PrepareDocFromTemplate):
+// the repair confirmation, the residual-value inquiry and the invoices.
+inline const QString kRepairConfirmationTemplate = QStringLiteral("Reparaturbestätigung-Vorlage-QEP.docx");
+inline const QString kRepairConfirmationSuffix = QStringLiteral("RepBest.docx");
+inline const QString kResidualValueTemplate = QStringLiteral("RestwertanfrageTmp.docx");
+inline const QString kResidualValueSuffix = QStringLiteral("-RWA.docx");
+inline const QString kInvoiceTemplate = QStringLiteral("Vorlage-GA-Rechnung.docx");
+inline const QString kInvoiceSuffix = QStringLiteral("-Rechnung.docx");
 // The filter of every save dialog of a document.
 inline const QString kDocumentFilter = QStringLiteral("Auswahl Verzeichnis (*.docx)");
 

@@ -216,14 +216,14 @@ TEST_F(DocumentFileTest, FixedTemplateGetsItsSuffixBesideWordDatei)
 {
     // No WordDatei: the bare name in the report's folder.
     dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei", {});
-    EXPECT_EQ(PrepareDocFromTemplate(session, "RepBest-Vorlage.docx", "RepBest.docx"), QString());
+    EXPECT_EQ(PrepareDocFromTemplate(session, "RepBest-Vorlage.docx", kRepairConfirmationSuffix), QString());
     EXPECT_EQ(dialogs.shown().first().defaultText, inCase("GA000123RepBest.docx"));
 
     // A document beside WordDatei is taken as it is, whatever the template.
     setReport("WordDatei", QDir(base.root()).filePath("GA000123.docx"));
     const QString beside = QDir(base.root()).filePath("GA000123-RWA.docx");
     writeFile(beside, "da");
-    EXPECT_EQ(PrepareDocFromTemplate(session, "GibtEsNicht.docx", "-RWA.docx"), beside);
+    EXPECT_EQ(PrepareDocFromTemplate(session, "GibtEsNicht.docx", kResidualValueSuffix), beside);
     EXPECT_EQ(mergeRows(), 1);
 
     dialogs.expectMessage("Die Word-Vorlage wurde nicht gefunden ! Erstellen Sie ggf. die Vorlage und legen es im "
