@@ -134,6 +134,20 @@ TEST_F(HeaderFooterTest, HeaderWithTableGetsTheLogoInItsFirstCellOnly)
     EXPECT_TRUE(test::packageProblems(file).isEmpty()) << test::packageProblems(file).join('\n').toStdString();
 }
 
+TEST_F(HeaderFooterTest, TablesInsideContentControlsAreTheHeaderAndFooterTables)
+{
+    logo("Firmenlogo.jpg", templates);
+    footerLine(2, "zwei");
+    test::writeDocx(file, test::para("Text"),
+                    test::inContentControl(test::table({QStringList{"alt", "Büro"}})) + test::para({}),
+                    test::inContentControl(kFooter5x5));
+    const QJsonObject read = fill();
+    EXPECT_EQ(test::tableTexts(read["header"]["tables"][0]), (Rows{QStringList{"", "Büro"}}));
+    EXPECT_EQ(read["header"]["tables"].toArray().size(), 1);
+    EXPECT_EQ(read["header"]["pictures"].toArray().size(), 1);
+    EXPECT_EQ(test::tableTexts(read["footer"]["tables"][0])[0][1], "zwei");
+}
+
 TEST_F(HeaderFooterTest, HeaderWithoutTableGetsAOneCellTableForTheLogo)
 {
     logo("Firmenlogo.jpg", templates);
