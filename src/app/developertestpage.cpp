@@ -2,6 +2,8 @@
 
 #include "app/developertools.h"
 #include "core/session.h"
+#include "documents/documentfile.h"
+#include "platform/shell/shell.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
 
@@ -40,9 +42,13 @@ QWidget* addPage(QTabWidget* control, const QString& name, const QString& captio
 
 }  // namespace
 
-DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host)
-    : QWidget(host), m_session(session), m_host(host)
+DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Desktop* desktop)
+    : QWidget(host), m_session(session), m_host(host), m_desktop(desktop)
 {
+    if (!m_desktop) {
+        m_ownDesktop = std::make_unique<shell::SystemDesktop>();
+        m_desktop = m_ownDesktop.get();
+    }
     setObjectName(QStringLiteral("DeveloperTestPage"));
     ui::Dialogs& dialogs = m_session.dialogs();
     PageControl8 = named<QTabWidget>(QStringLiteral("PageControl8"));
@@ -97,9 +103,15 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host)
     Button25 = named<QPushButton>(QStringLiteral("Button25"), QStringLiteral("Button25"));
     Button25->setToolTip(QStringLiteral("Bezahlt-Status des Gutachtens umschalten (nur bei geöffneter "
                                         "Administrator-Sperre)"));
+    CallMsWord = named<QPushButton>(QStringLiteral("CallMsWord"), QStringLiteral("Word"));
+    CallMsWord->setToolTip(QStringLiteral("Word-Dokument des Gutachtens aus der Testvorlage anlegen und öffnen"));
     auto* reportLayout = new QVBoxLayout(TabSheet15);
     reportLayout->addWidget(DBGrid62, 1);
-    reportLayout->addWidget(Button25, 0, Qt::AlignLeft);
+    auto* reportButtons = new QHBoxLayout;
+    reportButtons->addWidget(Button25);
+    reportButtons->addWidget(CallMsWord);
+    reportButtons->addStretch(1);
+    reportLayout->addLayout(reportButtons);
     TabSheet15->installEventFilter(this);
 
     // AudaTex Import: the element names of the XML read test
@@ -119,7 +131,10 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host)
     ui::connectGuarded(DBGrid62->horizontalHeader(), &QHeaderView::sectionClicked, this, dialogs,
                        [this](int column) { DBGrid62TitleClick(column); });
     ui::connectGuarded(Button25, &QPushButton::clicked, this, dialogs, [this] { Button25Click(); });
+    ui::connectGuarded(CallMsWord, &QPushButton::clicked, this, dialogs, [this] { CallMsWordClick(); });
 }
+
+DeveloperTestPage::~DeveloperTestPage() = default;
 
 bool DeveloperTestPage::eventFilter(QObject* watched, QEvent* event)
 {
@@ -162,6 +177,11 @@ void DeveloperTestPage::DBGrid62TitleClick(int column)
 void DeveloperTestPage::Button25Click()
 {
     TogglePaidFlag(m_session);
+}
+
+void DeveloperTestPage::CallMsWordClick()
+{
+    documents::CallMsWord(m_session, *m_desktop);
 }
 
 }  // namespace zav::app

@@ -4,9 +4,12 @@
 // scramble tools ("SaveUserData", `TabSheet3`), the sortable report grid with
 // the paid-flag toggle ("XML Read", `TabSheet15`) and the AudaTex page's memo
 // `Memo9`. Showing the tab filters the claim history to its to-dos. Other
-// subsystems add their trial pages to `PageControl8`.
+// subsystems add their trial pages to `PageControl8`. The button `CallMsWord`
+// ("Word") makes the current report's Word document from the test template.
 
 #include <QWidget>
+
+#include <memory>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,20 +20,26 @@ class QTableView;
 namespace zav::core {
 class Session;
 }
+namespace zav::shell {
+class Desktop;
+}
 
 namespace zav::app {
 
 class DeveloperTestPage : public QWidget {
     Q_OBJECT
 public:
-    // Builds the pages into `host` (the page `TBS_Test`) and follows its showing.
-    DeveloperTestPage(core::Session& session, QWidget* host);
+    // Builds the pages into `host` (the page `TBS_Test`) and follows its
+    // showing. Documents open with `desktop` (the real desktop when null).
+    DeveloperTestPage(core::Session& session, QWidget* host, shell::Desktop* desktop = nullptr);
+    ~DeveloperTestPage() override;
 
     void TBS_TestShow();
     void Button7Click();
     void Button21Click();
     void DBGrid62TitleClick(int column);
     void Button25Click();
+    void CallMsWordClick();
 
     QTabWidget* PageControl8 = nullptr;
     QWidget* TabSheet3 = nullptr;
@@ -45,6 +54,7 @@ public:
     QWidget* TabSheet15 = nullptr;
     QTableView* DBGrid62 = nullptr;
     QPushButton* Button25 = nullptr;
+    QPushButton* CallMsWord = nullptr;
     QWidget* AudaImport = nullptr;
     QPlainTextEdit* Memo9 = nullptr;
 
@@ -54,6 +64,8 @@ protected:
 private:
     core::Session& m_session;
     QWidget* m_host;
+    std::unique_ptr<shell::Desktop> m_ownDesktop;
+    shell::Desktop* m_desktop;
 };
 
 }  // namespace zav::app

@@ -367,7 +367,7 @@ void MainWindow::buildPages()
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
     buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
-    developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")));
+    developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")), m_desktop);
     fieldMappingPage = new FieldMappingPage(*m_session, *m_dialogs, developerTestPage->PageControl8,
                                             developerTestPage->AudaImport, configurationPage->PC_Konfiguration);
     fieldMappingPage->setParent(this);

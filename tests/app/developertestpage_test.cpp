@@ -4,11 +4,14 @@
 #include "core/systemstore.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/shell/shell.h"
 #include "support/sessionfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +211,44 @@ TEST_F(FontZoomTest, ControlsMadeLaterGetTheZoomAndTheEndsStop)
     zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
     EXPECT_EQ(grown(laterLabel), 11);
     EXPECT_EQ(grown(label), 11);
+}
+
+// A desktop that notes the files it is asked to open.
+class NotingDesktop final : public zav::shell::Desktop {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toLocalFile();
+        return true;
+    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+    QStringList opened;
+};
+
+TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplateAndOpensIt)
+{
+    const QString templates = QDir(base.root()).filePath("template");
+    QDir().mkpath(templates);
+    QFile tpl(QDir(templates).filePath("GA20110726-612-201100127.docx"));
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("Vorlage");
+    tpl.close();
+    NotingDesktop desktop;
+    QWidget wordHost;
+    new QVBoxLayout(&wordHost);
+    auto* wordPage = new DeveloperTestPage(session, &wordHost, &desktop);
+    auto* button = wordPage->findChild<QPushButton*>("CallMsWord");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Word");
+
+    const QString target = QDir(base.root()).filePath("Gutachten.docx");
+    dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum anlegen der Word-Datei    ", target);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(tpl.fileName(), "Dateipfad quelle :");
+    button->click();
+    dialogs.verify();
+    EXPECT_EQ(desktop.opened, QStringList{target});
+    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
 }
 
 }  // namespace

@@ -1,0 +1,298 @@
+#include "documentfile.h"
+
+#include "core/filehelpers.h"
+#include "core/mergetable.h"
+#include "core/session.h"
+#include "core/systemstore.h"
+#include "platform/base/plainname.h"
+#include "platform/db/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace zav::documents {
+
+using core::Session;
+using db::Filter;
+using db::Table;
+
+namespace {
+
+const QString kReportTitle =
+    QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtens als Word-Datei");
+const QString kSourceCaption = QStringLiteral("Dateipfad quelle :");
+const QString kExistsCaption = QStringLiteral("Die Datei existiert bereits");
+
+Table& reports(Session& session) { return session.table(QStringLiteral("gafelder1")); }
+
+// The report number with separators made harmless: it becomes a file name.
+QString numberForFileName(const QString& text)
+{
+    QString name = text;
+    name.replace(u'/', u'-').replace(u'\\', u'-');
+    return name;
+}
+
+bool haveReport(Session& session)
+{
+    if (reports(session).hasCurrentRow())
+        return true;
+    session.dialogs().message(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Word-Dokument"));
+    return false;
+}
+
+// The template file that a setting's value names: its last part (stored
+// paths may carry a Windows or Linux folder) in the template folder. nullopt
+// after a message when the value would leave the folder ("..") or names none.
+std::optional<QString> templateFileOf(Session& session, const QString& value)
+{
+    const QStringList parts = QString(value).replace(u'\\', u'/').split(u'/');
+    const QString name = parts.last();
+    if (parts.contains(QStringLiteral("..")) || !IsPlainFolderName(name)) {
+        session.dialogs().message(QStringLiteral("Die Word-Vorlage \"") + value
+                                      + QStringLiteral("\" liegt nicht im Ordner template und wird nicht verwendet."),
+                                  QStringLiteral("Word-Vorlage"));
+        return std::nullopt;
+    }
+    return QDir(session.layout().templateFolder()).filePath(name);
+}
+
+QString settingValue(Session& session, const QString& feld, const QString& label)
+{
+    return core::GetSystemText(session.system(),
+                               Filter::eq(QStringLiteral("Feld"), feld) && Filter::eq(QStringLiteral("Label"), label),
+                               QStringLiteral("WertText"));
+}
+
+enum class Copied { Made, Existed, Failed };
+
+// Copies the template without ever replacing a file. A failure other than an
+// existing target is shown here.
+Copied copyTemplate(Session& session, const QString& templatePath, const QString& target)
+{
+    if (QFileInfo::exists(target))
+        return Copied::Existed;
+    QString reason;
+    if (!QFileInfo(templatePath).isFile()) {
+        reason = QStringLiteral("Die Vorlage existiert nicht.");
+    } else if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
+        reason = QStringLiteral("Der Zielordner existiert nicht.");
+    } else {
+        QFile source(templatePath);
+        if (source.copy(target)) {
+            // The copy is the user's document, also when the template is write-protected.
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+            return Copied::Made;
+        }
+        if (QFileInfo::exists(target))
+            return Copied::Existed;
+        reason = source.errorString();
+    }
+    session.dialogs().message(QStringLiteral("Die Vorlage ") + templatePath + QStringLiteral(" konnte nicht nach ")
+                                  + target + QStringLiteral(" kopiert werden: ") + reason,
+                              QStringLiteral("Fehler"));
+    return Copied::Failed;
+}
+
+// The first steps of the report document: the print date, and the existing
+// `WordDatei` when there is one.
+QString existingReportDocument(Session& session)
+{
+    Table& report = reports(session);
+    if (report.value(QStringLiteral("Druckdatum")).isNull()) {
+        report.edit();
+        report.setValue(QStringLiteral("Druckdatum"), session.now().date());
+        report.post();
+    }
+    const QString wordFile = report.value(QStringLiteral("WordDatei")).toString();
+    return !wordFile.isEmpty() && QFileInfo(wordFile).isFile() ? wordFile : QString();
+}
+
+// Copies the report document's template to the chosen path and records it in
+// `WordDatei`; false when the copy failed.
+bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    switch (copyTemplate(session, templatePath, chosen)) {
+    case Copied::Made:
+        dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
+        break;
+    case Copied::Existed:
+        dialogs.message(chosen, kExistsCaption);
+        break;
+    case Copied::Failed:
+        return false;
+    }
+    dialogs.message(templatePath, kSourceCaption);
+    Table& report = reports(session);
+    report.edit();
+    report.setValue(QStringLiteral("WordDatei"), chosen);
+    report.post();
+    return true;
+}
+
+}  // namespace
+
+QString TemplateLabelOfEntry(const QString& entry, int position)
+{
+    return QString(entry).remove(QString::number(position) + u'=');
+}
+
+QString ChooseReportTemplate(Session& session, const TemplateChoice& choice)
+{
+    if (!haveReport(session))
+        return {};
+    Table& report = reports(session);
+    const QString number = report.value(QStringLiteral("GutachtenNr")).toString();
+    QString document = existingReportDocument(session);
+    if (document.isEmpty()) {
+        QString value;
+        QString fallback = kRepairTemplate;
+        if (choice.autoTemplate) {
+            const bool totalLoss = report.value(QStringLiteral("Totalschaden")).toBool();
+            if (totalLoss)
+                fallback = kTotalLossTemplate;
+            value = settingValue(session, QStringLiteral("Word-Vorlage-Auto"),
+                                 totalLoss ? QStringLiteral("Standard-Gutachten-Totalschaden")
+                                           : QStringLiteral("Standard-Gutachten-Reparaturfall"));
+        } else {
+            value = settingValue(session, QStringLiteral("Word-Vorlage"), choice.chosenLabel);
+        }
+        const std::optional<QString> templatePath = templateFileOf(session, value.isEmpty() ? fallback : value);
+        if (!templatePath)
+            return {};
+        const QString folder = core::GetCurrentCaseFolder(session);
+        const QString chosen = session.dialogs().saveFile(
+            kReportTitle, QDir(folder).filePath(numberForFileName(number) + QStringLiteral(".docx")), kDocumentFilter);
+        if (chosen.isEmpty() || !makeReportDocument(session, *templatePath, chosen))
+            return {};
+        document = chosen;
+    }
+    core::FillGaFelderDruck(session);
+    return document;
+}
+
+QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice)
+{
+    core::FillGaFelderDruck(session);
+    if (!haveReport(session))
+        return {};
+    ui::Dialogs& dialogs = session.dialogs();
+    const QString number = reports(session).value(QStringLiteral("GutachtenNr")).toString();
+    const QString proposed = numberForFileName(number + u'-' + label) + QStringLiteral(".docx");
+
+    QString value;
+    if (choice.autoTemplate) {
+        value = settingValue(session, QStringLiteral("Word-Vorlage-Auto"), label);
+        if (value.isEmpty())
+            dialogs.message(QStringLiteral("Keine gültige Word-Vorlage gefunden...."), session.AppDir);
+    } else {
+        value = settingValue(session, QStringLiteral("Word-Vorlage"), choice.chosenLabel);
+        if (value.isEmpty())
+            dialogs.message(QStringLiteral("Keine gültige Word-Vorlage in der Datenbank gefunden. Überprüfen Sie die "
+                                           "Einträge für Word-Vorlagen (Menu Konfiguration)..."),
+                            session.AppDir);
+    }
+    QString templatePath = session.AppDir;
+    if (!value.isEmpty()) {
+        const std::optional<QString> file = templateFileOf(session, value);
+        if (!file)
+            return {};
+        templatePath = *file;
+    }
+    if (!QFileInfo(templatePath).isFile()) {
+        dialogs.message(QStringLiteral("Die Word-Vorlage wurde nicht gefunden..."), templatePath);
+        return {};
+    }
+    const QString chosen = dialogs.saveFile(
+        kReportTitle, QDir(core::GetCurrentCaseFolder(session)).filePath(proposed), kDocumentFilter);
+    if (chosen.isEmpty())
+        return {};
+    switch (copyTemplate(session, templatePath, chosen)) {
+    case Copied::Made:
+        dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
+        dialogs.message(templatePath, kSourceCaption);
+        break;
+    case Copied::Existed:
+        dialogs.message(chosen, kExistsCaption);
+        break;
+    case Copied::Failed:
+        return {};
+    }
+    return chosen;
+}
+
+QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix)
+{
+    if (!haveReport(session))
+        return {};
+    ui::Dialogs& dialogs = session.dialogs();
+    Table& report = reports(session);
+    const QString number = numberForFileName(report.value(QStringLiteral("GutachtenNr")).toString());
+    const QString wordFile = report.value(QStringLiteral("WordDatei")).toString();
+    const QString candidate =
+        wordFile.isEmpty() ? QString() : QDir(QFileInfo(wordFile).absolutePath()).filePath(number + suffix);
+
+    QString document;
+    if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) {
+        document = candidate;
+    } else {
+        const std::optional<QString> templatePath = templateFileOf(session, templateFile);
+        if (!templatePath)
+            return {};
+        if (!QFileInfo(*templatePath).isFile()) {
+            dialogs.message(QStringLiteral("Die Word-Vorlage wurde nicht gefunden ! Erstellen Sie ggf. die Vorlage "
+                                           "und legen es im Konfigurations-Menu an"),
+                            *templatePath);
+            return {};
+        }
+        const QString folder = core::GetCurrentCaseFolder(session);
+        const QString chosen = dialogs.saveFile(
+            QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei"),
+            candidate.isEmpty() ? QDir(folder).filePath(number + suffix) : candidate, kDocumentFilter);
+        if (chosen.isEmpty())
+            return {};
+        switch (copyTemplate(session, *templatePath, chosen)) {
+        case Copied::Made:
+            dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
+            break;
+        case Copied::Existed:
+            dialogs.message(chosen, kExistsCaption);
+            break;
+        case Copied::Failed:
+            return {};
+        }
+        dialogs.message(*templatePath, kSourceCaption);
+        document = chosen;
+    }
+    core::FillGaFelderDruck(session);
+    return document;
+}
+
+QString CallMsWord(Session& session, shell::Desktop& desktop)
+{
+    if (!haveReport(session))
+        return {};
+    Table& report = reports(session);
+    const QString number = report.value(QStringLiteral("GutachtenNr")).toString();
+    QString document = existingReportDocument(session);
+    if (document.isEmpty()) {
+        const QString templatePath = QDir(session.layout().templateFolder()).filePath(kTestTemplate);
+        const QString chosen = session.dialogs().saveFile(
+            QStringLiteral("Bitte wählen Sie das Verzeichnis zum anlegen der Word-Datei    "),
+            QDir(report.value(QStringLiteral("InitialDir")).toString())
+                .filePath(numberForFileName(number) + QStringLiteral(".docx")),
+            kDocumentFilter);
+        if (chosen.isEmpty() || !makeReportDocument(session, templatePath, chosen))
+            return {};
+        document = chosen;
+    }
+    core::FillGaFelderDruck(session);
+    core::OpenFileWithShell(document, desktop, session.dialogs());
+    return document;
+}
+
+}  // namespace zav::documents

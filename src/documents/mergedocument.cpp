@@ -1,0 +1,84 @@
+#include "mergedocument.h"
+
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/schema.h"
+#include "platform/db/table.h"
+
+#include <algorithm>
+
+namespace zav::documents {
+
+using core::Session;
+using db::Filter;
+
+namespace {
+
+const QString kPrintTable = QStringLiteral("gaP.gaFelderDruck");
+
+}  // namespace
+
+void SV_UpdatePrintDB(Session& session)
+{
+    db::Database& db = session.database();
+    const QString merge = QString::fromLatin1(db::kMergeTable);
+    const QStringList columns = db::columnNames(db, merge);
+    db::Table& uni = session.system();
+    core::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Typ"), QStringLiteral("SV_DATA")));
+    for (uni.first(); !uni.eof(); uni.next()) {
+        const QString feld = uni.value(QStringLiteral("Feld")).toString();
+        const auto column = std::find_if(columns.cbegin(), columns.cend(), [&feld](const QString& name) {
+            return name.compare(feld, Qt::CaseInsensitive) == 0;
+        });
+        if (column == columns.cend()) {
+            session.dialogs().message(QStringLiteral("Der Sachverständigen-Eintrag \"") + feld
+                                          + QStringLiteral("\" hat keine Spalte in der Tabelle gaFelderDruck und "
+                                                           "wird nicht in das Dokument übernommen."),
+                                      QStringLiteral("Sachverständigen-Daten"));
+            continue;
+        }
+        db.exec(QStringLiteral("UPDATE ") + db::quoteIdentifier(merge) + QStringLiteral(" SET ")
+                    + db::quoteIdentifier(*column) + QStringLiteral(" = ?"),
+                {uni.value(QStringLiteral("WertText")).toString()});
+    }
+}
+
+void CopyMergeRowToPrintDb(Session& session)
+{
+    db::Database& db = session.database();
+    const QString merge = QString::fromLatin1(db::kMergeTable);
+    db::Transaction transaction(db, {QStringLiteral("gaP")});
+    db.exec(QStringLiteral("DELETE FROM ") + db::TableRef::parse(kPrintTable).sql());
+    db.exec(db::insertSelectSql(db, merge, kPrintTable));
+    transaction.commit();
+}
+
+docx::MergeRow PrintDbMergeRow(Session& session)
+{
+    db::Table print(session.database(), kPrintTable);
+    print.open();
+    docx::MergeRow row;
+    const bool hasRow = !print.isEmpty();
+    if (hasRow)
+        print.first();
+    for (const db::FieldInfo& field : print.fields())
+        row.set(field.name, hasRow ? print.value(field.name) : QVariant());
+    return row;
+}
+
+std::optional<docx::Document> OpenMergeDocument(Session& session, const QString& path)
+{
+    try {
+        docx::Document document = docx::Document::open(path);
+        document.fillMergeFields(PrintDbMergeRow(session));
+        return document;
+    } catch (const docx::DocxError& error) {
+        session.dialogs().message(QStringLiteral("Das Dokument ") + path
+                                      + QStringLiteral(" kann nicht geöffnet werden: ") + error.message(),
+                                  QStringLiteral("Word-Dokument"));
+        return std::nullopt;
+    }
+}
+
+}  // namespace zav::documents

@@ -1,0 +1,40 @@
+#pragma once
+
+// The merge row of a document and the document opened over it. Order of use
+// (each generator): FillGaFelderDruck (core/mergetable.h), SV_UpdatePrintDB,
+// CopyMergeRowToPrintDb, then OpenMergeDocument. The print database gaP.mdb
+// keeps the row the last document was made from.
+
+#include "platform/docx/document.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::documents {
+
+// Writes each appraiser entry (`System` rows of Typ 'SV_DATA', in table
+// order; a later `Feld` wins) into its column of the main database's merge
+// row. A `Feld` that names no column of `gaFelderDruck` is named in a message
+// and skipped. Leaves `uni` filtered to the entries.
+void SV_UpdatePrintDB(core::Session& session);
+
+// Replaces the print database's merge row by the main database's, columns
+// matched by name, in one transaction. Throws DbError.
+void CopyMergeRowToPrintDb(core::Session& session);
+
+// The print database's merge row as the document's merge fields see it: every
+// column, typed (dates, numbers, yes/no); all empty when the table has no row.
+docx::MergeRow PrintDbMergeRow(core::Session& session);
+
+// Opens the document file and fills its merge fields from the print
+// database's row. A file that cannot be opened is reported ("Das Dokument
+// <Pfad> kann nicht geöffnet werden: <Grund>") and gives nullopt: the
+// generator stops there.
+std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QString& path);
+
+}  // namespace zav::documents

@@ -1,0 +1,75 @@
+#include "documents/markers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/sessionfixture.h"
+#include "wordfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zav;
+using namespace zav::documents;
+
+namespace {
+
+class MarkerTest : public test::SessionFixture {
+protected:
+    test::GermanLocale locale;
+
+    void SetUp() override
+    {
+        {
+            db::Database db(base.mainDb());
+            db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Ort_AST) VALUES ('Kunde', 'Halle (Saale)')");
+            db.exec("INSERT INTO gafelder1 (GutachtenNr, Nachname_Anspruchsteller_AST, Ort_AST, Totalschaden, "
+                    "Wiederbeschaffungswert, Auftrag_vom, Strasse_AST) VALUES ('GA000123', 'Müller', 'Leipzig', 1, "
+                    "12500, '2026-03-05', 'Am <<Ort_AST>>-Weg 1')");
+        }
+        session.ConnectDatabase();
+    }
+};
+
+TEST_F(MarkerTest, BracketMarkersTakeReportCustomerAndCompanyValues)
+{
+    struct Case {
+        QString text, expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ohne Marker", "ohne Marker"},
+        {"a < b > c", "a < b > c"},
+        {"<<Nachname_Anspruchsteller_AST>> und <<Nachname_Anspruchsteller_AST>>", "Müller und Müller"},
+        {"<<uni.Firma>> in <<Ort_AST>>", "Kfz-Sachverständigenbüro Berger in Leipzig"},
+        {"<<Kunden.Ort_AST>> / <<gafelder1.Ort_AST>>", "Halle (Saale) / Leipzig"},
+        {"[<<uni.GibtEsNicht>>]", "[]"},
+        {"<<Totalschaden>> <<Wiederbeschaffungswert>> <<Auftrag_vom>>", "1 12500.00 05.03.2026"},
+        {"offen << Ort_AST", "offen << Ort_AST"},
+        {">> vorn <<Ort_AST>>", ">> vorn Leipzig"},
+        {"<<Strasse_AST>>", "Am Leipzig-Weg 1"},  // a value's marker is expanded in turn
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandMarkers(session, c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(MarkerTest, UnknownColumnsAndTableNamesEndTheExpansionWithTheDataError)
+{
+    for (const QString text : {"<<Gibtsnicht>>", "<<kunden.Ort_AST>>", "<< <<Ort_AST>>", "<<.Ort_AST>>"})
+        EXPECT_THROW(ExpandMarkers(session, text), db::DbError) << text.toStdString();
+}
+
+TEST_F(MarkerTest, AValueHoldingItsOwnMarkerStillEnds)
+{
+    session.database().exec("UPDATE gafelder1 SET Ort_AST = 'x<<Ort_AST>>'");
+    session.table("gafelder1").reopen();
+    const QString result = ExpandMarkers(session, "<<Ort_AST>>");
+    EXPECT_TRUE(result.startsWith("xxx")) << result.toStdString();
+}
+
+TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)
+{
+    db::Table& report = session.table("gafelder1");
+    EXPECT_EQ(ExpandMarkersFromDataset(session, "Ort: «Ort_AST», «ort_ast»", report), "Ort: Leipzig, Leipzig");
+    EXPECT_EQ(ExpandMarkersFromDataset(session, "»Ort_AST«", report), "»Ort_AST«");
+    EXPECT_EQ(ExpandMarkersFromDataset(session, "<<Ort_AST>>", report), "<<Ort_AST>>");
+}
+
+}  // namespace
