@@ -14,6 +14,8 @@ cmake --install build --prefix "$app" >/dev/null
 # An existing base folder is never touched: only a missing DB folder gets a demo branch.
 if [ ! -d "$app/DB" ]; then
   "$app/zav-setup" "$app" Demo "$(date +%Y)"
+  # The demo calculation export, in the export folder the seed names.
+  cp -r "$app/demo/DAT-Export" "$app/"
 fi
 
 cd "$app"

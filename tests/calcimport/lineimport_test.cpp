@@ -3,6 +3,7 @@
 #include "casefile/reportnumbers.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/shell/shell.h"
 #include "support/sessionfixture.h"
 
 #include <QDir>
@@ -228,6 +229,51 @@ TEST_F(LineImportTest, AFailedTransferLeavesTheCounter)
     EXPECT_EQ(import.start(), TransferOutcome::NoValues);
     EXPECT_EQ(zav::casefile::GetLastGANr(session), 41);
     EXPECT_TRUE(exportInRoot());
+}
+
+TEST_F(LineImportTest, TheDemoExportImportsThroughTheSeededMapping)
+{
+    ASSERT_TRUE(zav::shell::copyFolder(QStringLiteral(ZAV_DEMO_EXPORT_DIR), root).ok());
+    ASSERT_TRUE(import.open(false));
+    ASSERT_EQ(import.exports(), QStringList({"Muster_Heckschaden"}));
+    ASSERT_EQ(import.chooseExport(QStringLiteral("Muster_Heckschaden")), QStringList({"Muster Heckschaden"}));
+    ASSERT_TRUE(import.chooseCase(0));
+    const QString folder = reportFolder(QStringLiteral("GA000001"));
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("350,00"));
+    ASSERT_EQ(import.start(), TransferOutcome::Created);
+
+    const QStringList columns{"GutachtenNr", "Anrede_Anspruchsteller_AST", "Vorname_Anspruchsteller_AST",
+                              "Nachname_Anspruchsteller_AST", "Strasse_AST", "Postleitzahl_AST", "Ort_AST",
+                              "Email_AST", "Amtliches_Kennzeichen_AST", "Anstossbereich", "Hersteller", "Modell",
+                              "Fz_Ident_Nr", "Erstzulassung", "Hubraum", "Leistung_KW", "Reifenprofil_vl",
+                              "Reparaturkosten_Netto", "Ust", "Gesamtbetrag_Brutto", "Gesamtbetrag_Brutto_korrigiert",
+                              "Wiederbeschaffungswert", "Restwert", "Wertminderung", "Reparaturdauer"};
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT %1 FROM gafelder1").arg(columns.join(", ")));
+    ASSERT_TRUE(q.next());
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i)
+        values << columns[i] + u'=' + q.value(i).toString();
+    EXPECT_EQ(values, QStringList({"GutachtenNr=GA000001", "Anrede_Anspruchsteller_AST=Frau",
+                                   "Vorname_Anspruchsteller_AST=Sabine", "Nachname_Anspruchsteller_AST=Köhler",
+                                   "Strasse_AST=Karl-Liebknecht-Straße 12", "Postleitzahl_AST=04107",
+                                   "Ort_AST=Leipzig", "Email_AST=s.koehler@example.de",
+                                   "Amtliches_Kennzeichen_AST=L-SK 2021",
+                                   "Anstossbereich=Heckschaden links, Stoßfänger hinten", "Hersteller=Volkswagen",
+                                   "Modell=Golf VIII 1.5 TSI", "Fz_Ident_Nr=WVWZZZCDZMW123456",
+                                   "Erstzulassung=14.05.2021", "Hubraum=1,498", "Leistung_KW=110,0",
+                                   "Reifenprofil_vl=6", "Reparaturkosten_Netto=3184.2", "Ust=604.99",
+                                   "Gesamtbetrag_Brutto=3789.19", "Gesamtbetrag_Brutto_korrigiert=3646.39",
+                                   "Wiederbeschaffungswert=21500", "Restwert=14800,00", "Wertminderung=350",
+                                   "Reparaturdauer=4"}));
+    EXPECT_EQ(cell("SELECT Nachname_Anspruchsteller_AST || ', ' || Email_AST FROM Kunden").toString(),
+              "Köhler, s.koehler@example.de");
+    const QString calculation = cell("SELECT Kalkulation FROM gafelder1").toString();
+    EXPECT_TRUE(calculation.startsWith("Reparaturkosten-Kalkulation        GA000001\n")) << qPrintable(calculation);
+    EXPECT_TRUE(calculation.contains("ERSATZTEILE:    \n--------------\n"));
+    EXPECT_FALSE(calculation.contains("<PRE>"));
+    EXPECT_EQ(zav::casefile::GetLastGANr(session), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Muster_Heckschaden.SZF")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Muster_Heckschaden.SZF")));
 }
 
 }  // namespace
