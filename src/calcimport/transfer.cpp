@@ -122,7 +122,7 @@ QVariant storedColumnValue(const FieldInfo& f, const QString& text)
         if (!date.isValid())
             throw core::ConversionError(
                 QStringLiteral("'%1' ist kein gültiger Wert für Datum und Uhrzeit.").arg(text));
-        return date.toString(Qt::ISODate);
+        return date;
     }
     default:
         return text;
@@ -274,6 +274,28 @@ Answers askValues(Session& session, double exportReplacement)
 
 enum class Mode { New, Update };
 
+// Hides the progress bar however the new-report transfer ends.
+class ProgressShown {
+public:
+    ProgressShown(ui::Progress& progress, bool show) : m_progress(progress), m_shown(show)
+    {
+        if (m_shown)
+            m_progress.setVisible(true);
+        m_progress.setPosition(0);
+    }
+    ~ProgressShown()
+    {
+        if (m_shown)
+            m_progress.setVisible(false);
+    }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    ui::Progress& m_progress;
+    bool m_shown;
+};
+
 void runHook(const std::function<void(Session&)>& hook, Session& session)
 {
     if (hook)
@@ -307,13 +329,15 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
     const Answers answers = askValues(session, values.replacementValue);
 
     const bool newRow = !existing;
-    if (mode == Mode::New)
-        session.progress().setVisible(true);
-    session.progress().setPosition(0);
+    const ProgressShown progress(session.progress(), mode == Mode::New);
 
     db::Table& reports = session.table(kReports);
+    // A new report is shown among all reports.
+    if (mode == Mode::New)
+        reports.setFiltered(false);
     int customer = 0;
-    {
+    bool appended = false;
+    try {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         // Another program instance may have made the report since the question.
         existing = findReport(session, number);
@@ -365,7 +389,15 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
             columns << db::quoteIdentifier(it.key());
             bound << it.value();
         }
-        if (newRow) {
+        if (mode == Mode::New) {
+            // Through the component, which adds the one new row to the rows it
+            // knows and stands on it, instead of reading 100,000 keys again.
+            reports.append();
+            for (auto it = writes.cbegin(); it != writes.cend(); ++it)
+                reports.setValue(it.key(), it.value());
+            appended = true;
+            reports.post();
+        } else if (newRow) {
             session.database().exec(QStringLiteral("INSERT INTO gafelder1 (%1) VALUES (%2)")
                                         .arg(columns.join(QStringLiteral(", ")),
                                              QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
@@ -379,19 +411,21 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
                 bound);
         }
         transaction.commit();
+    } catch (...) {
+        // The component must not keep a row the rollback took back.
+        if (appended)
+            reports.reopen();
+        else if (reports.state() != db::Table::State::Browse)
+            reports.cancel();
+        throw;
     }
 
     // The tables show what was written, then the follow-ups work on the report.
     session.table(QStringLiteral("ImpDatFelder")).reopen();
     session.table(QStringLiteral("FieldMapping")).reopen();
     session.table(kCustomers).reopen();
-    if (mode == Mode::New) {
-        reports.setFiltered(false);
-        reports.reopen();
-        reports.locate(kNumber, number);
-    } else {
+    if (mode == Mode::Update)
         core::SetFilterAndCount(reports, Filter::eq(kNumber, number));
-    }
     session.CurrentGutachtenNr = number;
     session.CurrentKundenNr = customer;
     session.progress().setPosition(100);
@@ -401,8 +435,6 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
     if (mode == Mode::New)
         runHook(hooks.presetBidders, session);
     runHook(hooks.assessmentDefaults, session);
-    if (mode == Mode::New)
-        session.progress().setVisible(false);
     return mode == Mode::New ? TransferOutcome::Created : TransferOutcome::Updated;
 }
 
