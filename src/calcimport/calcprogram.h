@@ -18,8 +18,8 @@ inline constexpr char16_t kNoCalcProgramMessage[] =
     u"DAT-Aufruf nicht möglich. Prüfen Sie unter Konfiguration den DAT-Pfad oder wenden Sie sich an den Administrator";
 
 // "DAT SD2": starts the command line of the `System` row "DAT-Pfad"
-// (`WertText`): a program and its arguments, quoted as a shell would quote
-// them but never run through a shell ("wine /opt/dat/autostrt.exe"). A
+// (`WertText`): a program and its arguments, an argument with blanks in
+// double quotes, never run through a shell ("wine /opt/dat/autostrt.exe"). A
 // program named without a folder is searched on the PATH; a single document
 // that is no program is opened with the desktop. Without the row, with an
 // empty value, or when the program is not on this machine, the message
