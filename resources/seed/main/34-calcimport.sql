@@ -39,16 +39,17 @@ INSERT INTO "FieldMapping" ("FeldName", "DAT_Zuordnung_Feld") VALUES
   ('Wertverbesserung_Brutto', 'Wertverbesserung brutto'),
   ('Reparaturdauer', 'Reparaturdauer');
 
--- Where the line-format exports lie and how their files end. A relative export folder counts
+-- Where the line-format exports lie and how their files end (the endings follow the export format,
+-- so they are not on the configuration page). A relative export folder counts
 -- from the program's folder: the demo export is installed there as DAT-Export.
 INSERT INTO "System" ("Feld", "Typ", "WertMemo", "Beschreibung", "Label") VALUES
   ('DAT_Imp_Path', 'UserConfig', 'DAT-Export',
    'Ordner, in den das DAT-Programm seine Exporte schreibt (je Export ein Ordner und die SZF-Datei daneben)',
    'DAT-Exportordner');
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
-  ('DAT_SZF_EXTENSION', 'Benutzer-Konfiguration-DAT', '.SZF',
+  ('DAT_SZF_EXTENSION', 'DAT-Import', '.SZF',
    'Endung der SZF-Datei neben dem Exportordner', 'SZF-Endung'),
-  ('DAT_CALC_EXTENSION', 'Benutzer-Konfiguration-DAT', '.txt',
+  ('DAT_CALC_EXTENSION', 'DAT-Import', '.txt',
    'Endung des Kalkulationsausdrucks im Exportordner', 'Endung Kalkulationstext'),
-  ('DAT_CALC_EXTENSION1', 'Benutzer-Konfiguration-DAT', '.htm',
+  ('DAT_CALC_EXTENSION1', 'DAT-Import', '.htm',
    'Zweite Endung des Kalkulationsausdrucks, wenn die erste Datei keinen Titel hat', 'Endung Kalkulationstext 2');
