@@ -15,7 +15,7 @@ cmake --install build --prefix "$app" >/dev/null
 if [ ! -d "$app/DB" ]; then
   "$app/zav-setup" "$app" Demo "$(date +%Y)"
   # The demo calculation export, in the export folder the seed names.
-  cp -r "$app/demo/DAT-Export" "$app/"
+  if [ -d "$app/demo/DAT-Export" ]; then cp -r "$app/demo/DAT-Export" "$app/"; fi
 fi
 
 cd "$app"

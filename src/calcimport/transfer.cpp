@@ -350,7 +350,9 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
             customer = existing->customer;  // an export without a claimant keeps the report's customer
 
         QMap<QString, QVariant> writes;  // column as stored -> value
+        session.developer.ListBoxDummy.clear();
         for (const FieldInfo& f : reports.fields()) {
+            session.developer.ListBoxDummy << f.name;  // the developer page lists the report's columns
             if (f.primaryKey || !map.has(f.name))
                 continue;
             const QString text = map.value(f.name);
