@@ -17,6 +17,8 @@ if [ ! -d "$app/DB" ]; then
   "$app/zav-setup" "$app" Demo "$year"
   # The demo's documents carry the sample logo (a database folder's logo.jpg).
   if [ -f "$app/template/logo.jpg" ]; then cp "$app/template/logo.jpg" "$app/DB/Demo/$year/logo.jpg"; fi
+  # The demo calculation export, in the export folder the seed names.
+  if [ -d "$app/demo/DAT-Export" ]; then cp -r "$app/demo/DAT-Export" "$app/"; fi
 fi
 
 cd "$app"

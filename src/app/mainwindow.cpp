@@ -21,6 +21,9 @@
 #include "app/userinputdialog.h"
 #include "app/vehiclepage.h"
 #include "app/workshoppage.h"
+#include "calcimport/calcprogram.h"
+#include "calcimport/calculationpage.h"
+#include "calcimport/lineimportpanel.h"
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "app/statuspage.h"
@@ -395,6 +398,46 @@ void MainWindow::buildPages()
     ui::connectGuarded(BBT_DB_Repair, &QPushButton::clicked, this, *m_dialogs,
                        [this] { RepairDatabase(*m_session); });
     buildReportNumberButtons();
+    buildCalculationImport();
+}
+
+void MainWindow::buildCalculationImport()
+{
+    // The line-format import panel takes the place of its placeholder frame.
+    auto* panel = new calcimport::LineImportPanel(*m_session, *m_dialogs, calcimport::ReportFollowUps(), this);
+    delete PANEL_ImportSelectSD2;
+    PANEL_ImportSelectSD2 = panel;
+    lineImportPanel = panel;
+    ButtonFunctionsPanel* functions = adminPage->TBS_ButtonFunktionen;
+    ui::connectGuarded(functions->BBT_Import_Calc, &QPushButton::clicked, this, *m_dialogs,
+                       [panel] { panel->BBT_Import_CalcClick(false); });
+    ui::connectGuarded(functions->BBT_Man_Import_Calc, &QPushButton::clicked, this, *m_dialogs,
+                       [panel] { panel->BBT_Import_CalcClick(true); });
+    ui::connectGuarded(functions->BBT_DAT_SD2, &QPushButton::clicked, this, *m_dialogs,
+                       [this] { calcimport::StartCalculationProgram(*m_session, *m_desktop); });
+    ui::connectGuarded(panel, &calcimport::LineImportPanel::imported, this, *m_dialogs,
+                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
+
+    calculationPage = new calcimport::CalculationPage(*m_session, *m_dialogs);
+    ui::findTabPage(PageControl2, QStringLiteral("TBS_Kalkulation"))->layout()->addWidget(calculationPage);
+
+    // "DAT-Pfad suchen" on the test tab's page TabSheet8; the folder shows on the configuration page "DAT".
+    TabSheet8 = PageControl8->findChild<QWidget*>(QStringLiteral("TabSheet8"));
+    if (!TabSheet8) {
+        TabSheet8 = new QWidget;
+        TabSheet8->setObjectName(QStringLiteral("TabSheet8"));
+        PageControl8->addTab(TabSheet8, QStringLiteral("TabSheet8"));
+    }
+    BBT_SetDATPath = new QPushButton(QStringLiteral("DAT-Pfad suchen"));
+    BBT_SetDATPath->setObjectName(QStringLiteral("BBT_SetDATPath"));
+    QLayout* sheet = TabSheet8->layout() ? TabSheet8->layout() : new QVBoxLayout(TabSheet8);
+    sheet->addWidget(BBT_SetDATPath);
+    sheet->setAlignment(BBT_SetDATPath, Qt::AlignLeft | Qt::AlignTop);
+    LB_SetDATPath = new QLabel(m_session->GlobalPaths.DatExportDir);
+    LB_SetDATPath->setObjectName(QStringLiteral("LB_SetDATPath"));
+    configurationPage->TBS_DAT_PATH->layout()->addWidget(LB_SetDATPath);
+    ui::connectGuarded(BBT_SetDATPath, &QPushButton::clicked, this, *m_dialogs,
+                       [this] { LB_SetDATPath->setText(calcimport::SetDatExportPath(*m_session)); });
 }
 
 void MainWindow::buildPartyPages()

@@ -32,6 +32,10 @@ class Session;
 namespace zav::shell {
 class Desktop;
 }  // namespace zav::shell
+namespace zav::calcimport {
+class CalculationPage;
+class LineImportPanel;
+}  // namespace zav::calcimport
 namespace zav::secrets {
 class SecretStore;
 }
@@ -149,6 +153,15 @@ public:
     QPushButton* CallDat = nullptr;
     QPushButton* CallDAT1 = nullptr;
     QPushButton* DruckTest1 = nullptr;  // the PDF writer's test page, on TabSheet6
+    // The calculation import, once the session is connected: the line-format
+    // panel (PANEL_ImportSelectSD2), the loss of use on TBS_Kalkulation, and
+    // "DAT-Pfad suchen" on the test tab's TabSheet8 with its label on the
+    // configuration page "DAT".
+    calcimport::LineImportPanel* lineImportPanel = nullptr;
+    calcimport::CalculationPage* calculationPage = nullptr;
+    QWidget* TabSheet8 = nullptr;
+    QPushButton* BBT_SetDATPath = nullptr;
+    QLabel* LB_SetDATPath = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -178,6 +191,7 @@ private:
     void listBranches();
     void buildPartyPages();
     void buildReportNumberButtons();
+    void buildCalculationImport();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();

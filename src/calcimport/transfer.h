@@ -1,0 +1,125 @@
+#pragma once
+
+// The calculation transfer: the values of a calculation export into a report
+// (`gafelder1`) and, where none matches, a new customer (`Kunden`).
+//
+// One engine serves every export format: a ValueSource reads the export and
+// names the mapping columns that carry its keys; the engine turns the field
+// mapping into report columns, asks the user what it must know, and then
+// writes everything in one transaction: the scratch table `ImpDatFelder`, the
+// mapping's value column, the customer and the report row. A failure or a No
+// leaves the databases as they were. The follow-ups (fee, customer filter,
+// bidders, assessment defaults) run after the commit through TransferHooks.
+//
+// Export values go into SQL only as bound values, so they keep their
+// apostrophes and double quotes.
+
+#include "calcimport/datszf.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+}
+
+namespace zav::calcimport {
+
+// What a source reads from its export.
+struct TransferValues {
+    // Export key and value, in the order the scratch table receives them.
+    QList<DatEntry> entries;
+    // The `FieldMapping` column naming an export key, and the one that shows
+    // the key's value after the transfer.
+    QString mappingKeyColumn;
+    QString mappingValueColumn;
+    // The `ImpDatFelder` columns of key and value.
+    QString scratchNameColumn;
+    QString scratchValueColumn;
+    // The replacement value the export states; 0 or less: the user is asked.
+    double replacementValue = 0;
+    // `DAT_SZF`: the export text to keep with the report (the report number in
+    // it turned from "GA" to "RB"); nullopt leaves the column alone.
+    std::optional<QString> storedText;
+    // The calculation's print text for `Kalkulation`; nullopt leaves the column alone.
+    std::optional<QByteArray> printText;
+};
+
+// A calculation export the transfer reads.
+class ValueSource {
+public:
+    virtual ~ValueSource() = default;
+    // Reads the export. False when it gives no values; a message the user
+    // needs has been shown then.
+    virtual bool read(ui::Dialogs& dialogs, TransferValues& out) = 0;
+};
+
+// The line-format export: the SZF text of one case (or of a single-case
+// file) and the print text file beside it (empty path: none).
+class LineFormatSource final : public ValueSource {
+public:
+    LineFormatSource(QByteArray szfContents, QString calcTextFile);
+    // The case `caseIndex` of the SZF file `szfFile` (-1: the whole file).
+    // A file that cannot be read gives no values.
+    static LineFormatSource fromFiles(const QString& szfFile, int caseIndex, const QString& calcTextFile);
+    bool read(ui::Dialogs& dialogs, TransferValues& out) override;
+
+private:
+    QByteArray m_contents;
+    QString m_calcTextFile;
+};
+
+// What runs after a committed transfer, on the imported report as the
+// current row of `gafelder1`. An empty function is skipped.
+struct TransferHooks {
+    std::function<void(core::Session&)> fee;                 // the report fee (mode 0)
+    std::function<void(core::Session&)> filterCustomer;      // customer list to the report's customer
+    std::function<void(core::Session&)> presetBidders;       // new reports only
+    std::function<void(core::Session&)> assessmentDefaults;  // assessment and condition defaults
+};
+
+// The follow-ups of an import into a report: the report fee (from the fee
+// table), the customer filter, the preset bidders of a new report and the
+// assessment defaults.
+TransferHooks ReportFollowUps();
+
+enum class TransferOutcome {
+    NoFile = -2,    // no export chosen
+    NoValues = -1,  // the export gave nothing
+    Exists = 0,     // new report refused: the number exists (nothing written)
+    Created = 1,    // a new report was written
+    Updated,        // an existing report was brought up to date (or appended by the update)
+    Declined,       // the user said No to overwriting (nothing written)
+    Refused,        // the update has no report number (after a message; nothing written)
+};
+
+// The message when an update finds no report number.
+inline constexpr char16_t kNoReportNumberMessage[] =
+    u"Die Kalkulation nennt keine Gutachtennummer. Die Daten werden keinem Gutachten zugeordnet.";
+
+// A new report numbered `GlobalPaths.ImportGaNr` from the export of `source`:
+// NoFile when `GlobalPaths.SzfFile` is empty, NoValues, Exists (then nothing
+// is written and nothing asked) or Created. Asks the diminished value and,
+// when the export states none, the replacement value.
+TransferOutcome ImportDatIntoNewCase(core::Session& session, ValueSource& source, const TransferHooks& hooks);
+
+// Brings the report up to date that the panel chose (`GlobalPaths.ImportGaNr`)
+// or, without one, that the export's mapped `GutachtenNr` names: asks before
+// overwriting an existing report (No: Declined), appends the report when there
+// is none; Refused without any number. Columns without a value keep theirs,
+// and the report keeps its invoice number (a report without one gets a new
+// one). Afterwards `gafelder1` is filtered to the report.
+TransferOutcome ImportDatIntoExistingCase(core::Session& session, ValueSource& source, const TransferHooks& hooks);
+
+// The number `number` with "GA" turned into "RB", put in place of every
+// occurrence of the number in `text` (a number without "GA" changes nothing).
+QString WithInvoicePrefix(const QString& text, const QString& number);
+
+}  // namespace zav::calcimport

@@ -1,0 +1,127 @@
+#include "calcimport/calculationpage.h"
+#include "calcimport/lineimportpanel.h"
+
+#include "core/session.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/sessionfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace zav::calcimport;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray caseText(const char* name)
+{
+    return QByteArray("DATRKAKT-START\r\nKAKT_AKTENZ\t\"") + name +
+           "\"\r\nKAFZ_VWE_END_EB\t8000,00\t\tKAFZ_EWE_END_EB\t1,00\r\n"
+           "DATRKADK-START\r\nKADK_LNR\t1\r\nKADK_TYP\t2\r\nKADK_BLOCK\t99\r\nKADK_ZEILE\t1\r\n"
+           "KADK_BEZ\t\"Reparaturkosten netto\"\r\nKADK_WERT\t\"1.000,00\"\r\nDATRKADK-ENDE\r\n";
+}
+
+class LineImportPanelTest : public zav::test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        session.ConnectDatabase();
+        const QString root = QDir(session.AppDir).filePath(QStringLiteral("DAT-Export"));
+        write(root + QStringLiteral("/Export1.SZF"), caseText("GA000042") + caseText("GA000043"));
+        QDir().mkpath(root + QStringLiteral("/Export1"));
+        QDir().mkpath(root + QStringLiteral("/Export2"));
+        QDir().mkpath(QStringLiteral("%1/GA/20261201-GA000043/GA000043").arg(session.AppDir));
+    }
+    QWidget window;
+};
+
+TEST_F(LineImportPanelTest, ChoosesExportAndCaseThenImportsAndCloses)
+{
+    LineImportPanel panel(session, dialogs, ReportFollowUps(), &window);
+    QSignalSpy imported(&panel, &LineImportPanel::imported);
+    EXPECT_TRUE(panel.isHidden());
+    panel.BBT_Import_CalcClick(false);
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_FALSE(panel.CB_ImpDatSelect->isHidden());
+    EXPECT_TRUE(panel.CB_ImpGaSelect->isHidden());
+    EXPECT_TRUE(panel.LB_ImpGaSelect->isHidden());
+    ASSERT_EQ(panel.CB_ImpDatSelect->count(), 2);
+    EXPECT_EQ(panel.CB_ImpDatSelect->itemText(0), QStringLiteral("Export1"));
+
+    panel.CB_ImpDatSelect->setCurrentIndex(0);
+    panel.CB_ImpDatSelectSelect();
+    ASSERT_EQ(panel.CB_ImpGaSelect->count(), 2);
+    EXPECT_EQ(panel.CB_ImpGaSelect->itemText(1), QStringLiteral("GA000043"));
+    EXPECT_TRUE(panel.DatStartImport->isHidden());
+    panel.CB_ImpGaSelect->setCurrentIndex(1);
+    panel.CB_ImpGaSelectSelect();
+    EXPECT_FALSE(panel.DatStartImport->isHidden());
+
+    dialogs.expectInput(QStringLiteral("Bitte geben Sie die berechnete Wertminderung ein ! "),
+                        QStringLiteral("Wertminderung :"), QStringLiteral("0,00"));
+    panel.DatStartImport->click();
+    dialogs.verify();
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(imported.count(), 1);
+    EXPECT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000043"));
+    QSqlQuery q = session.database().exec("SELECT GROUP_CONCAT(GutachtenNr) FROM gafelder1");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("GA000043"));
+}
+
+TEST_F(LineImportPanelTest, CancelClosesAndFillFolderComboAppends)
+{
+    LineImportPanel panel(session, dialogs, {}, &window);
+    panel.BBT_Import_CalcClick(false);
+    panel.DatImportCancel->click();
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(session.database().exec("SELECT COUNT(*) FROM gafelder1").next(), true);
+
+    QComboBox combo;
+    combo.addItem(QStringLiteral("vorher"));
+    const QString root = QDir(session.AppDir).filePath(QStringLiteral("DAT-Export"));
+    EXPECT_EQ(LineImportPanel::FillFolderCombo(root, QStringLiteral("2"), &combo), 1);
+    EXPECT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("Export2"));
+}
+
+TEST_F(LineImportPanelTest, LeavingALossOfUseEditComputesTheTotal)
+{
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Reparaturdauer, Wiederbeschaffungsdauer) "
+                            "VALUES ('GA000100', 0, 0)");
+    session.table(QStringLiteral("gafelder1")).reopen();
+    CalculationPage page(session, dialogs);
+    struct Step {
+        QLineEdit* edit;
+        const char* typed;
+        double total;
+    };
+    const QString rate = QLocale().toString(43.0, 'f', 2);
+    const Step steps[] = {{page.DBEdit71, "5", 0.0}, {page.DBEdit68, nullptr, 215.0}, {page.DBEdit134, "10", 430.0}};
+    for (const Step& s : steps) {
+        // As the user types and leaves the edit.
+        s.edit->setText(s.typed ? QString::fromLatin1(s.typed) : rate);
+        emit s.edit->textEdited(s.edit->text());
+        emit s.edit->editingFinished();
+        EXPECT_EQ(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("Gesamt_Nutzungsausfall")).toDouble(),
+                  s.total);
+    }
+}
+
+}  // namespace
