@@ -14,6 +14,8 @@
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "app/phototabspage.h"
+#include "app/photoeditorwindow.h"
+#include "app/archivepage.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
 #include "app/vehiclepage.h"
@@ -366,6 +368,11 @@ void MainWindow::buildPages()
     photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
                                   page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
     photoTabs->registerHooks(m_hooks);
+    photoEditor = new PhotoEditorWindow(*m_session, *m_dialogs, this);
+    photoTabs->setPhotoEditor(photoEditor);
+    archivePage = new ArchivePage(*m_session, *m_dialogs, *m_desktop, page(QStringLiteral("TBS_Archiv")));
+    archivePage->registerHooks(m_hooks);
+    archivePage->setPhotoEditor(photoEditor);
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

@@ -46,6 +46,8 @@ class BrokerPage;
 class InsurancePage;
 class DeveloperTestPage;
 class PhotoTabsPage;
+class PhotoEditorWindow;
+class ArchivePage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -128,6 +130,9 @@ public:
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
     // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
     PhotoTabsPage* photoTabs = nullptr;
+    // The photo editor `TForm4` (modeless, one for the run) and the archive tab on TBS_Archiv, once connected.
+    PhotoEditorWindow* photoEditor = nullptr;
+    ArchivePage* archivePage = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page

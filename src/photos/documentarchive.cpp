@@ -278,6 +278,22 @@ int DeleteDocument(Session& session, const PhotoIdentity& page)
     return deleted;
 }
 
+std::optional<ArchivePage> CurrentArchivePage(Session& session)
+{
+    const Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    if (!rw.hasCurrentRow())
+        return std::nullopt;
+    ArchivePage page;
+    page.bildId = rw.value(QStringLiteral("BildID")).toInt();
+    page.key = rw.value(QStringLiteral("Ganummer")).toString();
+    page.sourcePath = rw.value(QStringLiteral("Bildbeschriftung1")).toString();
+    page.caption = rw.value(QStringLiteral("Bildbeschriftung")).toString();
+    page.extension = rw.value(QStringLiteral("ImageFileExtension")).toString();
+    page.order = rw.value(QStringLiteral("BildOrder")).toInt();
+    page.bytes = rw.value(QStringLiteral("BildBLOB")).toByteArray();
+    return page;
+}
+
 QString SaveBlobToDruckFile(const QString& appDir, const ArchivePage& page)
 {
     const QString name = page.sourcePath.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);

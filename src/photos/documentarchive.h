@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace zav::core {
@@ -86,6 +87,9 @@ AddResult ImportCalculationPdfPages(core::Session& session, const ConverterPlace
 // picture database (newest first, in batches). Returns the number of
 // picture-database rows deleted. Throws DbError.
 int DeleteDocument(core::Session& session, const PhotoIdentity& page);
+
+// The page that is the current row of `TblBilderRW`; nullopt without one.
+std::optional<ArchivePage> CurrentArchivePage(core::Session& session);
 
 // "Dokument lesen": writes the page's picture to "<appDir>/Druck" under the
 // name part of its path (after the last "/" or "\") and returns the file's
