@@ -7,6 +7,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "support/scratchfolder.h"
 
+#include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -217,6 +218,65 @@ TEST_F(DocumentArchiveTest, ReadingAPageWritesItToDruckUnderItsPlainName)
 
     page.sourcePath = QStringLiteral("/tmp/..");
     EXPECT_THROW(photos::SaveBlobToDruckFile(session.AppDir, page), db::DbError);
+}
+
+TEST_F(DocumentArchiveTest, TheDat3CalculationIsFiledUnderItsPathInTheWorkFolder)
+{
+    const QString exportFolder = docs.mkdir(QStringLiteral("Export"));
+    docs.mkdir(QStringLiteral("Export/pdf"));
+    writePdf(docs.at(QStringLiteral("Export/pdf/calculation_2.pdf")), {QSizeF(210, 297)});
+    writePdf(docs.at(QStringLiteral("Export/pdf/Calculation_1.pdf")), {QSizeF(210, 297), QSizeF(210, 297)});
+    const AddResult result = photos::ImportCalculationPdfPages(session, converter, dialogs, exportFolder,
+                                                               QStringLiteral("GA000002"),
+                                                               QStringLiteral("SD3-Reparaturkalkulation"));
+    EXPECT_EQ(result.stored, 2);
+    const QString work = converter.workFolder + u'/';
+    EXPECT_EQ(pageNames(QString(), 1),
+              QStringList({work + QStringLiteral("Calculation1pdf-001.jpg|GA000002SD3-Reparaturkalkulation|GA000002DOC|jpg"),
+                           work + QStringLiteral("Calculation1pdf-002.jpg|GA000002SD3-Reparaturkalkulation|GA000002DOC|jpg")}));
+    // An export without the folder files nothing.
+    EXPECT_EQ(photos::ImportCalculationPdfPages(session, converter, dialogs, docs.mkdir(QStringLiteral("leer")),
+                                                QStringLiteral("GA000002"), QStringLiteral("SD3-Reparaturkalkulation"))
+                  .stored,
+              0);
+}
+
+TEST_F(DocumentArchiveTest, TheConverterKeepsTheListAndSignalsLast)
+{
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
+    work.write(QStringLiteral("PDFPIC/alt-001.jpg"), "old page");
+    work.write(QStringLiteral("PDFPIC/finished.txt"), "OK\n");
+    const QStringList pages = photos::ConvertPdfToImages(converter, docs.at(QStringLiteral("a.pdf")),
+                                                         QStringLiteral("apdf.pdf"), QStringLiteral("a.pdf"), dialogs);
+    EXPECT_EQ(pages, QStringList({converter.workFolder + QStringLiteral("/apdf-001.jpg")}));
+    QFile list(converter.workFolder + QStringLiteral("/PdfList.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("apdf.pdf\r\n"));
+    const QFileInfo finished(converter.workFolder + QStringLiteral("/finished.txt"));
+    const QFileInfo page(pages.first());
+    EXPECT_GE(finished.lastModified(), page.lastModified());
+}
+
+TEST_F(DocumentArchiveTest, AConverterThatTakesTooLongIsStoppedAndNothingTaken)
+{
+    // A converter that writes a page and then hangs.
+    const QString slow = work.write(QStringLiteral("slow.sh"),
+                                    "#!/bin/sh\necho x > \"$1/apdf-001.jpg\"\nexec sleep 30\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    converter.program = slow;
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
+    dialogs.expectMessage(QStringLiteral("Die Umwandlung von \"a.pdf\" in Bilder dauert zu lange und wurde abgebrochen. "
+                                         "Es wurde nichts gespeichert."),
+                          QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Error);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(photos::ConvertPdfToImages(converter, docs.at(QStringLiteral("a.pdf")), QStringLiteral("apdf.pdf"),
+                                           QStringLiteral("a.pdf"), dialogs, 300)
+                    .isEmpty());
+    // 300 ms and 2 s for the page written.
+    EXPECT_GE(clock.elapsed(), 2300);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(photos::ListJpgFiles(converter.workFolder).isEmpty());
 }
 
 TEST_F(DocumentArchiveTest, PageListTakesOnlyJpgAndJpgInNameOrder)
