@@ -288,14 +288,23 @@ void PhotoEditorWindow::CColorGrid1Change(int index)
 
 void PhotoEditorWindow::BitBtn1Click()
 {
-    if (m_index >= 0 && size_t(m_index) + 1 < m_photos.size())
-        load(m_index + 1);
+    // A row without a picture is passed over; at the end the photo shown stays.
+    for (int i = m_index + 1; m_index >= 0 && i < int(m_photos.size()); ++i) {
+        if (!m_photos[size_t(i)].bytes.isEmpty()) {
+            load(i);
+            return;
+        }
+    }
 }
 
 void PhotoEditorWindow::BitBtn2Click()
 {
-    if (m_index > 0)
-        load(m_index - 1);
+    for (int i = m_index - 1; i >= 0; --i) {
+        if (!m_photos[size_t(i)].bytes.isEmpty()) {
+            load(i);
+            return;
+        }
+    }
 }
 
 void PhotoEditorWindow::BitBtn3Click()

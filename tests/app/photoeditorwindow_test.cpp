@@ -85,6 +85,7 @@ TEST_F(PhotoEditorTest, SaveAfterPagingWritesThePagedPhotoAndRebuildsTheGrid)
     const QByteArray second = jpegOf(400, 300, Qt::darkRed);
     addPhoto(0, "tblBilderBLOB2ktmp", 1, "GA000001", "/u1.jpg", 0, first);
     addPhoto(0, "tblBilderBLOB2ktmp", 2, "GA000001", "/u2.jpg", 0, second);
+    addPhoto(0, "tblBilderBLOB2ktmp", 3, "GA000001", "/leer.jpg", 0, QByteArray());  // no picture: passed over
     addPhoto(0, "tblBilderBLOB2ktmp", 2, "GA000002", "/other.jpg", 0, second);  // same BildID, other report
     makePages();
     tabs->Fahrzeugbilder_Show();
