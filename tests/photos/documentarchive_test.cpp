@@ -5,6 +5,7 @@
 #include "photos/pdfconversion.h"
 #include "photoseries.h"
 #include "platform/jpeg/jpeg.h"
+#include "platform/pdf/pdfdocument.h"
 #include "support/scratchfolder.h"
 
 #include <QElapsedTimer>
@@ -123,6 +124,29 @@ TEST_F(DocumentArchiveTest, PdfPagesOfDifferentSizesComeInOrderAndOnlyOnce)
     EXPECT_EQ(again.duplicates.size(), 3);
     EXPECT_EQ(pageNames(QString()).size(), 3);
     EXPECT_EQ(pageNames(QString(), 1).size(), 3);
+}
+
+TEST_F(DocumentArchiveTest, APdfWithTextFromAnotherWriterIsRendered)
+{
+    // libharu writes compressed streams and standard fonts, as many office programs do.
+    auto doc = pdf::PdfDocument::create();
+    ASSERT_TRUE(doc);
+    doc->addA4Page();
+    doc->setFont("Helvetica-Bold");
+    doc->setText({50, 800, 545, 600}, QByteArray("Reparaturkalkulation \xfc\xdf"), 40, pdf::TextAlign::Left);
+    const QString path = docs.at(QStringLiteral("Kalkulation.pdf"));
+    doc->save(path);
+
+    ASSERT_EQ(add(path).stored, 1);
+    const QImage page = jpeg::decode(blobOf(docs.at(QStringLiteral("Kalkulationpdf-001.jpg"))));
+    EXPECT_NEAR(page.width(), 1240, 2);
+    EXPECT_NEAR(page.height(), 1754, 2);
+    int dark = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 2000);  // the heading's letters
+    EXPECT_EQ(page.pixel(600, 1500), qRgb(255, 255, 255));
 }
 
 TEST_F(DocumentArchiveTest, TwoPdfsOfOneFolderKeepTheirPagesApart)
