@@ -113,10 +113,13 @@ AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& repo
         transaction.commit();
     }
     result.stored = int(ready.size());
-    // The picture beside the chosen file: a convenience, its failure costs nothing stored.
+    // The picture beside the chosen file: a convenience, its failure costs nothing
+    // stored, and a file of the user's that has the name is never replaced.
     if (copyBeside) {
-        for (const Ready& r : ready)
-            shell::copyFile(r.page.picture, r.page.storedPath);
+        for (const Ready& r : ready) {
+            if (!QFileInfo::exists(r.page.storedPath))
+                shell::copyFile(r.page.picture, r.page.storedPath);
+        }
     }
     reopenArchive(session);
     return result;
@@ -226,8 +229,9 @@ AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui:
         pages.push_back({path, folder.filePath(name + QStringLiteral(".jpg"))});
     } else {
         const QString listed = name + QStringLiteral(".pdf");
-        // The copy beside the chosen file, as the archive has always left it.
-        shell::copyFile(path, folder.filePath(listed));
+        // The copy beside the chosen file, as the archive has always left it; never over another file.
+        if (!QFileInfo::exists(folder.filePath(listed)))
+            shell::copyFile(path, folder.filePath(listed));
         for (const QString& page : ConvertPdfToImages(converter, path, listed, chosen.fileName(), dialogs))
             pages.push_back({page, folder.filePath(QFileInfo(page).fileName())});
         if (pages.empty())

@@ -66,11 +66,11 @@ struct AddResult {
 // "Kalkulation1pdf"), pages of a PDF "Kalkulation1pdf-001.jpg" and on, a JPEG
 // "<name>.jpg". A page is stored under the path "<file's folder>/<page name>",
 // and a copy of its picture (and of the PDF under "<name>.pdf") is left
-// there. A page whose path is already stored for the report, in the working
-// copy or any picture database, is skipped with the message "Dokument ist
-// bereits zugeordnet! ..."; the other pages are stored in one transaction, in
-// the working copy and the newest picture database, which numbers them
-// itself. Failures of conversion or reading are told through `dialogs` and
+// there unless a file of that name exists. A page whose path is already
+// stored for the report, in the working copy or any picture database, is
+// skipped with the message "Dokument ist bereits zugeordnet! ..."; the other
+// pages are stored in one transaction, in the working copy and the newest
+// picture database, which numbers them itself. Failures of conversion or reading are told through `dialogs` and
 // store nothing. Throws DbError for a missing newest picture database.
 AddResult AddDocumentFile(core::Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
                           const QString& path, const QString& category);

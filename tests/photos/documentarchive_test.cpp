@@ -149,6 +149,17 @@ TEST_F(DocumentArchiveTest, APdfWithTextFromAnotherWriterIsRendered)
     EXPECT_EQ(page.pixel(600, 1500), qRgb(255, 255, 255));
 }
 
+TEST_F(DocumentArchiveTest, AUsersFileBesideTheDocumentIsNeverReplaced)
+{
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(210, 297), QSizeF(210, 297)});
+    docs.write(QStringLiteral("apdf-002.jpg"), "the user's own picture");
+    docs.write(QStringLiteral("apdf.pdf"), "the user's own PDF");
+    ASSERT_EQ(add(docs.at(QStringLiteral("a.pdf"))).stored, 2);
+    EXPECT_EQ(docs.read(QStringLiteral("apdf-002.jpg")), QByteArray("the user's own picture"));
+    EXPECT_EQ(docs.read(QStringLiteral("apdf.pdf")), QByteArray("the user's own PDF"));
+    EXPECT_EQ(docs.read(QStringLiteral("apdf-001.jpg")), blobOf(docs.at(QStringLiteral("apdf-001.jpg"))));
+}
+
 TEST_F(DocumentArchiveTest, TwoPdfsOfOneFolderKeepTheirPagesApart)
 {
     writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(210, 297), QSizeF(210, 297)});
