@@ -240,6 +240,37 @@ TEST_F(DocumentArchiveTest, ADeletedPageStaysDeletedAfterTheWorkingCopyIsReloade
     EXPECT_EQ(rows(1, QStringLiteral("tblBilderBLOB2k")).filter(QStringLiteral("GA000002DOC")).size(), 1);
 }
 
+TEST_F(DocumentArchiveTest, ACategoryComesFromEveryPictureDatabaseAMissingOneSkipped)
+{
+    QFile::remove(picFile(1));
+    series(2, {0, 2});  // number 1 is missing
+    ASSERT_FALSE(QFileInfo::exists(picFile(1)));
+    const QString sonstige = QStringLiteral("GA000001Sonstige Kosten");
+    auto page = [&](int n, int id, const char* path, int order, const QString& caption) {
+        addPhoto(n, QStringLiteral("tblBilderBLOB2k"), id, QStringLiteral("GA000001DOC"), QString::fromLatin1(path), order);
+        db::Database(picFile(n)).exec(
+            QStringLiteral("UPDATE tblBilderBLOB2k SET Bildbeschriftung = ?, ImageFileExtension = 'jpg' WHERE BildID = ?"),
+            {caption, id});
+    };
+    page(0, 4, "/alt/b.jpg", 2, sonstige);
+    page(2, 1, "/neu/a.jpg", 1, sonstige);
+    page(2, 2, "/neu/wbw.jpg", 0, QStringLiteral("GA000001WBW-Aktuelle Angebote"));
+    addPhoto(2, QStringLiteral("tblBilderBLOB2k"), 3, QStringLiteral("GA000002DOC"), QStringLiteral("/x.jpg"));
+
+    std::vector<ArchivePage> pages = photos::LoadGaDocuments(session, kCategory);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].sourcePath, QStringLiteral("/neu/a.jpg"));  // by BildOrder
+    EXPECT_EQ(pages[0].bildId, 1);
+    EXPECT_EQ(pages[1].sourcePath, QStringLiteral("/alt/b.jpg"));
+    EXPECT_EQ(pages[1].bildId, 4);  // the picture database's number is kept
+    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 2);
+    // Shown again, the working copy is not copied twice.
+    EXPECT_EQ(photos::LoadGaDocuments(session, kCategory).size(), 2u);
+    EXPECT_TRUE(photos::LoadGaDocuments(session, QStringLiteral("User8")).empty());
+    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 0);
+    EXPECT_EQ(mainRows(QStringLiteral("tblBilderBLOB2k")).size(), 2);
+}
+
 TEST_F(DocumentArchiveTest, ReadingAPageWritesItToDruckUnderItsPlainName)
 {
     ArchivePage page;
