@@ -200,14 +200,22 @@ void ArchivePage::refresh()
         if (!page.isPicture() || page.bytes.isEmpty())
             continue;  // in the grid only
         const int k = int(m_pages.size());
-        const QSize size = jpeg::readSize(page.bytes);
-        const int height = std::max(1, int(qint64(size.height()) * kThumbnailWidth / std::max(1, size.width())));
+        QImage picture;
+        int height = 0;
+        // A damaged page is said once and stays in the grid only.
+        ui::guard(m_dialogs, [&] {
+            const QSize size = jpeg::readSize(page.bytes);
+            height = std::max(1, int(qint64(size.height()) * kThumbnailWidth / std::max(1, size.width())));
+            picture = jpeg::decodeScaled(page.bytes, QSize(kThumbnailWidth, height));
+        });
+        if (picture.isNull())
+            continue;
         const QPoint at = photos::ThumbnailPosition(k, 6, 150, kThumbnailWidth);
         const QString suffix = QStringLiteral("_%1_%2").arg(k).arg(page.bildId);
         auto* image = new QLabel(content);
         image->setObjectName(QStringLiteral("Fahrzeugbild") + suffix);
         image->setScaledContents(true);
-        image->setPixmap(QPixmap::fromImage(jpeg::decodeScaled(page.bytes, QSize(kThumbnailWidth, height))));
+        image->setPixmap(QPixmap::fromImage(picture));
         image->setGeometry(at.x(), at.y(), kThumbnailWidth, height);
         image->installEventFilter(this);
         image->show();

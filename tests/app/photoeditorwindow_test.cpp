@@ -242,4 +242,23 @@ TEST_F(PhotoEditorTest, ArchiveTabAddsReadsEditsAndDeletesPages)
     EXPECT_EQ(rows(0, "tblBilderBLOB2k").size(), 1);
 }
 
+TEST_F(PhotoEditorTest, ADamagedPageIsSaidAndStaysInTheGridOnly)
+{
+    series(0, {0});
+    zav::db::Database file(picFile(0));
+    file.exec("INSERT INTO tblBilderBLOB2k (BildID, Ganummer, Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+              "ImageFileExtension, BildOrder) VALUES (1, 'GA000001DOC', 'GA000001SD3-Reparaturkalkulation', '/a.jpg', ?, "
+              "'jpg', 1), (2, 'GA000001DOC', 'GA000001SD3-Reparaturkalkulation', '/b.jpg', ?, 'jpg', 2), "
+              "(3, 'GA000001DOC', 'GA000001SD3-Reparaturkalkulation', '/c.pdf', ?, 'pdf', 3)",
+              {QByteArray("\xFF\xD8\xFF\xE0kaputt", 10), jpegOf(50, 70), jpegOf(50, 70)});
+    makePages();
+    dialogs.expectError(QString(), true);
+    archivePage->TBS_ArchivShow();
+    ASSERT_EQ(archivePage->pages().size(), 1u);
+    EXPECT_EQ(archivePage->pages()[0].sourcePath, QStringLiteral("/b.jpg"));
+    EXPECT_EQ(archivePage->thumbnail(0)->objectName(), QStringLiteral("Fahrzeugbild_0_2"));
+    EXPECT_EQ(archivePage->thumbnail(0)->size(), QSize(100, 140));
+    EXPECT_EQ(archivePage->DBGrid70->model()->rowCount(), 3);
+}
+
 }  // namespace
