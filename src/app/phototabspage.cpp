@@ -123,7 +123,7 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     PageControl11 = tabsOn(repairHost, QStringLiteral("PageControl11"), Reparaturbilder,
                            QStringLiteral("Reparaturbilder"));
 
-    Panel1 = new QWidget;
+    Panel1 = new QWidget(this);  // moves to the preview host, when there is one
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -30,6 +30,13 @@
 #include <cstdio>
 #include <memory>
 
+// In the sanitizer builds of the tests: fontconfig's caches, which poppler
+// fills and nobody frees before the exit, are not a leak of this program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr double kDpi = 150.0;
