@@ -1,6 +1,7 @@
 #include "residualvaluepage.h"
 
 #include "app/pagehooks.h"
+#include "app/photoeditorwindow.h"
 #include "casefile/reportrecord.h"
 #include "casefile/residualvalue.h"
 #include "core/session.h"
@@ -292,17 +293,29 @@ void ResidualValuePage::BBtn_Call_RWAClick()
     m_document->makeResidualInquiry(m_session);
 }
 
+void ResidualValuePage::setPhotoEditor(PhotoEditorWindow* editor)
+{
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    m_editor = editor;
+    if (editor)
+        ui::connectGuarded(editor, &PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
+            if (target == photos::EditTarget::ResidualOrArchive)
+                refreshPhotos();
+        });
+}
+
 void ResidualValuePage::vergroessernClick()
 {
-    if (!thumbnail(SelectedPictureIndex) || !m_editorHook)
+    if (!thumbnail(SelectedPictureIndex) || !m_editor)
         return;
-    ResidualPhotoEdit edit;
+    // The editor writes residual photos into tblBilderBLOB2k only: their accident
+    // originals carry the same identity in the working copy of the photo tabs.
+    std::vector<EditablePhoto> photos;
+    photos.reserve(m_set.photos.size());
     for (const photos::ResidualPhoto& p : m_set.photos)
-        edit.set.push_back(photos::PhotoIdentity{p.row.key, p.row.sourcePath, std::nullopt});
-    edit.index = SelectedPictureIndex;
-    edit.photo = edit.set[size_t(SelectedPictureIndex)];
-    edit.bildId = m_set.photos[size_t(SelectedPictureIndex)].row.bildId;
-    m_editorHook(edit);
+        photos.push_back({p.row.bildId, photos::PhotoIdentity{p.row.key, p.row.sourcePath, std::nullopt}, p.row.bytes});
+    m_editor->openPhotos(photos::EditTarget::ResidualOrArchive, std::move(photos), SelectedPictureIndex);
 }
 
 QLabel* ResidualValuePage::thumbnail(int index) const

@@ -7,8 +7,7 @@
 // handler calls one routine of casefile/residualvalue or photos/residualphotos.
 //
 // Order of use: construct once the session is connected, into the report
-// page; registerHooks(); setEditorHook() once the photo editor exists, and
-// call refreshPhotos() after the editor saved.
+// page; registerHooks(); setPhotoEditor() once the photo editor exists.
 
 #include "photos/phototables.h"
 #include "photos/residualphotos.h"
@@ -42,16 +41,7 @@ class ResidualInquiryDocument;
 namespace zav::app {
 
 class PageHooks;
-
-// What "vergössern/bearbeiten" hands to the photo editor: the selected photo
-// and the set it belongs to, in the order shown.
-struct ResidualPhotoEdit {
-    QString table = QStringLiteral("tblBilderBLOB2k");
-    photos::PhotoIdentity photo;
-    int bildId = 0;
-    int index = 0;                              // of `photo` in `set`
-    std::vector<photos::PhotoIdentity> set;
-};
+class PhotoEditorWindow;
 
 class ResidualValuePage : public QWidget {
     Q_OBJECT
@@ -62,8 +52,9 @@ public:
     // The photos follow the report selection while the page is shown.
     void registerHooks(PageHooks& hooks);
 
-    using EditorHook = std::function<void(const ResidualPhotoEdit&)>;
-    void setEditorHook(EditorHook hook) { m_editorHook = std::move(hook); }
+    // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
+    // photos rebuild the grid.
+    void setPhotoEditor(PhotoEditorWindow* editor);
     // Replaces the stand-in that says the document cannot be made yet.
     void setInquiryDocument(casefile::ResidualInquiryDocument* document);
 
@@ -124,7 +115,7 @@ private:
     ui::TableModel* m_bidders = nullptr;
     photos::ResidualPhotoSet m_set;
     std::vector<Entry> m_entries;
-    EditorHook m_editorHook;
+    QPointer<PhotoEditorWindow> m_editor;
     std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
     casefile::ResidualInquiryDocument* m_document = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "../photos/photoseries.h"
 #include "app/pagehooks.h"
+#include "app/photoeditorwindow.h"
 #include "app/residualvaluepage.h"
 #include "casefile/residualvalue.h"
 
@@ -33,7 +34,8 @@ protected:
         auto* layout = new QVBoxLayout(host);
         layout->addWidget(page);
         page->registerHooks(hooks);
-        page->setEditorHook([this](const ResidualPhotoEdit& edit) { edits.push_back(edit); });
+        editor = new PhotoEditorWindow(session, dialogs, &reportTabs);
+        page->setPhotoEditor(editor);
         reportTabs.resize(1000, 700);
         reportTabs.show();
     }
@@ -43,7 +45,7 @@ protected:
     QWidget* host = new QWidget;
     PageHooks hooks;
     ResidualValuePage* page = nullptr;
-    std::vector<ResidualPhotoEdit> edits;
+    PhotoEditorWindow* editor = nullptr;
 };
 
 TEST_F(ResidualValuePageTest, ShowingThePageLaysSevenPhotosOutInSixColumns)
@@ -93,16 +95,17 @@ TEST_F(ResidualValuePageTest, ReplaceEditAndRefreshAfterTheEditorSaved)
 
     // Nothing selected by a click yet: the first photo goes to the editor.
     page->vergroessernRWClick->click();
-    ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].table, QStringLiteral("tblBilderBLOB2k"));
-    EXPECT_EQ(edits[0].photo.key, QStringLiteral("GA000001"));
-    EXPECT_EQ(edits[0].photo.sourcePath, QStringLiteral("/f/a.jpg"));
-    EXPECT_EQ(edits[0].set.size(), 2u);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->currentIndex(), 0);
+    EXPECT_EQ(editor->picture().size(), QSize(100, 50));
+    EXPECT_TRUE(editor->btnSavePicRW->isVisible());
 
-    // The editor saved a changed picture into the working copy.
+    // The editor saved a changed picture into the working copy; a save of another set changes nothing here.
     session.database().exec(QStringLiteral("UPDATE tblBilderBLOB2k SET BildBLOB = ? WHERE Bildbeschriftung1 = '/f/a.jpg'"),
                             {jpegOf(100, 200)});
-    page->refreshPhotos();
+    emit editor->photoSaved(zav::photos::EditTarget::Accident);
+    EXPECT_EQ(page->thumbnail(0)->size(), QSize(100, 50));
+    emit editor->photoSaved(zav::photos::EditTarget::ResidualOrArchive);
     EXPECT_EQ(page->thumbnail(0)->size(), QSize(100, 200));
 }
 
