@@ -97,7 +97,7 @@ TEST_F(ResidualValuePageTest, ReplaceEditAndRefreshAfterTheEditorSaved)
     page->vergroessernRWClick->click();
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->currentIndex(), 0);
-    EXPECT_EQ(editor->picture().size(), QSize(100, 50));
+    EXPECT_EQ(editor->picture().size(), QSize(200, 100));
     EXPECT_TRUE(editor->btnSavePicRW->isVisible());
 
     // The editor saved a changed picture into the working copy; a save of another set changes nothing here.
