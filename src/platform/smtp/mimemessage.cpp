@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -89,6 +90,16 @@ void fileNameParameters(const QString& name, QByteArray& typeParam, QByteArray& 
     dispositionParam = "; filename*=UTF-8''" + QUrl::toPercentEncoding(name);
 }
 
+// "Mon, 09 Mar 2026 10:15:00 +0100": English names whatever the user's locale.
+QByteArray rfc5322Date(const QDateTime& date)
+{
+    const int offset = date.offsetFromUtc() / 60;
+    const int absolute = offset < 0 ? -offset : offset;
+    return QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1()
+           + (offset < 0 ? '-' : '+') + QByteArray::number(absolute / 60).rightJustified(2, '0')
+           + QByteArray::number(absolute % 60).rightJustified(2, '0');
+}
+
 QByteArray bodyBytes(const QString& body)
 {
     QString text = body;
@@ -145,7 +156,7 @@ QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date)
     if (!message.cc.isEmpty())
         out += "Cc: " + addressList(message.cc) + kCrlf;
     out += "Subject: " + EncodeHeaderText(message.subject) + kCrlf;
-    out += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + kCrlf;
+    out += "Date: " + rfc5322Date(date) + kCrlf;
     const QByteArray fromDomain = AsciiAddress(message.from).mid(AsciiAddress(message.from).indexOf('@') + 1);
     out += "Message-ID: <" + randomHex(16) + '@' + (fromDomain.isEmpty() ? QByteArray("localhost") : fromDomain)
            + '>' + kCrlf;
