@@ -43,11 +43,15 @@ bool formHasRow(const Table& form)
     return form.state() == Table::State::Insert || form.state() == Table::State::Edit || form.hasCurrentRow();
 }
 
-// What the user typed goes into the table before anything is read from it.
+// What the user typed, finished or not, goes into the table before anything is read from it.
 void saveForm(Table& form)
 {
-    if (form.state() == Table::State::Insert || form.state() == Table::State::Edit)
-        form.post();
+    if (form.state() == Table::State::Browse) {
+        if (!form.hasCurrentRow())
+            return;
+        form.edit();
+    }
+    form.post();
 }
 
 QString currentReportNumber(core::Session& session)

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace zav::test {
@@ -61,12 +62,15 @@ public:
     {
         if (whileSending)
             whileSending(50);
+        if (onSend)
+            onSend();
         if (failWith)
             throw *failWith;
         sent.push_back({account, message});
     }
     QVector<Sent> sent;
     std::optional<smtp::SmtpError> failWith;
+    std::function<void()> onSend;  // runs while the message "travels"
 };
 
 class MailFixture : public SessionFixture {
