@@ -348,6 +348,23 @@ TEST_F(MailSendTest, CopyFromTheLogResetsKindAndMode)
     EXPECT_EQ(transport.sent.last().account.host, "smtp.example.org");
 }
 
+TEST_F(MailSendTest, EmptyOrMissingOfficeMailboxAddsNoCopy)
+{
+    compose(QStringLiteral("kunde@example.org; schaden@versicherung.example"));
+    session.database().exec("UPDATE System SET WertText = '' WHERE Feld = 'EmailSendBox1'");
+    EXPECT_EQ(SendMailForm(session, transport), 1);
+    session.database().exec("DELETE FROM System WHERE Feld = 'EmailSendBox1'");
+    session.system().reopen();
+    EXPECT_EQ(SendMailForm(session, transport), 1);
+
+    ASSERT_EQ(transport.sent.size(), 2);
+    for (const auto& sent : transport.sent) {
+        EXPECT_EQ(sent.message.to, (QStringList{"kunde@example.org", "schaden@versicherung.example"}));
+        EXPECT_TRUE(sent.message.cc.isEmpty());
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent WHERE An = 'kunde@example.org; schaden@versicherung.example'"), 2);
+}
+
 TEST_F(MailSendTest, NoFormRowIsRefused)
 {
     dialogs.expectMessage("Es ist keine Email zum Versenden vorhanden.", "");

@@ -291,6 +291,23 @@ TEST_F(SmtpIntegrationTest, CertificateNotMatchingTheHostOrNotTrustedIsRefused)
     EXPECT_EQ(good.received(), 0);
 }
 
+TEST_F(SmtpIntegrationTest, ServerWithoutLoginGetsNoMessage)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("nologin")));
+    CurlSmtpTransport transport(options());
+    try {
+        transport.send({QStringLiteral("127.0.0.1"), server.port, TlsMode::StartTls, kUser, kPassword},
+                       {kUser, {QStringLiteral("kunde@example.org")}, {}, "Test", "Text", {}}, {});
+        ADD_FAILURE() << "sent without a login";
+    } catch (const SmtpError& e) {
+        EXPECT_EQ(e.kind(), SmtpError::Kind::Login);
+        EXPECT_EQ(e.message().toStdString(), "Der Mailserver 127.0.0.1 bietet keine Anmeldung an; ohne Anmeldung wird nicht "
+                               "gesendet.");
+    }
+    EXPECT_EQ(server.received(), 0);
+}
+
 TEST_F(SmtpIntegrationTest, ImplicitTlsDeliversToo)
 {
     SmtpServer server;

@@ -1,7 +1,8 @@
 """A mail server for the send tests, on 127.0.0.1 at a free port.
 
-Arguments: certificate, key, output folder, user, password, and "starttls" or
-"implicit". It requires TLS and a login; each mail it accepts becomes
+Arguments: certificate, key, output folder, user, password, and "starttls",
+"implicit" or "nologin" (STARTTLS, but no login offered). It requires TLS and,
+but for "nologin", a login; each mail it accepts becomes
 <n>.json in the output folder, read back by Python's own mail parser. It
 prints "READY <port>" once it listens and stops when its input ends.
 """
@@ -69,7 +70,10 @@ probe.bind(("127.0.0.1", 0))
 port = probe.getsockname()[1]
 probe.close()
 options = dict(hostname="127.0.0.1", port=port, authenticator=authenticator, auth_required=True)
-if mode == "implicit":
+if mode == "nologin":
+    options = dict(hostname="127.0.0.1", port=port, tls_context=context, require_starttls=True,
+                   auth_exclude_mechanism=["LOGIN", "PLAIN"])
+elif mode == "implicit":
     # The whole connection is TLS; aiosmtpd only counts STARTTLS as such.
     warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
     options.update(ssl_context=context, auth_require_tls=False)

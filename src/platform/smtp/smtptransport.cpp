@@ -28,12 +28,38 @@ struct Upload {
     QByteArray data;
     qsizetype offset = 0;
     std::atomic<int> percent{0};
+    bool loginOffered = false;  // the server's EHLO answer named AUTH
+    bool loginSent = false;     // an AUTH command went out on this connection
+    bool refusedNoLogin = false;
 };
+
+// libcurl goes on without a login when the server offers none; the message
+// text is only handed out after an AUTH command went out (and succeeded, or
+// curl would have stopped). Sees the command's first bytes only, keeps nothing.
+int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept
+{
+    auto* upload = static_cast<Upload*>(user);
+    if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "AUTH ", 5) == 0)
+        upload->loginSent = true;
+    // "250-AUTH PLAIN LOGIN": AUTH with at least one mechanism.
+    if (type == CURLINFO_HEADER_IN && size >= 10 && std::memcmp(data, "250", 3) == 0
+        && std::memcmp(data + 4, "AUTH ", 5) == 0) {
+        for (size_t i = 9; i < size; ++i) {
+            if (data[i] > ' ')
+                upload->loginOffered = true;
+        }
+    }
+    return 0;
+}
 
 // libcurl's read callback: hands out the message text. Never throws.
 size_t readUpload(char* buffer, size_t size, size_t count, void* user) noexcept
 {
     auto* upload = static_cast<Upload*>(user);
+    if (!upload->loginSent) {
+        upload->refusedNoLogin = true;
+        return CURL_READFUNC_ABORT;
+    }
     const size_t room = size * count;
     const size_t left = static_cast<size_t>(upload->data.size() - upload->offset);
     const size_t n = left < room ? left : room;
@@ -195,7 +221,10 @@ void CurlSmtpTransport::send(const SmtpAccount& account, const MailMessage& mess
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_options.stallSeconds));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+    // The protocol lines go to watchCommands only, never to the terminal.
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, watchCommands);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
     // The transfer runs beside; this thread waits and reports, so the window stays painted.
     std::future<CURLcode> done = std::async(std::launch::async, [h] { return curl_easy_perform(h); });
@@ -204,6 +233,10 @@ void CurlSmtpTransport::send(const SmtpAccount& account, const MailMessage& mess
             whileSending(upload.percent.load());
     }
     const CURLcode code = done.get();
+    if (upload.refusedNoLogin || (code == CURLE_LOGIN_DENIED && !upload.loginOffered))
+        throw SmtpError(K::Login, QStringLiteral("Der Mailserver %1 bietet keine Anmeldung an; ohne Anmeldung wird "
+                                                 "nicht gesendet.")
+                                      .arg(account.host));
     if (code != CURLE_OK)
         throw errorFor(code, errorBuffer, account);
     if (whileSending)

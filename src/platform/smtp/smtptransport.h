@@ -53,7 +53,8 @@ public:
 
 // The transport on libcurl. TLS is required in both modes, the server's
 // certificate is checked against the system's CAs (or `caFile`) and its host
-// name; a login is always made, and a refused login is an error. The envelope
+// name; a login is always made (a server that offers none gets no message),
+// and a refused login is an error. The envelope
 // gets From, every To and every Cc.
 //
 // The transfer runs on a thread of its own while the calling thread waits,
