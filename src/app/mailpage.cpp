@@ -128,6 +128,19 @@ void MailPage::BT_SendMailClick()
     mail::SendFeedback feedback;
     feedback.waitNotice = [this](const QString& caption) { showWait(caption); };
     feedback.keepPainted = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // Clicks made while sending wait in the queue: they reach the buttons while
+    // these are still disabled, so an impatient second click sends nothing.
+    BitBtn4->setEnabled(false);
+    BitBtn16->setEnabled(false);
+    struct Enable {
+        MailPage* page;
+        ~Enable()
+        {
+            QCoreApplication::processEvents();
+            page->BitBtn4->setEnabled(true);
+            page->BitBtn16->setEnabled(true);
+        }
+    } enable{this};
     mail::SendMailForm(m_session, *m_transport, feedback);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -87,6 +88,22 @@ TEST_F(MailPageTest, SendTakesWhatWasTypedShowsTheWaitNoticeAndLogsIntoTheGrid)
     EXPECT_EQ(titles, (QStringList{"ID", "GANr", "Von", "An", "subject", "Datum", "Attachment"}));
     EXPECT_EQ(grid->index(0, 3).data().toString(), "kanzlei@anwalt.example");
     EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "2026-03-09");
+}
+
+TEST_F(MailPageTest, AClickWhileSendingSendsNothingMore)
+{
+    transport.onSend = [&] {
+        EXPECT_FALSE(page->BitBtn16->isEnabled());
+        const QPointF at = QRectF(page->BitBtn16->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(page->BitBtn16, new QMouseEvent(type, at, page->BitBtn16->mapToGlobal(at),
+                                                                        Qt::LeftButton, Qt::LeftButton, {}));
+    };
+    QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(transport.sent.size(), 1);
+    EXPECT_TRUE(page->BitBtn16->isEnabled());
 }
 
 TEST_F(MailPageTest, GridClickTakesTheLoggedMailBackAsAnOrdinaryMail)
