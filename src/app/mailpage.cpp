@@ -1,6 +1,7 @@
 #include "mailpage.h"
 
 #include "core/session.h"
+#include "mail/mailform.h"
 #include "mail/mailsend.h"
 #include "platform/db/table.h"
 #include "platform/smtp/smtptransport.h"
@@ -123,7 +124,7 @@ void MailPage::showWait(const QString& caption)
         m_btnWait->repaint();
 }
 
-void MailPage::BT_SendMailClick()
+void MailPage::sending(const std::function<void(const mail::SendFeedback&)>& send)
 {
     mail::SendFeedback feedback;
     feedback.waitNotice = [this](const QString& caption) { showWait(caption); };
@@ -141,7 +142,24 @@ void MailPage::BT_SendMailClick()
             page->BitBtn16->setEnabled(true);
         }
     } enable{this};
-    mail::SendMailForm(m_session, *m_transport, feedback);
+    send(feedback);
+}
+
+void MailPage::BT_SendMailClick()
+{
+    sending([this](const mail::SendFeedback& feedback) { mail::SendMailForm(m_session, *m_transport, feedback); });
+}
+
+void MailPage::sendInquiry(core::Session& session, const casefile::WorkshopInquiry& inquiry)
+{
+    mail::MailDraft draft;
+    draft.Von = inquiry.Von;
+    draft.An = inquiry.An;
+    draft.subject = inquiry.subject;
+    draft.body = inquiry.body;
+    draft.MailKind = mail::KindInquiry;
+    sending([&](const mail::SendFeedback& feedback) { mail::SendDraft(session, *m_transport, draft, feedback); });
+    showSendButton();
 }
 
 void MailPage::DBGrid29CellClick()

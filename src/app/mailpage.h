@@ -1,7 +1,10 @@
 #pragma once
 
+#include "casefile/workshops.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -18,6 +21,9 @@ class Dialogs;
 namespace zav::smtp {
 class SmtpTransport;
 }
+namespace zav::mail {
+struct SendFeedback;
+}
 
 namespace zav::app {
 
@@ -26,8 +32,9 @@ namespace zav::app {
 // the two send buttons "senden" (`BitBtn4` for ordinary mails, `BitBtn16`
 // when the form row is in reminder mode) and the sent-mail grid `DBGrid29`,
 // whose click takes a logged mail back into the form. Sends through
-// `transport`, or through libcurl when none is given.
-class MailPage : public QWidget {
+// `transport`, or through libcurl when none is given; also sends the
+// workshop page's rate inquiries, each through the form.
+class MailPage : public QWidget, public casefile::WorkshopInquiryMailer {
     Q_OBJECT
 public:
     MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr,
@@ -38,6 +45,8 @@ public:
     void setWaitNotice(QPushButton* btnWait) { m_btnWait = btnWait; }
 
     void BT_SendMailClick();
+    // One inquiry into the form (kind 4, ordinary mode), then sent.
+    void sendInquiry(core::Session& session, const casefile::WorkshopInquiry& mail) override;
     void DBGrid29CellClick();
     // Shows BitBtn16 when the form row is in reminder mode, else BitBtn4.
     void showSendButton();
@@ -54,6 +63,8 @@ public:
 
 private:
     void showWait(const QString& caption);
+    // Runs `send` with the wait notice and the send buttons disabled.
+    void sending(const std::function<void(const mail::SendFeedback&)>& send);
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;

@@ -357,6 +357,7 @@ void MainWindow::buildPages()
     page(QStringLiteral("TBS_Werkstatt"))->layout()->addWidget(workshopPage);
     mailPage = new MailPage(*m_session, *m_dialogs);
     mailPage->setWaitNotice(btnWait);
+    workshopPage->setInquiryMailer(mailPage);
     if (auto* email = qobject_cast<QBoxLayout*>(page(QStringLiteral("Email"))->layout()))
         email->insertWidget(0, mailPage, 1);
     ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {

@@ -329,6 +329,28 @@ bool UpdateStatusFromSentMail(core::Session& session)
     return changed;
 }
 
+int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const MailDraft& draft,
+              const SendFeedback& feedback)
+{
+    Table& form = session.table(kForm);
+    saveForm(form);
+    form.append();
+    try {
+        form.setValue(QStringLiteral("Von"), draft.Von);
+        form.setValue(QStringLiteral("An"), draft.An);
+        form.setValue(QStringLiteral("subject"), draft.subject);
+        form.setValue(QStringLiteral("body"), draft.body);
+        form.setValue(QStringLiteral("Attachment"), draft.Attachment);
+        form.setValue(QStringLiteral("MailKind"), draft.MailKind);
+        form.setValue(QStringLiteral("ReminderMode"), draft.ReminderMode);
+        form.post();
+    } catch (...) {
+        form.cancel();
+        throw;
+    }
+    return SendMailForm(session, transport, feedback);
+}
+
 void CopyLoggedMailToForm(core::Session& session)
 {
     Table& log = session.table(kLog);

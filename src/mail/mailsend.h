@@ -53,6 +53,24 @@ bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, co
 // "<GutachtenNr>.pdf"; a status is only ever raised. True when it changed.
 bool UpdateStatusFromSentMail(core::Session& session);
 
+// A mail a composer made, as the form gets it.
+struct MailDraft {
+    QString Von;
+    QString An;
+    QString subject;
+    QString body;
+    QString Attachment;
+    int MailKind = 0;
+    bool ReminderMode = false;
+};
+
+// Writes `draft` into a new form row, so that no draft or workshop reply in
+// the form is overwritten, posts it and sends it as SendMailForm does. For
+// the mails composed and sent in one go (the workshop inquiries). Returns the
+// number of messages sent.
+int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const MailDraft& draft,
+              const SendFeedback& feedback = {});
+
 // `DBGrid29CellClick`: the logged mail that `EmailSent` stands on becomes the
 // form again, as a new row with an empty `CC`, kind 0 and reminder mode off.
 // The form row it stood on is deleted when it was sent (the log holds it),

@@ -106,6 +106,25 @@ TEST_F(MailPageTest, AClickWhileSendingSendsNothingMore)
     EXPECT_TRUE(page->BitBtn16->isEnabled());
 }
 
+TEST_F(MailPageTest, WorkshopInquiryGoesThroughItsOwnFormRowAsAnOrdinaryMail)
+{
+    zav::casefile::WorkshopInquiry inquiry{QStringLiteral("buero@sv-berger.example"),
+                                           QStringLiteral("service@autohaus-becker.example"),
+                                           zav::casefile::WorkshopInquirySubject(17), QStringLiteral("Standort : Köln")};
+    page->sendInquiry(session, inquiry);
+
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent[0].account.host, "smtp.example.org");
+    EXPECT_EQ(transport.sent[0].message.to, QStringList{"service@autohaus-becker.example"});
+    EXPECT_EQ(transport.sent[0].message.subject, "Anfrage Stundenverrechnungssätze  ID:17");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp"), 2);  // the reminder draft stays
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp WHERE MailKind = 4 AND ReminderMode = 0 AND GANr = "
+                    "'GA000042'"),
+              1);
+    EXPECT_EQ(scalar("SELECT Ereignis FROM Regulierungsverlauf").toString(), "Email-Versand");
+    EXPECT_TRUE(page->BitBtn4->isVisible());
+}
+
 TEST_F(MailPageTest, GridClickTakesTheLoggedMailBackAsAnOrdinaryMail)
 {
     QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
