@@ -527,6 +527,8 @@ CREATE TABLE "ImpLexwareFelder" (
 );
 
 -- Mail form: the outgoing mail being prepared (also greeting register and reply store).
+-- MailKind says who the mail is for (0..6; 5 and 6 go through mail account 2), ReminderMode
+-- whether it goes out as a payment reminder or insurer inquiry.
 CREATE TABLE "EmailSentTemp" (
   "ID1" INTEGER PRIMARY KEY AUTOINCREMENT,
   "Von" TEXT(255) COLLATE NOCASE,
@@ -536,7 +538,9 @@ CREATE TABLE "EmailSentTemp" (
   "body" LONGTEXT COLLATE NOCASE,
   "Attachment" LONGTEXT COLLATE NOCASE,
   "Datum" DATETIME,
-  "GANr" TEXT(255) COLLATE NOCASE
+  "GANr" TEXT(255) COLLATE NOCASE,
+  "MailKind" INTEGER DEFAULT 0,
+  "ReminderMode" BOOLEAN DEFAULT 0
 );
 
 -- Log of every message the mail server accepted.

@@ -12,6 +12,7 @@
 #include "app/fontzoompanel.h"
 #include "app/insurancepage.h"
 #include "app/login.h"
+#include "app/mailpage.h"
 #include "app/partiespage.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
@@ -364,6 +365,11 @@ void MainWindow::buildPages()
     workshopPage = new WorkshopPage(*m_session, *m_dialogs, page(QStringLiteral("Email")));
     workshopPage->registerHooks(m_hooks);
     page(QStringLiteral("TBS_Werkstatt"))->layout()->addWidget(workshopPage);
+    mailPage = new MailPage(*m_session, *m_dialogs);
+    mailPage->setWaitNotice(btnWait);
+    workshopPage->setInquiryMailer(mailPage);
+    if (auto* email = qobject_cast<QBoxLayout*>(page(QStringLiteral("Email"))->layout()))
+        email->insertWidget(0, mailPage, 1);
     ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
         if (PageControl1->widget(index) == page(QStringLiteral("TBS_Werkstatt")))
             workshopPage->TBS_WerkstattShow();

@@ -47,6 +47,7 @@ class BranchChooserPanel;
 class CustomerListPage;
 class VehiclePage;
 class WorkshopPage;
+class MailPage;
 class ConfigurationPage;
 class ClientPage;
 class LawyerPage;
@@ -129,6 +130,7 @@ public:
     CustomerListPage* customerList = nullptr;  // on TBS_Kundenliste, once the session is connected
     VehiclePage* vehiclePage = nullptr;    // on TBS_Fahrzeugdaten
     WorkshopPage* workshopPage = nullptr;  // on TBS_Werkstatt; its inquiry button on "Email"
+    MailPage* mailPage = nullptr;          // the mail form and the sent mails, on "Email"
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right

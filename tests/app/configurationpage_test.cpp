@@ -151,7 +151,7 @@ TEST_F(ConfigurationPageTest, EachPageShowsItsGroupAndTheTabStartsOnTheMailAccou
         QString firstCell;
     };
     const Case cases[] = {
-        {[&p] { p.TBS_KonfigurationShow(); }, p.DBGrid19, 6, "SMTP-Server Konto 1"},
+        {[&p] { p.TBS_KonfigurationShow(); }, p.DBGrid19, 10, "SMTP-Server Konto 1"},
         {[&p] { p.FirmendatenShow(); }, p.DBGrid45, 15, "Firma"},
         {[&p] { p.TBS_WordShow(); }, p.DBG_DateiVorlageWord, 2, "Vorlage-QEP-Standard-Reparaturfall.docx"},
         {[&p] { p.TBS_WordAutoTemplateShow(); }, p.DBG_DateiVorlageWord_Auto, 7,

@@ -1,0 +1,384 @@
+#include "mailsend.h"
+
+#include "casefile/settlementhistory.h"
+#include "core/session.h"
+#include "core/systemstore.h"
+#include "mail/mailform.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/smtp/mailaddress.h"
+#include "platform/smtp/smtptransport.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace zav::mail {
+
+using db::Filter;
+using db::Table;
+
+namespace {
+
+const QString kForm = QStringLiteral("EmailSentTemp");
+const QString kLog = QStringLiteral("EmailSent");
+const QString kSendError = QStringLiteral("Fehler beim Versenden der Nachricht");
+// The columns a logged mail shares with the form.
+const QStringList kLoggedColumns = {QStringLiteral("Von"),     QStringLiteral("An"),         QStringLiteral("subject"),
+                                    QStringLiteral("body"),    QStringLiteral("Attachment"), QStringLiteral("Datum"),
+                                    QStringLiteral("GANr")};
+
+void showWait(const SendFeedback& feedback, const QString& caption)
+{
+    if (feedback.waitNotice)
+        feedback.waitNotice(caption);
+}
+
+QString text(const Table& table, const QString& column)
+{
+    return table.value(column).toString();
+}
+
+bool formHasRow(const Table& form)
+{
+    return form.state() == Table::State::Insert || form.state() == Table::State::Edit || form.hasCurrentRow();
+}
+
+// What the user typed, finished or not, goes into the table before anything is read from it.
+void saveForm(Table& form)
+{
+    if (form.state() == Table::State::Browse) {
+        if (!form.hasCurrentRow())
+            return;
+        form.edit();
+    }
+    form.post();
+}
+
+QString currentReportNumber(core::Session& session)
+{
+    const Table& report = session.table(QStringLiteral("gafelder1"));
+    return report.hasCurrentRow() ? text(report, QStringLiteral("GutachtenNr")) : QString();
+}
+
+// The office mailbox that gets a copy of every message; empty for none.
+QString officeMailbox(core::Session& session)
+{
+    QString wertText, wertMemo;
+    int wertInteger = 0;
+    if (!core::GetSystemEntryByFeld(session.system(), QStringLiteral("EmailSendBox1"), wertText, wertMemo, wertInteger))
+        return {};
+    return wertText.trimmed();
+}
+
+// Refuses, with a message, the first address of bad shape. True when all are plain.
+bool addressesPlain(core::Session& session, const QString& von, const QStringList& to, const QStringList& cc)
+{
+    QStringList all{von};
+    all << to << cc;
+    for (const QString& address : all) {
+        if (smtp::IsPlainMailAddress(address))
+            continue;
+        const QString shown = smtp::PrintableAddress(address);
+        session.dialogs().message(
+            address.isEmpty()
+                ? QStringLiteral("Die Nachricht kann nicht versendet werden: Es ist kein Absender (Von) eingetragen.")
+                : QStringLiteral("Die Nachricht kann nicht versendet werden: \"%1\" ist keine gültige Email-Adresse.")
+                      .arg(shown),
+            QString());
+        return false;
+    }
+    return true;
+}
+
+void stampReminder(core::Session& session)
+{
+    Table& report = session.table(QStringLiteral("gafelder1"));
+    if (!report.hasCurrentRow())
+        return;
+    const QString column = NextReminderColumn(report);
+    if (column.isEmpty())
+        session.dialogs().message(
+            QStringLiteral(" Diese Forderung wurde schon mehr als 3 Mal angemahnt! Diese Mahnung wurde trotzdem gesendet!"),
+            QStringLiteral(" Wichtiger Hinweis !"));
+    report.edit();
+    try {
+        if (!column.isEmpty())
+            report.setValue(column, session.now().date());
+        report.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("Email sent"));
+        report.post();
+    } catch (...) {
+        report.cancel();
+        throw;
+    }
+}
+
+void writeHistoryEvent(core::Session& session, const Table& form)
+{
+    const QString nr = currentReportNumber(session);
+    if (nr.isEmpty())
+        return;  // no report, no history to write into
+    const QDateTime sentAt = form.value(QStringLiteral("Datum")).toDateTime();
+    const QString notiz = QStringLiteral("VON : ") + text(form, QStringLiteral("Von")) + QLatin1Char('\n')
+                          + QStringLiteral("AN : ") + text(form, QStringLiteral("An")) + QLatin1Char('\n')
+                          + QStringLiteral("CC : ") + text(form, QStringLiteral("CC")) + QLatin1Char('\n')
+                          + QStringLiteral("Datum : ") + sentAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                          + QLatin1Char('\n') + QStringLiteral("Betreff : ") + text(form, QStringLiteral("subject"))
+                          + QLatin1Char('\n') + QStringLiteral("Anhang :  ") + text(form, QStringLiteral("Attachment"))
+                          + QLatin1Char('\n') + QStringLiteral("Nachricht :") + QLatin1Char('\n')
+                          + text(form, QStringLiteral("body")) + QLatin1Char('\n');
+    const QDate today = session.now().date();
+    casefile::HistoryEvent event;
+    event.gutachtenNr = nr;
+    event.datum = today;
+    event.ereignis = HistoryEventText(form.value(QStringLiteral("ReminderMode")).toBool(),
+                                      form.value(QStringLiteral("MailKind")).toInt());
+    event.notiz = notiz;
+    event.frist = casefile::HistoryDueDate(today);
+    event.ansprechpartner = session.CurrentUserName;
+    event.typ = QStringLiteral("Emailversand");
+    casefile::AddHistoryEvent(session, event);
+    // The report's history as the selection filtered it shows the new event.
+    session.table(casefile::kHistoryTable).reopen();
+}
+
+void logSentMail(core::Session& session, Table& form)
+{
+    const QString nr = currentReportNumber(session);
+    form.edit();
+    try {
+        form.setValue(QStringLiteral("Datum"), session.now());
+        form.setValue(QStringLiteral("GANr"), nr);
+        form.post();
+    } catch (...) {
+        form.cancel();
+        throw;
+    }
+    Table& log = session.table(kLog);
+    log.append();
+    try {
+        for (const QString& column : kLoggedColumns)
+            log.setValue(column, form.value(column));
+        log.post();
+    } catch (...) {
+        log.cancel();
+        throw;
+    }
+    log.setFilter(Filter::eq(QStringLiteral("GANr"), nr));
+    log.setFiltered(true);
+}
+
+// Hides the progress bar however the send ends.
+struct ProgressShown {
+    explicit ProgressShown(core::Session& s) : session(s)
+    {
+        session.progress().setPosition(0);
+        session.progress().setVisible(true);
+    }
+    ~ProgressShown() { session.progress().setVisible(false); }
+    core::Session& session;
+};
+
+}  // namespace
+
+bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
+                      const SendFeedback& feedback)
+{
+    Table& form = session.table(kForm);
+    saveForm(form);
+
+    const int account = AccountForKind(form.value(QStringLiteral("MailKind")).toInt());
+    const std::optional<smtp::SmtpAccount> smtpAccount = ReadMailAccount(session, account);
+    if (!smtpAccount)
+        return false;
+
+    smtp::MailMessage message;
+    message.from = text(form, QStringLiteral("Von")).trimmed();
+    message.to = recipient.isEmpty() ? SplitAddressList(text(form, QStringLiteral("An"))) : QStringList{recipient};
+    message.cc = SplitAddressList(text(form, QStringLiteral("CC")));
+    if (const QString box = officeMailbox(session); !box.isEmpty())
+        message.cc << box;
+    if (message.to.isEmpty()) {
+        session.dialogs().message(QStringLiteral("Die Nachricht kann nicht versendet werden: Unter \"An\" ist kein "
+                                                 "Empfänger eingetragen."),
+                                  QString());
+        return false;
+    }
+    if (!addressesPlain(session, message.from, message.to, message.cc))
+        return false;
+
+    for (const QString& path : SplitAttachmentList(text(form, QStringLiteral("Attachment")))) {
+        if (!QFileInfo(path).isFile()) {
+            session.dialogs().message(
+                QStringLiteral("Die Datei ") + path
+                    + QStringLiteral(" für den Anhang existiert noch nicht. Wenn Sie das Gutachten als PDF-Datei "
+                                     "versenden möchten, dann erzeugen oder drucken Sie diese PDF-Datei zuerst, z.B. "
+                                     "mit MS Word"),
+                QStringLiteral("Anhang existiert nicht!"));
+            return false;
+        }
+        message.attachments << path;
+    }
+    message.subject = text(form, QStringLiteral("subject"));
+    message.body = text(form, QStringLiteral("body"));
+
+    showWait(feedback, QStringLiteral(" Bitte warten, sende Email-Nachricht....."));
+    try {
+        transport.send(*smtpAccount, message, [&](int percent) {
+            session.progress().setPosition(percent);
+            if (feedback.keepPainted)
+                feedback.keepPainted();
+        });
+    } catch (const zav::Error& e) {
+        session.dialogs().message(kSendError, e.message(), ui::Buttons::Ok, ui::Icon::Error);
+        showWait(feedback, QStringLiteral("Fehler beim Versenden der Nachricht.  Bitte warten, sende weitere "
+                                          "Email-Nachricht....."));
+        session.progress().setStatus(kSendError);
+        showWait(feedback, QString());
+        return false;
+    }
+    showWait(feedback, QString());
+    logSentMail(session, form);
+    return true;
+}
+
+int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback)
+{
+    Table& form = session.table(kForm);
+    if (!formHasRow(form)) {
+        session.dialogs().message(QStringLiteral("Es ist keine Email zum Versenden vorhanden."), QString());
+        return 0;
+    }
+    saveForm(form);
+
+    int sent = 0;
+    const RecipientPlan plan = ParseRecipients(text(form, QStringLiteral("An")));
+    QStringList copies = SplitAddressList(text(form, QStringLiteral("CC")));
+    if (const QString box = officeMailbox(session); !box.isEmpty())
+        copies << box;
+    if (plan.addresses.isEmpty()) {
+        session.dialogs().message(QStringLiteral("Die Nachricht kann nicht versendet werden: Unter \"An\" ist kein "
+                                                 "Empfänger eingetragen."),
+                                  QString());
+    } else if (addressesPlain(session, text(form, QStringLiteral("Von")).trimmed(), plan.addresses, copies)) {
+        ProgressShown shown(session);
+        int handled = 0;
+        if (!plan.onePerAddress) {
+            if (SendEmailMessage(session, transport, QString(), feedback)) {
+                sent = 1;
+                if (form.value(QStringLiteral("ReminderMode")).toBool()
+                    && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
+                    stampReminder(session);
+                writeHistoryEvent(session, form);
+            }
+        } else {
+            for (const QString& address : plan.addresses) {
+                session.progress().setStatus(QStringLiteral("sende Email-Nachricht an ") + address);
+                if (SendEmailMessage(session, transport, address, feedback)) {
+                    ++sent;
+                    session.progress().setStatus(QStringLiteral("Erfolgreiche Email-Nachricht an ") + address);
+                }
+                ++handled;
+            }
+        }
+        session.progress().setStatus(QStringLiteral("Versendete  Email-Nachrichten : ") + QString::number(handled));
+    }
+    UpdateStatusFromSentMail(session);
+    return sent;
+}
+
+bool UpdateStatusFromSentMail(core::Session& session)
+{
+    Table& report = session.table(QStringLiteral("gafelder1"));
+    if (!report.hasCurrentRow())
+        return false;
+    const QString nr = text(report, QStringLiteral("GutachtenNr"));
+    if (nr.isEmpty())
+        return false;
+    const QString pdf = nr + QStringLiteral(".pdf");
+    const Table& customer = session.table(QStringLiteral("Kunden"));
+    const struct {
+        QString address;
+        int status;
+    } parties[] = {
+        {text(report, QStringLiteral("Email_Versicherung")), 7},
+        {text(report, QStringLiteral("EmailAdresse_RA")), 6},
+        {customer.hasCurrentRow() ? text(customer, QStringLiteral("Email_AST")) : QString(), 4},
+    };
+    int status = report.value(QStringLiteral("Status")).toInt();
+    bool changed = false;
+    for (const auto& party : parties) {
+        if (party.address.isEmpty() || status >= party.status)
+            continue;
+        QSqlQuery rows = session.database().exec(
+            QStringLiteral("SELECT \"Attachment\" FROM \"EmailSent\" WHERE \"GANr\" = ? AND \"An\" = ?"),
+            {nr, party.address});
+        bool carriedPdf = false;
+        while (rows.next() && !carriedPdf)
+            carriedPdf = rows.value(0).toString().contains(pdf, Qt::CaseSensitive);
+        if (!carriedPdf)
+            continue;
+        report.edit();
+        try {
+            report.setValue(QStringLiteral("Status"), party.status);
+            report.post();
+        } catch (...) {
+            report.cancel();
+            throw;
+        }
+        status = party.status;
+        changed = true;
+    }
+    return changed;
+}
+
+int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const MailDraft& draft,
+              const SendFeedback& feedback)
+{
+    Table& form = session.table(kForm);
+    saveForm(form);
+    form.append();
+    try {
+        form.setValue(QStringLiteral("Von"), draft.Von);
+        form.setValue(QStringLiteral("An"), draft.An);
+        form.setValue(QStringLiteral("subject"), draft.subject);
+        form.setValue(QStringLiteral("body"), draft.body);
+        form.setValue(QStringLiteral("Attachment"), draft.Attachment);
+        form.setValue(QStringLiteral("MailKind"), draft.MailKind);
+        form.setValue(QStringLiteral("ReminderMode"), draft.ReminderMode);
+        form.post();
+    } catch (...) {
+        form.cancel();
+        throw;
+    }
+    return SendMailForm(session, transport, feedback);
+}
+
+void CopyLoggedMailToForm(core::Session& session)
+{
+    Table& log = session.table(kLog);
+    if (!log.hasCurrentRow())
+        return;
+    QVariantList values;
+    for (const QString& column : kLoggedColumns)
+        values << log.value(column);
+
+    Table& form = session.table(kForm);
+    saveForm(form);
+    // A sent row lives on in the log; one never sent (a draft, a reply) is kept.
+    if (form.hasCurrentRow() && !text(form, QStringLiteral("Datum")).isEmpty())
+        form.remove();
+    form.append();
+    try {
+        for (int i = 0; i < kLoggedColumns.size(); ++i)
+            form.setValue(kLoggedColumns.at(i), values.at(i));
+        form.setValue(QStringLiteral("CC"), QString());
+        form.setValue(QStringLiteral("MailKind"), KindNone);
+        form.setValue(QStringLiteral("ReminderMode"), false);
+        form.post();
+    } catch (...) {
+        form.cancel();
+        throw;
+    }
+}
+
+}  // namespace zav::mail

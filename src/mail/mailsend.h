@@ -1,0 +1,80 @@
+#pragma once
+
+// Sending the mail form (`EmailSentTemp`'s current row) over SMTP, the
+// sent-mail log `EmailSent`, and what a sent mail changes in the report: the
+// reminder dates, the claim-history event and the status.
+//
+// The form row carries its kind (`MailKind`, 0..6) and whether it is sent in
+// reminder mode (`ReminderMode`); the composers set both, a copy from the log
+// resets them.
+
+#include <QString>
+
+#include <functional>
+
+namespace zav::core {
+class Session;
+}
+namespace zav::smtp {
+class SmtpTransport;
+}
+
+namespace zav::mail {
+
+// What the window shows while a message travels.
+struct SendFeedback {
+    // The wait notice `btnWait`: shown with the caption, hidden for an empty one.
+    std::function<void(const QString& caption)> waitNotice;
+    // Called often while a message travels; keeps the window painted.
+    std::function<void()> keepPainted;
+};
+
+// `BT_SendMailClick`: sends the form, as one message to all of `An`, or with a
+// "#" in `An` one message per address. Refused with a message, before
+// anything is sent: no form row, no recipient, an address of bad shape
+// (`Von`, `An`, `CC`, the office mailbox `EmailSendBox1`). A message that
+// went out is logged; in single mode it also stamps the next reminder date
+// (reminder mode and kind 5) and writes the claim-history event. A failure
+// stamps and logs nothing. Ends with UpdateStatusFromSentMail in every case.
+// Returns the number of messages sent.
+int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback = {});
+
+// `SendEmailMessage`: the form as one message to `recipient`, or to the whole
+// `An` list when it is empty; copies to `CC` and the office mailbox. Saves
+// the form first. On success writes `Datum` and `GANr` into the form, logs
+// the mail in `EmailSent` and filters the log to the report; returns true.
+// Every refusal or error is shown to the user; returns false then.
+bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
+                      const SendFeedback& feedback = {});
+
+// `UpdateStatusFromSentMail`: raises `Status` of the current report to 7
+// (insurer), 6 (lawyer) or 4 (claimant) when the log holds a mail of the
+// report to exactly that party's address whose `Attachment` names
+// "<GutachtenNr>.pdf"; a status is only ever raised. True when it changed.
+bool UpdateStatusFromSentMail(core::Session& session);
+
+// A mail a composer made, as the form gets it.
+struct MailDraft {
+    QString Von;
+    QString An;
+    QString subject;
+    QString body;
+    QString Attachment;
+    int MailKind = 0;
+    bool ReminderMode = false;
+};
+
+// Writes `draft` into a new form row, so that no draft or workshop reply in
+// the form is overwritten, posts it and sends it as SendMailForm does. For
+// the mails composed and sent in one go (the workshop inquiries). Returns the
+// number of messages sent.
+int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const MailDraft& draft,
+              const SendFeedback& feedback = {});
+
+// `DBGrid29CellClick`: the logged mail that `EmailSent` stands on becomes the
+// form again, as a new row with an empty `CC`, kind 0 and reminder mode off.
+// The form row it stood on is deleted when it was sent (the log holds it),
+// else kept. Does nothing without a logged mail.
+void CopyLoggedMailToForm(core::Session& session);
+
+}  // namespace zav::mail

@@ -1,0 +1,134 @@
+#pragma once
+
+// A session with a report, its customer and both mail accounts configured,
+// the passwords in a secret store of our own, and a transport that records
+// what it would send.
+
+#include "core/mailsecrets.h"
+#include "core/session.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/secrets/secretstore.h"
+#include "platform/smtp/smtptransport.h"
+#include "support/sessionfixture.h"
+
+#include <QHash>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+namespace zav::test {
+
+// Secrets in a map; `unavailable` answers like a desktop without a secret service.
+class MapSecretStore final : public secrets::SecretStore {
+public:
+    std::optional<QString> read(const QString& key) override
+    {
+        fail();
+        return secrets.contains(key) ? std::optional<QString>(secrets.value(key)) : std::nullopt;
+    }
+    void write(const QString& key, const QString& secret) override
+    {
+        fail();
+        secrets.insert(key, secret);
+    }
+    void remove(const QString& key) override
+    {
+        fail();
+        secrets.remove(key);
+    }
+    QHash<QString, QString> secrets;
+    bool unavailable = false;
+
+private:
+    void fail() const
+    {
+        if (unavailable)
+            throw secrets::SecretStoreUnavailable(QStringLiteral("Kein Secret Service"));
+    }
+};
+
+// Records every message with the account it went through; `failWith` makes
+// the next sends fail with that error.
+class FakeTransport final : public smtp::SmtpTransport {
+public:
+    struct Sent {
+        smtp::SmtpAccount account;
+        smtp::MailMessage message;
+    };
+    void send(const smtp::SmtpAccount& account, const smtp::MailMessage& message,
+              const smtp::WhileSending& whileSending) override
+    {
+        if (whileSending)
+            whileSending(50);
+        if (onSend)
+            onSend();
+        if (failWith)
+            throw *failWith;
+        sent.push_back({account, message});
+    }
+    QVector<Sent> sent;
+    std::optional<smtp::SmtpError> failWith;
+    std::function<void()> onSend;  // runs while the message "travels"
+};
+
+class MailFixture : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        db::Database db(session.MainDbFile);
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("smtp.example.org"), QStringLiteral("EmailHOST1")});
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("mahnung.example.org"), QStringLiteral("EmailHOST2")});
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("465"), QStringLiteral("EmailPORT2")});
+        db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("buero@sv-berger.example"), QStringLiteral("EmailSendBox1")});
+        db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Email_AST) VALUES (7, 'kunde@example.org')"));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status, Email_Versicherung, "
+                               "EmailAdresse_RA) VALUES ('GA000042', 7, 3, 'schaden@versicherung.example', "
+                               "'kanzlei@anwalt.example')"));
+        session.ConnectDatabase();
+        session.secrets.store = &store;
+        session.CurrentUserName = QStringLiteral("Berger");
+        core::StoreMailPassword(session, QStringLiteral("EmailPW1"), QStringLiteral("geheim-1"));
+        core::StoreMailPassword(session, QStringLiteral("EmailPW2"), QStringLiteral("geheim-2"));
+        session.table(QStringLiteral("gafelder1")).first();
+        session.table(QStringLiteral("Kunden")).first();
+        session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(10, 15, 0)); };
+    }
+
+    // Puts one mail into the form as a composer would, and posts it.
+    void compose(const QString& an, const QString& cc = {}, const QString& attachment = {}, int kind = 0,
+                 bool reminderMode = false)
+    {
+        db::Table& form = session.table(QStringLiteral("EmailSentTemp"));
+        if (form.hasCurrentRow())
+            form.edit();
+        else
+            form.append();
+        form.setValue(QStringLiteral("Von"), QStringLiteral("gutachten@sv-berger.example"));
+        form.setValue(QStringLiteral("An"), an);
+        form.setValue(QStringLiteral("CC"), cc);
+        form.setValue(QStringLiteral("subject"), QStringLiteral("Gutachten GA000042 – Schaden vom 01.03.2026"));
+        form.setValue(QStringLiteral("body"), QStringLiteral("Sehr geehrte Damen und Herren,\nanbei das Gutachten."));
+        form.setValue(QStringLiteral("Attachment"), attachment);
+        form.setValue(QStringLiteral("MailKind"), kind);
+        form.setValue(QStringLiteral("ReminderMode"), reminderMode);
+        form.post();
+    }
+
+    int count(const QString& sql)
+    {
+        QSqlQuery q = session.database().exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q = session.database().exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    MapSecretStore store;
+    FakeTransport transport;
+};
+
+}  // namespace zav::test

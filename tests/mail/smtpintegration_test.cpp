@@ -1,0 +1,326 @@
+// Sending through libcurl to a real SMTP server on 127.0.0.1 (aiosmtpd, run
+// with the system's Python) that requires TLS and a login, with certificates
+// made here.
+
+#include "mail/mailsend.h"
+#include "mailfixture.h"
+#include "platform/smtp/smtptransport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zav::smtp::CurlSmtpTransport;
+using zav::smtp::SmtpError;
+using zav::smtp::TlsMode;
+using zav::ui::Answer;
+using zav::ui::Buttons;
+using zav::ui::Icon;
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kUser = QStringLiteral("gutachten@sv-berger.example");
+const QString kPassword = QStringLiteral("Rost&Beule-2026");
+
+bool run(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A test CA and two server certificates it signed: one for 127.0.0.1, one for another host.
+struct Certificates {
+    QTemporaryDir dir;
+    bool made = false;
+    QString ca() const { return dir.filePath(QStringLiteral("ca.pem")); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    Certificates()
+    {
+        const QString f = dir.path();
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        made = run("openssl",
+                   QStringList{"req", "-x509"} + ec
+                       + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=ZAV Test CA",
+                                     "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                                     "keyUsage=critical,keyCertSign,cRLSign"},
+                   f);
+        const QPair<QString, QString> servers[] = {{"good", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+                                                   {"other", "subjectAltName=DNS:mail.anderer-server.example"}};
+        int serial = 2;
+        for (const auto& [name, san] : servers) {
+            QFile ext(dir.filePath(name + ".ext"));
+            made = made && ext.open(QIODevice::WriteOnly)
+                   && ext.write((san + "\nextendedKeyUsage=serverAuth\n").toLatin1()) > 0;
+            ext.close();
+            made = made
+                   && run("openssl",
+                          QStringList{"req", "-new"} + ec
+                              + QStringList{"-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name},
+                          f)
+                   && run("openssl",
+                          {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial",
+                           QString::number(serial++), "-days", "2", "-out", name + ".pem", "-extfile", name + ".ext"},
+                          f);
+        }
+    }
+};
+
+// The server process; stops when its input is closed.
+class SmtpServer {
+public:
+    bool start(const Certificates& certs, const QString& name, const QString& mode)
+    {
+        m_server.setProgram(kPython);
+        m_server.setArguments({QStringLiteral(ZAV_SMTP_SERVER_PY), certs.path(name + ".pem"), certs.path(name + ".key"),
+                               m_out.path(), kUser, kPassword, mode});
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start();
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_server.canReadLine() && timer.elapsed() < 20000)
+            m_server.waitForReadyRead(200);
+        const QByteArray line = m_server.readLine().trimmed();
+        if (!line.startsWith("READY "))
+            return false;
+        port = line.mid(6).toInt();
+        return port > 0;
+    }
+    ~SmtpServer()
+    {
+        m_server.closeWriteChannel();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(2000);
+        }
+    }
+    // The n-th mail received (from 1), as the server's mail parser read it; empty when none came.
+    QJsonObject mail(int n, int waitMs = 5000) const
+    {
+        QFile file(QDir(m_out.path()).filePath(QString::number(n) + QStringLiteral(".json")));
+        QElapsedTimer timer;
+        timer.start();
+        while (!file.exists() && timer.elapsed() < waitMs)
+            QThread::msleep(20);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    int received() const { return QDir(m_out.path()).entryList({QStringLiteral("*.json")}, QDir::Files).size(); }
+
+    int port = 0;
+
+private:
+    QProcess m_server;
+    QTemporaryDir m_out;
+};
+
+bool aiosmtpdInstalled()
+{
+    QProcess probe;
+    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+class SmtpIntegrationTest : public zav::test::MailFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (aiosmtpdInstalled())
+            certs = new Certificates;
+    }
+    static void TearDownTestSuite()
+    {
+        delete certs;
+        certs = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!certs)
+            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+        ASSERT_TRUE(certs->made) << "openssl could not make the test certificates";
+        MailFixture::SetUp();
+    }
+
+    CurlSmtpTransport::Options options() const
+    {
+        CurlSmtpTransport::Options o;
+        o.caFile = certs->ca();
+        o.connectTimeoutSeconds = 10;
+        o.timeoutSeconds = 30;
+        return o;
+    }
+
+    // Both mail accounts on the local server.
+    void useServer(const SmtpServer& server, const QString& password)
+    {
+        for (const QString& n : {QStringLiteral("1"), QStringLiteral("2")}) {
+            for (const auto& [feld, value] : {QPair<QString, QString>{"EmailHOST", "127.0.0.1"},
+                                              QPair<QString, QString>{"EmailPORT", QString::number(server.port)},
+                                              QPair<QString, QString>{"EmailUID", kUser}})
+                session.database().exec("UPDATE System SET WertText = ? WHERE Feld = ?", {value, feld + n});
+            zav::core::StoreMailPassword(session, QStringLiteral("EmailPW") + n, password);
+        }
+        session.system().reopen();
+    }
+
+    QString file(const QString& name, const QByteArray& content)
+    {
+        const QString path = QDir(base.root()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    static Certificates* certs;
+};
+
+Certificates* SmtpIntegrationTest::certs = nullptr;
+
+TEST_F(SmtpIntegrationTest, MailWithUmlautSubjectAndTwoAttachmentsArrivesIntact)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, kPassword);
+    QByteArray photo;
+    for (int i = 0; i < 3000; ++i)
+        photo.append(static_cast<char>(i % 256));
+    const QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n.\r\n.leading dot\n";
+    const QString pdfPath = file(QStringLiteral("Gutachten GA000042.pdf"), pdf);
+    const QString photoPath = file(QStringLiteral("Schadenfoto Müller.jpg"), photo);
+    compose(QStringLiteral("schaden@versicherung.example"), QStringLiteral("kollege@sv-berger.example"),
+            pdfPath + QStringLiteral(";\n") + photoPath + QStringLiteral(";\n"), 2);
+    zav::db::Table& form = session.table("EmailSentTemp");
+    form.edit();
+    form.setValue("subject", QStringLiteral("Schadengutachten Größe – Überführung nach Düsseldorf, Schadennummer "
+                                            "4711/0815, Anspruchsteller Jürgen Weiß"));
+    form.setValue("body", QStringLiteral("Sehr geehrte Damen und Herren,\n\nanbei das Gutachten für Herrn Weiß.\n."
+                                         "\nMit freundlichen Grüßen"));
+    form.post();
+    CurlSmtpTransport transport(options());
+
+    EXPECT_EQ(zav::mail::SendMailForm(session, transport), 1);
+
+    const QJsonObject mail = server.mail(1);
+    ASSERT_FALSE(mail.isEmpty());
+    EXPECT_TRUE(mail["authenticated"].toBool());
+    EXPECT_TRUE(mail["tls"].toBool());
+    EXPECT_FALSE(mail["has_sender"].toBool());
+    EXPECT_EQ(mail["mail_from"].toString(), "gutachten@sv-berger.example");
+    EXPECT_EQ(mail["rcpt_tos"].toArray(),
+              (QJsonArray{"schaden@versicherung.example", "kollege@sv-berger.example", "buero@sv-berger.example"}));
+    EXPECT_EQ(mail["to"].toString(), "schaden@versicherung.example");
+    EXPECT_EQ(mail["cc"].toString(), "kollege@sv-berger.example, buero@sv-berger.example");
+    EXPECT_EQ(mail["subject"].toString(), form.value("subject").toString());
+    // The text travels with CRLF line ends, the mail's canonical form.
+    EXPECT_EQ(mail["body"].toString().toStdString(),
+              form.value("body").toString().replace("\n", "\r\n").toStdString());
+    const QJsonArray attachments = mail["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(attachments[0].toObject()["filename"].toString(), "Gutachten GA000042.pdf");
+    EXPECT_EQ(QByteArray::fromBase64(attachments[0].toObject()["content"].toString().toLatin1()), pdf);
+    EXPECT_EQ(attachments[1].toObject()["filename"].toString(), QStringLiteral("Schadenfoto Müller.jpg"));
+    EXPECT_EQ(QByteArray::fromBase64(attachments[1].toObject()["content"].toString().toLatin1()), photo);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent WHERE GANr = 'GA000042'"), 1);
+    EXPECT_EQ(scalar("SELECT Status FROM gafelder1").toInt(), 7);
+}
+
+TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, QStringLiteral("falsch"));
+    compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
+    CurlSmtpTransport transport(options());
+    dialogs.expectMessage("Fehler beim Versenden der Nachricht",
+                          "Der Mailserver 127.0.0.1 hat die Anmeldung abgelehnt. Bitte prüfen Sie Benutzernamen und "
+                          "Passwort unter Email-Account.",
+                          Buttons::Ok, Answer::Ok, Icon::Error);
+
+    EXPECT_EQ(zav::mail::SendMailForm(session, transport), 0);
+
+    dialogs.verify();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf"), 0);
+    EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "");
+    EXPECT_EQ(server.received(), 0);
+}
+
+TEST_F(SmtpIntegrationTest, CertificateNotMatchingTheHostOrNotTrustedIsRefused)
+{
+    SmtpServer other;
+    ASSERT_TRUE(other.start(*certs, QStringLiteral("other"), QStringLiteral("starttls")));
+    SmtpServer good;
+    ASSERT_TRUE(good.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    const zav::smtp::MailMessage message{kUser, {QStringLiteral("kunde@example.org")}, {}, "Test", "Text", {}};
+    struct Case {
+        int port;
+        QString caFile;  // empty: the system's CAs, which do not know the test CA
+    } cases[] = {{other.port, certs->ca()}, {good.port, QString()}};
+    for (const Case& c : cases) {
+        CurlSmtpTransport::Options o = options();
+        o.caFile = c.caFile;
+        CurlSmtpTransport transport(o);
+        try {
+            transport.send({QStringLiteral("127.0.0.1"), c.port, TlsMode::StartTls, kUser, kPassword}, message, {});
+            ADD_FAILURE() << "sent to port " << c.port;
+        } catch (const SmtpError& e) {
+            EXPECT_EQ(e.kind(), SmtpError::Kind::Certificate) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Das Zertifikat des Mailservers 127.0.0.1 ist nicht vertrauenswürdig "
+                                               "oder gehört nicht zu diesem Namen; es wurde nichts gesendet"))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(kPassword));
+        }
+    }
+    EXPECT_EQ(other.received(), 0);
+    EXPECT_EQ(good.received(), 0);
+}
+
+TEST_F(SmtpIntegrationTest, ServerWithoutLoginGetsNoMessage)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("nologin")));
+    CurlSmtpTransport transport(options());
+    try {
+        transport.send({QStringLiteral("127.0.0.1"), server.port, TlsMode::StartTls, kUser, kPassword},
+                       {kUser, {QStringLiteral("kunde@example.org")}, {}, "Test", "Text", {}}, {});
+        ADD_FAILURE() << "sent without a login";
+    } catch (const SmtpError& e) {
+        EXPECT_EQ(e.kind(), SmtpError::Kind::Login);
+        EXPECT_EQ(e.message().toStdString(), "Der Mailserver 127.0.0.1 bietet keine Anmeldung an; ohne Anmeldung wird nicht "
+                               "gesendet.");
+    }
+    EXPECT_EQ(server.received(), 0);
+}
+
+TEST_F(SmtpIntegrationTest, ImplicitTlsDeliversToo)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("implicit")));
+    CurlSmtpTransport transport(options());
+    int calls = 0;
+    transport.send({QStringLiteral("127.0.0.1"), server.port, TlsMode::Implicit, kUser, kPassword},
+                   {kUser, {QStringLiteral("kunde@example.org")}, {}, QStringLiteral("Grüße"), "Text", {}},
+                   [&](int) { ++calls; });
+    const QJsonObject mail = server.mail(1);
+    EXPECT_EQ(mail["subject"].toString(), QStringLiteral("Grüße"));
+    EXPECT_TRUE(mail["authenticated"].toBool());
+    EXPECT_GE(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform/smtp/mailaddress.h"
+#include "platform/smtp/mimemessage.h"
+#include "platform/smtp/smtptransport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav::smtp;
+
+TEST(MailAddressTest, PlainAddressesOnly)
+{
+    for (const char* good : {"a@b.de", "vorname.nachname+gutachten@kanzlei-mueller.de", "o'brien@example.org",
+                             "info@autohaus-müller.de", "x_y-z@sub.domain.example"})
+        EXPECT_TRUE(IsPlainMailAddress(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "a@b", "a b@c.de", "a@@b.de", "a@b.de\r\n", "a@b.de\nBcc: c@d.de", "<a@b.de>",
+                            "a@b.de,c@d.de", ".a@b.de", "a.@b.de", "a..b@c.de", "a@-b.de", "a@b-.de", "ä@b.de",
+                            "\"a\"@b.de", "a@b.d", "@b.de", "a@b..de", "a@[127.0.0.1]", "a@b.de\t"})
+        EXPECT_FALSE(IsPlainMailAddress(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(MimeHeaderTest, PlainTextStaysEncodedWordsOtherwise)
+{
+    EXPECT_EQ(EncodeHeaderText(QStringLiteral("Gutachten GA000042")), "Gutachten GA000042");
+    EXPECT_EQ(EncodeHeaderText(QStringLiteral("Schaden Müller")), "=?UTF-8?B?U2NoYWRlbiBNw7xsbGVy?=");
+    // A line break in a subject cannot start a header of its own.
+    EXPECT_EQ(EncodeHeaderText(QStringLiteral("Betreff\r\nBcc: x@y.de")), "=?UTF-8?B?QmV0cmVmZg0KQmNjOiB4QHkuZGU=?=");
+    EXPECT_EQ(EncodeHeaderText(QStringLiteral("=?UTF-8?B?eA==?=")), "=?UTF-8?B?PT9VVEYtOD9CP2VBPT0/PQ==?=");
+}
+
+TEST(MimeHeaderTest, LongTextIsFoldedIntoShortWordsOnWholeCharacters)
+{
+    const QString subject = QStringLiteral("Zahlungserinnerung – Schadennummer 4711/0815, Überführung "
+                                           "nach Düsseldorf, Größenänderung ÄÖÜäöüß € 🚗 Ende");
+    const QByteArray encoded = EncodeHeaderText(subject);
+    QString decoded;
+    for (const QByteArray& line : encoded.split('\n')) {
+        const QByteArray word = line.trimmed();
+        EXPECT_LE(word.size(), 75);
+        ASSERT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?="));
+        const QByteArray bytes = QByteArray::fromBase64(word.mid(10, word.size() - 12));
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);  // no character cut in two
+        decoded += QString::fromUtf8(bytes);
+    }
+    EXPECT_EQ(decoded, subject);
+}
+
+class MimeMessageTest : public ::testing::Test {
+protected:
+    QString file(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MimeMessageTest, HeadersPartsAndFileNames)
+{
+    MailMessage message;
+    message.from = QStringLiteral("gutachten@sv-berger.example");
+    message.to = {QStringLiteral("kunde@example.org")};
+    message.cc = {QStringLiteral("buero@sv-berger.example"), QStringLiteral("info@autohaus-müller.de")};
+    message.subject = QStringLiteral("Gutachten");
+    message.body = QStringLiteral("Zeile 1\nZeile 2");
+    message.attachments = {file(QStringLiteral("Gutachten GA000042.pdf"), "%PDF"),
+                           file(QStringLiteral("Anlage Müller.jpg"), QByteArray("\xff\xd8\xff\x00", 4))};
+    const QByteArray mime = BuildMimeMessage(message, QDateTime(QDate(2026, 3, 9), QTime(10, 15), QTimeZone(3600)));
+
+    EXPECT_TRUE(mime.startsWith("From: gutachten@sv-berger.example\r\nTo: kunde@example.org\r\n"
+                                "Cc: buero@sv-berger.example,\r\n info@xn--autohaus-mller-psb.de\r\n"
+                                "Subject: Gutachten\r\nDate: Mon, 09 Mar 2026 10:15:00 +0100\r\n"))
+        << mime.left(300).toStdString();
+    EXPECT_FALSE(mime.contains("\r\nSender:"));
+    EXPECT_FALSE(mime.contains("\r\nBcc:"));
+    EXPECT_TRUE(mime.contains("\r\nMIME-Version: 1.0\r\n"));
+    EXPECT_TRUE(mime.contains("\r\n" + QByteArray("Zeile 1\r\nZeile 2").toBase64() + "\r\n"));
+    EXPECT_TRUE(mime.contains("Content-Type: application/pdf; name=\"Gutachten GA000042.pdf\"\r\n"));
+    EXPECT_TRUE(mime.contains("Content-Disposition: attachment; filename=\"Gutachten GA000042.pdf\"\r\n\r\n"
+                              + QByteArray("%PDF").toBase64() + "\r\n"));
+    EXPECT_TRUE(mime.contains("Content-Disposition: attachment; filename*=UTF-8''Anlage%20M%C3%BCller.jpg\r\n"));
+    // Every line is short, and none is a lone LF.
+    const QList<QByteArray> lines = mime.split('\n');
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 998);
+        EXPECT_TRUE(lines[i].endsWith('\r')) << lines[i].toStdString();
+    }
+}
+
+TEST_F(MimeMessageTest, UnreadableAttachmentIsNamed)
+{
+    MailMessage message;
+    message.from = QStringLiteral("a@b.de");
+    message.to = {QStringLiteral("c@d.de")};
+    message.attachments = {dir.filePath(QStringLiteral("fehlt.pdf"))};
+    try {
+        BuildMimeMessage(message, QDateTime::currentDateTime());
+        FAIL() << "no error";
+    } catch (const MimeError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datei ") + dir.filePath(QStringLiteral("fehlt.pdf"))
+                                           + QStringLiteral(" für den Anhang kann nicht gelesen werden")));
+    }
+}
+
+// These are refused before any connection is tried.
+TEST(CurlTransportTest, BadHostOrAddressIsRefusedBeforeConnecting)
+{
+    CurlSmtpTransport transport;
+    SmtpAccount account{QStringLiteral("smtp.example.org\r\nRSET"), 587, TlsMode::StartTls, "u", "p"};
+    MailMessage message{QStringLiteral("a@b.de"), {QStringLiteral("c@d.de")}, {}, "s", "b", {}};
+    try {
+        transport.send(account, message, {});
+        FAIL() << "no error";
+    } catch (const SmtpError& e) {
+        EXPECT_EQ(e.kind(), SmtpError::Kind::Connect);
+        EXPECT_EQ(e.message(), "Der Mailserver \"smtp.example.org??RSET\" mit Port 587 ist keine gültige Angabe.");
+    }
+    account.host = QStringLiteral("smtp.example.org");
+    message.to = {QStringLiteral("c@d.de>\r\nRCPT TO:<e@f.de")};
+    try {
+        transport.send(account, message, {});
+        FAIL() << "no error";
+    } catch (const SmtpError& e) {
+        EXPECT_EQ(e.kind(), SmtpError::Kind::Refused);
+    }
+}
+
+TEST(CurlTransportTest, PortGivesTlsMode)
+{
+    EXPECT_EQ(TlsModeForPort(465), TlsMode::Implicit);
+    EXPECT_EQ(TlsModeForPort(587), TlsMode::StartTls);
+    EXPECT_EQ(TlsModeForPort(25), TlsMode::StartTls);
+}
+
+}  // namespace
