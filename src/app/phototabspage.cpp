@@ -478,16 +478,7 @@ photos::ImportResult PhotoTabsPage::importWithProgress(PhotoKind kind, const QSt
                                                       bool skipDuplicates)
 {
     ui::Progress& progress = m_session.progress();
-    progress.setPosition(0);
-    progress.setVisible(true);
-    struct Hide {
-        ui::Progress& progress;
-        ~Hide()
-        {
-            progress.setPosition(0);
-            progress.setVisible(false);
-        }
-    } hide{progress};
+    const ui::ProgressShown shown(progress);
     return photos::ImportPhotoFiles(
         m_session, kind, key, files,
         [&progress](int percent) {

@@ -14,6 +14,7 @@
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDate>
 #include <QFile>
@@ -276,28 +277,6 @@ Answers askValues(Session& session, double exportReplacement)
 
 enum class Mode { New, Update };
 
-// Hides the progress bar however the new-report transfer ends.
-class ProgressShown {
-public:
-    ProgressShown(ui::Progress& progress, bool show) : m_progress(progress), m_shown(show)
-    {
-        if (m_shown)
-            m_progress.setVisible(true);
-        m_progress.setPosition(0);
-    }
-    ~ProgressShown()
-    {
-        if (m_shown)
-            m_progress.setVisible(false);
-    }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-
-private:
-    ui::Progress& m_progress;
-    bool m_shown;
-};
-
 void runHook(const std::function<void(Session&)>& hook, Session& session)
 {
     if (hook)
@@ -331,7 +310,7 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
     const Answers answers = askValues(session, values.replacementValue);
 
     const bool newRow = !existing;
-    const ProgressShown progress(session.progress(), mode == Mode::New);
+    const ui::ProgressShown progress(session.progress(), mode == Mode::New);
 
     db::Table& reports = session.table(kReports);
     // A new report is shown among all reports.

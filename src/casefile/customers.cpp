@@ -9,6 +9,7 @@
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 
 #include <stdexcept>
 
@@ -21,26 +22,6 @@ namespace {
 
 const char* const kCustomerLabels[] = {"Anrede", "Titel", "Vorname", "Nachname", "Strasse Nr", "Postleitzahl", "Ort",
                                        "Telefonnummer"};
-
-// Hides the progress bar however the work ends.
-class ProgressShown {
-public:
-    explicit ProgressShown(ui::Progress& progress) : m_progress(progress)
-    {
-        m_progress.setVisible(true);
-        m_progress.setPosition(0);
-    }
-    ~ProgressShown()
-    {
-        m_progress.setPosition(0);
-        m_progress.setVisible(false);
-    }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-
-private:
-    ui::Progress& m_progress;
-};
 
 // The statements that delete what hangs on one report, keyed by exactly its number.
 QStringList reportRowStatements(const QString& pictureDb)
@@ -151,7 +132,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
     if (pictureDb.isEmpty())
         throw db::DbError(QStringLiteral("Die Bilddatenbank ist nicht verbunden."));
 
-    ProgressShown progress(session.progress());
+    ui::ProgressShown progress(session.progress());
     // Where the list stands afterwards: the customer after the current one,
     // or the current one when it is the last.
     QVariant returnTo;

@@ -6,6 +6,7 @@
 #include "mail/mailform.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 #include "platform/smtp/mailaddress.h"
 #include "platform/smtp/smtptransport.h"
 
@@ -167,17 +168,6 @@ void logSentMail(core::Session& session, Table& form)
     log.setFiltered(true);
 }
 
-// Hides the progress bar however the send ends.
-struct ProgressShown {
-    explicit ProgressShown(core::Session& s) : session(s)
-    {
-        session.progress().setPosition(0);
-        session.progress().setVisible(true);
-    }
-    ~ProgressShown() { session.progress().setVisible(false); }
-    core::Session& session;
-};
-
 }  // namespace
 
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
@@ -260,7 +250,7 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
                                                  "Empfänger eingetragen."),
                                   QString());
     } else if (addressesPlain(session, text(form, QStringLiteral("Von")).trimmed(), plan.addresses, copies)) {
-        ProgressShown shown(session);
+        ui::ProgressShown shown(session.progress());
         int handled = 0;
         if (!plan.onePerAddress) {
             if (SendEmailMessage(session, transport, QString(), feedback)) {

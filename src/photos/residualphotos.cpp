@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <QDir>
@@ -164,16 +165,7 @@ int ReplaceResidualPhotos(Session& session)
     }
 
     ui::Progress& progress = session.progress();
-    progress.setPosition(0);
-    progress.setVisible(true);
-    struct Hide {
-        ui::Progress& progress;
-        ~Hide()
-        {
-            progress.setPosition(0);
-            progress.setVisible(false);
-        }
-    } hide{progress};
+    const ui::ProgressShown shown(progress);
 
     const QString copyRow = db::insertSelectSql(db, kVehicleTable, kResidualTable, QStringLiteral("rowid = ?"),
                                                 {QStringLiteral("BildID")});

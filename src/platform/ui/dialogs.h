@@ -66,6 +66,32 @@ public:
     virtual void setStatus(const QString& text) = 0;
 };
 
+// Shows the progress bar from position 0 for one piece of work and hides it
+// however the work ends. With `show` false only the position is reset, for
+// work that runs inside a larger one showing the bar.
+class ProgressShown {
+public:
+    explicit ProgressShown(Progress& progress, bool show = true) : m_progress(progress), m_shown(show)
+    {
+        if (m_shown)
+            m_progress.setVisible(true);
+        m_progress.setPosition(0);
+    }
+    ~ProgressShown()
+    {
+        if (!m_shown)
+            return;
+        m_progress.setPosition(0);
+        m_progress.setVisible(false);
+    }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    Progress& m_progress;
+    bool m_shown;
+};
+
 // Progress that goes nowhere, for work without a window.
 class NoProgress final : public Progress {
 public:
