@@ -8,6 +8,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -75,34 +76,6 @@ private:
     ui::TableModel& m_model;
 };
 
-QTableView* makeGrid(const char* name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    return grid;
-}
-
-QLabel* makeLabel(const char* name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* makeButton(const char* name, const QString& text, const QString& hint, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        button->setToolTip(hint);
-    return button;
-}
-
 }  // namespace
 
 CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs, PageHooks& hooks, QWidget* parent)
@@ -110,24 +83,24 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
 {
     setObjectName(QStringLiteral("CustomerListPage"));
 
-    BBT_AddCustomer = makeButton("BBT_AddCustomer", QStringLiteral("Kunde Neu"), QStringLiteral("Neuen Kunden anlegen"),
-                                 this);
-    BT_NewGA = makeButton("BT_NewGA", QStringLiteral("Vorgang Neu"), QString(), this);
-    BBT_DeleteCustomer = makeButton("BBT_DeleteCustomer", QStringLiteral("Kunde"), QStringLiteral("Kunden löschen"),
-                                    this);
-    DeleteCurrentGA = makeButton("DeleteCurrentGA", QStringLiteral("Gutachten"), QString(), this);
-    BitBtn25 = makeButton("BitBtn25", QString(), QStringLiteral("Suche"), this);
+    BBT_AddCustomer =
+        ui::MakeButton("BBT_AddCustomer", QStringLiteral("Kunde Neu"), this, QStringLiteral("Neuen Kunden anlegen"));
+    BT_NewGA = ui::MakeButton("BT_NewGA", QStringLiteral("Vorgang Neu"), this);
+    BBT_DeleteCustomer =
+        ui::MakeButton("BBT_DeleteCustomer", QStringLiteral("Kunde"), this, QStringLiteral("Kunden löschen"));
+    DeleteCurrentGA = ui::MakeButton("DeleteCurrentGA", QStringLiteral("Gutachten"), this);
+    BitBtn25 = ui::MakeButton("BitBtn25", QString(), this, QStringLiteral("Suche"));
     BitBtn25->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    BitBtn12 = makeButton("BitBtn12", QStringLiteral("Filter aus"), QString(), this);
+    BitBtn12 = ui::MakeButton("BitBtn12", QStringLiteral("Filter aus"), this);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(180);
 
-    Label106 = makeLabel("Label106", QStringLiteral("Kunden"), this);
-    DBGrid1 = makeGrid("DBGrid1", this);
+    Label106 = ui::MakePlainLabel(QStringLiteral("Kunden"), this, "Label106");
+    DBGrid1 = ui::MakeRowGrid("DBGrid1", this, false);
     DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Label107 = makeLabel("Label107", QStringLiteral("Gutachten"), this);
-    LB_Regulierungsstatus = makeLabel("LB_Regulierungsstatus", QStringLiteral("Status"), this);
+    Label107 = ui::MakePlainLabel(QStringLiteral("Gutachten"), this, "Label107");
+    LB_Regulierungsstatus = ui::MakePlainLabel(QStringLiteral("Status"), this, "LB_Regulierungsstatus");
     QPalette labelColours = LB_Regulierungsstatus->palette();
     labelColours.setColor(QPalette::WindowText, casefile::kStatusLabelStartColour);
     LB_Regulierungsstatus->setPalette(labelColours);
@@ -136,12 +109,12 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     DTP_Search->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DTP_Search->setCalendarPopup(true);
     DTP_Search->hide();
-    DBGrid2 = makeGrid("DBGrid2", this);
+    DBGrid2 = ui::MakeRowGrid("DBGrid2", this, false);
     DBGrid2->setToolTip(QStringLiteral("zum sortieren oder filtern auf Überschrift klicken"));
-    Label253 = makeLabel("Label253", QStringLiteral("Zahlungseingang"), this);
-    DBGrid17 = makeGrid("DBGrid17", this);
-    BBT_CloseAccountWindow = makeButton("BBT_CloseAccountWindow", QStringLiteral("▼"), QString(), this);
-    BBT_ExpandAccountWindow = makeButton("BBT_ExpandAccountWindow", QStringLiteral("▲"), QString(), this);
+    Label253 = ui::MakePlainLabel(QStringLiteral("Zahlungseingang"), this, "Label253");
+    DBGrid17 = ui::MakeRowGrid("DBGrid17", this, false);
+    BBT_CloseAccountWindow = ui::MakeButton("BBT_CloseAccountWindow", QStringLiteral("▼"), this);
+    BBT_ExpandAccountWindow = ui::MakeButton("BBT_ExpandAccountWindow", QStringLiteral("▲"), this);
     for (QPushButton* arrow : {BBT_CloseAccountWindow, BBT_ExpandAccountWindow})
         arrow->setFixedWidth(arrow->fontMetrics().horizontalAdvance(QStringLiteral("WW")));
     BBT_ExpandAccountWindow->hide();
@@ -165,7 +138,7 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     buttons->addWidget(BBT_AddCustomer);
     buttons->addWidget(BT_NewGA);
     buttons->addSpacing(16);
-    buttons->addWidget(makeLabel("LB_Loeschen", QStringLiteral("Löschen:"), this));
+    buttons->addWidget(ui::MakePlainLabel(QStringLiteral("Löschen:"), this, "LB_Loeschen"));
     buttons->addWidget(BBT_DeleteCustomer);
     buttons->addWidget(DeleteCurrentGA);
     buttons->addSpacing(16);

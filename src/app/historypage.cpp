@@ -10,6 +10,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -87,22 +88,6 @@ private:
     ui::TableModel& m_model;
 };
 
-QTableView* makeGrid(const char* name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
-}
-
-QLabel* makeLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QPlainTextEdit* makeMemo(const char* name, db::Table& table, ui::Dialogs& dialogs, QWidget* parent)
 {
     auto* memo = new QPlainTextEdit(parent);
@@ -142,7 +127,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     // The open events and the report grid.
     CB_Offene_Regulierung = new QCheckBox(QStringLiteral("Nur Offene Vorgänge zeigen"), TabSheet9);
     CB_Offene_Regulierung->setObjectName(QStringLiteral("CB_Offene_Regulierung"));
-    DBGrid20 = makeGrid("DBGrid20", TabSheet9);
+    DBGrid20 = ui::MakeRowGrid("DBGrid20", TabSheet9);
     m_eventModel = new EventModel(*m_events, dialogs,
                                   {QStringLiteral("GutachtenNr"), QStringLiteral("Ereignis"), QStringLiteral("Datum"),
                                    QStringLiteral("AutoDatum"), QStringLiteral("Erledigt")},
@@ -150,7 +135,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     m_eventModel->setColumns(kEventColumns);
     m_eventModel->bindSelection(DBGrid20);
     DBMemo22 = makeMemo("DBMemo22", *m_events, dialogs, TabSheet9);
-    DBGrid21 = makeGrid("DBGrid21", TabSheet9);
+    DBGrid21 = ui::MakeRowGrid("DBGrid21", TabSheet9);
     DBGrid21->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* reports = new ui::TableModel(session.table(casefile::kReportTable), dialogs, DBGrid21);
     reports->setColumns(kReportColumns);
@@ -158,14 +143,14 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     DBGrid21->setItemDelegate(new ReportRowDelegate(*reports, DBGrid21));
     auto* eventsLayout = new QVBoxLayout(TabSheet9);
     eventsLayout->addWidget(CB_Offene_Regulierung);
-    eventsLayout->addWidget(makeLabel(QStringLiteral("Regulierungsverlauf "), TabSheet9));
+    eventsLayout->addWidget(ui::MakePlainLabel(QStringLiteral("Regulierungsverlauf "), TabSheet9));
     eventsLayout->addWidget(DBGrid20, 2);
-    eventsLayout->addWidget(makeLabel(QStringLiteral("Ereignis/Notiz/ Email-Nachricht"), TabSheet9));
+    eventsLayout->addWidget(ui::MakePlainLabel(QStringLiteral("Ereignis/Notiz/ Email-Nachricht"), TabSheet9));
     eventsLayout->addWidget(DBMemo22, 1);
     eventsLayout->addWidget(DBGrid21, 2);
 
     // The to-dos.
-    DBGrid22 = makeGrid("DBGrid22", TabSheet11);
+    DBGrid22 = ui::MakeRowGrid("DBGrid22", TabSheet11);
     m_toDoModel = new EventModel(*m_toDos, dialogs, {QStringLiteral("Datum"), QStringLiteral("Erledigt")}, DBGrid22);
     m_toDoModel->setColumns(kEventColumns);
     m_toDoModel->bindSelection(DBGrid22);
@@ -177,14 +162,14 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     BitBtn30->setObjectName(QStringLiteral("BitBtn30"));
     BitBtn30->setToolTip(QStringLiteral("Ereignis löschen"));
     auto* toDoButtons = new QHBoxLayout;
-    toDoButtons->addWidget(makeLabel(QStringLiteral("ToDo"), TabSheet11));
+    toDoButtons->addWidget(ui::MakePlainLabel(QStringLiteral("ToDo"), TabSheet11));
     toDoButtons->addStretch(1);
     toDoButtons->addWidget(BitBtn29);
     toDoButtons->addWidget(BitBtn30);
     auto* toDoLayout = new QVBoxLayout(TabSheet11);
     toDoLayout->addLayout(toDoButtons);
     toDoLayout->addWidget(DBGrid22, 2);
-    toDoLayout->addWidget(makeLabel(QStringLiteral("Ereignis/Notiz/ Email-Nachricht"), TabSheet11));
+    toDoLayout->addWidget(ui::MakePlainLabel(QStringLiteral("Ereignis/Notiz/ Email-Nachricht"), TabSheet11));
     toDoLayout->addWidget(DBMemo23, 1);
 
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -26,25 +27,6 @@ namespace zav::app {
 namespace {
 
 using Column = ui::TableModel::Column;
-
-QTableView* makeGrid(const char* name, bool editable, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    if (!editable)
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    return grid;
-}
-
-QPushButton* makeButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
 
 // A form of edits bound to `table`, one row per (column, label).
 QFormLayout* boundForm(db::Table& table, ui::Dialogs& dialogs, const QList<Column>& columns, QWidget* parent)
@@ -170,9 +152,9 @@ LawyerPage::LawyerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
 {
     setObjectName(QStringLiteral("LawyerPage"));
     db::Table& reports = session.table(casefile::kReportTable);
-    Button9 = makeButton("Button9", QStringLiteral(" <<<< Anwalt übernehmen"), this);
-    Button10 = makeButton("Button10", QStringLiteral("Anwaltsdaten speichern >>>>>>"), this);
-    DBGrid9 = makeGrid("DBGrid9", true, this);
+    Button9 = ui::MakeButton("Button9", QStringLiteral(" <<<< Anwalt übernehmen"), this);
+    Button10 = ui::MakeButton("Button10", QStringLiteral("Anwaltsdaten speichern >>>>>>"), this);
+    DBGrid9 = ui::MakeRowGrid("DBGrid9", this, true);
     auto* model = new ui::TableModel(session.table(QStringLiteral("Anwalt")), dialogs, this);
     model->setColumns(kLawyerColumns);
     model->bindSelection(DBGrid9);
@@ -228,20 +210,20 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     edit(Edit3, "Edit3", QStringLiteral("Anrede"));
     edit(Edit2, "Edit2", QStringLiteral("Vorname"));
     edit(Edit4, "Edit4", QStringLiteral("Nachname"));
-    BT_SET_Vermittler = makeButton("BT_SET_Vermittler", QStringLiteral(" <<<< Vermittler übernehmen"), this);
-    BT_SAVE_Vermittler = makeButton("BT_SAVE_Vermittler", QStringLiteral("Vermittlerdaten speichern >>>>>>"), this);
-    BitBtn19 = makeButton("BitBtn19", QStringLiteral("Zahlungen"), this);
-    BitBtn8 = makeButton("BitBtn8", QStringLiteral("Provisionen"), this);
+    BT_SET_Vermittler = ui::MakeButton("BT_SET_Vermittler", QStringLiteral(" <<<< Vermittler übernehmen"), this);
+    BT_SAVE_Vermittler = ui::MakeButton("BT_SAVE_Vermittler", QStringLiteral("Vermittlerdaten speichern >>>>>>"), this);
+    BitBtn19 = ui::MakeButton("BitBtn19", QStringLiteral("Zahlungen"), this);
+    BitBtn8 = ui::MakeButton("BitBtn8", QStringLiteral("Provisionen"), this);
 
-    DBG_Vermittler = makeGrid("DBG_Vermittler", false, this);
+    DBG_Vermittler = ui::MakeRowGrid("DBG_Vermittler", this, false);
     auto* brokers = new ui::TableModel(session.table(QStringLiteral("Vermittler")), dialogs, this);
     brokers->setColumns(kBrokerColumns);
     brokers->bindSelection(DBG_Vermittler);
-    DBGrid10 = makeGrid("DBGrid10", false, this);
+    DBGrid10 = ui::MakeRowGrid("DBGrid10", this, false);
     auto* brokerReports = new ui::TableModel(reports, dialogs, this);
     brokerReports->setColumns(kBrokerReportColumns);
     brokerReports->bindSelection(DBGrid10);
-    DBGrid15 = makeGrid("DBGrid15", false, this);
+    DBGrid15 = ui::MakeRowGrid("DBGrid15", this, false);
     auto* bookings = new ui::TableModel(session.table(QStringLiteral("Buchungen_Lexware")), dialogs, this);
     bookings->setColumns(kBookingColumns);
     bookings->bindSelection(DBGrid15);

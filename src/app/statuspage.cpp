@@ -13,6 +13,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -41,30 +42,6 @@ public:
         return 0;
     }
 };
-
-QPushButton* makeButton(const char* name, const QString& text, const QString& hint, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(hint);
-    return button;
-}
-
-QTableView* makeGrid(const char* name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
-}
-
-QLabel* makeLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // The text part of a name-value item ("2=Stellungnahme"); empty for none.
 QString itemText(const QComboBox* combo)
@@ -105,16 +82,20 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
     CB_toAdressEvent = new QComboBox(this);
     CB_toAdressEvent->setObjectName(QStringLiteral("CB_toAdressEvent"));
     CB_toAdressEvent->setPlaceholderText(QStringLiteral("Adresse"));
-    LB_AdressTo = makeLabel(QString(), this);
+    LB_AdressTo = ui::MakePlainLabel(QString(), this);
     LB_AdressTo->setObjectName(QStringLiteral("LB_AdressTo"));
-    StatusEventAdd = makeButton("StatusEventAdd", QStringLiteral("Neu"), QStringLiteral("Neues Ereignis anlegen"), this);
+    StatusEventAdd =
+        ui::MakeButton("StatusEventAdd", QStringLiteral("Neu"), this, QStringLiteral("Neues Ereignis anlegen"));
     StatusEventDelete =
-        makeButton("StatusEventDelete", QStringLiteral("löschen"), QStringLiteral("Ereignis löschen"), this);
-    BBT_Stellungnahme = makeButton("BBT_Stellungnahme", QStringLiteral("Export"), QStringLiteral("Export to Word"), this);
-    StatusDocAdd = makeButton("StatusDocAdd", QStringLiteral("Neu"), QStringLiteral("Neues Dokument zuweisen"), this);
-    StatusDocOpen = makeButton("StatusDocOpen", QStringLiteral("Öffnen"), QStringLiteral("Dokument aufrufen "), this);
+        ui::MakeButton("StatusEventDelete", QStringLiteral("löschen"), this, QStringLiteral("Ereignis löschen"));
+    BBT_Stellungnahme =
+        ui::MakeButton("BBT_Stellungnahme", QStringLiteral("Export"), this, QStringLiteral("Export to Word"));
+    StatusDocAdd =
+        ui::MakeButton("StatusDocAdd", QStringLiteral("Neu"), this, QStringLiteral("Neues Dokument zuweisen"));
+    StatusDocOpen =
+        ui::MakeButton("StatusDocOpen", QStringLiteral("Öffnen"), this, QStringLiteral("Dokument aufrufen "));
 
-    DBGrid4 = makeGrid("DBGrid4", this);
+    DBGrid4 = ui::MakeRowGrid("DBGrid4", this);
     auto* events = new ui::TableModel(*m_history, dialogs, DBGrid4);
     events->setColumns({{"id", {}},
                         {"Ereignis", {}},
@@ -127,7 +108,7 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
     DBMemo7 = new QPlainTextEdit(this);
     DBMemo7->setObjectName(QStringLiteral("DBMemo7"));
     new ui::FieldBinding(*m_history, QStringLiteral("Notiz"), DBMemo7, dialogs);
-    DBGrid5 = makeGrid("DBGrid5", this);
+    DBGrid5 = ui::MakeRowGrid("DBGrid5", this);
     DBGrid5->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* documentsModel = new ui::TableModel(*m_documents, dialogs, DBGrid5);
     documentsModel->setColumns({{"id", {}}, {"Dokumentpfad", {}}});
@@ -153,8 +134,8 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
         (*edit)->setObjectName(QStringLiteral("Edit%1").arg(number++));
         address->addRow(QString::fromUtf8(caption), *edit);
     }
-    BitBtn23 = makeButton("BitBtn23", QStringLiteral("übernehmen"), QString(), Panel_AdressTo);
-    BitBtn27 = makeButton("BitBtn27", QStringLiteral("schließen"), QString(), Panel_AdressTo);
+    BitBtn23 = ui::MakeButton("BitBtn23", QStringLiteral("übernehmen"), Panel_AdressTo, QString());
+    BitBtn27 = ui::MakeButton("BitBtn27", QStringLiteral("schließen"), Panel_AdressTo, QString());
     auto* panelButtons = new QHBoxLayout;
     panelButtons->addWidget(BitBtn23);
     panelButtons->addWidget(BitBtn27);
@@ -168,15 +149,15 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
     top->addWidget(CB_toAdressEvent);
     top->addWidget(BBT_Stellungnahme);
     top->addStretch(1);
-    top->addWidget(makeLabel(QStringLiteral("Status"), this));
+    top->addWidget(ui::MakePlainLabel(QStringLiteral("Status"), this));
     top->addWidget(DBEdit_Status);
     auto* left = new QVBoxLayout;
-    left->addWidget(makeLabel(QStringLiteral("Regulierungsverlauf "), this));
+    left->addWidget(ui::MakePlainLabel(QStringLiteral("Regulierungsverlauf "), this));
     left->addWidget(DBGrid4, 2);
-    left->addWidget(makeLabel(QStringLiteral("Notizen / Email-Nachricht"), this));
+    left->addWidget(ui::MakePlainLabel(QStringLiteral("Notizen / Email-Nachricht"), this));
     left->addWidget(DBMemo7, 1);
     auto* documentButtons = new QHBoxLayout;
-    documentButtons->addWidget(makeLabel(QStringLiteral("Dokumente"), this));
+    documentButtons->addWidget(ui::MakePlainLabel(QStringLiteral("Dokumente"), this));
     documentButtons->addStretch(1);
     documentButtons->addWidget(StatusDocAdd);
     documentButtons->addWidget(StatusDocOpen);

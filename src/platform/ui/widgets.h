@@ -1,0 +1,25 @@
+#pragma once
+
+// The plain widgets the pages are built from, made alike everywhere: object
+// names as the handlers and tests find them, row-wise single selection in grids,
+// labels that never read user data as markup.
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace zav::ui {
+
+// A grid selecting one whole row at a time, rows as high as the font needs.
+QTableView* MakeRowGrid(const char* name, QWidget* parent, bool editable = true);
+
+// A push button; `hint` becomes its tool tip when given.
+QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent, const QString& hint = {});
+
+// A label showing `text` as plain text.
+QLabel* MakePlainLabel(const QString& text, QWidget* parent, const char* name = nullptr);
+
+}  // namespace zav::ui
