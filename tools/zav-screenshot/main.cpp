@@ -1,6 +1,6 @@
 // zav-screenshot FOLDER: draws the start screen, each page of the working
 // window and the report tab into FOLDER/mainwindow-start.png,
-// mainwindow-<page>.png and mainwindow.png, on a demo base folder
+// mainwindow-<page>.png, report-<page>.png (the report tab's pages) and mainwindow.png, on a demo base folder
 // made for the purpose in a temporary folder, without a window system
 // (QT_QPA_PLATFORM=offscreen). For looking at the window, not a test.
 #include "app/login.h"
@@ -91,6 +91,16 @@ int main(int argc, char** argv)
         saved = window.grab().save(out.filePath(QStringLiteral("mainwindow-%1.png").arg(name))) && saved;
     }
     window.PageControl1->setCurrentIndex(1);
+    // The report tab's own pages.
+    for (int i = 0; i < window.PageControl2->count(); ++i) {
+        if (!window.PageControl2->isTabVisible(i))
+            continue;
+        window.PageControl2->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString name = window.PageControl2->widget(i)->objectName();
+        saved = window.grab().save(out.filePath(QStringLiteral("report-%1.png").arg(name))) && saved;
+    }
+    window.PageControl2->setCurrentIndex(0);
     QApplication::processEvents();
     saved = window.grab().save(out.filePath(QStringLiteral("mainwindow.png"))) && saved;
     if (!saved) {
