@@ -16,6 +16,8 @@
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "app/phototabspage.h"
+#include "app/photoeditorwindow.h"
+#include "app/archivepage.h"
 #include "app/quicksearchpanel.h"
 #include "app/residualvaluepage.h"
 #include "app/userinputdialog.h"
@@ -385,6 +387,11 @@ void MainWindow::buildPages()
         residual->layout()->addWidget(residualValuePage);
         residualValuePage->registerHooks(m_hooks);
     }
+    photoEditor = new PhotoEditorWindow(*m_session, *m_dialogs, this);
+    photoTabs->setPhotoEditor(photoEditor);
+    archivePage = new ArchivePage(*m_session, *m_dialogs, *m_desktop, page(QStringLiteral("TBS_Archiv")));
+    archivePage->registerHooks(m_hooks);
+    archivePage->setPhotoEditor(photoEditor);
     for (const PageBuilder& build : m_pageBuilders)
         build(*this, m_hooks);
     for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())

@@ -56,6 +56,8 @@ class DeveloperTestPage;
 class PhotoTabsPage;
 class ResidualValuePage;
 class FieldMappingPage;
+class PhotoEditorWindow;
+class ArchivePage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -143,6 +145,9 @@ public:
     ResidualValuePage* residualValuePage = nullptr;
     FieldMappingPage* fieldMappingPage = nullptr;  // DAT Import, AudaTex keys, SD3 Mapping
     billing::FeeTablePage* feeTablePage = nullptr;  // BVSK on the configuration tab
+    // The photo editor `TForm4` (modeless, one for the run) and the archive tab on TBS_Archiv, once connected.
+    PhotoEditorWindow* photoEditor = nullptr;
+    ArchivePage* archivePage = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page

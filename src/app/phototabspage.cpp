@@ -1,6 +1,7 @@
 #include "phototabspage.h"
 
 #include "app/pagehooks.h"
+#include "app/photoeditorwindow.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
 #include "platform/jpeg/jpeg.h"
@@ -89,13 +90,14 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     BitBtn47 = button(QStringLiteral("BitBtn47"), QStringLiteral("Bild Neu"));
     BitBtn6 = button(QStringLiteral("BitBtn6"), QStringLiteral("löschen"));
     BitBtn7 = button(QStringLiteral("BitBtn7"), QStringLiteral("Speichern"));
+    vergroessernUBClick = button(QStringLiteral("vergroessernUBClick"), QStringLiteral("Bearbeiten"));
     CB_PicSort = new QCheckBox(QStringLiteral("Sortierung nach Abbildungsnummer"));
     CB_PicSort->setObjectName(QStringLiteral("CB_PicSort"));
     CB_AuswahlBildbeschreibung = choiceList(QStringLiteral("CB_AuswahlBildbeschreibung"));
     ScrollBox1 = scrollBox(QStringLiteral("ScrollBox1"));
     auto* accidentLayout = new QVBoxLayout(Unfallbilder);
     auto* accidentRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn47, BitBtn6, BitBtn7, CB_PicSort, CB_AuswahlBildbeschreibung})
+    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn47, BitBtn6, BitBtn7, vergroessernUBClick, CB_PicSort, CB_AuswahlBildbeschreibung})
         accidentRow->addWidget(w);
     accidentRow->addStretch();
     accidentLayout->addLayout(accidentRow);
@@ -107,11 +109,12 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     AddPicRB = button(QStringLiteral("AddPicRB"), QStringLiteral("Bild Neu"));
     BitBtn18 = button(QStringLiteral("BitBtn18"), QStringLiteral("löschen"));
     BBtn_SaveRepBilder = button(QStringLiteral("BBtn_SaveRepBilder"), QStringLiteral("Speichern"));
+    vergroessernRepB = button(QStringLiteral("vergroessernRepB"), QStringLiteral("bearbeiten"));
     CB_AuswahlBildbeschreibungRepBest = choiceList(QStringLiteral("CB_AuswahlBildbeschreibungRepBest"));
     ScrollBox2 = scrollBox(QStringLiteral("ScrollBox2"));
     auto* repairLayout = new QVBoxLayout(Reparaturbilder);
     auto* repairRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{AddPicRB, BitBtn18, BBtn_SaveRepBilder,
+    for (QWidget* w : std::initializer_list<QWidget*>{AddPicRB, BitBtn18, BBtn_SaveRepBilder, vergroessernRepB,
                                                       CB_AuswahlBildbeschreibungRepBest})
         repairRow->addWidget(w);
     repairRow->addStretch();
@@ -120,7 +123,7 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     PageControl11 = tabsOn(repairHost, QStringLiteral("PageControl11"), Reparaturbilder,
                            QStringLiteral("Reparaturbilder"));
 
-    Panel1 = new QWidget;
+    Panel1 = new QWidget(this);  // moves to the preview host, when there is one
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -140,6 +143,10 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     ui::connectGuarded(BitBtn7, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn7Click(); });
     ui::connectGuarded(BBtn_SaveRepBilder, &QPushButton::clicked, this, m_dialogs,
                        [this] { BBtn_SaveRepBilderClick(); });
+    ui::connectGuarded(vergroessernUBClick, &QPushButton::clicked, this, m_dialogs,
+                       [this] { vergroessernClick(PhotoKind::Accident); });
+    ui::connectGuarded(vergroessernRepB, &QPushButton::clicked, this, m_dialogs,
+                       [this] { vergroessernClick(PhotoKind::Repair); });
     ui::connectGuarded(CB_PicSort, &QCheckBox::clicked, this, m_dialogs, [this] { Fahrzeugbilder_Show(); });
     ui::connectGuarded(CB_AuswahlBildbeschreibung, &QComboBox::activated, this, m_dialogs,
                        [this](int item) { CB_AuswahlBildbeschreibungSelect(item); });
@@ -171,6 +178,34 @@ void PhotoTabsPage::registerHooks(PageHooks& hooks)
     };
     hooks.onReportSelected(refresh);
     hooks.onCustomerSelected(refresh);
+}
+
+void PhotoTabsPage::setPhotoEditor(PhotoEditorWindow* editor)
+{
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    m_editor = editor;
+    if (!editor)
+        return;
+    ui::connectGuarded(editor, &PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
+        if (target == photos::EditTarget::Accident)
+            Fahrzeugbilder_Show();
+        else if (target == photos::EditTarget::Repair)
+            Fahrzeugbilder_ShowRep();
+    });
+}
+
+void PhotoTabsPage::vergroessernClick(PhotoKind kind)
+{
+    // The selection belongs to the set shown last; a photo without a thumbnail opens nothing.
+    if (!m_editor || m_set.kind != kind || !thumbnail(SelectedPictureIndex))
+        return;
+    std::vector<EditablePhoto> photos;
+    photos.reserve(m_set.rows.size());
+    for (const photos::PhotoRow& row : m_set.rows)
+        photos.push_back({row.bildId, photos::PhotoIdentity{row.key, row.sourcePath, std::nullopt}, row.bytes});
+    m_editor->openPhotos(kind == PhotoKind::Repair ? photos::EditTarget::Repair : photos::EditTarget::Accident,
+                         std::move(photos), SelectedPictureIndex);
 }
 
 bool PhotoTabsPage::shownOnItsTab(QWidget* host) const

@@ -39,6 +39,7 @@ class Dialogs;
 namespace zav::app {
 
 class PageHooks;
+class PhotoEditorWindow;
 
 class PhotoTabsPage : public QWidget {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
 
     // Rebuild the grid on the shown report tab when another report or customer becomes current.
     void registerHooks(PageHooks& hooks);
+    // The editor that "Bearbeiten" opens; its saves rebuild the grid of their set.
+    void setPhotoEditor(PhotoEditorWindow* editor);
 
     // The handlers, as the user triggers them.
     void Fahrzeugbilder_Show();
@@ -63,6 +66,8 @@ public:
     void AddPicRBClick();
     void BitBtn7Click();
     void BBtn_SaveRepBilderClick();
+    // "Bearbeiten" and "bearbeiten": the selected photo of the set shown, in the editor.
+    void vergroessernClick(photos::PhotoKind kind);
     // The photos of a DAT3 export (its folder "Static") for the report it
     // names, after the user agreed; photos already stored for the report are
     // skipped, each with a message.
@@ -87,6 +92,7 @@ public:
     QPushButton* BitBtn47 = nullptr;  // "Bild Neu"
     QPushButton* BitBtn6 = nullptr;   // "löschen"
     QPushButton* BitBtn7 = nullptr;   // "Speichern"
+    QPushButton* vergroessernUBClick = nullptr;  // "Bearbeiten"
     QTabWidget* PageControl11 = nullptr;
     QWidget* Reparaturbilder = nullptr;
     QScrollArea* ScrollBox2 = nullptr;
@@ -94,6 +100,7 @@ public:
     QPushButton* AddPicRB = nullptr;            // "Bild Neu"
     QPushButton* BitBtn18 = nullptr;            // "löschen"
     QPushButton* BBtn_SaveRepBilder = nullptr;  // "Speichern"
+    QPushButton* vergroessernRepB = nullptr;    // "bearbeiten"
     QWidget* Panel1 = nullptr;
     QLabel* Image1 = nullptr;
 
@@ -128,6 +135,7 @@ private:
     int m_nextToDecode = 0;
     bool m_previewShown = false;
     int m_generation = 0;
+    QPointer<PhotoEditorWindow> m_editor;
     QWidget* m_accidentHost;
     QWidget* m_repairHost;
 };

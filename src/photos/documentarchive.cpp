@@ -1,0 +1,316 @@
+#include "documentarchive.h"
+
+#include "core/baselayout.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "photos/photoset.h"
+#include "photos/picturedb.h"
+#include "platform/base/plainname.h"
+#include "platform/db/database.h"
+#include "platform/db/filter.h"
+#include "platform/db/table.h"
+#include "platform/jpeg/jpeg.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+namespace zav::photos {
+
+using core::Session;
+using db::DbError;
+using db::Table;
+using db::TableRef;
+
+namespace {
+
+const QString kArchiveTable = QStringLiteral("tblBilderBLOB2k");
+
+// A page ready to store: the picture file and the path it is stored under.
+struct PageFile {
+    QString picture;
+    QString storedPath;
+};
+
+void reopenArchive(Session& session)
+{
+    Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    if (rw.isOpen())
+        rw.reopen();
+}
+
+bool storedAnywhere(Session& session, const QString& key, const QString& path)
+{
+    auto& db = session.database();
+    const PhotoIdentity page{key, path, std::nullopt};
+    if (db.exec(QStringLiteral("SELECT 1 FROM tblBilderBLOB2k WHERE ") + page.whereSql(), page.values()).next())
+        return true;
+    bool found = false;
+    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
+        if (!found)
+            found = db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                                .arg(TableRef{name, kArchiveTable}.sql(), page.whereSql()),
+                            page.values())
+                        .next();
+    });
+    return found;
+}
+
+QString newestPictureDatabase(Session& session)
+{
+    const core::PictureSeries series = core::ReadPictureSeries(session.system());
+    const QString newestFile = QDir(session.database().folder()).absoluteFilePath(series.newestFileName());
+    if (!series.valid() || !QFileInfo(newestFile).isFile())
+        throw DbError(QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(QDir::toNativeSeparators(newestFile)));
+    return series.newestName();
+}
+
+// The duplicate test, then every new page in one transaction: a page that
+// cannot be read stores none of the document.
+AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& report, const QString& category,
+                     const std::vector<PageFile>& pages, bool copyBeside)
+{
+    AddResult result;
+    const QString key = DocumentKey(report);
+    const QString newest = newestPictureDatabase(session);
+    struct Ready {
+        PageFile page;
+        QByteArray bytes;
+    };
+    std::vector<Ready> ready;
+    for (const PageFile& page : pages) {
+        if (storedAnywhere(session, key, page.storedPath)) {
+            result.duplicates << page.storedPath;
+            dialogs.message(QStringLiteral("Dokument ist bereits zugeordnet! Löschen Sie das Dokument und "
+                                           "wiederholen Sien den Vorgang"),
+                            QStringLiteral("Dokument bereits eingebunden"));
+            continue;
+        }
+        QFile file(page.picture);
+        if (!file.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(page.picture));
+        ready.push_back({page, file.readAll()});
+    }
+    if (ready.empty())
+        return result;
+    auto& db = session.database();
+    const QString columns =
+        QStringLiteral("(Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, Ganummer, BildOrder) "
+                       "VALUES (?, ?, ?, ?, ?, NULL)");
+    {
+        db::Transaction transaction(db, {newest});
+        for (const Ready& r : ready) {
+            const QVariantList values{report + category, r.page.storedPath, r.bytes,
+                                      QFileInfo(r.page.storedPath).suffix(), key};
+            db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k ") + columns, values);
+            db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, kArchiveTable}.sql()) + columns, values);
+        }
+        transaction.commit();
+    }
+    result.stored = int(ready.size());
+    // The picture beside the chosen file: a convenience, its failure costs nothing
+    // stored, and a file of the user's that has the name is never replaced.
+    if (copyBeside) {
+        for (const Ready& r : ready) {
+            if (!QFileInfo::exists(r.page.storedPath))
+                shell::copyFile(r.page.picture, r.page.storedPath);
+        }
+    }
+    reopenArchive(session);
+    return result;
+}
+
+bool isJpegName(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QStringLiteral("jpg") || ext == QStringLiteral("jpeg");
+}
+
+// The file's name reduced to letters and digits; never empty.
+QString reducedName(const QString& path)
+{
+    const QString name = core::KeepAlnum(QFileInfo(path).fileName());
+    return name.isEmpty() ? QStringLiteral("Dokument") : name;
+}
+
+}  // namespace
+
+QString DocumentKey(const QString& reportNumber)
+{
+    return reportNumber.isEmpty() ? QString() : reportNumber + QStringLiteral("DOC");
+}
+
+bool ArchivePage::isPicture() const
+{
+    return extension.isEmpty() || extension == QStringLiteral("jpg") || extension == QStringLiteral("JPG");
+}
+
+std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& category)
+{
+    std::vector<ArchivePage> pages;
+    const QString report = CurrentReportNumber(session);
+    if (report.isEmpty())
+        return pages;
+    const QString key = DocumentKey(report);
+    const QString caption = report + category;
+    auto& db = session.database();
+    const QString where = QStringLiteral("Ganummer = ? AND Bildbeschriftung = ? COLLATE BINARY");
+    if (!db.exec(QStringLiteral("SELECT 1 FROM tblBilderBLOB2k WHERE ") + where + QStringLiteral(" LIMIT 1"),
+                 {key, caption})
+             .next()) {
+        QSqlQuery last = db.exec(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM tblBilderBLOB2k"));
+        const qint64 before = last.next() ? last.value(0).toLongLong() : 0;
+        try {
+            ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
+                db.exec(db::insertSelectSql(db, name + u'.' + kArchiveTable, kArchiveTable, where), {key, caption});
+            });
+        } catch (...) {
+            db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE rowid > ?"), {before});
+            reopenArchive(session);
+            throw;
+        }
+    }
+    Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    rw.setFilter(db::Filter::eq(QStringLiteral("Ganummer"), key)
+                 && db::Filter::eq(QStringLiteral("Bildbeschriftung"), caption));
+    rw.setFiltered(true);
+    rw.setSort(QStringLiteral("BildOrder"));
+    if (rw.isOpen())
+        rw.reopen();
+    else
+        rw.open();
+
+    QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, "
+                                         "ImageFileExtension, BildOrder, BildBLOB FROM tblBilderBLOB2k WHERE ")
+                              + where + QStringLiteral(" ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
+                          {key, caption});
+    while (q.next()) {
+        ArchivePage page;
+        page.bildId = q.value(0).toInt();
+        page.key = q.value(1).toString();
+        page.sourcePath = q.value(2).toString();
+        page.caption = q.value(3).toString();
+        page.extension = q.value(4).toString();
+        page.order = q.value(5).toInt();
+        page.bytes = q.value(6).toByteArray();
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
+                          const QString& path, const QString& category)
+{
+    const QString report = CurrentReportNumber(session);
+    if (report.isEmpty() || path.isEmpty())
+        return {};
+    const QFileInfo chosen(path);
+    const QDir folder = chosen.absoluteDir();
+    const QString name = reducedName(path);
+    std::vector<PageFile> pages;
+    if (isJpegName(path)) {
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        try {
+            const QSize size = jpeg::readSize(bytes);
+            jpeg::decodeToWidth(bytes, std::max(1, size.width() / 8));  // a damaged file is found here
+        } catch (const jpeg::JpegError&) {
+            dialogs.message(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden.").arg(chosen.fileName()),
+                            QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+            return {};
+        }
+        pages.push_back({path, folder.filePath(name + QStringLiteral(".jpg"))});
+    } else {
+        const QString listed = name + QStringLiteral(".pdf");
+        // The copy beside the chosen file, as the archive has always left it; never over another file.
+        if (!QFileInfo::exists(folder.filePath(listed)))
+            shell::copyFile(path, folder.filePath(listed));
+        for (const QString& page : ConvertPdfToImages(converter, path, listed, chosen.fileName(), dialogs))
+            pages.push_back({page, folder.filePath(QFileInfo(page).fileName())});
+        if (pages.empty())
+            return {};
+    }
+    return storePages(session, dialogs, report, category, pages, true);
+}
+
+AddResult ImportCalculationPdfPages(Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
+                                    const QString& exportFolder, const QString& reportNumber, const QString& category)
+{
+    if (reportNumber.isEmpty() || exportFolder.isEmpty())
+        return {};
+    QString pdfFolder;
+    for (const QFileInfo& entry : shell::entriesByName(exportFolder, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.fileName().compare(QStringLiteral("PDF"), Qt::CaseInsensitive) == 0) {
+            pdfFolder = entry.absoluteFilePath();
+            break;
+        }
+    }
+    if (pdfFolder.isEmpty())
+        return {};
+    const QFileInfoList files =
+        shell::entriesByName(pdfFolder, QDir::Files, {QStringLiteral("calculation*.pdf")});
+    if (files.isEmpty())
+        return {};
+    const QFileInfo pdf = files.first();
+    const QString listed = reducedName(pdf.fileName()) + QStringLiteral(".pdf");
+    std::vector<PageFile> pages;
+    for (const QString& page : ConvertPdfToImages(converter, pdf.absoluteFilePath(), listed, pdf.fileName(), dialogs))
+        pages.push_back({page, page});
+    if (pages.empty())
+        return {};
+    return storePages(session, dialogs, reportNumber, category, pages, false);
+}
+
+int DeleteDocument(Session& session, const PhotoIdentity& page)
+{
+    auto& db = session.database();
+    int deleted = 0;
+    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
+        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(TableRef{name, kArchiveTable}.sql(), page.whereSql()),
+                           page.values())
+                       .numRowsAffected();
+    });
+    db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE ") + page.whereSql(), page.values());
+    reopenArchive(session);
+    return deleted;
+}
+
+std::optional<ArchivePage> CurrentArchivePage(Session& session)
+{
+    const Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    if (!rw.hasCurrentRow())
+        return std::nullopt;
+    ArchivePage page;
+    page.bildId = rw.value(QStringLiteral("BildID")).toInt();
+    page.key = rw.value(QStringLiteral("Ganummer")).toString();
+    page.sourcePath = rw.value(QStringLiteral("Bildbeschriftung1")).toString();
+    page.caption = rw.value(QStringLiteral("Bildbeschriftung")).toString();
+    page.extension = rw.value(QStringLiteral("ImageFileExtension")).toString();
+    page.order = rw.value(QStringLiteral("BildOrder")).toInt();
+    page.bytes = rw.value(QStringLiteral("BildBLOB")).toByteArray();
+    return page;
+}
+
+QString SaveBlobToDruckFile(const QString& appDir, const ArchivePage& page)
+{
+    const QString name = page.sourcePath.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    if (!IsPlainFolderName(name))
+        throw DbError(QStringLiteral("Der Dateiname \"%1\" ist ungültig.").arg(name));
+    const QDir druck(QDir(appDir).filePath(QStringLiteral("Druck")));
+    if (!QDir().mkpath(druck.path()))
+        throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(druck.path()));
+    const QString target = druck.filePath(name);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page.bytes) != page.bytes.size() || !file.commit())
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(target));
+    return target;
+}
+
+}  // namespace zav::photos
