@@ -204,9 +204,16 @@ void DeveloperTestPage::Button25Click()
 
 namespace {
 
-// The XML file the user picks for a tool; empty on Cancel.
+// The XML file the user picks for a tool; empty on Cancel or while the
+// administrator lock is closed (after saying so).
 QString chooseXmlFile(Session& session)
 {
+    if (!session.access.AdminUnlocked) {
+        session.dialogs().message(
+            QStringLiteral("Die XML-Werkzeuge arbeiten nur bei geöffneter Administrator-Sperre (F11)."),
+            QStringLiteral("XML-Test"));
+        return {};
+    }
     return session.dialogs().openFile(QStringLiteral("XML-Datei öffnen"), session.AppDir,
                                       QStringLiteral("XML-Dateien (*.xml *.XML)"));
 }
@@ -223,8 +230,6 @@ QByteArray readAll(const QString& path)
 
 void DeveloperTestPage::Button5Click()
 {
-    if (!m_session.access.AdminUnlocked)
-        return;
     const QString path = chooseXmlFile(m_session);
     if (path.isEmpty())
         return;
@@ -243,8 +248,6 @@ void DeveloperTestPage::Button5Click()
 
 void DeveloperTestPage::Button26Click()
 {
-    if (!m_session.access.AdminUnlocked)
-        return;
     const QString path = chooseXmlFile(m_session);
     if (path.isEmpty())
         return;
