@@ -155,7 +155,8 @@ TransferOutcome Sd3Import::start()
     core::GlobalPaths& paths = m_session.GlobalPaths;
     ui::Dialogs& dialogs = m_session.dialogs();
     const QString caption = QString::fromUtf16(kImportErrorCaption);
-    if (m_file.isEmpty())
+    // Listed without links; one put in its place since is not read either.
+    if (m_file.isEmpty() || QFileInfo(m_file).isSymLink())
         return TransferOutcome::NoFile;
     const QString number = paths.ImportGaNr;
     if (!IsGaFolderName(number)) {
