@@ -21,6 +21,9 @@ Sd3ImportPanel::Sd3ImportPanel(core::Session& session, ui::Dialogs& dialogs, Tra
     auto* caption = new QLabel(QStringLiteral("Auswahl der SD3 DAT-Importdatei und des Aktenzeichens"));
     LB_ImpGaSelectSD3 = new QListWidget;
     LB_ImpGaSelectSD3->setObjectName(QStringLiteral("LB_ImpGaSelectSD3"));
+    QPalette yellow = LB_ImpGaSelectSD3->palette();
+    yellow.setColor(QPalette::Base, QColor(255, 255, 0));
+    LB_ImpGaSelectSD3->setPalette(yellow);
     CB_ImpDatSelectSD3 = new QComboBox;
     CB_ImpDatSelectSD3->setObjectName(QStringLiteral("CB_ImpDatSelectSD3"));
     CB_ImpGaSelectSD3 = new QComboBox;
