@@ -262,3 +262,21 @@ TEST_F(Sd3ImportTest, WithoutFolderRowsTheFolderAndFileListsStayEmpty)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sd3ImportTest, AnXmlThatDoesNotParseImportsNothingAndKeepsTheMapping)
+{
+    const QString folder = makeExport("<ns2:Dossier><ns2:Description>GA000123</ns2:Description>");
+    session.database().exec(QStringLiteral("UPDATE FieldMapping SET SDAT3_Zuordnung_Wert = 'vorher'"));
+    choose();
+    EXPECT_EQ(session.GlobalPaths.ImportGaNr, QStringLiteral("GA000123"));
+    dialogs.expectMessage(QStringLiteral("Die XML-Datei '%1/dossier.xml' ist fehlerhaft: ").arg(folder),
+                          QStringLiteral("Importfehler"), Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
+    EXPECT_EQ(import.start(), TransferOutcome::NoFile);
+    EXPECT_TRUE(QDir(session.AppDir + QStringLiteral("/GA")).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM FieldMapping WHERE SDAT3_Zuordnung_Wert <> 'vorher'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tblBilderUC")), 0);
+}
+
+}  // namespace
