@@ -7,6 +7,7 @@
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,12 +109,21 @@ bool LoadSd3XmlIntoMapping(Session& session, const QString& fileName, QList<DatE
     }
     if (!QFileInfo(file).isFile())
         return false;
+    // The bar shows from the load to the end of the mapping, however it ends.
+    struct Shown {
+        ui::Progress& progress;
+        ~Shown() { progress.setVisible(false); }
+    } shown{session.progress()};
+    session.progress().setVisible(true);
+    session.progress().setPosition(0);
     // Parsed before anything is written, so a refused file leaves the last load's values.
     QList<ImpDatRow> parsed;
     if (!readRows(session, file, parsed))
         return false;
+    session.progress().setPosition(50);
     Sd3XmlSource source(entriesOf(parsed));
     WriteScratchAndMapping(session, source.values());
+    session.progress().setPosition(100);
     if (rows)
         *rows = source.values().entries;
     return true;
