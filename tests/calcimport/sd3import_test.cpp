@@ -280,3 +280,17 @@ TEST_F(Sd3ImportTest, AnXmlThatDoesNotParseImportsNothingAndKeepsTheMapping)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sd3ImportTest, TheFileTextIsMatchedAgainstTheWholePathDepthFirstByName)
+{
+    const QString folder = makeExport(dossier(QStringLiteral("GA000123")));
+    write(folder + QStringLiteral("/b.txt"), "x");
+    EXPECT_EQ(FindFilesRecursive(folder, QStringLiteral("Static")), QStringList({folder + QStringLiteral("/Static/a.JPG")}));
+    EXPECT_EQ(FindFilesRecursive(folder, QString()),
+              QStringList({folder + QStringLiteral("/b.txt"), folder + QStringLiteral("/dossier.xml"),
+                           folder + QStringLiteral("/PDF/calculation1.pdf"), folder + QStringLiteral("/Static/a.JPG")}));
+}
+
+}  // namespace
