@@ -178,8 +178,10 @@ XmlReadTest RunXmlReadTest(const QByteArray& contents, const QString& fileName)
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(contents.constData(), size_t(contents.size()));
     if (!parsed || !document.document_element()) {
-        result.error = QStringLiteral("Die XML-Datei '%1' ist fehlerhaft: %2.")
-                           .arg(fileName, QString::fromUtf8(parsed ? "kein Wurzelelement" : parsed.description()));
+        // The reader's message names the fault and the line in German.
+        result.error = FlattenXmlForImpDatFelder(contents, fileName).error;
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("Die XML-Datei '%1' ist fehlerhaft.").arg(fileName);
         return result;
     }
     const pugi::xml_node root = document.document_element();

@@ -256,7 +256,8 @@ TEST_F(Sd3XmlTest, TheReadTestListsTheNamesTheSecondSearchPasses)
         EXPECT_EQ(test.names, c.names) << c.xml;
         EXPECT_EQ(test.found, c.found) << c.xml;
     }
-    EXPECT_FALSE(RunXmlReadTest("<a>", QStringLiteral("t.xml")).error.isEmpty());
+    EXPECT_EQ(RunXmlReadTest("<a>", QStringLiteral("t.xml")).error,
+              QStringLiteral("Die XML-Datei 't.xml' ist fehlerhaft: End-Tag passt nicht zum Start-Tag in Zeile 1."));
 }
 
 TEST_F(Sd3XmlTest, TheTestLoadOverwritesTheScratchTableInOrderWithoutEmptyingIt)
