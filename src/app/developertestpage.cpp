@@ -1,6 +1,9 @@
 #include "developertestpage.h"
 
 #include "app/developertools.h"
+#include "calcimport/datszf.h"
+#include "calcimport/sd3xml.h"
+#include "platform/base/error.h"
 #include "core/session.h"
 #include "documents/documentfile.h"
 #include "platform/shell/shell.h"
@@ -8,6 +11,7 @@
 #include "platform/ui/tablemodel.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -117,7 +121,20 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
     // AudaTex Import: the element names of the XML read test
     AudaImport = addPage(PageControl8, QStringLiteral("AudaImport"), QStringLiteral("AudaTex Import"));
     Memo9 = named<QPlainTextEdit>(QStringLiteral("Memo9"));
-    (new QVBoxLayout(AudaImport))->addWidget(Memo9);
+    Button5 = named<QPushButton>(QStringLiteral("Button5"), QStringLiteral("XMLReadTest"));
+    auto* audaLayout = new QVBoxLayout(AudaImport);
+    audaLayout->addWidget(Memo9);
+    audaLayout->addWidget(Button5, 0, Qt::AlignLeft);
+    AudaImport->installEventFilter(this);
+
+    // TabSheet8: an XML file into the scratch table
+    TabSheet8 = addPage(PageControl8, QStringLiteral("TabSheet8"), QStringLiteral("TabSheet8"));
+    Button26 = named<QPushButton>(QStringLiteral("Button26"), QStringLiteral("XMLFileds2DB"));
+    Button26->setToolTip(QStringLiteral("XML-Datei in die Importtabelle laden (nur bei geöffneter "
+                                        "Administrator-Sperre)"));
+    auto* sheet8 = new QVBoxLayout(TabSheet8);
+    sheet8->addWidget(Button26, 0, Qt::AlignLeft | Qt::AlignTop);
+    TabSheet8->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,6 +149,8 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
                        [this](int column) { DBGrid62TitleClick(column); });
     ui::connectGuarded(Button25, &QPushButton::clicked, this, dialogs, [this] { Button25Click(); });
     ui::connectGuarded(CallMsWord, &QPushButton::clicked, this, dialogs, [this] { CallMsWordClick(); });
+    ui::connectGuarded(Button5, &QPushButton::clicked, this, dialogs, [this] { Button5Click(); });
+    ui::connectGuarded(Button26, &QPushButton::clicked, this, dialogs, [this] { Button26Click(); });
 }
 
 DeveloperTestPage::~DeveloperTestPage() = default;
@@ -143,6 +162,10 @@ bool DeveloperTestPage::eventFilter(QObject* watched, QEvent* event)
             ui::guard(m_session.dialogs(), [this] { TBS_TestShow(); });
         else if (watched == TabSheet15)
             Button25->setEnabled(m_session.access.AdminUnlocked);
+        else if (watched == AudaImport)
+            Button5->setEnabled(m_session.access.AdminUnlocked);
+        else if (watched == TabSheet8)
+            Button26->setEnabled(m_session.access.AdminUnlocked);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -177,6 +200,60 @@ void DeveloperTestPage::DBGrid62TitleClick(int column)
 void DeveloperTestPage::Button25Click()
 {
     TogglePaidFlag(m_session);
+}
+
+namespace {
+
+// The XML file the user picks for a tool; empty on Cancel or while the
+// administrator lock is closed (after saying so).
+QString chooseXmlFile(Session& session)
+{
+    if (!session.access.AdminUnlocked) {
+        session.dialogs().message(
+            QStringLiteral("Die XML-Werkzeuge arbeiten nur bei geöffneter Administrator-Sperre (F11)."),
+            QStringLiteral("XML-Test"));
+        return {};
+    }
+    return session.dialogs().openFile(QStringLiteral("XML-Datei öffnen"), session.AppDir,
+                                      QStringLiteral("XML-Dateien (*.xml *.XML)"));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw zav::Error(QStringLiteral("Die Datei '%1' kann nicht gelesen werden.").arg(path));
+    return file.readAll();
+}
+
+}  // namespace
+
+void DeveloperTestPage::Button5Click()
+{
+    const QString path = chooseXmlFile(m_session);
+    if (path.isEmpty())
+        return;
+    const calcimport::XmlReadTest test = calcimport::RunXmlReadTest(readAll(path), path);
+    ui::Dialogs& dialogs = m_session.dialogs();
+    if (!test.error.isEmpty()) {
+        dialogs.message(test.error, QString::fromUtf16(calcimport::kImportErrorCaption));
+        return;
+    }
+    for (const auto& [name, value] : test.found) {
+        dialogs.message(name, QString());
+        dialogs.message(value, QString());
+    }
+    Memo9->setPlainText(test.names.isEmpty() ? QString() : test.names.join(u'\n') + u'\n');
+}
+
+void DeveloperTestPage::Button26Click()
+{
+    const QString path = chooseXmlFile(m_session);
+    if (path.isEmpty())
+        return;
+    const QString error = calcimport::LoadXmlIntoImpDatFelder(m_session, readAll(path), path);
+    if (!error.isEmpty())
+        m_session.dialogs().message(error, QString::fromUtf16(calcimport::kImportErrorCaption));
 }
 
 void DeveloperTestPage::CallMsWordClick()

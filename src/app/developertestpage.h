@@ -3,7 +3,8 @@
 // The developer test tab `TBS_Test`: its page control `PageControl8` with the
 // scramble tools ("SaveUserData", `TabSheet3`), the sortable report grid with
 // the paid-flag toggle ("XML Read", `TabSheet15`) and the AudaTex page's memo
-// `Memo9`. Showing the tab filters the claim history to its to-dos. Other
+// `Memo9` with the XML read test, and `TabSheet8` with the load of an XML file
+// into the scratch table. Showing the tab filters the claim history to its to-dos. Other
 // subsystems add their trial pages to `PageControl8`. The button `CallMsWord`
 // ("Word") makes the current report's Word document from the test template.
 
@@ -40,6 +41,11 @@ public:
     void DBGrid62TitleClick(int column);
     void Button25Click();
     void CallMsWordClick();
+    // The XML tools, with the administrator lock open only: the read test
+    // ("XMLReadTest") and the load of an XML file into the scratch table
+    // without emptying it ("XMLFileds2DB").
+    void Button5Click();
+    void Button26Click();
 
     QTabWidget* PageControl8 = nullptr;
     QWidget* TabSheet3 = nullptr;
@@ -57,6 +63,9 @@ public:
     QPushButton* CallMsWord = nullptr;
     QWidget* AudaImport = nullptr;
     QPlainTextEdit* Memo9 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QWidget* TabSheet8 = nullptr;
+    QPushButton* Button26 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

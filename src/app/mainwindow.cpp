@@ -27,6 +27,7 @@
 #include "calcimport/calcprogram.h"
 #include "calcimport/calculationpage.h"
 #include "calcimport/lineimportpanel.h"
+#include "calcimport/sd3importpanel.h"
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "app/statuspage.h"
@@ -433,6 +434,8 @@ void MainWindow::buildCalculationImport()
     ui::connectGuarded(panel, &calcimport::LineImportPanel::imported, this, *m_dialogs,
                        [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
 
+    buildSd3Import();
+
     calculationPage = new calcimport::CalculationPage(*m_session, *m_dialogs);
     ui::findTabPage(PageControl2, QStringLiteral("TBS_Kalkulation"))->layout()->addWidget(calculationPage);
 
@@ -474,6 +477,33 @@ void MainWindow::buildPartyPages()
         if (PageControl2->widget(index) == reportPage("TBS_Kunde"))
             clientPage->TBS_KundeShow();
     });
+}
+
+void MainWindow::buildSd3Import()
+{
+    // The export's photos and calculation pages go in through their tabs, which show them afterwards.
+    calcimport::Sd3ImportSteps steps;
+    steps.photos = [this](const QString& folder, const QString& number) {
+        photoTabs->ImportSD3Photos(folder, number);
+    };
+    steps.calculationPages = [this](const QString& folder, const QString& number) {
+        archivePage->ImportCalculationPdfPages(folder, number);
+    };
+    auto* panel = new calcimport::Sd3ImportPanel(*m_session, *m_dialogs, calcimport::ReportFollowUps(),
+                                                 std::move(steps), this);
+    delete PANEL_ImportSelectSD3;
+    PANEL_ImportSelectSD3 = panel;
+    sd3ImportPanel = panel;
+    BBT_AutoImport_SD3 = new QPushButton(QStringLiteral("Import  SD3"));
+    BBT_AutoImport_SD3->setObjectName(QStringLiteral("BBT_AutoImport_SD3"));
+    BBT_AutoImport_SD3->setToolTip(QStringLiteral("DAT3 Kalkulation importieren"));
+    QLayout* customers = page(QStringLiteral("TBS_Kundenliste"))->layout();
+    customers->addWidget(BBT_AutoImport_SD3);
+    customers->setAlignment(BBT_AutoImport_SD3, Qt::AlignLeft | Qt::AlignTop);
+    ui::connectGuarded(BBT_AutoImport_SD3, &QPushButton::clicked, this, *m_dialogs,
+                       [panel] { panel->BBT_AutoImport_SD3Click(); });
+    ui::connectGuarded(panel, &calcimport::Sd3ImportPanel::imported, this, *m_dialogs,
+                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
 }
 
 void MainWindow::buildReportNumberButtons()

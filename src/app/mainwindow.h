@@ -35,6 +35,7 @@ class Desktop;
 namespace zav::calcimport {
 class CalculationPage;
 class LineImportPanel;
+class Sd3ImportPanel;
 }  // namespace zav::calcimport
 namespace zav::secrets {
 class SecretStore;
@@ -169,6 +170,9 @@ public:
     QWidget* TabSheet8 = nullptr;
     QPushButton* BBT_SetDATPath = nullptr;
     QLabel* LB_SetDATPath = nullptr;
+    // The DAT3 import: "Import  SD3" on TBS_Kundenliste and its panel (PANEL_ImportSelectSD3).
+    QPushButton* BBT_AutoImport_SD3 = nullptr;
+    calcimport::Sd3ImportPanel* sd3ImportPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -199,6 +203,7 @@ private:
     void buildPartyPages();
     void buildReportNumberButtons();
     void buildCalculationImport();
+    void buildSd3Import();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();

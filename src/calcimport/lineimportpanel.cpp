@@ -13,20 +13,24 @@
 
 namespace zav::calcimport {
 
-namespace {
-
-const QColor kIdle(255, 255, 0);   // yellow
-const QColor kChosen(0, 255, 0);  // lime
-
-void colour(QComboBox* combo, const QColor& c)
+void SetChoiceColour(QComboBox* combo, bool chosen)
 {
+    const QColor c = chosen ? QColor(0, 255, 0) : QColor(255, 255, 0);  // lime, yellow
     QPalette p = combo->palette();
     p.setColor(QPalette::Base, c);
     p.setColor(QPalette::Button, c);
     combo->setPalette(p);
 }
 
-}  // namespace
+void PlaceImportPanel(QWidget* panel)
+{
+    // The lower right corner at the centre of the window.
+    if (QWidget* host = panel->parentWidget()) {
+        panel->adjustSize();
+        panel->move(std::max(0, host->width() / 2 - panel->width()), std::max(0, host->height() / 2 - panel->height()));
+    }
+    panel->raise();
+}
 
 LineImportPanel::LineImportPanel(core::Session& session, ui::Dialogs& dialogs, TransferHooks hooks, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_import(session, std::move(hooks))
@@ -67,18 +71,13 @@ int LineImportPanel::FillFolderCombo(const QString& folder, const QString& filte
     const QStringList names = SubfolderNames(folder, filter);
     combo->addItems(names);
     if (!names.isEmpty())
-        colour(combo, kChosen);
+        SetChoiceColour(combo, true);
     return int(names.size());
 }
 
 void LineImportPanel::place()
 {
-    // The lower right corner at the centre of the window.
-    if (QWidget* host = parentWidget()) {
-        adjustSize();
-        move(std::max(0, host->width() / 2 - width()), std::max(0, host->height() / 2 - height()));
-    }
-    raise();
+    PlaceImportPanel(this);
 }
 
 void LineImportPanel::BBT_Import_CalcClick(bool manual)
@@ -117,7 +116,7 @@ void LineImportPanel::CB_ImpGaSelectSelect()
         DatStartImport->hide();
         return;
     }
-    colour(CB_ImpGaSelect, kChosen);
+    SetChoiceColour(CB_ImpGaSelect, true);
     DatStartImport->show();
     place();
 }
@@ -141,8 +140,8 @@ void LineImportPanel::close()
     for (QWidget* w : std::initializer_list<QWidget*>{CB_ImpDatSelect, CB_ImpGaSelect, LB_ImpGaSelect, DatStartImport,
                                                      DatImportCancel})
         w->hide();
-    colour(CB_ImpDatSelect, kIdle);
-    colour(CB_ImpGaSelect, kIdle);
+    SetChoiceColour(CB_ImpDatSelect, false);
+    SetChoiceColour(CB_ImpGaSelect, false);
 }
 
 }  // namespace zav::calcimport

@@ -17,6 +17,11 @@ class Dialogs;
 
 namespace zav::calcimport {
 
+// What the import panels share: a choice's colour (yellow while open, lime
+// once there is something to choose) and the panel's place over its window.
+void SetChoiceColour(QComboBox* combo, bool chosen);
+void PlaceImportPanel(QWidget* panel);
+
 // The panel `PANEL_ImportSelectSD2` ("Auswahl der SD2 DAT-Importdatei und des
 // Aktenzeichens"): an export of the export root, then one of its cases, then
 // the import. Floats over its parent window; hidden until opened.

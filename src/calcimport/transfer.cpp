@@ -2,6 +2,7 @@
 
 #include "calcimport/calculationtext.h"
 #include "calcimport/exporttext.h"
+#include "calcimport/lineimport.h"
 #include "billing/reportfee.h"
 #include "casefile/reportselection.h"
 #include "casefile/residualvalue.h"
@@ -73,8 +74,10 @@ ColumnMap mapColumns(Session& session, const TransferValues& values)
 {
     // Keys compare as the mapping column does (ignoring case).
     QHash<QString, QString> byKey;
-    for (const DatEntry& e : values.entries)
-        byKey.insert(e.key.toCaseFolded(), e.value);
+    for (const DatEntry& e : values.entries) {
+        if (!values.firstEntryWins || !byKey.contains(e.key.toCaseFolded()))
+            byKey.insert(e.key.toCaseFolded(), e.value);
+    }
     ColumnMap map;
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT ID, FeldName, %1 FROM FieldMapping ORDER BY ID")
                                               .arg(db::quoteIdentifier(values.mappingKeyColumn)));
@@ -89,12 +92,15 @@ ColumnMap mapColumns(Session& session, const TransferValues& values)
     return map;
 }
 
-// An amount as exports write it: "12345,67", "1.234,56" or "8000.00"; blanks ignored.
-double exportNumber(const QString& text)
+// An amount as exports write it: "12345,67", "1.234,56" or "8000.00"; blanks
+// ignored. An XML value has "." as its decimal point and nothing else.
+double exportNumber(const QString& text, bool xml = false)
 {
     QString t = text;
     t.remove(QLatin1Char(' ')).remove(QChar(0xA0));
-    if (t.contains(QLatin1Char(','))) {
+    if (xml)
+        t = text.trimmed();
+    else if (t.contains(QLatin1Char(','))) {
         t.remove(QLatin1Char('.'));
         t.replace(QLatin1Char(','), QLatin1Char('.'));
     }
@@ -106,7 +112,7 @@ double exportNumber(const QString& text)
 }
 
 // A non-empty export text as the stored value of a column of kind `f`.
-QVariant storedColumnValue(const FieldInfo& f, const QString& text)
+QVariant storedColumnValue(const FieldInfo& f, const QString& text, bool xml)
 {
     switch (f.kind) {
     case FieldKind::SmallInt:
@@ -114,11 +120,13 @@ QVariant storedColumnValue(const FieldInfo& f, const QString& text)
     case FieldKind::Word:
         return core::StdStringToInt(text);
     case FieldKind::Boolean:
+        if (xml)
+            return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0 || text.trimmed() == u"1" ? 1 : 0;
         return text == u"True" ? 1 : 0;
     case FieldKind::Float:
     case FieldKind::Currency:
     case FieldKind::Bcd:
-        return exportNumber(text);
+        return exportNumber(text, xml);
     case FieldKind::Date:
     case FieldKind::DateTime: {
         const QDate date = QDate::fromString(core::NormalizeDateText(text), QStringLiteral("d.M.yyyy"));
@@ -285,7 +293,7 @@ void runHook(const std::function<void(Session&)>& hook, Session& session)
 
 TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const TransferHooks& hooks)
 {
-    if (session.GlobalPaths.SzfFile.isEmpty())
+    if (!source.chosen(session))
         return TransferOutcome::NoFile;
     TransferValues values;
     if (!source.read(session.dialogs(), values) || values.entries.isEmpty())
@@ -293,19 +301,36 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
 
     const ColumnMap map = mapColumns(session, values);
     QString number = session.GlobalPaths.ImportGaNr;
+    if (values.numberFromMapping) {
+        // The number names folders and keys photos: nothing but a report number will do.
+        number = map.value(kNumber);
+        if (number.isEmpty() || !IsGaFolderName(number)) {
+            session.dialogs().message(number.isEmpty() ? QString::fromUtf16(kNoMappedNumberMessage)
+                                                       : QString::fromUtf16(kBadMappedNumberMessage).arg(number),
+                                      QString::fromUtf16(kImportErrorCaption));
+            return TransferOutcome::Refused;
+        }
+    }
     if (mode == Mode::Update && number.isEmpty())
         number = map.value(kNumber);
     if (mode == Mode::Update && number.isEmpty()) {
         session.dialogs().message(QString::fromUtf16(kNoReportNumberMessage), QString::fromUtf16(kImportErrorCaption));
         return TransferOutcome::Refused;
     }
+    if (!values.replacementColumn.isEmpty()) {
+        const QString text = map.value(values.replacementColumn);
+        values.replacementValue = text.trimmed().isEmpty() ? 0 : exportNumber(text, values.xmlValues);
+    }
 
     // Every question before the transaction.
     std::optional<ExistingReport> existing = findReport(session, number);
     if (mode == Mode::New && existing)
         return TransferOutcome::Exists;
+    const QString question =
+        values.overwriteQuestion.isEmpty() ? overwriteQuestion(number) : values.overwriteQuestion.arg(number);
+    const QString questionCaption = values.overwriteCaption.isEmpty() ? kOverwriteCaption : values.overwriteCaption;
     if (mode == Mode::Update && existing &&
-        session.dialogs().message(overwriteQuestion(number), kOverwriteCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        session.dialogs().message(question, questionCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return TransferOutcome::Declined;
     const Answers answers = askValues(session, values.replacementValue);
 
@@ -326,7 +351,7 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
             return TransferOutcome::Exists;
 
         refillScratch(session, values, map);
-        customer = customerOf(session, map, mode == Mode::New);
+        customer = customerOf(session, map, mode == Mode::New || values.customerStreetAlways);
         if (customer == 0 && existing)
             customer = existing->customer;  // an export without a claimant keeps the report's customer
 
@@ -338,7 +363,7 @@ TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const
                 continue;
             const QString text = map.value(f.name);
             if (!text.isEmpty())
-                writes.insert(f.name, storedColumnValue(f, text));
+                writes.insert(f.name, storedColumnValue(f, text, values.xmlValues));
             else if (newRow)
                 writes.insert(f.name, QVariant());
         }
@@ -439,6 +464,11 @@ LineFormatSource LineFormatSource::fromFiles(const QString& szfFile, int caseInd
     return LineFormatSource(contents, calcTextFile);
 }
 
+bool LineFormatSource::chosen(const Session& session) const
+{
+    return !session.GlobalPaths.SzfFile.isEmpty();
+}
+
 bool LineFormatSource::read(ui::Dialogs& dialogs, TransferValues& out)
 {
     DatSzfResult parsed = ParseDatSzfFile(m_contents);
@@ -459,6 +489,21 @@ bool LineFormatSource::read(ui::Dialogs& dialogs, TransferValues& out)
         out.printText = print.open(QIODevice::ReadOnly) ? print.readAll() : QByteArray();
     }
     return true;
+}
+
+void WriteScratchAndMapping(Session& session, const TransferValues& values)
+{
+    db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    const ColumnMap map = mapColumns(session, values);
+    refillScratch(session, values, map);
+    transaction.commit();
+    session.table(QStringLiteral("ImpDatFelder")).reopen();
+    session.table(QStringLiteral("FieldMapping")).reopen();
+}
+
+QString MappedReportNumber(Session& session, const TransferValues& values)
+{
+    return mapColumns(session, values).value(kNumber);
 }
 
 TransferHooks ReportFollowUps()

@@ -50,6 +50,25 @@ struct TransferValues {
     std::optional<QString> storedText;
     // The calculation's print text for `Kalkulation`; nullopt leaves the column alone.
     std::optional<QByteArray> printText;
+
+    // What differs between the export formats. The defaults are the line format's.
+    // The report number is the mapped `GutachtenNr` in both directions (not
+    // `GlobalPaths.ImportGaNr`); it must be a report number ("GA" and six digits).
+    bool numberFromMapping = false;
+    // Of several entries with the same key, the first gives the value (else the last).
+    bool firstEntryWins = false;
+    // The replacement value is the mapped value of this report column (then
+    // `replacementValue` is not read).
+    QString replacementColumn;
+    // Numbers with "." as decimal point and no thousands separator, "true"
+    // and "false" in any letter case, as XML writes them.
+    bool xmlValues = false;
+    // The customer is matched on the street in an update as well.
+    bool customerStreetAlways = false;
+    // The question before an update overwrites a report, "%1" for its number;
+    // empty: the line format's question.
+    QString overwriteQuestion;
+    QString overwriteCaption;
 };
 
 // A calculation export the transfer reads.
@@ -59,6 +78,8 @@ public:
     // Reads the export. False when it gives no values; a message the user
     // needs has been shown then.
     virtual bool read(ui::Dialogs& dialogs, TransferValues& out) = 0;
+    // False when the user chose no export (the transfer then gives NoFile).
+    virtual bool chosen(const core::Session&) const { return true; }
 };
 
 // The line-format export: the SZF text of one case (or of a single-case
@@ -70,6 +91,8 @@ public:
     // A file that cannot be read gives no values.
     static LineFormatSource fromFiles(const QString& szfFile, int caseIndex, const QString& calcTextFile);
     bool read(ui::Dialogs& dialogs, TransferValues& out) override;
+    // An export was chosen when `GlobalPaths.SzfFile` is set.
+    bool chosen(const core::Session& session) const override;
 
 private:
     QByteArray m_contents;
@@ -103,6 +126,22 @@ enum class TransferOutcome {
 // The message when an update finds no report number.
 inline constexpr char16_t kNoReportNumberMessage[] =
     u"Die Kalkulation nennt keine Gutachtennummer. Die Daten werden keinem Gutachten zugeordnet.";
+// The messages when a mapped report number is missing or is none ("%1").
+inline constexpr char16_t kNoMappedNumberMessage[] =
+    u"Die Zuordnung liefert keine Gutachtennummer. Bitte ordnen Sie unter Konfiguration auf der Seite "
+    u"\"SD3 Mapping\" dem Feld GutachtenNr das Element der XML-Datei zu, das die Gutachtennummer enthält.";
+inline constexpr char16_t kBadMappedNumberMessage[] =
+    u"Die Gutachtennummer \"%1\" der Kalkulation ist ungültig (GA und sechs Ziffern). Die Daten werden nicht "
+    u"importiert.";
+
+// Writes the scratch table and the mapping's value column from `values` in
+// one transaction, as a transfer does before it writes the report; the two
+// components are reopened afterwards.
+void WriteScratchAndMapping(core::Session& session, const TransferValues& values);
+
+// The report number the mapping gives for `values`: the mapped `GutachtenNr`.
+// Reads the mapping, writes nothing.
+QString MappedReportNumber(core::Session& session, const TransferValues& values);
 
 // A new report numbered `GlobalPaths.ImportGaNr` from the export of `source`:
 // NoFile when `GlobalPaths.SzfFile` is empty, NoValues, Exists (then nothing

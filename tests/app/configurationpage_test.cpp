@@ -158,7 +158,7 @@ TEST_F(ConfigurationPageTest, EachPageShowsItsGroupAndTheTabStartsOnTheMailAccou
          "Vorlage-QEP-Standard-Reparaturfall.docx"},
         {[&p] { p.TabSheet36Show(); }, p.DBGrid48, 1, "Bildbreite Word"},
         {[&p] { p.TBS_Konfiguration_RechnungenShow(); }, p.DBGrid55, 1, "MwSt.-Satz"},
-        {[&p] { p.TBS_DAT_PATHShow(); }, p.DBG_DAT_PATH, 2,
+        {[&p] { p.TBS_DAT_PATHShow(); }, p.DBG_DAT_PATH, 4,
          "Programmdatei des DAT-Kalkulationsprogramms (autostrt.exe); Doppelklick wählt die Datei aus"},
     };
     for (const Case& c : cases) {
@@ -324,7 +324,7 @@ TEST_F(ConfigurationPageTest, TheDatProgramIsChosenOnItsOwnRowOnly)
     dialogs.verify();
     EXPECT_EQ(systemText("DAT-Pfad", "WertText"), "/home/sv/.wine/drive_c/DAT/SilverDAT II/autostrt.exe");
     EXPECT_EQ(systemText("SD3_Export_Pfad", "WertText"), "");
-    EXPECT_EQ(page->DBG_DAT_PATH->model()->rowCount(), 2);
+    EXPECT_EQ(page->DBG_DAT_PATH->model()->rowCount(), 4);  // with the two rows of the DAT3 import
 }
 
 TEST_F(ConfigurationPageTest, TheCompanyGridAddsNoRows)

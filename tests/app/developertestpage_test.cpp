@@ -68,7 +68,7 @@ TEST_F(DeveloperTestPageTest, ShowingTheTabFiltersTheClaimHistoryToItsToDos)
     QStringList pages;
     for (int i = 0; i < page->PageControl8->count(); ++i)
         pages << page->PageControl8->widget(i)->objectName() + u'=' + page->PageControl8->tabText(i);
-    EXPECT_EQ(pages, (QStringList{"TabSheet3=SaveUserData", "TabSheet15=XML Read", "AudaImport=AudaTex Import"}));
+    EXPECT_EQ(pages, (QStringList{"TabSheet3=SaveUserData", "TabSheet15=XML Read", "AudaImport=AudaTex Import", "TabSheet8=TabSheet8"}));
     EXPECT_EQ(host.findChild<QPlainTextEdit*>("Memo9"), page->Memo9);
 }
 
@@ -249,6 +249,44 @@ TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplat
     dialogs.verify();
     EXPECT_EQ(desktop.opened, QStringList{target});
     EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeveloperTestPageTest, TheXmlToolsWorkOnlyWhileTheAdminLockIsOpen)
+{
+    const QString file = QDir(session.AppDir).filePath("t.xml");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<a><b>1</b><EnginePower>85</EnginePower><c>x</c></a>");
+    f.close();
+    const QString locked = "Die XML-Werkzeuge arbeiten nur bei geöffneter Administrator-Sperre (F11).";
+    dialogs.expectMessage(locked, "XML-Test");
+    page->Button26->click();
+    dialogs.expectMessage(locked, "XML-Test");
+    page->Button5->click();
+    dialogs.verify();
+    QSqlQuery none = session.database().exec("SELECT COUNT(*) FROM ImpDatFelder");
+    ASSERT_TRUE(none.next());
+    EXPECT_EQ(none.value(0).toInt(), 0);
+
+    session.access.AdminUnlocked = true;
+    dialogs.expectFile("XML-Datei öffnen", file);
+    page->Button26->click();
+    QSqlQuery rows = session.database().exec("SELECT FeldnameSD3 || '=' || FeldwertSD3 FROM ImpDatFelder ORDER BY ID");
+    QStringList written;
+    while (rows.next())
+        written << rows.value(0).toString();
+    EXPECT_EQ(written, (QStringList{"-a-b-b=1", "-a-EnginePower-EnginePower=85", "-a-c-c=x"}));
+
+    dialogs.expectFile("XML-Datei öffnen", file);
+    dialogs.expectMessage("EnginePower", "");
+    dialogs.expectMessage("85", "");
+    page->Button5->click();
+    dialogs.verify();
+    EXPECT_EQ(page->Memo9->toPlainText(), "a\nb\nEnginePower\nc\n");
 }
 
 }  // namespace

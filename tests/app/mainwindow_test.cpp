@@ -9,6 +9,7 @@
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
 #include "app/systemdatapanel.h"
+#include "calcimport/sd3importpanel.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
@@ -929,6 +930,36 @@ TEST_F(MainWindowTest, TheHistoryPagesStandOnStatusAndVerlauf)
     EXPECT_EQ(sheets->currentWidget()->objectName(), QStringLiteral("TabSheet9"));
     EXPECT_NE(verlauf->findChild<QTableView*>(QStringLiteral("DBGrid21")), nullptr);
     EXPECT_NE(verlauf->findChild<QPushButton*>(QStringLiteral("BitBtn30")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ImportSd3OnTheCustomerListOpensItsPanel)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    auto* button =
+        window->page(QStringLiteral("TBS_Kundenliste"))->findChild<QPushButton*>(QStringLiteral("BBT_AutoImport_SD3"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Import  SD3"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("DAT3 Kalkulation importieren"));
+    auto* panel = qobject_cast<zav::calcimport::Sd3ImportPanel*>(window->PANEL_ImportSelectSD3);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel, window->findChild<QWidget*>(QStringLiteral("PANEL_ImportSelectSD3")));
+
+    const QString root = QDir(base.root()).filePath(QStringLiteral("Downloads"));
+    QDir().mkpath(root + QStringLiteral("/Export1"));
+    window->session().database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'SD3_Export_Pfad'"),
+                                      {root});
+    window->session().system().reopen();
+    button->click();
+    EXPECT_FALSE(panel->isHidden());
+    ASSERT_EQ(panel->CB_ImpDatSelectSD3->count(), 1);
+    EXPECT_EQ(panel->CB_ImpDatSelectSD3->itemText(0), QStringLiteral("Export1"));
+    panel->DatImportCancelSD3->click();
+    EXPECT_TRUE(panel->isHidden());
 }
 
 }  // namespace
