@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,8 +51,9 @@ QComboBox* categoryList(const QString& name)
 }  // namespace
 
 ArchivePage::ArchivePage(core::Session& session, ui::Dialogs& dialogs, shell::Desktop& desktop, QWidget* host)
-    : QWidget(host), m_session(session), m_dialogs(dialogs), m_desktop(desktop), m_host(host)
+    : QWidget(host), m_session(session), m_dialogs(dialogs), m_desktop(desktop), m_host(host), m_entries(dialogs)
 {
+    m_entries.onPress = [this](int index) { SelectPicture(index); };
     setObjectName(QStringLiteral("ArchivePage"));
     converter = photos::ConverterPlaceFor(session.AppDir);
 
@@ -162,17 +162,8 @@ QString ArchivePage::selectedCategory() const
     return eq < 0 ? item : item.mid(eq + 1);
 }
 
-QLabel* ArchivePage::thumbnail(int index) const
-{
-    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].image.data() : nullptr;
-}
-
 void ArchivePage::clearThumbnails()
 {
-    for (Entry& e : m_entries) {
-        delete e.caption.data();
-        delete e.image.data();
-    }
     m_entries.clear();
     m_pages.clear();
     ScrollBox4->widget()->resize(0, 0);
@@ -217,44 +208,27 @@ void ArchivePage::refresh()
         image->setScaledContents(true);
         image->setPixmap(QPixmap::fromImage(picture));
         image->setGeometry(at.x(), at.y(), kThumbnailWidth, height);
-        image->installEventFilter(this);
         image->show();
         auto* caption = new QLineEdit(content);
         caption->setObjectName(QStringLiteral("Abbildung") + suffix);
         caption->setText(page.caption);
         caption->move(at.x(), at.y() + height + 10);
         caption->hide();
-        m_entries.push_back({image, caption});
+        m_entries.append(image, caption);
         m_pages.push_back(std::move(page));
         content->resize(std::max(content->width(), at.x() + kThumbnailWidth + 60),
                         std::max(content->height(), at.y() + 190));
     }
 }
 
-bool ArchivePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (watched == m_entries[i].image.data()) {
-                const int index = int(i);
-                ui::guard(m_dialogs, [&] { SelectPicture(index); });
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void ArchivePage::SelectPicture(int index)
 {
     if (!thumbnail(index))
         return;
-    if (QLineEdit* previous = m_entries[size_t(SelectedPictureIndex)].caption; previous && SelectedPictureIndex != index)
-        previous->hide();
+    m_entries.leave(SelectedPictureIndex, index, 0);
     SelectedPictureIndex = index;
     SelectedPictureId = m_pages[size_t(index)].bildId;
-    if (QLineEdit* caption = m_entries[size_t(index)].caption)
-        caption->show();
+    m_entries.showSelected(index, 0, false);
 }
 
 void ArchivePage::BBT_SaveFileToDB_RngClick()

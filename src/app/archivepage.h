@@ -10,6 +10,7 @@
 // registerHooks(); setPhotoEditor().
 
 #include "photos/documentarchive.h"
+#include "platform/ui/thumbnailentries.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTableView;
@@ -65,7 +65,7 @@ public:
     photos::ConverterPlace converter;
 
     const std::vector<photos::ArchivePage>& pages() const { return m_pages; }
-    QLabel* thumbnail(int index) const;
+    QLabel* thumbnail(int index) const { return m_entries.thumbnail(index); }
     int SelectedPictureIndex = 0;
     int SelectedPictureId = 0;
 
@@ -79,19 +79,11 @@ public:
     QTableView* DBGrid70 = nullptr;
     QScrollArea* ScrollBox4 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QString selectedCategory() const;
     void clearThumbnails();
     void refresh();
     bool shown() const;
-
-    struct Entry {
-        QPointer<QLabel> image;
-        QPointer<QLineEdit> caption;
-    };
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
@@ -100,7 +92,7 @@ private:
     ui::TableModel* m_model = nullptr;
     QPointer<PhotoEditorWindow> m_editor;
     std::vector<photos::ArchivePage> m_pages;  // the pictures shown as thumbnails
-    std::vector<Entry> m_entries;
+    ui::ThumbnailEntries m_entries;
     bool m_gridChosen = false;  // a grid row was clicked since the thumbnails were built
 };
 

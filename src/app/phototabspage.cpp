@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -79,9 +78,11 @@ int heightAtWidth(QSize size, int width)
 
 PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* accidentHost, QWidget* repairHost,
                              QWidget* previewHost)
-    : QWidget(accidentHost), m_session(session), m_dialogs(dialogs), m_accidentHost(accidentHost),
-      m_repairHost(repairHost)
+    : QWidget(accidentHost), m_session(session), m_dialogs(dialogs), m_entries(dialogs),
+      m_accidentHost(accidentHost), m_repairHost(repairHost)
 {
+    m_entries.onPress = [this](int index) { SelectPicture(index); };
+    m_entries.onCaptionLeft = [this](int index) { SavePicDescription(index); };
     setObjectName(QStringLiteral("PhotoTabsPage"));
     hide();  // a holder only: the controls live on the tabs
 
@@ -215,16 +216,6 @@ bool PhotoTabsPage::shownOnItsTab(QWidget* host) const
     return tabs && tabs->currentIndex() == index;
 }
 
-QLabel* PhotoTabsPage::thumbnail(int index) const
-{
-    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].image.data() : nullptr;
-}
-
-QLineEdit* PhotoTabsPage::caption(int index) const
-{
-    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].caption.data() : nullptr;
-}
-
 QWidget* PhotoTabsPage::gridContent(PhotoKind kind) const
 {
     return (kind == PhotoKind::Repair ? ScrollBox2 : ScrollBox1)->widget();
@@ -243,13 +234,6 @@ void PhotoTabsPage::Fahrzeugbilder_ShowRep()
 void PhotoTabsPage::clearGrid()
 {
     ++m_generation;  // slices of the previous build stop
-    for (Entry& e : m_entries) {
-        if (e.caption) {
-            e.caption->removeEventFilter(this);  // no save while it goes
-            delete e.caption.data();
-        }
-        delete e.image.data();
-    }
     m_entries.clear();
     m_nextToDecode = 0;
     m_previewShown = false;
@@ -263,7 +247,7 @@ void PhotoTabsPage::build(PhotoKind kind)
     m_set = photos::PhotoSet{};
     SelectedPictureIndex = 0;
     m_set = photos::LoadPhotoSet(m_session, kind, kind == PhotoKind::Accident && CB_PicSort->isChecked());
-    m_entries.resize(m_set.rows.size());
+    m_entries.reserveCells(int(m_set.rows.size()));
     if (m_set.rows.empty())
         Image1->hide();
     gridContent(kind)->resize(0, 0);
@@ -331,7 +315,6 @@ void PhotoTabsPage::placeThumbnail(int index)
     image->setGeometry(at.x(), at.y(), g.thumbnailWidth, height);
     if (kind == PhotoKind::Accident)
         image->setProperty("helpKeyword", row.sourcePath);
-    image->installEventFilter(this);
     image->show();
 
     auto* edit = new QLineEdit(content);
@@ -340,51 +323,22 @@ void PhotoTabsPage::placeThumbnail(int index)
     edit->setMaxLength(photos::kMaxCaptionLength);
     edit->move(at.x(), at.y() + height + 10);
     edit->hide();
-    edit->installEventFilter(this);
 
-    m_entries[size_t(index)] = Entry{image, edit};
+    m_entries.set(index, image, edit);
     content->resize(std::max(content->width(), at.x() + g.columnWidth + 60),
                     std::max(content->height(), at.y() + g.rowStep + 40));
 }
 
-bool PhotoTabsPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusOut) {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            const int index = int(i);
-            if (event->type() == QEvent::MouseButtonPress && watched == m_entries[i].image.data()) {
-                ui::guard(m_dialogs, [&] { SelectPicture(index); });
-                return true;
-            }
-            if (event->type() == QEvent::FocusOut && watched == m_entries[i].caption.data()) {
-                ui::guard(m_dialogs, [&] { SavePicDescription(index); });
-                break;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void PhotoTabsPage::SelectPicture(int index)
 {
-    QLabel* clicked = thumbnail(index);
-    if (!clicked)
+    if (!thumbnail(index))
         return;
     // The thumbnail selected before returns to its size, wherever it was.
-    if (QLabel* previous = thumbnail(SelectedPictureIndex); previous && previous != clicked) {
-        previous->resize(100, previous->height() * 100 / std::max(1, previous->width()));
-        if (QLineEdit* edit = caption(SelectedPictureIndex); edit && edit->isVisible())
-            edit->hide();
-    }
+    m_entries.leave(SelectedPictureIndex, index, 100);
     fillCaptionChoices();
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.rows[size_t(index)].bildId;
-    if (clicked->width() != 150)
-        clicked->resize(150, clicked->height() * 150 / std::max(1, clicked->width()));
-    clicked->raise();
-    QLineEdit* edit = caption(index);
-    edit->resize(150, 20);
-    edit->show();
+    m_entries.showSelected(index, 150, false);
 }
 
 void PhotoTabsPage::fillCaptionChoices()

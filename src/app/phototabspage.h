@@ -15,11 +15,10 @@
 
 #include "photos/photoimport.h"
 #include "photos/photoset.h"
+#include "platform/ui/thumbnailentries.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -79,8 +78,8 @@ public:
 
     // The set shown last and its entries; an entry without a picture has no thumbnail.
     const photos::PhotoSet& photoSet() const { return m_set; }
-    QLabel* thumbnail(int index) const;
-    QLineEdit* caption(int index) const;
+    QLabel* thumbnail(int index) const { return m_entries.thumbnail(index); }
+    QLineEdit* caption(int index) const { return m_entries.caption(index); }
     int SelectedPictureIndex = 0;
     int SelectedPictureId = 0;
 
@@ -104,15 +103,7 @@ public:
     QWidget* Panel1 = nullptr;
     QLabel* Image1 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    struct Entry {
-        QPointer<QLabel> image;
-        QPointer<QLineEdit> caption;
-    };
-
     void build(photos::PhotoKind kind);
     void clearGrid();
     void decodeSlice();
@@ -131,7 +122,7 @@ private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     photos::PhotoSet m_set;
-    std::vector<Entry> m_entries;
+    ui::ThumbnailEntries m_entries;  // a cell per row; rows without a picture stay empty
     int m_nextToDecode = 0;
     bool m_previewShown = false;
     int m_generation = 0;

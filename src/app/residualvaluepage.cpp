@@ -75,9 +75,10 @@ public:
 }  // namespace
 
 ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_standIn(std::make_unique<InquiryStandIn>()),
-      m_document(m_standIn.get())
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_entries(dialogs),
+      m_standIn(std::make_unique<InquiryStandIn>()), m_document(m_standIn.get())
 {
+    m_entries.onPress = [this](int index) { SelectPicture(index); };
     setObjectName(QStringLiteral("ResidualValuePage"));
 
     // "Bilder"
@@ -318,22 +319,8 @@ void ResidualValuePage::vergroessernClick()
     m_editor->openPhotos(photos::EditTarget::ResidualOrArchive, std::move(photos), SelectedPictureIndex);
 }
 
-QLabel* ResidualValuePage::thumbnail(int index) const
-{
-    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].image.data() : nullptr;
-}
-
-QLineEdit* ResidualValuePage::caption(int index) const
-{
-    return index >= 0 && size_t(index) < m_entries.size() ? m_entries[size_t(index)].caption.data() : nullptr;
-}
-
 void ResidualValuePage::clearGrid()
 {
-    for (Entry& e : m_entries) {
-        delete e.caption.data();
-        delete e.image.data();
-    }
     m_entries.clear();
     m_set = photos::ResidualPhotoSet{};
     SelectedPictureIndex = 0;
@@ -353,7 +340,6 @@ void ResidualValuePage::buildGrid()
         image->setScaledContents(true);
         image->setPixmap(QPixmap::fromImage(photo.thumbnail));
         image->setGeometry(at.x(), at.y(), photo.thumbnail.width(), photo.thumbnail.height());
-        image->installEventFilter(this);
         image->show();
 
         auto* edit = new QLineEdit(content);
@@ -363,46 +349,20 @@ void ResidualValuePage::buildGrid()
         edit->move(at.x(), at.y() + photo.thumbnail.height() + 10);
         edit->hide();
 
-        m_entries.push_back(Entry{image, edit});
+        m_entries.append(image, edit);
         content->resize(std::max(content->width(), at.x() + photos::kResidualThumbnailWidth + 60),
                         std::max(content->height(), at.y() + photos::kResidualRowStep + 40));
     }
 }
 
-bool ResidualValuePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (watched == m_entries[i].image.data()) {
-                const int index = int(i);
-                ui::guard(m_dialogs, [&] { SelectPicture(index); });
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void ResidualValuePage::SelectPicture(int index)
 {
-    QLabel* clicked = thumbnail(index);
-    if (!clicked)
+    if (!thumbnail(index))
         return;
-    if (QLabel* previous = thumbnail(SelectedPictureIndex); previous && previous != clicked) {
-        previous->resize(photos::kResidualThumbnailWidth,
-                         previous->height() * photos::kResidualThumbnailWidth / std::max(1, previous->width()));
-        if (QLineEdit* edit = caption(SelectedPictureIndex))
-            edit->hide();
-    }
+    m_entries.leave(SelectedPictureIndex, index, photos::kResidualThumbnailWidth);
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.photos[size_t(index)].row.bildId;
-    if (clicked->width() != 150)
-        clicked->resize(150, clicked->height() * 150 / std::max(1, clicked->width()));
-    clicked->raise();
-    QLineEdit* edit = caption(index);
-    edit->move(edit->x(), clicked->y() + clicked->height() + 10);
-    edit->resize(150, 20);
-    edit->show();
+    m_entries.showSelected(index, 150, true);
 }
 
 }  // namespace zav::app

@@ -11,13 +11,13 @@
 
 #include "photos/phototables.h"
 #include "photos/residualphotos.h"
+#include "platform/ui/thumbnailentries.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -74,8 +74,8 @@ public:
     void SelectPicture(int index);
 
     const photos::ResidualPhotoSet& photoSet() const { return m_set; }
-    QLabel* thumbnail(int index) const;
-    QLineEdit* caption(int index) const;
+    QLabel* thumbnail(int index) const { return m_entries.thumbnail(index); }
+    QLineEdit* caption(int index) const { return m_entries.caption(index); }
     int SelectedPictureIndex = 0;
     int SelectedPictureId = 0;
 
@@ -98,14 +98,7 @@ public slots:
     // The photo editor saved a photo of the set: the grid is built again.
     void refreshPhotos();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    struct Entry {
-        QPointer<QLabel> image;
-        QPointer<QLineEdit> caption;
-    };
     void clearGrid();
     void buildGrid();
     bool shownOnReportTab() const;
@@ -114,7 +107,7 @@ private:
     ui::Dialogs& m_dialogs;
     ui::TableModel* m_bidders = nullptr;
     photos::ResidualPhotoSet m_set;
-    std::vector<Entry> m_entries;
+    ui::ThumbnailEntries m_entries;
     QPointer<PhotoEditorWindow> m_editor;
     std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
     casefile::ResidualInquiryDocument* m_document = nullptr;
