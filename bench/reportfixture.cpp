@@ -102,6 +102,11 @@ void check(int rc, sqlite3* h, int want)
         throw std::runtime_error(sqlite3_errmsg(h));
 }
 
+void exec(sqlite3* h, const char* sql)
+{
+    check(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), h);
+}
+
 QString CreateReportDatabase(const QString& dir)
 {
     const QString dbDir = zav::core::CreateDatabaseFolder(dir, QStringLiteral("Bench"));

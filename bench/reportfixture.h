@@ -3,7 +3,11 @@
 // The report table of the benchmarks: `gafelder1` with 100,000 rows, every one
 // of its 171 columns filled, in a fresh database folder.
 
+#include "platform/ui/dialogs.h"
+
 #include <QString>
+
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -19,5 +23,32 @@ void check(int rc, sqlite3* h, int want = SQLITE_OK);
 // number, report numbers GA000001 on, every other text column its name's
 // first ten letters and the row number.
 QString CreateReportDatabase(const QString& dir);
+
+// Runs `sql` on `h`; throws as check() does.
+void exec(sqlite3* h, const char* sql);
+
+// Dialogs that answer Ok and the defaults; errors, and with `echo` every
+// message, go to stderr so a benchmark that stops says why.
+class SilentDialogs final : public ui::Dialogs {
+public:
+    explicit SilentDialogs(bool echo = false) : m_echo(echo) {}
+    ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    {
+        if (m_echo)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        return ui::Answer::Ok;
+    }
+    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    void error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+
+private:
+    bool m_echo;
+};
 
 }  // namespace zav::bench

@@ -39,6 +39,7 @@
 namespace {
 
 using zav::bench::check;
+using zav::bench::exec;
 using zav::bench::kRows;
 using zav::db::Filter;
 using zav::db::Table;
@@ -49,27 +50,6 @@ constexpr int kSelections = 200;
 
 const char* const kDependents[] = {"Kunden", "Regulierungsverlauf", "Dokumente", "Buchungen_Lexware", "EmailSent",
                                    "Rechnungsdetails"};
-
-class SilentDialogs final : public zav::ui::Dialogs {
-public:
-    zav::ui::Answer message(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
-    {
-        return zav::ui::Answer::Ok;
-    }
-    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-};
-
-void exec(sqlite3* h, const char* sql)
-{
-    check(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), h);
-}
 
 // Ten rows per report in every dependent table, one transaction, prepared inserts.
 void fillDependents(const QString& mainFile)
@@ -127,7 +107,7 @@ void fillDependents(const QString& mainFile)
 struct Fixture {
     QTemporaryDir dir;
     QString mainFile;
-    SilentDialogs dialogs;
+    zav::bench::SilentDialogs dialogs;
     zav::ui::NoProgress progress;
     std::unique_ptr<zav::core::Session> session;
     sqlite3* plain = nullptr;

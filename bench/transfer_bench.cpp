@@ -38,34 +38,13 @@
 namespace {
 
 using zav::bench::check;
+using zav::bench::exec;
 
 constexpr int kCustomers = 1000;
 constexpr int kImports = 50;
 
 const QString kDemoSzf = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden.SZF");
 const QString kDemoPrint = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden/Muster_Heckschaden.txt");
-
-class SilentDialogs final : public zav::ui::Dialogs {
-public:
-    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return zav::ui::Answer::Ok;
-    }
-    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-};
-
-void exec(sqlite3* h, const char* sql)
-{
-    check(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), h);
-}
 
 void fillCustomers(const QString& mainFile)
 {
@@ -94,7 +73,7 @@ void fillCustomers(const QString& mainFile)
 struct Fixture {
     QTemporaryDir dir;
     QString mainFile;
-    SilentDialogs dialogs;
+    zav::bench::SilentDialogs dialogs{true};
     zav::ui::NoProgress progress;
     std::unique_ptr<zav::core::Session> session;
     int next = 200000;  // report numbers GA200000 on, far from the filled ones
