@@ -8,6 +8,7 @@
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/secrets/secretstore.h"
+#include "support/fakesecretstore.h"
 #include "support/sessionfixture.h"
 
 #include <QApplication>
@@ -50,36 +51,6 @@ const QString kOutsideFolder = QStringLiteral("Sie können nur Vorlagen aus dem 
 const QString kDocRefused =
     QStringLiteral("Word-Vorlagen müssen im Format .docx vorliegen. Dateien im alten Word-Format (.doc) kann das "
                    "Programm nicht lesen; bitte speichern Sie die Vorlage in Word oder LibreOffice als .docx.");
-
-// Secrets in a map; `unavailable` answers like a desktop without a secret service.
-class FakeSecretStore final : public zav::secrets::SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        fail();
-        return secrets.contains(key) ? std::optional<QString>(secrets.value(key)) : std::nullopt;
-    }
-    void write(const QString& key, const QString& secret) override
-    {
-        fail();
-        secrets.insert(key, secret);
-    }
-    void remove(const QString& key) override
-    {
-        fail();
-        secrets.remove(key);
-    }
-
-    QHash<QString, QString> secrets;
-    bool unavailable = false;
-
-private:
-    void fail() const
-    {
-        if (unavailable)
-            throw zav::secrets::SecretStoreUnavailable(QStringLiteral("Kein Secret Service"));
-    }
-};
 
 class ConfigurationPageTest : public zav::test::SessionFixture {
 protected:
@@ -132,7 +103,7 @@ protected:
     }
 
     QString templates;
-    FakeSecretStore store;
+    zav::test::FakeSecretStore store;
     QWidget host;
     ConfigurationPage* page = nullptr;
     UserInputDialog inputBox{dialogs, [this](const QString& name) {

@@ -10,6 +10,7 @@
 #include "platform/db/table.h"
 #include "platform/secrets/secretstore.h"
 #include "platform/smtp/smtptransport.h"
+#include "support/fakesecretstore.h"
 #include "support/sessionfixture.h"
 
 #include <QHash>
@@ -19,35 +20,6 @@
 #include <optional>
 
 namespace zav::test {
-
-// Secrets in a map; `unavailable` answers like a desktop without a secret service.
-class MapSecretStore final : public secrets::SecretStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        fail();
-        return secrets.contains(key) ? std::optional<QString>(secrets.value(key)) : std::nullopt;
-    }
-    void write(const QString& key, const QString& secret) override
-    {
-        fail();
-        secrets.insert(key, secret);
-    }
-    void remove(const QString& key) override
-    {
-        fail();
-        secrets.remove(key);
-    }
-    QHash<QString, QString> secrets;
-    bool unavailable = false;
-
-private:
-    void fail() const
-    {
-        if (unavailable)
-            throw secrets::SecretStoreUnavailable(QStringLiteral("Kein Secret Service"));
-    }
-};
 
 // Records every message with the account it went through; `failWith` makes
 // the next sends fail with that error.
@@ -127,7 +99,7 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
-    MapSecretStore store;
+    FakeSecretStore store;
     FakeTransport transport;
 };
 
