@@ -44,14 +44,7 @@ bool TogglePaidFlag(Session& session)
         return false;
     const QString paid = QStringLiteral("Zahlunsstatus");
     const bool wasPaid = reports.value(paid).toBool();
-    reports.edit();
-    try {
-        reports.setValue(paid, !wasPaid);
-        reports.post();
-    } catch (...) {
-        reports.cancel();
-        throw;
-    }
+    reports.editRecord({{paid, !wasPaid}});
     return true;
 }
 

@@ -203,7 +203,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
     }
 
     const FeeTotals t = ReportFeeTotals(feeNet, invoiceItems(session, in.invoiceNumber), *rate, in.paid);
-    const QList<QPair<QString, QVariant>> values{
+    const db::Table::Values values{
         {QStringLiteral("Gebuehr_Netto"), t.feeNet.toDouble()},
         {QStringLiteral("Gebuehr_Steuer"), t.tax.toDouble()},
         {QStringLiteral("Forderung"), t.claim.toDouble()},
@@ -211,15 +211,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
         {QStringLiteral("Feld3"), t.netTotal.toText()},
     };
     if (current) {
-        report.edit();
-        try {
-            for (const auto& [column, value] : values)
-                report.setValue(column, value);
-            report.post();
-        } catch (...) {
-            report.cancel();
-            throw;
-        }
+        report.editRecord(values);
     } else {
         QStringList sets;
         QVariantList bound;
@@ -251,16 +243,9 @@ bool RecalcOfferFeeTotals(Session& session)
     if (gross == stored)
         return true;
     const Money tax = Money::fromCents(gross.cents() * *rate / (100 + *rate));
-    offers.edit();
-    try {
-        offers.setValue(QStringLiteral("Gebuehr_Brutto"), gross.toDouble());
-        offers.setValue(QStringLiteral("Gebuehr_Steuer"), tax.toDouble());
-        offers.setValue(QStringLiteral("Forderung"), gross.toDouble());
-        offers.post();
-    } catch (...) {
-        offers.cancel();
-        throw;
-    }
+    offers.editRecord({{QStringLiteral("Gebuehr_Brutto"), gross.toDouble()},
+                       {QStringLiteral("Gebuehr_Steuer"), tax.toDouble()},
+                       {QStringLiteral("Forderung"), gross.toDouble()}});
     return true;
 }
 

@@ -26,15 +26,10 @@ void assign(Session& session, const QList<QPair<QString, QString>>& targetFromSo
     if (!mapping.hasCurrentRow())
         return;
     const bool haveSource = scratch.hasCurrentRow();
-    mapping.edit();
-    try {
-        for (const auto& [target, source] : targetFromSource)
-            mapping.setValue(target, haveSource ? scratch.value(source).toString() : QString());
-        mapping.post();
-    } catch (...) {
-        mapping.cancel();
-        throw;
-    }
+    Table::Values values;
+    for (const auto& [target, source] : targetFromSource)
+        values.append({target, haveSource ? scratch.value(source).toString() : QString()});
+    mapping.editRecord(values);
 }
 
 }  // namespace

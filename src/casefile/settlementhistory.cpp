@@ -132,18 +132,11 @@ qint64 AddReportEvent(core::Session& session, Table& history, const QString& typ
     if (gaNr.isEmpty())
         return 0;
     endEdit(history);
-    history.append();
-    try {
-        history.setValue(kGutachtenNr, gaNr);
-        history.setValue(kAnsprechpartner, claimantName(session));
-        history.setValue(kDatum, today(session));
-        history.setValue(kTyp, type);
-        history.setValue(kErledigt, false);
-        history.post();
-    } catch (...) {
-        history.cancel();
-        throw;
-    }
+    history.appendRecord({{kGutachtenNr, gaNr},
+                          {kAnsprechpartner, claimantName(session)},
+                          {kDatum, today(session)},
+                          {kTyp, type},
+                          {kErledigt, false}});
     return history.value(kId).toLongLong();
 }
 
@@ -176,16 +169,11 @@ bool ChooseEventDocument(core::Session& session, Table& history, Table& document
     const QString file = session.dialogs().openFile(QStringLiteral("Bitte wählen Sie ein Dokument"), folder, QString());
     if (file.isEmpty())
         return false;
-    documents.edit();
-    try {
-        if (history.hasCurrentRow() && !history.value(kId).isNull())
-            documents.setValue(kId, history.value(kId).toLongLong());
-        documents.setValue(kPath, file);
-        documents.post();
-    } catch (...) {
-        documents.cancel();
-        throw;
-    }
+    Table::Values values;
+    if (history.hasCurrentRow() && !history.value(kId).isNull())
+        values.append({kId, history.value(kId).toLongLong()});
+    values.append({kPath, file});
+    documents.editRecord(values);
     return true;
 }
 
@@ -283,22 +271,16 @@ bool ExportStatement(core::Session& session, Table& history, const QString& addr
         return false;
 
     const QDate day = today(session);
+    const Table::Values stamp{{kGutachtenNr, gaNr},
+                              {kDatum, day},
+                              {kEreignis, title},
+                              {kFrist, HistoryDueDate(day)},
+                              {kAnsprechpartner, session.CurrentUserName},
+                              {kTyp, kStatementType}};
     if (history.isEmpty())
-        history.append();
+        history.appendRecord(stamp);
     else
-        history.edit();
-    try {
-        history.setValue(kGutachtenNr, gaNr);
-        history.setValue(kDatum, day);
-        history.setValue(kEreignis, title);
-        history.setValue(kFrist, HistoryDueDate(day));
-        history.setValue(kAnsprechpartner, session.CurrentUserName);
-        history.setValue(kTyp, kStatementType);
-        history.post();
-    } catch (...) {
-        history.cancel();
-        throw;
-    }
+        history.editRecord(stamp);
     return true;
 }
 
@@ -432,17 +414,7 @@ bool TakeClaimantAsContact(core::Session& session, Table& history)
 qint64 AddToDo(core::Session& session, Table& history)
 {
     endEdit(history);
-    history.append();
-    try {
-        history.setValue(kGutachtenNr, kToDo);
-        history.setValue(kDatum, today(session));
-        history.setValue(kTyp, kToDo);
-        history.setValue(kErledigt, false);
-        history.post();
-    } catch (...) {
-        history.cancel();
-        throw;
-    }
+    history.appendRecord({{kGutachtenNr, kToDo}, {kDatum, today(session)}, {kTyp, kToDo}, {kErledigt, false}});
     return history.value(kId).toLongLong();
 }
 

@@ -53,7 +53,7 @@ void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& 
         return;
     db::Table& t = *request.target;
     // Every value is converted before the row is touched: nothing half written.
-    QVector<QPair<QString, QVariant>> typed;
+    db::Table::Values typed;
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].fieldName.isEmpty())
             continue;
@@ -61,17 +61,9 @@ void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& 
         typed.append({f.name, db::typedValue(f, i < values.size() ? values[i] : QString())});
     }
     if (request.saveMode == 1)
-        t.edit();
+        t.editRecord(typed);
     else
-        t.append();
-    try {
-        for (const auto& [name, value] : typed)
-            t.setValue(name, value);
-        t.post();
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
+        t.appendRecord(typed);
     t.close();
     if (!request.targetCommandText.isEmpty()
         && request.targetCommandText.compare(t.tableName(), Qt::CaseInsensitive) != 0)

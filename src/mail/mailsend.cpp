@@ -101,16 +101,11 @@ void stampReminder(core::Session& session)
         session.dialogs().message(
             QStringLiteral(" Diese Forderung wurde schon mehr als 3 Mal angemahnt! Diese Mahnung wurde trotzdem gesendet!"),
             QStringLiteral(" Wichtiger Hinweis !"));
-    report.edit();
-    try {
-        if (!column.isEmpty())
-            report.setValue(column, session.now().date());
-        report.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("Email sent"));
-        report.post();
-    } catch (...) {
-        report.cancel();
-        throw;
-    }
+    Table::Values stamp;
+    if (!column.isEmpty())
+        stamp.append({column, session.now().date()});
+    stamp.append({QStringLiteral("Bearbeitung"), QStringLiteral("Email sent")});
+    report.editRecord(stamp);
 }
 
 void writeHistoryEvent(core::Session& session, const Table& form)
@@ -145,25 +140,12 @@ void writeHistoryEvent(core::Session& session, const Table& form)
 void logSentMail(core::Session& session, Table& form)
 {
     const QString nr = currentReportNumber(session);
-    form.edit();
-    try {
-        form.setValue(QStringLiteral("Datum"), session.now());
-        form.setValue(QStringLiteral("GANr"), nr);
-        form.post();
-    } catch (...) {
-        form.cancel();
-        throw;
-    }
+    form.editRecord({{QStringLiteral("Datum"), session.now()}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(kLog);
-    log.append();
-    try {
-        for (const QString& column : kLoggedColumns)
-            log.setValue(column, form.value(column));
-        log.post();
-    } catch (...) {
-        log.cancel();
-        throw;
-    }
+    Table::Values logged;
+    for (const QString& column : kLoggedColumns)
+        logged.append({column, form.value(column)});
+    log.appendRecord(logged);
     log.setFilter(Filter::eq(QStringLiteral("GANr"), nr));
     log.setFiltered(true);
 }
@@ -307,14 +289,7 @@ bool UpdateStatusFromSentMail(core::Session& session)
             carriedPdf = rows.value(0).toString().contains(pdf, Qt::CaseSensitive);
         if (!carriedPdf)
             continue;
-        report.edit();
-        try {
-            report.setValue(QStringLiteral("Status"), party.status);
-            report.post();
-        } catch (...) {
-            report.cancel();
-            throw;
-        }
+        report.editRecord({{QStringLiteral("Status"), party.status}});
         status = party.status;
         changed = true;
     }
@@ -326,20 +301,13 @@ int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const Mail
 {
     Table& form = session.table(kForm);
     saveForm(form);
-    form.append();
-    try {
-        form.setValue(QStringLiteral("Von"), draft.Von);
-        form.setValue(QStringLiteral("An"), draft.An);
-        form.setValue(QStringLiteral("subject"), draft.subject);
-        form.setValue(QStringLiteral("body"), draft.body);
-        form.setValue(QStringLiteral("Attachment"), draft.Attachment);
-        form.setValue(QStringLiteral("MailKind"), draft.MailKind);
-        form.setValue(QStringLiteral("ReminderMode"), draft.ReminderMode);
-        form.post();
-    } catch (...) {
-        form.cancel();
-        throw;
-    }
+    form.appendRecord({{QStringLiteral("Von"), draft.Von},
+                       {QStringLiteral("An"), draft.An},
+                       {QStringLiteral("subject"), draft.subject},
+                       {QStringLiteral("body"), draft.body},
+                       {QStringLiteral("Attachment"), draft.Attachment},
+                       {QStringLiteral("MailKind"), draft.MailKind},
+                       {QStringLiteral("ReminderMode"), draft.ReminderMode}});
     return SendMailForm(session, transport, feedback);
 }
 
@@ -348,27 +316,19 @@ void CopyLoggedMailToForm(core::Session& session)
     Table& log = session.table(kLog);
     if (!log.hasCurrentRow())
         return;
-    QVariantList values;
+    Table::Values copy;
     for (const QString& column : kLoggedColumns)
-        values << log.value(column);
+        copy.append({column, log.value(column)});
+    copy.append({QStringLiteral("CC"), QString()});
+    copy.append({QStringLiteral("MailKind"), KindNone});
+    copy.append({QStringLiteral("ReminderMode"), false});
 
     Table& form = session.table(kForm);
     saveForm(form);
     // A sent row lives on in the log; one never sent (a draft, a reply) is kept.
     if (form.hasCurrentRow() && !text(form, QStringLiteral("Datum")).isEmpty())
         form.remove();
-    form.append();
-    try {
-        for (int i = 0; i < kLoggedColumns.size(); ++i)
-            form.setValue(kLoggedColumns.at(i), values.at(i));
-        form.setValue(QStringLiteral("CC"), QString());
-        form.setValue(QStringLiteral("MailKind"), KindNone);
-        form.setValue(QStringLiteral("ReminderMode"), false);
-        form.post();
-    } catch (...) {
-        form.cancel();
-        throw;
-    }
+    form.appendRecord(copy);
 }
 
 }  // namespace zav::mail

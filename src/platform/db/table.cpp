@@ -513,6 +513,36 @@ void Table::post()
     resetRows(d->row);
 }
 
+namespace {
+
+// Sets `values` on the row being edited or appended and posts it; a failure
+// cancels the edit and is thrown on.
+void setAndPost(Table& table, const Table::Values& values)
+{
+    try {
+        for (const auto& [column, value] : values)
+            table.setValue(column, value);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+}
+
+}  // namespace
+
+void Table::appendRecord(const Values& values)
+{
+    append();
+    setAndPost(*this, values);
+}
+
+void Table::editRecord(const Values& values)
+{
+    edit();
+    setAndPost(*this, values);
+}
+
 void Table::cancel()
 {
     if (!d->open || d->state == State::Browse)

@@ -4,6 +4,7 @@
 #include "platform/db/filter.h"
 
 #include <QObject>
+#include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,14 @@ public:
     void post();
     void cancel();
     void remove();  // deletes the current row; the next row becomes current
+
+    // Column and value pairs, written in their order.
+    using Values = QList<QPair<QString, QVariant>>;
+    // Appends a row holding `values` and posts it; a failure cancels the
+    // append, so no half-set row stays in the buffer, and is thrown on.
+    void appendRecord(const Values& values);
+    // The same for the current row.
+    void editRecord(const Values& values);
 
     // The statement that reads the row keys of `filter` in the table's order,
     // with its values in `values`: for a read on another connection of the same

@@ -625,6 +625,26 @@ TEST_F(TableTest, CancelDropsTheChanges)
     EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"Adler", "Berger"}));
 }
 
+TEST_F(TableTest, RecordWritesPostOrLeaveNothingHalfSet)
+{
+    addCustomers({"Adler"});
+    Table t(db, "Kunden");
+    t.open();
+    t.appendRecord({{"Nachname_Anspruchsteller_AST", "Berger"}, {"Ort_AST", "Köln"}});
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(sqlValue("SELECT Ort_AST FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Berger'").toString(), "Köln");
+    t.editRecord({{"Ort_AST", "Bonn"}});
+    EXPECT_EQ(sqlValue("SELECT Ort_AST FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Berger'").toString(), "Bonn");
+
+    // A column that does not exist: the first value was set, the second fails.
+    EXPECT_ANY_THROW(t.appendRecord({{"Nachname_Anspruchsteller_AST", "Cäsar"}, {"NoSuchColumn", 1}}));
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_ANY_THROW(t.editRecord({{"Ort_AST", "Aachen"}, {"NoSuchColumn", 1}}));
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(t.value("Ort_AST").toString(), "Bonn");
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM Kunden").toInt(), 2);
+}
+
 TEST_F(TableTest, RemoveMakesTheNextRowCurrent)
 {
     addCustomers({"Adler", "Berger", "Cäsar"});
