@@ -84,14 +84,20 @@ std::optional<std::vector<Token>> tokenize(const std::vector<InstructionPiece>& 
     return tokens;
 }
 
-std::optional<double> germanNumber(const QString& text)
+// A number in German form ("1.234,5", "-3", "12,50"), or with a decimal
+// point as a database writes it ("12500.00") where the point cannot group
+// thousands.
+std::optional<double> number(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
+    static const QRegularExpression german(QStringLiteral("^[+-]?(\\d{1,3}(\\.\\d{3})+|\\d+)(,\\d+)?$"));
+    static const QRegularExpression point(QStringLiteral("^[+-]?\\d+\\.\\d+$"));
+    QString t = text.trimmed();
+    if (german.match(t).hasMatch())
+        t = t.remove(u'.').replace(u',', u'.');
+    else if (!point.match(t).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const double v = QLocale::c().toDouble(QString(t).remove(u'.').replace(u',', u'.'), &ok);
+    const double v = QLocale::c().toDouble(t, &ok);
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
@@ -164,8 +170,8 @@ std::optional<bool> compareIfOperands(const QString& left, const QString& op, co
         return op == u"=" ? match : !match;
     }
     int order = 0;
-    const auto a = germanNumber(left);
-    const auto b = germanNumber(right);
+    const auto a = number(left);
+    const auto b = number(right);
     if (a && b) {
         order = *a < *b ? -1 : (*a > *b ? 1 : 0);
     } else if (left == right) {

@@ -41,7 +41,8 @@ struct IfChoice {
 std::optional<IfChoice> evaluateIf(const std::vector<InstructionPiece>& pieces);
 
 // Word's comparison of two operands with = <> < <= > >=. Two numbers (German
-// form: "1.234,5", "-3", "12,50") compare as numbers; otherwise the texts
+// form: "1.234,5", "-3", "12,50"; also "12500.00" as a database column holds
+// it, while "1.234" is 1234) compare as numbers; otherwise the texts
 // compare with capitals significant, ordered alphabetically (German). With =
 // or <> a quoted right side holding * or ? is a pattern: ? any one
 // character, * any run of characters; as in Word, the part matched by a *

@@ -146,6 +146,8 @@ TEST(IfField, InstructionsAsWordReadsThem)
         {R"( IF {1.234,50} > "999,99" "über" "unter" )", "über"},
         {R"( IF {12,50} = 12,5 "gleich" "ungleich" )", "gleich"},
         {R"( IF {-3} <= 0 "negativ" "positiv" )", "negativ"},
+        {R"( IF {9500.00} > 10000 "über" "unter" )", "unter"},
+        {R"( IF {1.234} = 1234 "gleich" "ungleich" )", "gleich"},
         {R"( IF {12 €} > 9 "größer" "kleiner" )", "kleiner"},  // "12 €" is text: "1" before "9"
         // empty values, and a value with spaces, stay one argument
         {R"( IF {} = "" "leer" "gefüllt" )", "leer"},
