@@ -239,6 +239,7 @@ TEST(IfField, IfFieldsInADocumentShowTheChosenTextAndStayFields)
         {"{ IF { MERGEFIELD Anrede |} Frau \"a\" \"b\" |alt}", {{"Anrede", "Frau"}}, "alt"},
         {"{ IF { MERGEFIELD Anrede |}}", {{"Anrede", "Frau"}}, ""},
         {"{ PAGE |1}", {}, "1"},
+        {"{ IF  \"\" \"\"|Sehr geehrter Herr}", {}, "Sehr geehrter Herr"},  // as LibreOffice writes an IF
         // a field without a result yet gets one
         {"{ IF { MERGEFIELD Anrede |} = \"Frau\" \"Sehr geehrte Frau\" \"Sehr geehrter Herr\" }", {{"Anrede", "Frau"}},
          "Sehr geehrte Frau"},
