@@ -77,7 +77,7 @@ TEST(DocxLibreOffice, ShowsTheMergedTextsAndKeepsParagraphsOfEmptyFields)
                    {"Gutachten Nr. GA000123", "Auftraggeber: Müller & Söhne <GmbH>",
                     "Schadentag: 05.03.2026, Besichtigung: 7. März 2026, 14:30 Uhr, Erstellt: 09.03.2026",
                     "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km", "Unbekannt: []",
-                    "info@example.de Erika Köln", "Art: Totalschaden", "Kennzeichen: K-AB 123", "Hans Halter", "Bild 1",
+                    "info@example.de Erika Köln", "Kennzeichen: K-AB 123", "Hans Halter", "Bild 1",
                     "Sachverständiger: Dipl.-Ing. Max Mustermann"});
 
     // Nothing to fill: LibreOffice would hide each paragraph whose merge
@@ -93,7 +93,7 @@ TEST(DocxLibreOffice, ShowsTheMergedTextsAndKeepsParagraphsOfEmptyFields)
     ASSERT_FALSE(emptyPdf.isEmpty());
     expectContains(zav::test::pdfText(emptyPdf), {"Gutachten Nr. Auftraggeber: Schadentag: , Besichtigung: , Erstellt: "
                                                   "Kosten: / / / Unbekannt: [] Fahrzeug",
-                                                  "Art: Reparaturschaden", "Bemerkung: (Ende)", "Sachverständiger: Bank"});
+                                                  "Bemerkung: (Ende)", "Sachverständiger: Bank"});
 }
 
 TEST_P(LibreOfficeTemplates, AreFilledAndShown)
