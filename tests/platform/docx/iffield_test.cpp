@@ -396,3 +396,27 @@ TEST(IfField, MergeFieldTextsBeforeAndAfterOnlyWithAValue)
     EXPECT_EQ(docx::formatMergeValue("Köln", *in), "in Köln, ");
     EXPECT_EQ(docx::formatMergeValue("", *in), "");
 }
+
+TEST(IfField, AFileNestedDeeperThanAnyOfficeSuiteWritesIsRefused)
+{
+    Folder dir;
+    const QString file = dir.at("Tief.docx");
+    QByteArray open, close;
+    for (int i = 0; i < 100000; ++i) {
+        open += "<w:sdt><w:sdtContent>";
+        close += "</w:sdtContent></w:sdt>";
+    }
+    zav::test::zipFixture("plain", file, [&](const QString& part, const QByteArray& bytes) {
+        if (part != "word/document.xml")
+            return bytes;
+        QByteArray b = bytes;
+        return b.replace("<w:p><w:r><w:t>Zahlungserinnerung</w:t></w:r></w:p>", open + "<w:p/>" + close);
+    });
+    try {
+        docx::Document doc = docx::Document::open(file);
+        doc.fillMergeFields(docx::MergeRow());
+        ADD_FAILURE() << "a document 200000 elements deep was filled";
+    } catch (const docx::DocxError& error) {
+        EXPECT_EQ(error.message(), "Die Datei '" + file + "' enthält zu tief verschachteltes XML in 'word/document.xml'.");
+    }
+}
