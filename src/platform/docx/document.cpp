@@ -17,7 +17,6 @@ using xml::is;
 
 namespace {
 
-constexpr const char* kRelsBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr int kDefaultTextWidth = 9638;  // A4 with 2 cm margins, in twips
 constexpr int kDefaultCellMargin = 108;  // Word's 0.19 cm left and right
 

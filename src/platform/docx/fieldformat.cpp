@@ -208,9 +208,12 @@ std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction
             in.datePicture = tokens[++i];
         else if (t == u"\\#" && i + 1 < tokens.size())
             in.numberPicture = tokens[++i];
-        else if (t.startsWith(u'\\') && i + 1 < tokens.size() && t.size() == 2
-                 && QStringLiteral("*bf").contains(t[1].toLower()))
-            ++i;  // \* MERGEFORMAT, \b and \f texts: not ours to show
+        else if (t.compare(u"\\b", Qt::CaseInsensitive) == 0 && i + 1 < tokens.size())
+            in.textBefore = tokens[++i];
+        else if (t.compare(u"\\f", Qt::CaseInsensitive) == 0 && i + 1 < tokens.size())
+            in.textAfter = tokens[++i];
+        else if (t == u"\\*" && i + 1 < tokens.size())
+            ++i;  // \* MERGEFORMAT, \* Upper: not ours to apply
     }
     return in;
 }
@@ -313,7 +316,9 @@ std::optional<QString> formatNumberPicture(double value, const QString& picture)
     return formatSection(value, sections[0], true);
 }
 
-QString formatMergeValue(const QVariant& value, const MergeInstruction& instruction)
+namespace {
+
+QString formatValue(const QVariant& value, const MergeInstruction& instruction)
 {
     if (!value.isValid() || value.isNull())
         return QString();
@@ -360,6 +365,14 @@ QString formatMergeValue(const QVariant& value, const MergeInstruction& instruct
             if (const auto s = formatNumberPicture(*v, *instruction.numberPicture))
                 return *s;
     return text;
+}
+
+}  // namespace
+
+QString formatMergeValue(const QVariant& value, const MergeInstruction& instruction)
+{
+    const QString shown = formatValue(value, instruction);
+    return shown.isEmpty() ? shown : instruction.textBefore + shown + instruction.textAfter;
 }
 
 }  // namespace zav::docx

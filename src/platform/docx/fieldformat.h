@@ -14,11 +14,13 @@ struct MergeInstruction {
     QString name;
     std::optional<QString> datePicture;    // \@
     std::optional<QString> numberPicture;  // \#
+    QString textBefore;                    // \b: shown before a value that is not empty
+    QString textAfter;                     // \f: shown after a value that is not empty
 };
 
 // The parts of a MERGEFIELD instruction (" MERGEFIELD  Name \@ "dd.MM.yyyy" \*
 // MERGEFORMAT "); nullopt when the instruction is no MERGEFIELD or names no
-// field. Other switches are ignored.
+// field. \* formats and other switches are ignored.
 std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction);
 
 // The value as a German user expects it. The QVariant's type decides: QDate
@@ -26,7 +28,8 @@ std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction
 // numbers with a decimal comma and no grouping, bool "Ja"/"Nein", text as it
 // is, null as "". A date picture applies to dates (and to text that reads as
 // a date), a number picture to numbers (and to text that reads as a number);
-// a picture this function cannot honour falls back to the default.
+// a picture this function cannot honour falls back to the default. A value
+// that shows as something gets the \b text before it and the \f text after.
 QString formatMergeValue(const QVariant& value, const MergeInstruction& instruction);
 
 // Word's date picture: d dd ddd dddd M MM MMM MMMM yy yyyy H HH h hh m mm s ss,

@@ -1,9 +1,11 @@
 #include "mergefields.h"
 
 #include "fieldformat.h"
+#include "iffield.h"
 #include "wordxml.h"
 
-#include <memory>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zav::docx {
@@ -12,21 +14,60 @@ namespace {
 
 using xml::is;
 
-struct Frame {
-    pugi::xml_node beginRun, separateRun, endRun;
-    QString instruction;
-    size_t separateItem = 0, endItem = 0;  // indices into Walk::items
-    bool separated = false;
-    bool inInstruction = false;  // part of another field's instruction (IF)
-};
-
 // What an empty value shows. LibreOffice hides a paragraph whose merge
 // fields all show nothing, text around them included; Word does not. An
 // invisible character keeps the paragraph in both.
 constexpr char16_t kEmptyResult = 0x200B;
 
-// One story's walk: every run child in document order (the items), and the
-// complex fields completed, innermost first.
+// Fields nested deeper than this inside other fields keep their result: a
+// hostile template cannot make the evaluation of IF fields grow without end.
+constexpr int kMaxNesting = 20;
+
+// Shown text with the formatting it is shown in.
+struct Segment {
+    QString text;
+    pugi::xml_node format;  // a w:rPr kept in Walk::m_keep, or empty
+};
+
+// A piece of a field instruction: the run that holds typed text, or a
+// nested field.
+struct Piece {
+    QString text;
+    pugi::xml_node run;
+    int field = -1;  // index into Walk::m_fields
+};
+
+struct Field {
+    bool simple = false;
+    pugi::xml_node node;  // w:fldSimple
+    pugi::xml_node beginRun, separateRun, endRun;
+    QString instruction;
+    std::vector<Piece> pieces;  // the instruction with its nested fields
+    // Indices into Walk::m_items: a complex field's separate and end
+    // characters, a simple field's element and the item after its content.
+    size_t beginItem = 0, separateItem = 0, endItem = 0;
+    bool separated = false;
+    bool inInstruction = false;  // part of another field's instruction (IF)
+    int depth = 0;               // fields around it
+
+    // What the fill computed.
+    std::optional<std::vector<Segment>> content;  // the new result; nullopt: unchanged
+    QString shown;                                 // what an enclosing instruction sees
+    pugi::xml_node format;                         // the old result's formatting
+    std::optional<MergeInstruction> merge;
+    bool unknown = false;
+
+    size_t position() const { return simple ? beginItem : endItem; }
+    bool holds(size_t item) const
+    {
+        return simple ? beginItem < item && item < endItem : separated && separateItem < item && item < endItem;
+    }
+};
+
+// One story's walk: every run child (and simple field) in document order
+// (the items), and the fields completed, innermost first. Nothing changes
+// until the walk is done: then every new result is computed from the
+// untouched document, and only then are the old results replaced.
 class Walk {
 public:
     Walk(const MergeRow& row, MergeResult& result) : m_row(row), m_result(result) {}
@@ -35,10 +76,28 @@ public:
     {
         xml::isolateFieldChars(root);
         walk(root);
+        compute();
         apply();
     }
 
 private:
+    bool inInstruction() const { return !m_stack.empty() && !m_stack.back().separated; }
+
+    void open(Field f)
+    {
+        f.inInstruction = inInstruction();
+        f.depth = int(m_stack.size());
+        m_stack.push_back(std::move(f));
+    }
+
+    void close()
+    {
+        m_fields.push_back(std::move(m_stack.back()));
+        m_stack.pop_back();
+        if (inInstruction())
+            m_stack.back().pieces.push_back({QString(), {}, int(m_fields.size() - 1)});
+    }
+
     void walk(pugi::xml_node node)
     {
         for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
@@ -50,14 +109,41 @@ private:
                 Walk inner(m_row, m_result);
                 inner.story(c);  // a text box is a story of its own
             } else if (is(c, "w:fldSimple")) {
-                m_simple.push_back(c);
-                walk(c);  // a text box in an old result still counts
+                simple(c);
             } else if (is(c, "w:r")) {
                 run(c);
             } else {
                 walk(c);
+                // An instruction that goes on in the next paragraph ("…
+                // {MERGEFIELD Zusatz}¶" in an IF) has a line break there.
+                if (is(c, "w:p") && inInstruction())
+                    m_stack.back().pieces.push_back({QStringLiteral("\n"), {}, -1});
             }
         }
+    }
+
+    void simple(pugi::xml_node c)
+    {
+        Field f;
+        f.simple = true;
+        f.node = c;
+        f.instruction = QString::fromUtf8(c.attribute("w:instr").value());
+        if (pugi::xpath_node r = c.select_node(".//w:r"))
+            f.pieces.push_back({f.instruction, r.node(), -1});
+        else
+            f.pieces.push_back({f.instruction, {}, -1});
+        f.separated = true;  // its content is its result
+        f.beginItem = m_items.size();
+        m_items.push_back(c);
+        m_skipTo.push_back(0);
+        const size_t level = m_stack.size();
+        open(std::move(f));
+        walk(c);  // a text box in an old result still counts
+        while (m_stack.size() > level + 1)
+            m_stack.pop_back();  // a complex field begun inside and never ended
+        m_stack.back().endItem = m_items.size();
+        m_skipTo[m_stack.back().beginItem] = m_items.size();
+        close();
     }
 
     void run(pugi::xml_node r)
@@ -65,30 +151,37 @@ private:
         for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || is(c, "w:rPr"))
                 continue;
+            const bool complexTop = !m_stack.empty() && !m_stack.back().simple;
             if (is(c, "w:fldChar")) {
                 const char* type = c.attribute("w:fldCharType").value();
                 if (std::strcmp(type, "begin") == 0) {
-                    const bool nested = !m_stack.empty() && !m_stack.back().separated;
-                    m_stack.push_back({});
-                    m_stack.back().beginRun = r;
-                    m_stack.back().inInstruction = nested;
-                } else if (std::strcmp(type, "separate") == 0 && !m_stack.empty()) {
+                    Field f;
+                    f.beginRun = r;
+                    f.beginItem = m_items.size();
+                    open(std::move(f));
+                } else if (std::strcmp(type, "separate") == 0 && complexTop) {
                     m_stack.back().separateRun = r;
                     m_stack.back().separateItem = m_items.size();
                     m_stack.back().separated = true;
-                } else if (std::strcmp(type, "end") == 0 && !m_stack.empty()) {
-                    Frame f = m_stack.back();
-                    m_stack.pop_back();
-                    f.endRun = r;
-                    f.endItem = m_items.size();
-                    m_done.push_back(f);
+                } else if (std::strcmp(type, "end") == 0 && complexTop) {
+                    m_stack.back().endRun = r;
+                    m_stack.back().endItem = m_items.size();
+                    m_items.push_back(c);
+                    m_skipTo.push_back(0);
+                    close();
+                    continue;
                 }
                 m_items.push_back(c);
+                m_skipTo.push_back(0);
                 continue;
             }
-            if (is(c, "w:instrText") && !m_stack.empty() && !m_stack.back().separated)
-                m_stack.back().instruction += QString::fromUtf8(c.text().get());
+            if (is(c, "w:instrText") && inInstruction()) {
+                const QString text = QString::fromUtf8(c.text().get());
+                m_stack.back().instruction += text;
+                m_stack.back().pieces.push_back({text, r, -1});
+            }
             m_items.push_back(c);
+            m_skipTo.push_back(0);
             // Text boxes inside a drawing or a VML shape, both branches of
             // mc:AlternateContent.
             std::vector<pugi::xml_node> boxes;
@@ -113,78 +206,172 @@ private:
         }
     }
 
-    // The shown result; an empty one is kEmptyResult unless the field is part
-    // of another field's instruction, where Word compares it as it is.
-    QString valueFor(const MergeInstruction& in, bool inInstruction)
+    pugi::xml_node keep(pugi::xml_node rPr)
     {
-        ++m_result.fields;
-        QString value;
-        if (const QVariant* v = m_row.find(in.name))
-            value = formatMergeValue(*v, in);
-        else if (!m_result.unknown.contains(in.name, Qt::CaseInsensitive))
-            m_result.unknown << in.name;
-        return value.isEmpty() && !inInstruction ? QString(QChar(kEmptyResult)) : value;
+        return rPr ? m_keep.append_copy(rPr) : pugi::xml_node();
+    }
+
+    // The formatting of the old result's first character, else of the
+    // field's start; for a simple field, of its first run.
+    pugi::xml_node oldFormat(const Field& f)
+    {
+        if (f.simple) {
+            if (pugi::xpath_node r = f.node.select_node(".//w:r/w:rPr"))
+                return keep(r.node());
+            return {};
+        }
+        if (f.separated)
+            for (size_t k = f.separateItem + 1; k < f.endItem; ++k)
+                if (is(m_items[k], "w:t"))
+                    return keep(m_items[k].parent().child("w:rPr"));
+        return keep(f.beginRun.child("w:rPr"));
+    }
+
+    // The old result's text, nested instructions left out.
+    QString oldText(const Field& f) const
+    {
+        if (f.simple)
+            return xml::visibleText(f.node);
+        if (!f.separated)
+            return QString();
+        QString out;
+        int depth = 0;
+        for (size_t k = f.separateItem + 1; k < f.endItem; ++k) {
+            pugi::xml_node item = m_items[k];
+            if (is(item, "w:fldChar")) {
+                const char* type = item.attribute("w:fldCharType").value();
+                if (std::strcmp(type, "begin") == 0)
+                    ++depth;
+                else if (std::strcmp(type, "end") == 0 && depth > 0)
+                    --depth;
+            } else if (is(item, "w:fldSimple")) {
+                out += xml::visibleText(item);
+                k = m_skipTo[k] - 1;
+            } else if (is(item, "w:t") && depth == 0) {
+                out += QString::fromUtf8(item.text().get());
+            } else if ((is(item, "w:tab") || is(item, "w:ptab")) && depth == 0) {
+                out += u'\t';
+            } else if ((is(item, "w:br") || is(item, "w:cr")) && depth == 0) {
+                out += u'\n';
+            }
+        }
+        return out;
+    }
+
+    // Every field's new result, innermost first, so an IF sees what the
+    // fields in its instruction show now.
+    void compute()
+    {
+        for (Field& f : m_fields) {
+            f.format = oldFormat(f);
+            if (auto in = parseMergeInstruction(f.instruction)) {
+                f.merge = in;
+                QString value;
+                if (const QVariant* v = m_row.find(in->name))
+                    value = formatMergeValue(*v, *in);
+                else
+                    f.unknown = true;
+                f.shown = value;
+                // Inside another field's instruction an empty value stays
+                // empty: Word compares it as it is.
+                if (value.isEmpty() && !f.inInstruction)
+                    value = QChar(kEmptyResult);
+                f.content = std::vector<Segment>{{value, f.format}};
+            } else if (isIf(f) && f.depth < kMaxNesting) {
+                evaluate(f);
+            }
+            if (!f.content)
+                f.shown = oldText(f);
+        }
+    }
+
+    static bool isIf(const Field& f)
+    {
+        return f.instruction.trimmed().section(u' ', 0, 0).compare(u"IF", Qt::CaseInsensitive) == 0;
+    }
+
+    void evaluate(Field& f)
+    {
+        std::vector<InstructionPiece> pieces;
+        pieces.reserve(f.pieces.size());
+        for (const Piece& p : f.pieces)
+            pieces.push_back(p.field >= 0 ? InstructionPiece{m_fields[size_t(p.field)].shown, true}
+                                          : InstructionPiece{p.text, false});
+        const auto choice = evaluateIf(pieces);
+        if (!choice)
+            return;  // not as Word reads an IF: its result stays
+        std::vector<Segment> segments;
+        for (const PieceSpan& span : choice->text) {
+            const Piece& p = f.pieces[span.piece];
+            if (p.field < 0) {
+                segments.push_back({p.text.mid(span.from, span.length), keep(p.run.child("w:rPr"))});
+                continue;
+            }
+            const Field& nested = m_fields[size_t(p.field)];
+            if (nested.content && !nested.merge)
+                segments.insert(segments.end(), nested.content->begin(), nested.content->end());
+            else
+                segments.push_back({nested.shown, nested.format});
+        }
+        QString shown;
+        for (const Segment& s : segments)
+            shown += s.text;
+        f.shown = shown;
+        // \* MERGEFORMAT: the old result's formatting over the whole new one.
+        f.content = choice->mergeFormat ? std::vector<Segment>{{shown, f.format}} : std::move(segments);
     }
 
     void apply()
     {
-        // Fields are completed innermost first; a MERGEFIELD inside another
-        // MERGEFIELD's result goes with that result.
-        std::vector<const Frame*> merges;
-        std::vector<MergeInstruction> instructions;
-        for (const Frame& f : m_done) {
-            auto in = parseMergeInstruction(f.instruction);
-            if (!in)
+        // A field inside the old result of a field that gets a new one goes
+        // with that result. Results nest or lie apart, so one count per item
+        // says whether it lies inside any.
+        std::vector<int> inside(m_items.size() + 1, 0);
+        for (const Field& f : m_fields)
+            if (f.content && (f.simple || f.separated)) {
+                const size_t from = (f.simple ? f.beginItem : f.separateItem) + 1;
+                if (from < f.endItem) {
+                    ++inside[from];
+                    --inside[f.endItem];
+                }
+            }
+        for (size_t k = 1; k < inside.size(); ++k)
+            inside[k] += inside[k - 1];
+        for (const Field& f : m_fields) {
+            if (!f.content || inside[f.position()] > 0)
                 continue;
-            merges.push_back(&f);
-            instructions.push_back(*in);
+            if (f.merge) {
+                ++m_result.fields;
+                if (f.unknown && !m_result.unknown.contains(f.merge->name, Qt::CaseInsensitive))
+                    m_result.unknown << f.merge->name;
+            }
+            if (f.simple)
+                replaceSimple(f.node, *f.content);
+            else
+                replaceResult(f, *f.content);
         }
-        std::vector<bool> skip(merges.size(), false);
-        for (size_t i = 0; i < merges.size(); ++i)
-            for (size_t j = 0; j < merges.size(); ++j)
-                if (i != j && merges[j]->separated && merges[i]->endItem < merges[j]->endItem
-                    && merges[i]->endItem > merges[j]->separateItem)
-                    skip[i] = true;
-        for (size_t i = 0; i < merges.size(); ++i)
-            if (!skip[i])
-                replaceResult(*merges[i], valueFor(instructions[i], merges[i]->inInstruction));
-        for (pugi::xml_node s : m_simple)
-            if (auto in = parseMergeInstruction(QString::fromUtf8(s.attribute("w:instr").value())))
-                replaceSimple(s, valueFor(*in, false));
     }
 
-    void replaceResult(const Frame& f, const QString& value)
+    void replaceResult(const Field& f, const std::vector<Segment>& content)
     {
-        pugi::xml_node format = f.beginRun.child("w:rPr");
-        pugi::xml_node separate = f.separateRun;
         if (f.separated) {
-            for (size_t k = f.separateItem + 1; k < f.endItem; ++k)
-                if (is(m_items[k], "w:t")) {
-                    if (pugi::xml_node rPr = m_items[k].parent().child("w:rPr"))
-                        format = rPr;
-                    break;
-                }
-            // Keep the formatting source alive while the old result goes.
-            pugi::xml_document keep;
-            if (format)
-                format = keep.append_copy(format);
             for (size_t k = f.separateItem + 1; k < f.endItem; ++k) {
                 pugi::xml_node item = m_items[k];
+                if (m_skipTo[k] > k)
+                    k = m_skipTo[k] - 1;  // a simple field goes with its content
                 pugi::xml_node parent = item.parent();
                 parent.remove_child(item);
                 if (is(parent, "w:r") && !hasContent(parent))
                     parent.parent().remove_child(parent);
             }
-            joinParagraphs(separate, f.endRun);
-            if (!value.isEmpty())
-                insertValue(separate, format, value);
+            joinParagraphs(f.separateRun, f.endRun);
+            insertSegments(f.separateRun, content);
             return;
         }
         // A field without a result yet gets its separator and result.
-        pugi::xml_node sep = xml::newRun(f.endRun.parent(), f.endRun, format);
+        pugi::xml_node sep = xml::newRun(f.endRun.parent(), f.endRun, f.format);
         sep.append_child("w:fldChar").append_attribute("w:fldCharType").set_value("separate");
-        if (!value.isEmpty())
-            insertValue(sep, format, value);
+        insertSegments(sep, content);
     }
 
     static bool hasContent(pugi::xml_node run)
@@ -195,11 +382,15 @@ private:
         return false;
     }
 
-    static void insertValue(pugi::xml_node after, pugi::xml_node format, const QString& value)
+    static void insertSegments(pugi::xml_node after, const std::vector<Segment>& content)
     {
-        pugi::xml_node next = after.next_sibling();
-        pugi::xml_node run = xml::newRun(after.parent(), next, format);
-        xml::appendRunText(run, value);
+        for (const Segment& segment : content) {
+            if (segment.text.isEmpty())
+                continue;
+            pugi::xml_node run = xml::newRun(after.parent(), after.next_sibling(), segment.format);
+            xml::appendRunText(run, segment.text);
+            after = run;
+        }
     }
 
     // A result that ran over several paragraphs (a memo merged by Word) is
@@ -237,28 +428,26 @@ private:
         }
     }
 
-    static void replaceSimple(pugi::xml_node field, const QString& value)
+    static void replaceSimple(pugi::xml_node field, const std::vector<Segment>& content)
     {
-        pugi::xml_document keep;
-        pugi::xml_node format;
-        if (pugi::xpath_node r = field.select_node(".//w:r/w:rPr"))
-            format = keep.append_copy(r.node());
         for (pugi::xml_node c = field.first_child(); c;) {
             pugi::xml_node next = c.next_sibling();
             if (!is(c, "w:fldData"))
                 field.remove_child(c);
             c = next;
         }
-        if (!value.isEmpty())
-            xml::appendRunText(xml::newRun(field, {}, format), value);
+        for (const Segment& segment : content)
+            if (!segment.text.isEmpty())
+                xml::appendRunText(xml::newRun(field, {}, segment.format), segment.text);
     }
 
     const MergeRow& m_row;
     MergeResult& m_result;
     std::vector<pugi::xml_node> m_items;
-    std::vector<Frame> m_stack;
-    std::vector<Frame> m_done;
-    std::vector<pugi::xml_node> m_simple;
+    std::vector<size_t> m_skipTo;  // per item: for a simple field, the item after its content
+    std::vector<Field> m_stack;    // fields open at this point of the walk
+    std::vector<Field> m_fields;   // completed, innermost first
+    pugi::xml_document m_keep;     // formatting copied before the old results go
 };
 
 }  // namespace

@@ -38,7 +38,11 @@ struct MergeResult {
 // also inside hyperlinks, smart tags, content controls, both branches of
 // mc:AlternateContent and text boxes). An unknown field shows an empty result:
 // a zero-width space (U+200B), so LibreOffice does not hide its paragraph,
-// except inside another field's instruction, where it stays empty.
+// except inside another field's instruction, where it stays empty. Then each
+// IF field shows the text its condition chooses (see iffield.h), evaluated
+// on the new results of the fields in its instruction; an IF that cannot be
+// read keeps its result. Fields in the old result of a field that gets a new
+// one go with that result.
 void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result);
 
 }  // namespace zav::docx

@@ -187,11 +187,29 @@ void normalizePrefixes(pugi::xml_document& doc)
 
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
 
+// Deeper than any document an office suite writes (tables in tables come to
+// a few dozen levels); the layer walks elements recursively, so a file made
+// to go deeper is refused instead of running out of stack.
+constexpr int kMaxXmlDepth = 256;
+
+struct DepthCheck : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override
+    {
+        tooDeep = depth() >= kMaxXmlDepth;
+        return !tooDeep;
+    }
+};
+
 void parseOrThrow(pugi::xml_document& doc, const QByteArray& bytes, const QString& path, const QString& part)
 {
     const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseFlags);
     if (!result)
         throw DocxError(QStringLiteral("Die Datei '%1' enthält fehlerhaftes XML in '%2'.").arg(path, part));
+    DepthCheck depth;
+    doc.traverse(depth);
+    if (depth.tooDeep)
+        throw DocxError(QStringLiteral("Die Datei '%1' enthält zu tief verschachteltes XML in '%2'.").arg(path, part));
 }
 
 struct XmlWriter : pugi::xml_writer {

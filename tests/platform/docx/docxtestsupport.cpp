@@ -241,7 +241,7 @@ QString reportBody()
         "Unbekannt: [\u200B]\n"
         "info@example.de Erika Köln\n"
         "Fahrzeug\n"
-        "Art: Reparaturschaden\n"
+        "Art: Totalschaden\n"  // the IF field evaluated
         "Bemerkung: Zeile 1\vZeile 2\tmit Tab (Ende)\n");
 }
 
