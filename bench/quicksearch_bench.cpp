@@ -35,6 +35,8 @@
 namespace {
 
 using zav::bench::check;
+using zav::bench::median;
+using zav::bench::msSince;
 using zav::db::Database;
 using zav::db::Filter;
 using zav::db::Table;
@@ -78,25 +80,11 @@ Fixture& fixture()
     return f;
 }
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Every keystroke of every run, per benchmark, for the medians.
 std::map<std::string, std::vector<double>>& keystrokes()
 {
     static std::map<std::string, std::vector<double>> all;
     return all;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void report(benchmark::State& state, const std::string& name, const std::vector<double>& times, int rows)

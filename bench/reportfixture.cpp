@@ -1,5 +1,7 @@
 #include "reportfixture.h"
 
+#include <algorithm>
+
 #include "core/setup.h"
 #include "platform/db/unicodelike.h"
 
@@ -100,6 +102,20 @@ void check(int rc, sqlite3* h, int want)
 {
     if (rc != want)
         throw std::runtime_error(sqlite3_errmsg(h));
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void exec(sqlite3* h, const char* sql)

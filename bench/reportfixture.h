@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -23,6 +25,12 @@ void check(int rc, sqlite3* h, int want = SQLITE_OK);
 // number, report numbers GA000001 on, every other text column its name's
 // first ten letters and the row number.
 QString CreateReportDatabase(const QString& dir);
+
+// Milliseconds since `start`.
+double msSince(std::chrono::steady_clock::time_point start);
+
+// The median of `v`; 0 for none.
+double median(std::vector<double> v);
 
 // Runs `sql` on `h`; throws as check() does.
 void exec(sqlite3* h, const char* sql);

@@ -39,6 +39,8 @@
 namespace {
 
 using zav::bench::check;
+using zav::bench::median;
+using zav::bench::msSince;
 using zav::bench::exec;
 using zav::bench::kRows;
 using zav::db::Filter;
@@ -135,18 +137,6 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::map<std::string, std::vector<double>>& timings()

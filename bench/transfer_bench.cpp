@@ -38,6 +38,8 @@
 namespace {
 
 using zav::bench::check;
+using zav::bench::median;
+using zav::bench::msSince;
 using zav::bench::exec;
 
 constexpr int kCustomers = 1000;
@@ -93,18 +95,6 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::vector<double>& timings(const char* name)
