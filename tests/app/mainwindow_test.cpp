@@ -1,5 +1,6 @@
 #include "app/adminlock.h"
 #include "app/adminpage.h"
+#include "app/archivepage.h"
 #include "app/branchchooserpanel.h"
 #include "app/configurationpage.h"
 #include "app/fontzoompanel.h"
@@ -8,6 +9,7 @@
 #include "core/filehelpers.h"
 #include "core/moduleconfig.h"
 #include "app/passwordpanel.h"
+#include "app/startup.h"
 #include "app/systemdatapanel.h"
 #include "calcimport/sd3importpanel.h"
 #include "core/session.h"
@@ -908,6 +910,23 @@ TEST_F(MainWindowTest, KeysBeforeTheLoginChangeNothing)
 
 // The history pages stand on "Status" and "Verlauf", their lists filled and
 // the statement controls hidden by the start-up.
+TEST_F(MainWindowTest, TheArchiveCategoriesAreTheNamesTheDocumentsAreStoredUnder)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    ASSERT_NE(window->archivePage, nullptr);
+    EXPECT_EQ(window->archivePage, zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Archiv"))
+                                       ->findChild<ArchivePage*>());
+    const QStringList names = FixedChoiceLists().pictureCategories;
+    ASSERT_EQ(names.size(), 17);
+    for (QComboBox* box : {window->archivePage->CB_GA_DocType, window->archivePage->CB_SelectPicCategory}) {
+        ASSERT_EQ(box->count(), names.size()) << box->objectName().toStdString();
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(box->itemText(i), QString::number(i) + u'=' + names[i]);
+    }
+    EXPECT_EQ(window->archivePage->CB_GA_DocType->itemText(8), QStringLiteral("8=Sonstige Kosten"));
+}
+
 TEST_F(MainWindowTest, TheHistoryPagesStandOnStatusAndVerlauf)
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
