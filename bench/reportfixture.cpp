@@ -104,6 +104,20 @@ void check(int rc, sqlite3* h, int want)
         throw std::runtime_error(sqlite3_errmsg(h));
 }
 
+void InsertCustomers(sqlite3* h, int count, const char* insertSql)
+{
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(h, insertSql, -1, &st, nullptr), h);
+    for (int k = 1; k <= count; ++k) {
+        const std::string name = "Kunde " + std::to_string(k);
+        sqlite3_bind_int(st, 1, k);
+        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(st), h, SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
 double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -26,6 +26,10 @@ void check(int rc, sqlite3* h, int want = SQLITE_OK);
 // first ten letters and the row number.
 QString CreateReportDatabase(const QString& dir);
 
+// Inserts customers 1 to `count` through `insertSql`, whose ?1 takes the
+// number and ?2 the name "Kunde <number>".
+void InsertCustomers(sqlite3* h, int count, const char* insertSql);
+
 // Milliseconds since `start`.
 double msSince(std::chrono::steady_clock::time_point start);
 

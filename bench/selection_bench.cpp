@@ -62,19 +62,9 @@ void fillDependents(const QString& mainFile)
         throw std::runtime_error("fold function refused");
     exec(h, "BEGIN");
     exec(h, "UPDATE gafelder1 SET KundenNr = 1 + Nr % 1000, Rechnungsnummer = 230000000 + Nr, Status = Nr % 22");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(h, "INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST, Ort_AST) VALUES (?, ?, "
-                                "'Köln')",
-                             -1, &st, nullptr),
-          h);
-    for (int k = 1; k <= kCustomers; ++k) {
-        const std::string name = "Kunde " + std::to_string(k);
-        sqlite3_bind_int(st, 1, k);
-        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(st), h, SQLITE_DONE);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
+    zav::bench::InsertCustomers(h, kCustomers,
+                                "INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST, Ort_AST) "
+                                "VALUES (?1, ?2, 'Köln')");
     const char* inserts[] = {
         "INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Datum) VALUES (?1 * 10 + ?2, ?3, 'Ereignis', "
         "'2024-01-01')",
@@ -87,6 +77,7 @@ void fillDependents(const QString& mainFile)
         "'Position ' || ?2, 1)",
     };
     for (const char* sql : inserts) {
+        sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h);
         for (int r = 1; r <= kRows; ++r) {
             char nr[16];

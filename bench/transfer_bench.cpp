@@ -54,19 +54,9 @@ void fillCustomers(const QString& mainFile)
     check(sqlite3_open_v2(mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
     exec(h, "BEGIN");
     exec(h, "UPDATE gafelder1 SET KundenNr = 1 + Nr % 1000, Rechnungsnummer = 230000000 + Nr");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(h, "INSERT INTO Kunden (KundenNr, Vorname_Anspruchsteller_AST, "
-                                "Nachname_Anspruchsteller_AST, Strasse_AST) VALUES (?, 'Eva', ?, 'Ring 1')",
-                             -1, &st, nullptr),
-          h);
-    for (int k = 1; k <= kCustomers; ++k) {
-        const std::string name = "Kunde " + std::to_string(k);
-        sqlite3_bind_int(st, 1, k);
-        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        check(sqlite3_step(st), h, SQLITE_DONE);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
+    zav::bench::InsertCustomers(h, kCustomers,
+                                "INSERT INTO Kunden (KundenNr, Vorname_Anspruchsteller_AST, "
+                                "Nachname_Anspruchsteller_AST, Strasse_AST) VALUES (?1, 'Eva', ?2, 'Ring 1')");
     exec(h, "COMMIT");
     exec(h, "ANALYZE");
     sqlite3_close(h);
