@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
+#include "support/recordingdesktop.h"
 #include "support/sessionfixture.h"
 
 #include <QApplication>
@@ -214,17 +215,6 @@ TEST_F(FontZoomTest, ControlsMadeLaterGetTheZoomAndTheEndsStop)
 }
 
 // A desktop that notes the files it is asked to open.
-class NotingDesktop final : public zav::shell::Desktop {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
-    QStringList opened;
-};
-
 TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplateAndOpensIt)
 {
     const QString templates = QDir(base.root()).filePath("template");
@@ -233,7 +223,7 @@ TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplat
     ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
     tpl.write("Vorlage");
     tpl.close();
-    NotingDesktop desktop;
+    zav::test::RecordingDesktop desktop;
     QWidget wordHost;
     new QVBoxLayout(&wordHost);
     auto* wordPage = new DeveloperTestPage(session, &wordHost, &desktop);

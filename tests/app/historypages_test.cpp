@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
+#include "support/recordingdesktop.h"
 #include "support/historyrows.h"
 #include "support/sessionfixture.h"
 
@@ -34,17 +35,6 @@ using zav::app::StatusPage;
 using zav::db::Table;
 using zav::ui::Answer;
 using zav::ui::Buttons;
-
-class RecordingDesktop final : public zav::shell::Desktop {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
-    QStringList opened;
-};
 
 // Both pages side by side, with the start-up lists filled as the main window fills them.
 class HistoryPagesTest : public zav::test::SessionFixture {
@@ -143,7 +133,7 @@ protected:
 
     QWidget host;
     PageHooks hooks;
-    RecordingDesktop desktop;
+    zav::test::RecordingDesktop desktop;
     QComboBox status;
     StatusPage* statusPage = nullptr;
     HistoryPage* overview = nullptr;

@@ -8,6 +8,7 @@
 #include "photos/documentarchive.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/shell/shell.h"
+#include "support/recordingdesktop.h"
 #include "support/scratchfolder.h"
 
 #include <QCheckBox>
@@ -27,17 +28,6 @@ namespace {
 using namespace zav::app;
 using zav::photos::EditTarget;
 using zav::photos::PhotoKind;
-
-class RecordingDesktop final : public zav::shell::Desktop {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
-    QStringList opened;
-};
 
 class PhotoEditorTest : public zav::test::PhotoSeriesFixture {
 protected:
@@ -72,7 +62,7 @@ protected:
     QWidget* accident = new QWidget;
     QWidget* repair = new QWidget;
     QWidget* archive = new QWidget;
-    RecordingDesktop desktop;
+    zav::test::RecordingDesktop desktop;
     PhotoTabsPage* tabs = nullptr;
     PhotoEditorWindow* editor = nullptr;
     ArchivePage* archivePage = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
+#include "support/recordingdesktop.h"
 #include "support/sessionfixture.h"
 
 #include <QDir>
@@ -16,22 +17,6 @@
 using namespace zav::calcimport;
 
 namespace {
-
-class RecordingDesktop final : public zav::shell::Desktop {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString& program, const QStringList& arguments, const QString&) override
-    {
-        started << (QStringList{program} + arguments).join(u'|');
-        return true;
-    }
-    QStringList opened;
-    QStringList started;
-};
 
 class CalcProgramTest : public zav::test::SessionFixture {
 protected:
@@ -45,7 +30,7 @@ protected:
         QSqlQuery q = session.database().exec("SELECT WertMemo FROM System WHERE Feld = 'DAT_Imp_Path'");
         return q.next() ? q.value(0) : QVariant(QStringLiteral("<keine Zeile>"));
     }
-    RecordingDesktop desktop;
+    zav::test::RecordingDesktop desktop;
 };
 
 TEST_F(CalcProgramTest, StartsTheConfiguredCommandWithItsArguments)

@@ -4,6 +4,7 @@
 // the session's report row they are filled from.
 
 #include "platform/shell/shell.h"
+#include "support/recordingdesktop.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,15 +59,4 @@ private:
 };
 
 // A desktop that notes what it was asked to open.
-class RecordingDesktop final : public shell::Desktop {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
-    QStringList opened;
-};
-
 }  // namespace zav::test
