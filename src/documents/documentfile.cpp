@@ -97,6 +97,25 @@ Copied copyTemplate(Session& session, const QString& templatePath, const QString
     return Copied::Failed;
 }
 
+// The copy as the report document makes it: "angelegt" or "existiert bereits",
+// then where it came from. False when the copy failed (already told).
+bool copyTemplateAndTell(Session& session, const QString& templatePath, const QString& chosen)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    switch (copyTemplate(session, templatePath, chosen)) {
+    case Copied::Made:
+        dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
+        break;
+    case Copied::Existed:
+        dialogs.message(chosen, kExistsCaption);
+        break;
+    case Copied::Failed:
+        return false;
+    }
+    dialogs.message(templatePath, kSourceCaption);
+    return true;
+}
+
 // The first steps of the report document: the print date, and the existing
 // `WordDatei` when there is one.
 QString existingReportDocument(Session& session)
@@ -115,18 +134,8 @@ QString existingReportDocument(Session& session)
 // `WordDatei`; false when the copy failed.
 bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen)
 {
-    ui::Dialogs& dialogs = session.dialogs();
-    switch (copyTemplate(session, templatePath, chosen)) {
-    case Copied::Made:
-        dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
-        break;
-    case Copied::Existed:
-        dialogs.message(chosen, kExistsCaption);
-        break;
-    case Copied::Failed:
+    if (!copyTemplateAndTell(session, templatePath, chosen))
         return false;
-    }
-    dialogs.message(templatePath, kSourceCaption);
     Table& report = reports(session);
     report.edit();
     report.setValue(QStringLiteral("WordDatei"), chosen);
@@ -255,17 +264,8 @@ QString PrepareDocFromTemplate(Session& session, const QString& templateFile, co
             candidate.isEmpty() ? QDir(folder).filePath(number + suffix) : candidate, kDocumentFilter);
         if (chosen.isEmpty())
             return {};
-        switch (copyTemplate(session, *templatePath, chosen)) {
-        case Copied::Made:
-            dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
-            break;
-        case Copied::Existed:
-            dialogs.message(chosen, kExistsCaption);
-            break;
-        case Copied::Failed:
+        if (!copyTemplateAndTell(session, *templatePath, chosen))
             return {};
-        }
-        dialogs.message(*templatePath, kSourceCaption);
         document = chosen;
     }
     core::FillGaFelderDruck(session);
