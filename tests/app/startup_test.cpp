@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
@@ -25,13 +26,6 @@ using zav::test::TempBase;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 struct InitValueCase {
     const char* name;
     QByteArray content;
@@ -44,7 +38,7 @@ TEST_P(ReadInitValueTest, ReadsTheFirstMatchingLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zav_init.txt"));
-    writeFile(path, GetParam().content);
+    zav::test::WriteFile(path, GetParam().content);
     EXPECT_EQ(ReadInitValue(path, QStringLiteral("ZAV_NetPath")), GetParam().expected);
 }
 
@@ -90,7 +84,7 @@ TEST_P(BaseFolderTest, UsesTheNamedFilesFolderOrElseSaysWhyTheApplicationFolderI
     }
     QTemporaryDir app;
     QTemporaryDir net;
-    writeFile(net.filePath(QStringLiteral("ga.mdb")), "x");
+    zav::test::WriteFile(net.filePath(QStringLiteral("ga.mdb")), "x");
     const QString initFile = app.filePath(QStringLiteral("zav_init.txt"));
     auto expand = [&](QString text) {
         return text.replace(QStringLiteral("%NET%"), net.path())
@@ -100,7 +94,7 @@ TEST_P(BaseFolderTest, UsesTheNamedFilesFolderOrElseSaysWhyTheApplicationFolderI
     if (c.kind == BaseFolderCase::Folder)
         ASSERT_TRUE(QDir(app.path()).mkdir(QStringLiteral("zav_init.txt")));
     else if (c.init)
-        writeFile(initFile, expand(QString::fromUtf8(c.init)).toUtf8());
+        zav::test::WriteFile(initFile, expand(QString::fromUtf8(c.init)).toUtf8());
     if (c.kind == BaseFolderCase::Unreadable) {
         ASSERT_TRUE(QFile::setPermissions(initFile, QFileDevice::WriteOwner));
     }
@@ -137,7 +131,7 @@ TEST(SubfolderNames, ListsOnlyFoldersSortedByNameIgnoringCase)
     QTemporaryDir dir;
     for (const char* name : {"zweig", "Berlin", "aachen", "Köln"})
         QDir(dir.path()).mkdir(QString::fromUtf8(name));
-    writeFile(dir.filePath(QStringLiteral("Alpha.txt")), "not a branch");
+    zav::test::WriteFile(dir.filePath(QStringLiteral("Alpha.txt")), "not a branch");
     ScriptedDialogs dialogs;
     EXPECT_EQ(SubfolderNames(dir.path(), dialogs),
               (QStringList{QStringLiteral("aachen"), QStringLiteral("Berlin"), QStringLiteral("Köln"),

@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/shell/shell.h"
+#include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
 #include <QDir>
@@ -30,14 +31,6 @@ QByteArray caseText(const char* name, const char* netAmount)
     return out;
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class LineImportTest : public zav::test::SessionFixture {
 protected:
     void SetUp() override
@@ -49,8 +42,8 @@ protected:
     // An export "Export1" below the root: its SZF file and its print text.
     void makeExport(const QByteArray& szf)
     {
-        write(root + QStringLiteral("/Export1.SZF"), szf);
-        write(root + QStringLiteral("/Export1/Export1.txt"), "$TITEL_TXT Reparaturkosten-Kalkulation\n<PRE>Teile</PRE>");
+        zav::test::WriteFile(root + QStringLiteral("/Export1.SZF"), szf);
+        zav::test::WriteFile(root + QStringLiteral("/Export1/Export1.txt"), "$TITEL_TXT Reparaturkosten-Kalkulation\n<PRE>Teile</PRE>");
     }
     // The report folder of `number`, as "GA anlegen" would have made it.
     QString reportFolder(const QString& number)
@@ -74,7 +67,7 @@ protected:
 
 TEST_F(LineImportTest, ListsTheExportFoldersOnly)
 {
-    write(root + QStringLiteral("/b.SZF"), "x");
+    zav::test::WriteFile(root + QStringLiteral("/b.SZF"), "x");
     QDir().mkpath(root + QStringLiteral("/beta"));
     QDir().mkpath(root + QStringLiteral("/Alpha"));
     QDir().mkpath(root + QStringLiteral("/gamma"));
@@ -219,7 +212,7 @@ TEST_F(LineImportTest, ACaseWithoutNumberGetsTheNextOneAndTheCounterMovesAfterSu
 
 TEST_F(LineImportTest, AFailedTransferLeavesTheCounter)
 {
-    write(root + QStringLiteral("/Export1.SZF"), "DATRKAKT-START\r\nKAKT_AKTENZ\t\"Muster\"\r\n");
+    zav::test::WriteFile(root + QStringLiteral("/Export1.SZF"), "DATRKAKT-START\r\nKAKT_AKTENZ\t\"Muster\"\r\n");
     setCounter(41);
     reportFolder(QStringLiteral("GA000042"));
     ASSERT_TRUE(import.open(false));

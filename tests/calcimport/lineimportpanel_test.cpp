@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
 #include <QComboBox>
@@ -21,14 +22,6 @@ using namespace zav::calcimport;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray caseText(const char* name)
 {
     return QByteArray("DATRKAKT-START\r\nKAKT_AKTENZ\t\"") + name +
@@ -43,7 +36,7 @@ protected:
     {
         session.ConnectDatabase();
         const QString root = QDir(session.AppDir).filePath(QStringLiteral("DAT-Export"));
-        write(root + QStringLiteral("/Export1.SZF"), caseText("GA000042") + caseText("GA000043"));
+        zav::test::WriteFile(root + QStringLiteral("/Export1.SZF"), caseText("GA000042") + caseText("GA000043"));
         QDir().mkpath(root + QStringLiteral("/Export1"));
         QDir().mkpath(root + QStringLiteral("/Export2"));
         QDir().mkpath(QStringLiteral("%1/GA/20261201-GA000043/GA000043").arg(session.AppDir));

@@ -10,6 +10,7 @@
 #include "photos/documentarchive.h"
 #include "photos/photoimport.h"
 #include "platform/db/database.h"
+#include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
 #include <QDir>
@@ -48,14 +49,6 @@ QByteArray dossier(const QString& description, const QString& mapped = {})
     return xml;
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class Sd3ImportTest : public zav::test::SessionFixture {
 protected:
     void SetUp() override
@@ -71,7 +64,7 @@ protected:
     QString makeExport(const QByteArray& xml)
     {
         const QString folder = QDir(root).filePath(kExport);
-        write(folder + QStringLiteral("/dossier.xml"), xml);
+        zav::test::WriteFile(folder + QStringLiteral("/dossier.xml"), xml);
         QImage photo(64, 48, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
         QDir().mkpath(folder + QStringLiteral("/Static"));
@@ -231,7 +224,7 @@ TEST_F(Sd3ImportTest, LinksInTheExportAreNeitherListedNorCopied)
 {
     const QString folder = makeExport(dossier(QStringLiteral("GA000123")));
     const QString secret = QDir(session.AppDir).filePath(QStringLiteral("secret.xml"));
-    write(secret, "<geheim>1</geheim>");
+    zav::test::WriteFile(secret, "<geheim>1</geheim>");
     ASSERT_EQ(::symlink(secret.toUtf8().constData(), (folder + QStringLiteral("/Static/b.JPG")).toUtf8().constData()), 0);
     ASSERT_EQ(::symlink(secret.toUtf8().constData(), (folder + QStringLiteral("/link.xml")).toUtf8().constData()), 0);
     ASSERT_EQ(::symlink(session.AppDir.toUtf8().constData(), (folder + QStringLiteral("/up")).toUtf8().constData()), 0);
@@ -286,7 +279,7 @@ namespace {
 TEST_F(Sd3ImportTest, TheFileTextIsMatchedAgainstTheWholePathDepthFirstByName)
 {
     const QString folder = makeExport(dossier(QStringLiteral("GA000123")));
-    write(folder + QStringLiteral("/b.txt"), "x");
+    zav::test::WriteFile(folder + QStringLiteral("/b.txt"), "x");
     EXPECT_EQ(FindFilesRecursive(folder, QStringLiteral("Static")), QStringList({folder + QStringLiteral("/Static/a.JPG")}));
     EXPECT_EQ(FindFilesRecursive(folder, QString()),
               QStringList({folder + QStringLiteral("/b.txt"), folder + QStringLiteral("/dossier.xml"),

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
 #include <QComboBox>
@@ -18,14 +19,6 @@
 using namespace zav::calcimport;
 
 namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList lines(const QListWidget* list)
 {
@@ -73,9 +66,9 @@ TEST_F(Sd3ImportPanelTest, WithoutExportsTheListSaysSoAndTheManualLoadStays)
 
 TEST_F(Sd3ImportPanelTest, ChoosesFolderAndFileShowsTheNumberAndARefusedStartImportsNothing)
 {
-    write(root + QStringLiteral("/Export1/sub/dossier.xml"),
+    zav::test::WriteFile(root + QStringLiteral("/Export1/sub/dossier.xml"),
           "<ns2:Dossier><ns2:Description>GA12345</ns2:Description></ns2:Dossier>");
-    write(root + QStringLiteral("/Export1/notes.txt"), "x");
+    zav::test::WriteFile(root + QStringLiteral("/Export1/notes.txt"), "x");
     Sd3ImportPanel panel(session, dialogs, {}, steps, &window);
     QSignalSpy imported(&panel, &Sd3ImportPanel::imported);
     panel.BBT_AutoImport_SD3Click();

@@ -1,6 +1,7 @@
 #include "core/setup.h"
 #include "platform/db/database.h"
 
+#include "support/scratchfolder.h"
 #include "support/tempbase.h"
 
 #include <QDir>
@@ -67,14 +68,6 @@ QStringList tree(const QString& root)
     return entries;
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 // A set-up that must be refused, and what is in the base folder beforehand.
 struct RefusedSetUp {
     const char* name;
@@ -129,16 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "Die Filiale \"Demo\" hat bereits Jahresordner (2024, 2025). Eine Datenbank direkt in der "
                      "Filiale wäre nicht zu erreichen und wird nicht angelegt."},
         RefusedSetUp{"ABlockingPictureDatabase",
-                     [](const QString& base) { writeFile(base + QStringLiteral("/DB/Demo/2026/gaPic0.mdb"), "alt"); },
+                     [](const QString& base) { zav::test::WriteFile(base + QStringLiteral("/DB/Demo/2026/gaPic0.mdb"), "alt"); },
                      "%BASE%", "Demo", "2026",
                      "Die Datenbank \"%BASE%/DB/Demo/2026/gaPic0.mdb\" existiert bereits und wird nicht "
                      "überschrieben."},
         RefusedSetUp{"AFileWhereADataFolderGoes",
-                     [](const QString& base) { writeFile(base + QStringLiteral("/Druck"), "kein Ordner"); },
+                     [](const QString& base) { zav::test::WriteFile(base + QStringLiteral("/Druck"), "kein Ordner"); },
                      "%BASE%", "Demo", "2026",
                      "Der Ordner \"%BASE%/Druck\" kann nicht angelegt werden: dort liegt eine Datei."},
         RefusedSetUp{"AFileWhereTheBranchFolderGoes",
-                     [](const QString& base) { writeFile(base + QStringLiteral("/DB/Demo"), "kein Ordner"); },
+                     [](const QString& base) { zav::test::WriteFile(base + QStringLiteral("/DB/Demo"), "kein Ordner"); },
                      "%BASE%", "Demo", "2026",
                      "Der Ordner \"%BASE%/DB/Demo\" kann nicht angelegt werden: dort liegt eine Datei."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "documents/documentfile.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
 
@@ -23,13 +24,6 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
 class DocumentFileTest : public test::SessionFixture {
 protected:
     void SetUp() override
@@ -39,7 +33,7 @@ protected:
         // Each template tells by its content which one was copied.
         for (const char* name : {"Vorlage-QEP-Standard-Reparaturfall.docx", "Vorlage-QEP-Standard-Totalschaden.docx",
                                  "Gutachten-TS.docx", "Gutachten kurz.docx", "Brief.docx", "RepBest-Vorlage.docx"})
-            writeFile(QDir(templates).filePath(name), name);
+            zav::test::WriteFile(QDir(templates).filePath(name), name);
         caseFolder = QDir(base.root()).filePath("GA/2026-03-05 GA000123");
         QDir().mkpath(caseFolder);
         {
@@ -140,7 +134,7 @@ TEST_F(DocumentFileTest, ReportTemplateChoice)
 TEST_F(DocumentFileTest, AnExistingWordDateiIsTheDocumentWithoutAnyDialog)
 {
     const QString existing = QDir(base.root()).filePath("vorhanden.docx");
-    writeFile(existing, "alt");
+    zav::test::WriteFile(existing, "alt");
     setReport("WordDatei", existing);
     EXPECT_EQ(ChooseReportTemplate(session, {}), existing);
     EXPECT_TRUE(dialogs.shown().isEmpty());
@@ -161,7 +155,7 @@ TEST_F(DocumentFileTest, AWordDateiThatIsGoneGetsANewCopyProposedInTheReportsFol
 TEST_F(DocumentFileTest, AChosenFileThatExistsStaysAsItIsAndBecomesTheDocument)
 {
     const QString chosen = QDir(base.root()).filePath("meins.docx");
-    writeFile(chosen, "meins");
+    zav::test::WriteFile(chosen, "meins");
     dialogs.expectFile(kTitle, chosen);
     dialogs.expectMessage(chosen, "Die Datei existiert bereits");
     dialogs.expectMessage(tpl("Vorlage-QEP-Standard-Reparaturfall.docx"), "Dateipfad quelle :");
@@ -222,7 +216,7 @@ TEST_F(DocumentFileTest, FixedTemplateGetsItsSuffixBesideWordDatei)
     // A document beside WordDatei is taken as it is, whatever the template.
     setReport("WordDatei", QDir(base.root()).filePath("GA000123.docx"));
     const QString beside = QDir(base.root()).filePath("GA000123-RWA.docx");
-    writeFile(beside, "da");
+    zav::test::WriteFile(beside, "da");
     EXPECT_EQ(PrepareDocFromTemplate(session, "GibtEsNicht.docx", kResidualValueSuffix), beside);
     EXPECT_EQ(mergeRows(), 1);
 
@@ -234,7 +228,7 @@ TEST_F(DocumentFileTest, FixedTemplateGetsItsSuffixBesideWordDatei)
 
 TEST_F(DocumentFileTest, TestTabButtonMakesTheReportDocumentAndOpensIt)
 {
-    writeFile(tpl(kTestTemplate), "Test");
+    zav::test::WriteFile(tpl(kTestTemplate), "Test");
     const QString target = QDir(base.root()).filePath("GA000123.docx");
     dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum anlegen der Word-Datei    ", target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");

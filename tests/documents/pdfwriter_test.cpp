@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "support/scratchfolder.h"
 #include "support/pdfreadback.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
@@ -381,13 +382,6 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 const QString kOverwrite = QStringLiteral("Datei existiert bereits. Wollen Sie die Datei überschreiben ?");
 const QString kChooseName = QStringLiteral("PDF-Datei speichern unter");
 
@@ -412,7 +406,7 @@ TEST(PdfTestDocument, IsSavedUnderReportAndInvoiceNumber)
 TEST(PdfTestDocument, AnExistingFileIsReplacedAfterYes)
 {
     ReportBase r;
-    writeFile(r.target(), "alt");
+    zav::test::WriteFile(r.target(), "alt");
     r.dialogs.expectMessage(QDir::toNativeSeparators(r.target()), kOverwrite, zav::ui::Buttons::YesNo,
                             zav::ui::Answer::Yes);
     EXPECT_EQ(PdfTestPage(r.session), r.target());
@@ -422,7 +416,7 @@ TEST(PdfTestDocument, AnExistingFileIsReplacedAfterYes)
 TEST(PdfTestDocument, NoLetsTheUserChooseAnotherNameAndCancelWritesNothing)
 {
     ReportBase r;
-    writeFile(r.target(), "alt");
+    zav::test::WriteFile(r.target(), "alt");
     r.dialogs.expectMessage(QDir::toNativeSeparators(r.target()), kOverwrite, zav::ui::Buttons::YesNo,
                             zav::ui::Answer::No);
     r.dialogs.expectFile(kChooseName, QString());
@@ -458,7 +452,7 @@ TEST(PdfTestDocument, FailuresEndItWithoutAFile)
              return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei gibt es nicht.")
                  .arg(native(r.logo()));
          }},
-        {"logo no PNG", [](ReportBase& r) { writeFile(r.logo(), "GIF89a kein PNG"); },
+        {"logo no PNG", [](ReportBase& r) { zav::test::WriteFile(r.logo(), "GIF89a kein PNG"); },
          [&](const ReportBase& r) {
              return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei ist kein lesbares "
                                    "PNG-Bild.")

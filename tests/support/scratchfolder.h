@@ -10,6 +10,15 @@
 
 namespace zav::test {
 
+// Writes `bytes` into `path` (replacing it), its folders made first.
+inline void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
 // A temporary folder with small helpers to lay out and read back files.
 class Folder {
 public:
@@ -23,10 +32,7 @@ public:
     QString write(const QString& relative, const QByteArray& bytes) const
     {
         const QString file = at(relative);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
-        f.write(bytes);
+        WriteFile(file, bytes);
         return file;
     }
     QByteArray read(const QString& relative) const
