@@ -1,6 +1,7 @@
 #include "customerlistpage.h"
 
 #include "app/pagehooks.h"
+#include "app/reportrowdelegate.h"
 #include "casefile/customers.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
@@ -47,33 +48,6 @@ const QList<Column> kPaymentColumns = {
     {"Buchungsbetrag", "Betrag"}, {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
     {"Kostenstelle1", "K1"}, {"Kostenstelle2", "K2"}, {"Währung", "W"}, {"Zahlungszuordnung", ""}, {"ZTyp", ""},
     {"GAZuordnung", ""},
-};
-
-// The report rows in the colour of their status; the open claim red.
-class ReportRowDelegate final : public QStyledItemDelegate {
-public:
-    ReportRowDelegate(ui::TableModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        db::Table& table = m_model.table();
-        std::optional<QColor> colour;
-        if (table.isOpen() && index.row() < table.recordCount()) {
-            const int status = table.valueAt(index.row(), table.fieldIndex(QStringLiteral("Status"))).toInt();
-            colour = casefile::ReportStatusColours(status).rowText;
-        }
-        if (!colour && m_model.fieldName(index.column()) == u"Forderung")
-            colour = QColor(Qt::red);
-        if (colour) {
-            option->palette.setColor(QPalette::Text, *colour);
-            option->palette.setColor(QPalette::HighlightedText, *colour);
-        }
-    }
-
-private:
-    ui::TableModel& m_model;
 };
 
 }  // namespace
@@ -129,7 +103,7 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     m_reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), m_dialogs, DBGrid2);
     m_reports->setColumns(kReportColumns);
     m_reports->bindSelection(DBGrid2);
-    DBGrid2->setItemDelegate(new ReportRowDelegate(*m_reports, DBGrid2));
+    DBGrid2->setItemDelegate(new ReportRowDelegate(*m_reports, DBGrid2, ReportRowDelegate::Claim::Red));
     m_payments = new ui::TableModel(m_session.table(QStringLiteral("Buchungen_Lexware")), m_dialogs, DBGrid17);
     m_payments->setColumns(kPaymentColumns);
     m_payments->bindSelection(DBGrid17);

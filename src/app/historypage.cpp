@@ -1,6 +1,7 @@
 #include "historypage.h"
 
 #include "app/pagehooks.h"
+#include "app/reportrowdelegate.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
 #include "casefile/settlementhistory.h"
@@ -63,29 +64,6 @@ public:
 
 private:
     QStringList m_readOnly;
-};
-
-// The report rows in the colour of their status, as in the customer list.
-class ReportRowDelegate final : public QStyledItemDelegate {
-public:
-    ReportRowDelegate(ui::TableModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        db::Table& table = m_model.table();
-        if (!table.isOpen() || index.row() >= table.recordCount())
-            return;
-        const int status = table.valueAt(index.row(), table.fieldIndex(QStringLiteral("Status"))).toInt();
-        if (const std::optional<QColor> colour = casefile::ReportStatusColours(status).rowText) {
-            option->palette.setColor(QPalette::Text, *colour);
-            option->palette.setColor(QPalette::HighlightedText, *colour);
-        }
-    }
-
-private:
-    ui::TableModel& m_model;
 };
 
 QPlainTextEdit* makeMemo(const char* name, db::Table& table, ui::Dialogs& dialogs, QWidget* parent)
