@@ -264,21 +264,6 @@ int FilterReportsOfBroker(core::Session& session)
                                    Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
 }
 
-qint64 PositiveAmountCents(const QString& text)
-{
-    static const QRegularExpression amount(
-        QStringLiteral("^(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d{1,2}))?$"));
-    const QRegularExpressionMatch m = amount.match(text.trimmed());
-    if (!m.hasMatch())
-        return 0;
-    QString whole = m.captured(1);
-    whole.remove(u'.');
-    if (whole.size() > 12)
-        return 0;
-    const QString decimals = m.captured(2).leftJustified(2, u'0');
-    return whole.toLongLong() * 100 + decimals.toLongLong();
-}
-
 bool BookBrokerPayment(core::Session& session)
 {
     Table& broker = session.table(kBrokerTable);
@@ -293,7 +278,8 @@ bool BookBrokerPayment(core::Session& session)
         dialogs.input(amountCaption, QStringLiteral("Bitte geben Sie den Zahlbetrag ein ! "), QStringLiteral("0"));
     if (!amountText)
         return false;
-    const qint64 cents = PositiveAmountCents(*amountText);
+    const std::optional<core::Money> amount = core::ParseMoneyText(*amountText);
+    const qint64 cents = amount ? amount->cents() : 0;
     if (cents <= 0) {
         dialogs.message(QStringLiteral("Bitte geben Sie einen Betrag größer als 0 ein, z.B. 120,50."), amountCaption);
         return false;

@@ -95,8 +95,4 @@ int FilterReportsOfBroker(core::Session& session);
 // date book nothing (the last two say why). True when one row was booked.
 bool BookBrokerPayment(core::Session& session);
 
-// The amount in cents of a positive German decimal with at most two
-// decimals and optional thousands dots; 0 when the text is none.
-qint64 PositiveAmountCents(const QString& text);
-
 }  // namespace zav::casefile

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <compare>
+#include <optional>
 
 namespace zav::core {
 
@@ -46,6 +47,18 @@ public:
             .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     }
 
+    // Decimal comma, no grouping, the decimals only as far as they are not
+    // zero: "350", "294,12", "1190,5", "-0,05".
+    QString toShortText() const
+    {
+        QString text = toText();
+        while (text.endsWith(u'0') && text.contains(u','))
+            text.chop(1);
+        if (text.endsWith(u','))
+            text.chop(1);
+        return text;
+    }
+
     constexpr Money operator-() const { return Money(-m_cents); }
     constexpr Money operator+(Money other) const { return Money(m_cents + other.m_cents); }
     constexpr Money operator-(Money other) const { return Money(m_cents - other.m_cents); }
@@ -66,5 +79,17 @@ private:
 
     qint64 m_cents = 0;
 };
+
+// A money text as people type it and German files write it, read exactly to
+// cents: an optional sign, whole units either plain ("1234") or grouped by
+// dots in threes ("1.234"), then optionally a comma and one or two decimals
+// ("1.234,56", "-45,90", "0,5", "1190"). Blanks around it are ignored.
+// Everything else is refused: "1,2,3", "12.34", "1,234", "abc", "", and
+// amounts of 10^13 or more whole units.
+std::optional<Money> ParseMoneyText(const QString& text);
+
+// The same with a decimal point and no grouping, as XML and other machine
+// formats write amounts ("1234.50", "-3", "0.5"); no exponent.
+std::optional<Money> ParseMoneyPointText(const QString& text);
 
 }  // namespace zav::core

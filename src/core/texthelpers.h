@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zav::core {
 
 // Conversions
@@ -144,6 +146,11 @@ QString TodayText(const QString& separator, const QDate& today = QDate::currentD
 // stands (anything after the 10th character is dropped). Every other text, and
 // a year below 1900, a month above 12 or a day above 31, comes back unchanged.
 QString NormalizeDateText(const QString& text);
+
+// A date as people type it and German files write it: "D.M.YY", "DD.MM.YY",
+// "D.M.YYYY" or "DD.MM.YYYY", blanks around it ignored. A two-digit year is
+// 20YY. Nothing for any other form and for a day the calendar does not have.
+std::optional<QDate> ParseGermanDate(const QString& text);
 
 // The code page of texts from Windows programs and of scrambled settings.
 // Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte

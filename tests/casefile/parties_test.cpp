@@ -212,15 +212,4 @@ TEST_F(PartiesTest, ACommissionIsBookedOnlyForAPositiveAmountAndADate)
                                 "1800", "1000", "120,50", "1"}));
 }
 
-TEST(PositiveAmount, GermanDecimalsOnly)
-{
-    const std::pair<const char*, qint64> cases[] = {
-        {"120,50", 12050}, {"120,5", 12050}, {"1.234,56", 123456}, {"7", 700}, {" 3,00 ", 300},
-        {"0", 0},          {"0,00", 0},      {"abc", 0},           {"12.5", 0}, {"1,234", 0},
-        {"-1", 0},         {"", 0},          {"1.23,00", 0},
-    };
-    for (const auto& [text, cents] : cases)
-        EXPECT_EQ(PositiveAmountCents(QString::fromUtf8(text)), cents) << text;
-}
-
 }  // namespace

@@ -193,6 +193,55 @@ TEST(TextHelpers, MoneyComputesInWholeCents)
     EXPECT_LT(Money::fromCents(-1), Money());
 }
 
+// One reader for every German money text: exact cents or refused, never a
+// prefix read as the amount ("1.000,50" once read as 1).
+TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
+{
+    const std::pair<const char*, std::optional<qint64>> cases[] = {
+        {"1.234,56", 123456}, {"-45,90", -4590}, {"1190", 119000}, {"0,5", 50},   {"1.000,50", 100050},
+        {"120,50", 12050},    {"7", 700},        {" 3,00 ", 300},  {"0,00", 0},   {"+12,00", 1200},
+        {"1.234.567,00", 123456700}, {"0012", 1200},
+        {"1,2,3", {}},        {"12.34", {}},     {"abc", {}},      {"", {}},      {"1,234", {}},
+        {"1.23,00", {}},      {"12,", {}},       {",5", {}},       {"1 000", {}}, {"1e3", {}},
+        {"99999999999999", {}},
+    };
+    for (const auto& [text, cents] : cases) {
+        const std::optional<Money> amount = ParseMoneyText(QString::fromUtf8(text));
+        ASSERT_EQ(amount.has_value(), cents.has_value()) << text;
+        if (cents)
+            EXPECT_EQ(amount->cents(), *cents) << text;
+    }
+
+    const std::pair<const char*, std::optional<qint64>> pointCases[] = {
+        {"1234.50", 123450}, {"-3", -300}, {"0.5", 50}, {"12.300", 1230},
+        {"1.234,50", {}}, {"12.345", {}}, {"1e308", {}}, {"", {}},
+    };
+    for (const auto& [text, cents] : pointCases) {
+        const std::optional<Money> amount = ParseMoneyPointText(QString::fromUtf8(text));
+        ASSERT_EQ(amount.has_value(), cents.has_value()) << text;
+        if (cents)
+            EXPECT_EQ(amount->cents(), *cents) << text;
+    }
+
+    const std::pair<qint64, const char*> shortTexts[] = {
+        {35000, "350"}, {29412, "294,12"}, {119050, "1190,5"}, {-5, "-0,05"}, {0, "0"},
+    };
+    for (const auto& [cents, text] : shortTexts)
+        EXPECT_EQ(Money::fromCents(cents).toShortText(), QString::fromUtf8(text));
+}
+
+TEST(TextHelpers, ParseGermanDateReadsTheFourForms)
+{
+    const std::pair<const char*, QDate> cases[] = {
+        {"1.2.26", QDate(2026, 2, 1)},     {"01.02.26", QDate(2026, 2, 1)}, {"1.2.2026", QDate(2026, 2, 1)},
+        {"31.12.1999", QDate(1999, 12, 31)}, {" 29.02.2024 ", QDate(2024, 2, 29)},
+        {"29.02.2023", QDate()}, {"1.2.026", QDate()}, {"2026-02-01", QDate()}, {"", QDate()},
+        {"1.13.26", QDate()},    {"001.2.26", QDate()},
+    };
+    for (const auto& [text, date] : cases)
+        EXPECT_EQ(ParseGermanDate(QString::fromUtf8(text)).value_or(QDate()), date) << text;
+}
+
 TEST(TextHelpers, RoundToDecimalsRoundsHalfAwayFromZero)
 {
     struct Case {
