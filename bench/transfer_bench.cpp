@@ -1,14 +1,14 @@
 // Importing one line-format export into a new report, end to end, on a base
-// with 100,000 reports and 1,000 customers: the demo export is read and
-// parsed, the mapping applied, the scratch table and the mapping values
-// refilled, the customer made, the report written and committed, then the
-// follow-ups run (the fee written to the report, the customer filter, the
-// assessment defaults).
+// with 100,000 reports and 1,000 customers: the demo export is read, parsed
+// and converted, the mapping applied, then in one transaction the scratch
+// table and the mapping values refilled, the customer made, the report
+// written and the follow-ups run (the fee and the assessment defaults
+// written to the report); the customer filter after the commit.
 //
 // Side by side in the same run, "plain": the same parse and the same rows
 // written through the plain SQLite API with prepared statements in one
 // transaction (the floor of what any import costs).
-// Figure to beat: median import under 200 ms.
+// Figures to beat: median import under 200 ms, and under 2x plain.
 //   build/bench/zav_bench_transfer   (use a Release build for figures)
 #include "reportfixture.h"
 
@@ -149,6 +149,11 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
     sqlite3_stmt* report = prepare(
         "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Nachname_Anspruchsteller_AST, Reparaturkosten_Netto, DAT_SZF, "
         "Kalkulation, Rechnungsnummer) VALUES (?, last_insert_rowid(), 'Köhler', 3184.2, ?, ?, 1)");
+    // The follow-ups' writes: the fee, then the assessment defaults.
+    sqlite3_stmt* fee = prepare("UPDATE gafelder1 SET Gebuehr_Netto = 450, Gebuehr_Steuer = 85.5, Forderung = 535.5, "
+                                "Gebuehr_Brutto = 535.5, Feld3 = '450,00' WHERE rowid = last_insert_rowid()");
+    sqlite3_stmt* assessment = prepare("UPDATE gafelder1 SET Reparaturfreigabe = 'Ja', Fahrfaehig = 'Ja', "
+                                       "Totalschaden = 0 WHERE GutachtenNr = ?");
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kImports; ++i) {
@@ -178,6 +183,11 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
             bindText(report, 3, QString::fromLatin1(print));
             check(sqlite3_step(report), h, SQLITE_DONE);
             sqlite3_reset(report);
+            check(sqlite3_step(fee), h, SQLITE_DONE);
+            sqlite3_reset(fee);
+            bindText(assessment, 1, number);
+            check(sqlite3_step(assessment), h, SQLITE_DONE);
+            sqlite3_reset(assessment);
             exec(h, "COMMIT");
             times.push_back(msSince(start));
         }
@@ -185,7 +195,7 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
-    for (sqlite3_stmt* st : {scratch, mapping, customer, report})
+    for (sqlite3_stmt* st : {scratch, mapping, customer, report, fee, assessment})
         sqlite3_finalize(st);
     sqlite3_close(h);
     state.counters["median_ms"] = median(timings("plain"));
@@ -206,7 +216,7 @@ int main(int argc, char** argv)
     const double engine = median(timings("engine"));
     const double plain = median(timings("plain"));
     std::printf("\nmedian import of one export into a new report (%d imports, 100,000 reports): engine %.2f ms, "
-                "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms\n",
+                "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms and under 2x plain\n",
                 kImports, engine, plain, plain > 0 ? engine / plain : 0.0);
     return 0;
 }
