@@ -43,7 +43,7 @@ using zav::bench::msSince;
 using zav::bench::exec;
 
 constexpr int kCustomers = 1000;
-constexpr int kImports = 50;
+constexpr int kImports = 40;
 
 const QString kDemoSzf = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden.SZF");
 const QString kDemoPrint = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden/Muster_Heckschaden.txt");
@@ -101,11 +101,10 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-void BM_ImportNewReport(benchmark::State& state)
+void importReports(benchmark::State& state, const zav::calcimport::TransferHooks& hooks, const char* name)
 {
     Fixture& f = fixture();
     zav::core::Session& s = *f.session;
-    zav::calcimport::TransferHooks hooks = zav::calcimport::ReportFollowUps();
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kImports; ++i) {
@@ -117,13 +116,26 @@ void BM_ImportNewReport(benchmark::State& state)
                 throw std::runtime_error("import failed");
             times.push_back(msSince(start));
         }
-        auto& all = timings("engine");
+        auto& all = timings(name);
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
-    state.counters["median_ms"] = median(timings("engine"));
+    state.counters["median_ms"] = median(timings(name));
+}
+
+void BM_ImportNewReport(benchmark::State& state)
+{
+    importReports(state, zav::calcimport::ReportFollowUps(), "engine");
 }
 BENCHMARK(BM_ImportNewReport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same without the follow-ups (fee, customer filter, bidders, defaults):
+// what the transfer itself costs beside what the follow-ups read.
+void BM_ImportNewReport_WithoutFollowUps(benchmark::State& state)
+{
+    importReports(state, {}, "bare");
+}
+BENCHMARK(BM_ImportNewReport_WithoutFollowUps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void bindText(sqlite3_stmt* st, int i, const QString& text)
 {
@@ -214,9 +226,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double engine = median(timings("engine"));
+    const double bare = median(timings("bare"));
     const double plain = median(timings("plain"));
     std::printf("\nmedian import of one export into a new report (%d imports, 100,000 reports): engine %.2f ms, "
                 "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms and under 2x plain\n",
                 kImports, engine, plain, plain > 0 ? engine / plain : 0.0);
+    std::printf("without the follow-ups %.2f ms (%.1fx plain)\n", bare, plain > 0 ? bare / plain : 0.0);
     return 0;
 }

@@ -517,7 +517,11 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
     HeldMessages held(session);
     int customer = 0;
     try {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        // The write lock is taken at once, but on the main database only: BEGIN
+        // IMMEDIATE would take it on every attached picture database as well,
+        // and their commit then goes through a super-journal (four more syncs).
+        db::Transaction transaction(session.database());
+        session.database().exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'LAST_GA_NR'"));
         if (target.drawNumber) {
             const QString drawn =
                 casefile::ReportNumber(casefile::kReportPrefix, casefile::DrawReportNumber(session));
