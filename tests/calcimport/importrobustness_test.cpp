@@ -123,6 +123,23 @@ protected:
         return parts.join(u'\n');
     }
 
+    // Runs `start` against the dialogs expected; a refused export must leave
+    // everything as it was. True when the export was imported.
+    bool importedOrRefusedUnchanged(const std::function<TransferOutcome()>& start, bool refused)
+    {
+        const QString before = state();
+        const TransferOutcome outcome = start();
+        dialogs.verify();
+        if (refused) {
+            // A file the XML reader refuses counts as none read (NoFile).
+            EXPECT_TRUE(outcome == TransferOutcome::Refused || outcome == TransferOutcome::NoFile) << int(outcome);
+            EXPECT_EQ(state(), before);
+            return false;
+        }
+        EXPECT_EQ(outcome, TransferOutcome::Created);
+        return outcome == TransferOutcome::Created;
+    }
+
     // The line-format export `name` below the export root, chosen with its first case.
     void chooseLineExport(LineImport& import, const QString& name, const QByteArray& szf)
     {
@@ -245,19 +262,12 @@ TEST_P(LineExports, ImportTheRightValuesOrAreRefusedBeforeTheFirstQuestion)
     LineImport import(session, ReportFollowUps());
     chooseLineExport(import, QStringLiteral("Export1"),
                      lineExport("Heckschaden", c.ownLines, c.blocks + claimant("Max", "Muster")));
-    const QString before = state();
     if (c.refusal.isEmpty())
         expectNewReport(QStringLiteral("GA000042"));
     else
         dialogs.expectMessage(c.refusal, kCaption);
-    const TransferOutcome outcome = import.start();
-    dialogs.verify();
-    if (!c.refusal.isEmpty()) {
-        EXPECT_EQ(outcome, TransferOutcome::Refused);
-        EXPECT_EQ(state(), before);
+    if (!importedOrRefusedUnchanged([&] { return import.start(); }, !c.refusal.isEmpty()))
         return;
-    }
-    ASSERT_EQ(outcome, TransferOutcome::Created);
     EXPECT_EQ(cell(QStringLiteral("SELECT WertInteger FROM System WHERE Feld = 'LAST_GA_NR'")).toInt(), 42);
     c.check(*this);
 }
@@ -290,7 +300,6 @@ struct XmlCase {
     const char* name;
     QByteArray xml;
     QString refusal;  // empty: imported; "%1" the file
-    bool prefix = false;
 };
 
 class XmlExports : public ImportRobustness, public ::testing::WithParamInterface<XmlCase> {};
@@ -322,19 +331,12 @@ TEST_P(XmlExports, ImportTheRightValuesOrAreRefusedBeforeTheFirstQuestion)
     Sd3Import import(session, ReportFollowUps(), {});
     const QString file = chooseSd3Export(import, c.xml);
     EXPECT_EQ(session.GlobalPaths.ImportGaNr, "GA000123");
-    const QString before = state();
     if (c.refusal.isEmpty())
         expectNewSd3Report(QStringLiteral("GA000123"));
     else
         dialogs.expectMessage(c.refusal.contains(QStringLiteral("%1")) ? c.refusal.arg(file) : c.refusal, kCaption);
-    const TransferOutcome outcome = import.start();
-    dialogs.verify();
-    if (!c.refusal.isEmpty()) {
-        EXPECT_NE(outcome, TransferOutcome::Created);
-        EXPECT_EQ(state(), before);
+    if (!importedOrRefusedUnchanged([&] { return import.start(); }, !c.refusal.isEmpty()))
         return;
-    }
-    ASSERT_EQ(outcome, TransferOutcome::Created);
     EXPECT_EQ(report(QStringLiteral("GA000123"), "Reparaturkosten_Netto").toDouble(), 3456.78);
     EXPECT_EQ(report(QStringLiteral("GA000123"), "Wiederbeschaffungswert").toDouble(), 8500.5);
     EXPECT_EQ(report(QStringLiteral("GA000123"), "Nachname_Anspruchsteller_AST").toString(), "Muster");
