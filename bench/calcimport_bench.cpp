@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 using namespace zav::calcimport;
 
 namespace {
@@ -136,11 +138,25 @@ void flatten(benchmark::State& state, const QString& path)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The first call of the run on its own, before any other benchmark has
+// touched the allocator: compare it with BM_FlattenXmlUtf8 (warm).
+void BM_FlattenXmlFirstCall(benchmark::State& state)
+{
+    const QByteArray bytes = readAll(files().xmlUtf8);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const XmlFlattening result = FlattenXmlForImpDatFelder(bytes, files().xmlUtf8);
+        benchmark::DoNotOptimize(result.rows.constData());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 void BM_FlattenXmlUtf8(benchmark::State& state) { flatten(state, files().xmlUtf8); }
 void BM_FlattenXmlLatin1(benchmark::State& state) { flatten(state, files().xmlLatin1); }
 
 }  // namespace
 
+BENCHMARK(BM_FlattenXmlFirstCall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSzfFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDatSzfFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXmlFile)->Unit(benchmark::kMillisecond);

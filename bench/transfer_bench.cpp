@@ -1,14 +1,14 @@
 // Importing one line-format export into a new report, end to end, on a base
-// with 100,000 reports and 1,000 customers: the demo export is read and
-// parsed, the mapping applied, the scratch table and the mapping values
-// refilled, the customer made, the report written and committed, then the
-// follow-ups run (the fee written to the report, the customer filter, the
-// assessment defaults).
+// with 100,000 reports and 1,000 customers: the demo export is read, parsed
+// and converted, the mapping applied, then in one transaction the scratch
+// table and the mapping values refilled, the customer made, the report
+// written and the follow-ups run (the fee and the assessment defaults
+// written to the report); the customer filter after the commit.
 //
 // Side by side in the same run, "plain": the same parse and the same rows
 // written through the plain SQLite API with prepared statements in one
 // transaction (the floor of what any import costs).
-// Figure to beat: median import under 200 ms.
+// Figures to beat: median import under 200 ms, and under 2x plain.
 //   build/bench/zav_bench_transfer   (use a Release build for figures)
 #include "reportfixture.h"
 
@@ -43,7 +43,7 @@ using zav::bench::msSince;
 using zav::bench::exec;
 
 constexpr int kCustomers = 1000;
-constexpr int kImports = 50;
+constexpr int kImports = 40;
 
 const QString kDemoSzf = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden.SZF");
 const QString kDemoPrint = QStringLiteral(ZAV_DEMO_EXPORT_DIR "/Muster_Heckschaden/Muster_Heckschaden.txt");
@@ -101,11 +101,10 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-void BM_ImportNewReport(benchmark::State& state)
+void importReports(benchmark::State& state, const zav::calcimport::TransferHooks& hooks, const char* name)
 {
     Fixture& f = fixture();
     zav::core::Session& s = *f.session;
-    zav::calcimport::TransferHooks hooks = zav::calcimport::ReportFollowUps();
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kImports; ++i) {
@@ -117,13 +116,26 @@ void BM_ImportNewReport(benchmark::State& state)
                 throw std::runtime_error("import failed");
             times.push_back(msSince(start));
         }
-        auto& all = timings("engine");
+        auto& all = timings(name);
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
-    state.counters["median_ms"] = median(timings("engine"));
+    state.counters["median_ms"] = median(timings(name));
+}
+
+void BM_ImportNewReport(benchmark::State& state)
+{
+    importReports(state, zav::calcimport::ReportFollowUps(), "engine");
 }
 BENCHMARK(BM_ImportNewReport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same without the follow-ups (fee, customer filter, bidders, defaults):
+// what the transfer itself costs beside what the follow-ups read.
+void BM_ImportNewReport_WithoutFollowUps(benchmark::State& state)
+{
+    importReports(state, {}, "bare");
+}
+BENCHMARK(BM_ImportNewReport_WithoutFollowUps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void bindText(sqlite3_stmt* st, int i, const QString& text)
 {
@@ -149,6 +161,11 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
     sqlite3_stmt* report = prepare(
         "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Nachname_Anspruchsteller_AST, Reparaturkosten_Netto, DAT_SZF, "
         "Kalkulation, Rechnungsnummer) VALUES (?, last_insert_rowid(), 'Köhler', 3184.2, ?, ?, 1)");
+    // The follow-ups' writes: the fee, then the assessment defaults.
+    sqlite3_stmt* fee = prepare("UPDATE gafelder1 SET Gebuehr_Netto = 450, Gebuehr_Steuer = 85.5, Forderung = 535.5, "
+                                "Gebuehr_Brutto = 535.5, Feld3 = '450,00' WHERE rowid = last_insert_rowid()");
+    sqlite3_stmt* assessment = prepare("UPDATE gafelder1 SET Reparaturfreigabe = 'Ja', Fahrfaehig = 'Ja', "
+                                       "Totalschaden = 0 WHERE GutachtenNr = ?");
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kImports; ++i) {
@@ -178,6 +195,11 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
             bindText(report, 3, QString::fromLatin1(print));
             check(sqlite3_step(report), h, SQLITE_DONE);
             sqlite3_reset(report);
+            check(sqlite3_step(fee), h, SQLITE_DONE);
+            sqlite3_reset(fee);
+            bindText(assessment, 1, number);
+            check(sqlite3_step(assessment), h, SQLITE_DONE);
+            sqlite3_reset(assessment);
             exec(h, "COMMIT");
             times.push_back(msSince(start));
         }
@@ -185,7 +207,7 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
-    for (sqlite3_stmt* st : {scratch, mapping, customer, report})
+    for (sqlite3_stmt* st : {scratch, mapping, customer, report, fee, assessment})
         sqlite3_finalize(st);
     sqlite3_close(h);
     state.counters["median_ms"] = median(timings("plain"));
@@ -204,9 +226,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double engine = median(timings("engine"));
+    const double bare = median(timings("bare"));
     const double plain = median(timings("plain"));
     std::printf("\nmedian import of one export into a new report (%d imports, 100,000 reports): engine %.2f ms, "
-                "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms\n",
+                "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms and under 2x plain\n",
                 kImports, engine, plain, plain > 0 ? engine / plain : 0.0);
+    std::printf("without the follow-ups %.2f ms (%.1fx plain)\n", bare, plain > 0 ? bare / plain : 0.0);
     return 0;
 }

@@ -24,7 +24,7 @@ constexpr std::string_view kCaseMarker = "DATRKAKT-START"sv;
 
 struct LookupKey {
     std::string_view key;
-    bool number;  // blanks removed and "." turned into ","
+    bool number;  // blanks removed and a decimal point turned into ","
 };
 
 // The keys read from their own line. The DAT program's tyre keys come after an
@@ -59,13 +59,41 @@ std::string removeEvery(std::string_view text, std::string_view token)
     return out;
 }
 
+// True when the number at the start of `text` (after tabs) has its thousands
+// grouped by dots ("1.598", "1.234,50"): its dots are no decimal points.
+bool groupedByDots(std::string_view text)
+{
+    size_t i = text.find_first_not_of('\t');
+    if (i != std::string_view::npos && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    const size_t lead = i == std::string_view::npos ? 0 : digits();
+    if (lead < 1 || lead > 3)
+        return false;
+    bool grouped = false;
+    while (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() != 3)
+            return false;
+        grouped = true;
+    }
+    return grouped && (i == text.size() || text[i] == ',');
+}
+
 std::string cleanLookupLine(std::string_view line, const LookupKey& key)
 {
     std::string value = removeEvery(line, key.key);
     std::erase(value, '"');
     if (key.number) {
-        std::replace(value.begin(), value.end(), '.', ',');
         std::erase(value, ' ');
+        // A decimal point becomes the comma; a thousands dot stays what it is.
+        if (!groupedByDots(value))
+            std::replace(value.begin(), value.end(), '.', ',');
     }
     return value;
 }

@@ -198,23 +198,38 @@ TransferOutcome LineImport::start()
         m_drawn = casefile::GetLastGANr(m_session) % (casefile::kLastReportNumber + 1) + 1;
         paths.ImportGaNr = casefile::ReportNumber(casefile::kReportPrefix, m_drawn);
     }
+    // Read, mapped and converted first: a refused export asks nothing and changes nothing.
+    LineFormatSource source = LineFormatSource::fromFiles(paths.SzfFile, m_case, paths.CalcTextFile);
+    TransferOutcome outcome;
+    const std::optional<PreparedTransfer> prepared = PrepareTransfer(m_session, source, outcome);
+    if (!prepared)
+        return outcome;
     const QString number = paths.ImportGaNr;
+    if (reportExists(m_session, number) && prepared->mappedNumber.isEmpty()) {
+        m_session.dialogs().message(QString::fromUtf16(kNoReportNumberMessage), QString::fromUtf16(kImportErrorCaption));
+        return TransferOutcome::Refused;
+    }
+
+    // A drawn number is taken from the counter in the transfer's write, and
+    // the report folder made there, once the number is the transfer's own.
+    TransferTarget target;
+    target.drawNumber = m_drawn > 0;
     const QString reportsRoot = casefile::ReportFoldersRoot(m_session);
     paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
     if (paths.CurrentCaseFolder.isEmpty()) {
-        casefile::AutoCreateGAPathes(m_session, number);
-        paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
+        const QString folderName = casefile::ReportFolderNameFor(m_session, number);
+        if (casefile::AskForReportFolder(m_session, folderName))
+            target.folderName = folderName;
     }
 
-    LineFormatSource source = LineFormatSource::fromFiles(paths.SzfFile, m_case, paths.CalcTextFile);
-    TransferOutcome outcome = ImportDatIntoNewCase(m_session, source, m_hooks);
+    outcome = TransferIntoNewReport(m_session, *prepared, target, m_hooks);
     if (outcome == TransferOutcome::Exists)
-        outcome = ImportDatIntoExistingCase(m_session, source, m_hooks);
+        outcome = TransferIntoExistingReport(m_session, *prepared, target, m_hooks);
     if (outcome != TransferOutcome::Created && outcome != TransferOutcome::Updated)
         return outcome;
 
-    if (m_drawn > 0)
-        casefile::SetLastGANr(m_session, m_drawn);
+    if (!target.folderName.isEmpty())
+        paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
     if (!paths.CurrentCaseFolder.isEmpty())
         bringExportIntoReportFolder(m_cases.size() <= 1 || everyOtherCaseImported());
     return outcome;

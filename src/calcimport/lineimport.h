@@ -57,17 +57,18 @@ public:
 
     // Chooses case `index` of the list: a case named by a report number goes
     // to that report; a case named otherwise to the next free number, which
-    // the counter records only after a successful transfer. A name that
+    // the transfer draws from the counter in its write. A name that
     // begins with "GA" but is no report number ("GA12/../x") is refused with
     // a message (false).
     bool chooseCase(int index);
     int drawnNumber() const { return m_drawn; }
 
-    // Finds or makes the report folder, transfers the chosen case (a new
-    // report, or the existing one after the question) and, after a transfer
-    // that wrote the report, brings the export into the report folder: a
-    // single-case export is moved; a multi-case export is copied, and moved
-    // once each of its cases has a report.
+    // Reads and converts the chosen case (refused before any question),
+    // asks for a missing report folder, transfers the case (a new report, or
+    // the one the export names after the question; the folder is made in the
+    // transfer's write) and, after a transfer that wrote the report, brings
+    // the export into the report folder: a single-case export is moved; a
+    // multi-case export is copied, and moved once each of its cases has a report.
     TransferOutcome start();
 
 private:

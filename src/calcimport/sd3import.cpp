@@ -3,6 +3,7 @@
 #include "calcimport/datszf.h"
 #include "calcimport/lineimport.h"
 #include "calcimport/sd3xml.h"
+#include "calcimport/xmlflatten.h"
 #include "casefile/reportnumbers.h"
 #include "core/filehelpers.h"
 #include "core/session.h"
@@ -142,7 +143,8 @@ QString Sd3Import::chooseFile(const QString& path)
         return {};
     m_file = path;
     QFile file(path);
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // Decoded as the reader decodes it: an export in UTF-16 names its number too.
+    const QString text = file.open(QIODevice::ReadOnly) ? DecodeXmlText(file.readAll()) : QString();
     const QString number =
         core::TextBetweenMarkers(text, QStringLiteral("<ns2:Description>"), QStringLiteral("</ns2:Description>"));
     paths.Sd3ReportNr = number;
@@ -164,19 +166,19 @@ TransferOutcome Sd3Import::start()
         return TransferOutcome::Refused;
     }
 
-    // The mapping first: the transfer takes its number from there, and the
-    // folder, the photos and the pages must not go to another report.
+    // Read, mapped and converted first: a refused export asks nothing and
+    // changes nothing, and the folder, the photos and the pages must not go
+    // to another report than the mapped number's.
     QList<DatEntry> rows;
-    if (!LoadSd3XmlIntoMapping(m_session, m_file, &rows))
+    if (!ReadSd3XmlRows(m_session, m_file, rows))
         return TransferOutcome::NoFile;
-    Sd3XmlSource source(rows);
-    const QString mapped = MappedReportNumber(m_session, source.values());
-    if (mapped.isEmpty()) {
-        dialogs.message(QString::fromUtf16(kNoMappedNumberMessage), caption);
-        return TransferOutcome::Refused;
-    }
-    if (mapped != number) {
-        dialogs.message(QString::fromUtf16(kSd3NumberMismatchMessage).arg(number, mapped), caption);
+    Sd3XmlSource source(std::move(rows));
+    TransferOutcome outcome;
+    const std::optional<PreparedTransfer> prepared = PrepareTransfer(m_session, source, outcome);
+    if (!prepared)
+        return outcome;
+    if (prepared->number != number) {
+        dialogs.message(QString::fromUtf16(kSd3NumberMismatchMessage).arg(number, prepared->number), caption);
         return TransferOutcome::Refused;
     }
 
@@ -193,16 +195,21 @@ TransferOutcome Sd3Import::start()
             dialogs.message(error, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
             return TransferOutcome::Refused;
         }
-        // From the copy, which holds no links.
-        if (m_steps.photos)
-            m_steps.photos(paths.CurrentCaseFolder, number);
+        // From the copy, which holds no links. An export without its photo
+        // folder "Static" is said so, as the listing of a missing folder says.
+        if (m_steps.photos) {
+            if (core::FindSubfolder(paths.CurrentCaseFolder, QStringLiteral("Static")).isEmpty())
+                dialogs.message(QStringLiteral("Das Verzeichnis existiert nicht."), QString());
+            else
+                m_steps.photos(paths.CurrentCaseFolder, number);
+        }
         if (m_steps.calculationPages)
             m_steps.calculationPages(paths.CurrentCaseFolder, number);
     }
 
-    TransferOutcome outcome = ImportDatIntoNewCase(m_session, source, m_hooks);
+    outcome = TransferIntoNewReport(m_session, *prepared, {}, m_hooks);
     if (outcome == TransferOutcome::Exists)
-        outcome = ImportSd3XmlIntoExistingCase(m_session, m_hooks);
+        outcome = TransferIntoExistingReport(m_session, *prepared, {}, m_hooks);
     if (outcome == TransferOutcome::Created || outcome == TransferOutcome::Updated)
         NormalizeImportedDates(m_session, number);
     return outcome;

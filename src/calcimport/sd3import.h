@@ -75,7 +75,9 @@ public:
     // `ns2:Description`) into `ImportGaNr` and `Sd3ReportNr` and returns it.
     QString chooseFile(const QString& path);
 
-    // Maps the chosen file, checks the number, finds or makes the report
+    // Reads, maps and converts the chosen file (a value no column can hold,
+    // a DOCTYPE or too deep a nesting refuse it before any question and
+    // change nothing), checks the number, finds or makes the report
     // folder, copies the export there, runs the steps on the copy, transfers
     // (a new report, or the existing one after the question) and tidies the
     // dates of the imported report. Refused after a message when the number

@@ -98,16 +98,35 @@ bool Sd3XmlSource::read(ui::Dialogs&, TransferValues& out)
     return true;
 }
 
-bool LoadSd3XmlIntoMapping(Session& session, const QString& fileName, QList<DatEntry>* rows)
+namespace {
+
+// The file to read: `fileName`, or the one the user chooses, starting in the
+// current report's folder. Empty when the choice was cancelled or the file is missing.
+QString chosenXmlFile(Session& session, const QString& fileName)
 {
     QString file = fileName;
     if (file.isEmpty()) {
         const QString folder = core::GetCurrentCaseFolder(session);
         file = session.dialogs().openFile(QString::fromUtf16(kSd3OpenTitle), folder, QString::fromUtf16(kSd3OpenFilter));
-        if (file.isEmpty())
-            return false;
     }
-    if (!QFileInfo(file).isFile())
+    return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
+}
+
+}  // namespace
+
+bool ReadSd3XmlRows(Session& session, const QString& fileName, QList<DatEntry>& rows)
+{
+    QList<ImpDatRow> parsed;
+    if (!readRows(session, fileName, parsed))
+        return false;
+    rows = entriesOf(parsed);
+    return true;
+}
+
+bool LoadSd3XmlIntoMapping(Session& session, const QString& fileName, QList<DatEntry>* rows)
+{
+    const QString file = chosenXmlFile(session, fileName);
+    if (file.isEmpty())
         return false;
     // The bar shows from the load to the end of the mapping, however it ends.
     struct Shown {
@@ -117,11 +136,11 @@ bool LoadSd3XmlIntoMapping(Session& session, const QString& fileName, QList<DatE
     session.progress().setVisible(true);
     session.progress().setPosition(0);
     // Parsed before anything is written, so a refused file leaves the last load's values.
-    QList<ImpDatRow> parsed;
-    if (!readRows(session, file, parsed))
+    QList<DatEntry> parsed;
+    if (!ReadSd3XmlRows(session, file, parsed))
         return false;
     session.progress().setPosition(50);
-    Sd3XmlSource source(entriesOf(parsed));
+    Sd3XmlSource source(std::move(parsed));
     WriteScratchAndMapping(session, source.values());
     session.progress().setPosition(100);
     if (rows)
@@ -131,11 +150,19 @@ bool LoadSd3XmlIntoMapping(Session& session, const QString& fileName, QList<DatE
 
 TransferOutcome ImportSd3XmlIntoNewCase(Session& session, const QString& fileName, const TransferHooks& hooks)
 {
+    const QString file = chosenXmlFile(session, fileName);
     QList<DatEntry> rows;
-    if (!LoadSd3XmlIntoMapping(session, fileName, &rows))
+    if (file.isEmpty() || !ReadSd3XmlRows(session, file, rows))
         return TransferOutcome::NoFile;
+    // Every value converted before anything is written or asked.
     Sd3XmlSource source(std::move(rows));
-    return ImportDatIntoNewCase(session, source, hooks);
+    TransferOutcome outcome;
+    const std::optional<PreparedTransfer> prepared = PrepareTransfer(session, source, outcome);
+    if (!prepared)
+        return outcome;
+    // The update that follows an existing number reads the values from there.
+    WriteScratchAndMapping(session, prepared->values);
+    return TransferIntoNewReport(session, *prepared, {}, hooks);
 }
 
 TransferOutcome ImportSd3XmlIntoExistingCase(Session& session, const TransferHooks& hooks)

@@ -43,6 +43,10 @@ private:
     QList<DatEntry> m_rows;
 };
 
+// The rows of the XML file `fileName`; false with a message when it is no
+// readable XML (or has a DOCTYPE, or nests too deep). Writes nothing.
+bool ReadSd3XmlRows(core::Session& session, const QString& fileName, QList<DatEntry>& rows);
+
 // Reads the XML file `fileName` (empty: the user chooses it, starting in the
 // current report's folder) and, once it has parsed, rewrites `ImpDatFelder`
 // and the mapping's values from it in one transaction. False when the choice
@@ -52,9 +56,10 @@ private:
 bool LoadSd3XmlIntoMapping(core::Session& session, const QString& fileName, QList<DatEntry>* rows = nullptr);
 
 // A new report from the XML file (empty: chosen by the user): NoFile when
-// nothing was loaded, Exists when the mapped number has a report (the
-// scratch table and mapping hold the file's values then), Refused for a
-// missing or invalid mapped number (after a message), Created.
+// nothing was loaded, Refused for a missing or invalid mapped number or a
+// value no column can hold (after a message; nothing written), Exists when
+// the mapped number has a report (the scratch table and mapping hold the
+// file's values then), Created.
 TransferOutcome ImportSd3XmlIntoNewCase(core::Session& session, const QString& fileName, const TransferHooks& hooks);
 
 // Brings the report of the mapped number up to date from the values the

@@ -3,6 +3,7 @@
 #include "calcimport/calculationtext.h"
 #include "calcimport/exporttext.h"
 #include "calcimport/lineimport.h"
+#include "casefile/reportnumbers.h"
 #include "billing/reportfee.h"
 #include "casefile/reportselection.h"
 #include "casefile/residualvalue.h"
@@ -22,10 +23,13 @@
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace zav::calcimport {
 
@@ -60,17 +64,7 @@ QString overwriteQuestion(const QString& number)
            QStringLiteral(" Datensatz überschreiben/aktualisieren ??");
 }
 
-// The report columns the mapping fills, by their folded names, and the
-// mapping's value column row by row.
-struct ColumnMap {
-    QHash<QString, QString> columns;            // folded column name -> value without tabs
-    QVector<QPair<qint64, QString>> rowValues;  // FieldMapping ID -> value it shows
-
-    bool has(const QString& column) const { return columns.contains(column.toCaseFolded()); }
-    QString value(const QString& column) const { return columns.value(column.toCaseFolded()); }
-};
-
-ColumnMap mapColumns(Session& session, const TransferValues& values)
+MappedColumns mapColumns(Session& session, const TransferValues& values)
 {
     // Keys compare as the mapping column does (ignoring case).
     QHash<QString, QString> byKey;
@@ -78,7 +72,7 @@ ColumnMap mapColumns(Session& session, const TransferValues& values)
         if (!values.firstEntryWins || !byKey.contains(e.key.toCaseFolded()))
             byKey.insert(e.key.toCaseFolded(), e.value);
     }
-    ColumnMap map;
+    MappedColumns map;
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT ID, FeldName, %1 FROM FieldMapping ORDER BY ID")
                                               .arg(db::quoteIdentifier(values.mappingKeyColumn)));
     while (q.next()) {
@@ -92,23 +86,50 @@ ColumnMap mapColumns(Session& session, const TransferValues& values)
     return map;
 }
 
-// An amount as exports write it: "12345,67", "1.234,56" or "8000.00"; blanks
-// ignored. An XML value has "." as its decimal point and nothing else.
-double exportNumber(const QString& text, bool xml = false)
+// ---------------------------------------------------------------------------------------------
+// Step one: every value converted before anything is asked or written.
+
+// Amounts beyond this many whole units are no calculation's: refused, not stored.
+constexpr qint64 kAmountLimitCents = 1'000'000'000'000LL * 100;
+
+// Why a value cannot be stored; the text names the column and the value.
+class Refusal {
+public:
+    explicit Refusal(QString text) : m_text(std::move(text)) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+QString refusedText(const QString& what, const QString& text, const QString& column)
+{
+    return QStringLiteral("Der Wert \"%1\" für %2 %3. Die Kalkulation wird nicht importiert.").arg(text, column, what);
+}
+
+// An amount as exports write it: the German form ("1.234,50", "1234,50") or
+// the decimal point ("1234.50"); an XML value only with the decimal point.
+// Refused (naming `column`) when it is none or lies beyond ±10^12.
+Money exportAmount(const QString& text, bool xml, const QString& column)
 {
     QString t = text;
-    t.remove(QLatin1Char(' ')).remove(QChar(0xA0));
-    if (xml)
-        t = text.trimmed();
-    else if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    t.remove(QLatin1Char('\t'));
+    if (!xml)
+        t.remove(QLatin1Char(' ')).remove(QChar(0xA0));
+    std::optional<Money> amount = xml ? std::nullopt : core::ParseMoneyText(t);
+    if (!amount)
+        amount = core::ParseMoneyPointText(t);
+    if (!amount) {
+        // "1e308" and runs of digits are numbers, only far too large ones.
+        bool ok = false;
+        const double value = QLocale::c().toDouble(t.trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        if (ok && !(std::abs(value) < 1e12))
+            throw Refusal(refusedText(QStringLiteral("liegt außerhalb von ±1.000.000.000.000"), text, column));
+        throw Refusal(refusedText(QStringLiteral("ist keine gültige Zahl"), text, column));
     }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
-        throw core::ConversionError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert.").arg(text));
-    return value;
+    if (amount->cents() > kAmountLimitCents || amount->cents() < -kAmountLimitCents)
+        throw Refusal(refusedText(QStringLiteral("liegt außerhalb von ±1.000.000.000.000"), text, column));
+    return *amount;
 }
 
 // A non-empty export text as the stored value of a column of kind `f`.
@@ -117,8 +138,18 @@ QVariant storedColumnValue(const FieldInfo& f, const QString& text, bool xml)
     switch (f.kind) {
     case FieldKind::SmallInt:
     case FieldKind::Integer:
-    case FieldKind::Word:
-        return core::StdStringToInt(text);
+    case FieldKind::Word: {
+        // A plain number ("1.598", "12") is read as an amount and must be whole;
+        // a text with a unit ("5 mm") gives its leading number.
+        static const QRegularExpression plainNumber(QStringLiteral("^\\s*[+-]?[0-9][0-9.,]*\\s*$"));
+        if (!plainNumber.match(text).hasMatch())
+            return core::StdStringToInt(text);
+        const Money amount = exportAmount(text, xml, f.name);
+        if (amount.cents() % 100 != 0 || amount.cents() / 100 > std::numeric_limits<int>::max()
+            || amount.cents() / 100 < std::numeric_limits<int>::min())
+            throw Refusal(refusedText(QStringLiteral("ist keine ganze Zahl"), text, f.name));
+        return int(amount.cents() / 100);
+    }
     case FieldKind::Boolean:
         if (xml)
             return text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0 || text.trimmed() == u"1" ? 1 : 0;
@@ -126,19 +157,21 @@ QVariant storedColumnValue(const FieldInfo& f, const QString& text, bool xml)
     case FieldKind::Float:
     case FieldKind::Currency:
     case FieldKind::Bcd:
-        return exportNumber(text, xml);
+        return exportAmount(text, xml, f.name).toDouble();
     case FieldKind::Date:
     case FieldKind::DateTime: {
         const QDate date = QDate::fromString(core::NormalizeDateText(text), QStringLiteral("d.M.yyyy"));
         if (!date.isValid())
-            throw core::ConversionError(
-                QStringLiteral("'%1' ist kein gültiger Wert für Datum und Uhrzeit.").arg(text));
+            throw Refusal(refusedText(QStringLiteral("ist kein gültiges Datum"), text, f.name));
         return date;
     }
     default:
         return text;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Step two: the questions.
 
 // The row of an existing report, as far as the transfer needs it.
 struct ExistingReport {
@@ -176,38 +209,81 @@ std::optional<ExistingReport> findReport(Session& session, const QString& number
     return r;
 }
 
+struct Answers {
+    double diminished = 0;
+    double replacement = 0;
+};
+
+// A typed amount: the German form or the decimal point; anything else as
+// the leading number it starts with (0 for none).
+double typedAmount(const QString& text)
+{
+    std::optional<Money> amount = core::ParseMoneyText(text);
+    if (!amount)
+        amount = core::ParseMoneyPointText(text);
+    if (amount && amount->cents() <= kAmountLimitCents && amount->cents() >= -kAmountLimitCents)
+        return amount->toDouble();
+    return core::StringToFloatComma(text);
+}
+
+Answers askValues(Session& session, double exportReplacement)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    Answers a;
+    a.diminished = typedAmount(dialogs.inputBox(kDiminishedCaption, kDiminishedPrompt, kZero));
+    a.replacement = exportReplacement;
+    if (a.replacement <= 0) {
+        a.replacement = typedAmount(dialogs.inputBox(kReplacementCaption, kReplacementPrompt, kZero));
+        if (a.replacement <= 0)
+            a.replacement = kUnknownReplacementValue;
+    }
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step three: one write transaction.
+
 QVariant nullIfEmpty(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The customer of the claimant, matched on a criterion the export states: the
-// names when there is a last name, else the company; the street too for a new
-// report. Created when none matches and there is a last name or a company.
-// 0 when the export names no one.
-int customerOf(Session& session, const ColumnMap& map, bool newReport)
+// The customer of the claimant, matched as the other customer filters match
+// (the columns' case rule): the names when there is a last name, else the
+// company; for a new report also the street, which may be the claimant's or
+// the holder's that a customer made by an import holds. Created when none
+// matches and there is a last name or a company. 0 when the export names no one.
+int customerOf(Session& session, const MappedColumns& map, bool withStreet)
 {
     const QString first = map.value(QStringLiteral("Vorname_Anspruchsteller_AST"));
     const QString last = map.value(QStringLiteral("Nachname_Anspruchsteller_AST"));
     const QString firm = map.value(QStringLiteral("Firma_AST"));
     const QString street = map.value(QStringLiteral("Strasse_AST"));
+    const QString holderStreet = map.value(QStringLiteral("Strasse_Halter"));
     if (last.isEmpty() && firm.isEmpty())
         return 0;
 
     QStringList conditions;
     QVariantList values;
-    auto match = [&](const char* column, const QString& value) {
-        conditions << QStringLiteral("COALESCE(%1, '') = ?").arg(QLatin1String(column));
-        values << value;
+    // The column keeps its collation: an empty value matches NULL as well.
+    auto match = [&](const char* column, const QStringList& texts) {
+        QStringList either;
+        for (const QString& text : texts) {
+            either << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+            values << text;
+            if (text.isEmpty())
+                either << QStringLiteral("%1 IS NULL").arg(QLatin1String(column));
+        }
+        conditions << QStringLiteral("(%1)").arg(either.join(QStringLiteral(" OR ")));
     };
     if (!last.isEmpty()) {
-        match("Vorname_Anspruchsteller_AST", first);
-        match("Nachname_Anspruchsteller_AST", last);
+        match("Vorname_Anspruchsteller_AST", {first});
+        match("Nachname_Anspruchsteller_AST", {last});
     } else {
-        match("Firma_AST", firm);
+        match("Firma_AST", {firm});
     }
-    if (newReport)
-        match("Strasse_AST", street);
+    if (withStreet)
+        match("Strasse_AST", street == holderStreet ? QStringList{street} : QStringList{street, holderStreet});
     QSqlQuery found = session.database().exec(
         QStringLiteral("SELECT KundenNr FROM Kunden WHERE %1 ORDER BY KundenNr LIMIT 1")
             .arg(conditions.join(QStringLiteral(" AND "))),
@@ -222,9 +298,8 @@ int customerOf(Session& session, const ColumnMap& map, bool newReport)
         QStringLiteral("INSERT INTO Kunden (Firma_AST, Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, "
                        "Strasse_AST, Ort_AST, Postleitzahl_AST, Anrede_Anspruchsteller_AST, Telefonnummer_AST, "
                        "Email_AST, RecNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {nullIfEmpty(firm), nullIfEmpty(first), nullIfEmpty(last),
-         nullIfEmpty(map.value(QStringLiteral("Strasse_Halter"))), nullIfEmpty(map.value(QStringLiteral("Ort_Halter"))),
-         nullIfEmpty(map.value(QStringLiteral("Postleitzahl_AST"))),
+        {nullIfEmpty(firm), nullIfEmpty(first), nullIfEmpty(last), nullIfEmpty(holderStreet),
+         nullIfEmpty(map.value(QStringLiteral("Ort_Halter"))), nullIfEmpty(map.value(QStringLiteral("Postleitzahl_AST"))),
          nullIfEmpty(map.value(QStringLiteral("Anrede_Anspruchsteller_AST"))),
          nullIfEmpty(map.value(QStringLiteral("Telefonnummer_AST"))),
          nullIfEmpty(map.value(QStringLiteral("Email_AST"))), count.value(0).toInt()});
@@ -233,7 +308,7 @@ int customerOf(Session& session, const ColumnMap& map, bool newReport)
     return key.value(0).toInt();
 }
 
-void refillScratch(Session& session, const TransferValues& values, const ColumnMap& map)
+void refillScratch(Session& session, const TransferValues& values, const MappedColumns& map)
 {
     db::Database& database = session.database();
     database.exec(QStringLiteral("DELETE FROM ImpDatFelder"));
@@ -264,24 +339,76 @@ void refillScratch(Session& session, const TransferValues& values, const ColumnM
     }
 }
 
-struct Answers {
-    double diminished = 0;
-    double replacement = 0;
-};
-
-Answers askValues(Session& session, double exportReplacement)
-{
-    ui::Dialogs& dialogs = session.dialogs();
-    Answers a;
-    a.diminished = core::StringToFloatComma(dialogs.inputBox(kDiminishedCaption, kDiminishedPrompt, kZero));
-    a.replacement = exportReplacement;
-    if (a.replacement <= 0) {
-        a.replacement = core::StringToFloatComma(dialogs.inputBox(kReplacementCaption, kReplacementPrompt, kZero));
-        if (a.replacement <= 0)
-            a.replacement = kUnknownReplacementValue;
+// Keeps the plain messages shown while the write holds the database's lock
+// and shows them after the commit; questions still go to the user.
+class HeldMessages final : public ui::Dialogs {
+public:
+    explicit HeldMessages(Session& session) : m_session(session), m_dialogs(session.dialogs())
+    {
+        m_before = session.setDialogsInstead(this);
     }
-    return a;
-}
+    ~HeldMessages() override { m_session.setDialogsInstead(m_before); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // Shows what was kept, once the work has ended.
+    void show()
+    {
+        m_session.setDialogsInstead(m_before);
+        for (const Held& h : std::exchange(m_held, {}))
+            m_dialogs.message(h.text, h.caption, ui::Buttons::Ok, h.icon);
+    }
+
+    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
+    {
+        if (buttons != ui::Buttons::Ok)
+            return m_dialogs.message(text, caption, buttons, icon);
+        m_held.append({text, caption, icon});
+        return ui::Answer::Ok;
+    }
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        return m_dialogs.inputBox(caption, prompt, defaultText);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
+                                 bool secret) override
+    {
+        return m_dialogs.input(caption, prompt, defaultText, secret);
+    }
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current) override
+    {
+        return m_dialogs.choose(caption, prompt, items, current);
+    }
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_dialogs.openFile(caption, folder, filter);
+    }
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_dialogs.openFiles(caption, folder, filter);
+    }
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_dialogs.saveFile(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_dialogs.chooseFolder(caption, folder);
+    }
+    void error(const QString& text) override { m_dialogs.error(text); }
+
+private:
+    struct Held {
+        QString text;
+        QString caption;
+        ui::Icon icon;
+    };
+    Session& m_session;
+    ui::Dialogs& m_dialogs;
+    ui::Dialogs* m_before = nullptr;
+    QList<Held> m_held;
+};
 
 enum class Mode { New, Update };
 
@@ -291,158 +418,167 @@ void runHook(const std::function<void(Session&)>& hook, Session& session)
         hook(session);
 }
 
-TransferOutcome transfer(Session& session, ValueSource& source, Mode mode, const TransferHooks& hooks)
+// The number drawn in the write was not the one the questions showed.
+struct NumberTaken {
+    QString drawn;
+};
+
+// The columns and values of the report row.
+QMap<QString, QVariant> reportWrites(Session& session, const PreparedTransfer& p, const QString& number,
+                                     const std::optional<ExistingReport>& existing, int customer,
+                                     const Answers& answers)
 {
-    if (!source.chosen(session))
-        return TransferOutcome::NoFile;
-    TransferValues values;
-    if (!source.read(session.dialogs(), values) || values.entries.isEmpty())
-        return TransferOutcome::NoValues;
-
-    const ColumnMap map = mapColumns(session, values);
-    QString number = session.GlobalPaths.ImportGaNr;
-    if (values.numberFromMapping) {
-        // The number names folders and keys photos: nothing but a report number will do.
-        number = map.value(kNumber);
-        if (number.isEmpty() || !IsGaFolderName(number)) {
-            session.dialogs().message(number.isEmpty() ? QString::fromUtf16(kNoMappedNumberMessage)
-                                                       : QString::fromUtf16(kBadMappedNumberMessage).arg(number),
-                                      QString::fromUtf16(kImportErrorCaption));
-            return TransferOutcome::Refused;
-        }
+    const TransferValues& values = p.values;
+    QMap<QString, QVariant> writes;  // column as stored -> value
+    session.developer.ListBoxDummy.clear();
+    for (const FieldInfo& f : session.table(kReports).fields()) {
+        session.developer.ListBoxDummy << f.name;  // the developer page lists the report's columns
+        if (f.primaryKey || !p.map.has(f.name))
+            continue;
+        const auto converted = p.converted.constFind(f.name.toCaseFolded());
+        if (converted != p.converted.cend())
+            writes.insert(f.name, *converted);
+        else if (!existing)
+            writes.insert(f.name, QVariant());
     }
-    if (mode == Mode::Update && number.isEmpty())
-        number = map.value(kNumber);
-    if (mode == Mode::Update && number.isEmpty()) {
-        session.dialogs().message(QString::fromUtf16(kNoReportNumberMessage), QString::fromUtf16(kImportErrorCaption));
-        return TransferOutcome::Refused;
+    writes.insert(kNumber, number);
+    writes.insert(QStringLiteral("KundenNr"), customer);
+    writes.insert(QStringLiteral("Wiederbeschaffungswert"), answers.replacement);
+    writes.insert(QStringLiteral("Wertminderung"), answers.diminished);
+    if (values.printText)
+        writes.insert(QStringLiteral("Kalkulation"), BuildCalculationText(*values.printText, number));
+    if (values.storedText)
+        writes.insert(QStringLiteral("DAT_SZF"), WithInvoicePrefix(*values.storedText, number));
+    if (!existing || existing->invoiceNumber <= 0)
+        writes.insert(QStringLiteral("Rechnungsnummer"), core::NextInvoiceNumber(session));
+    writes.insert(QStringLiteral("InitialDir"), core::FindCaseFolder(number, session.layout().reportFoldersRoot()));
+    auto amount = [&](const QString& column) {
+        if (writes.contains(column))
+            return Money::fromDouble(writes.value(column).toDouble());
+        return Money::fromDouble(existing ? existing->amounts.value(column) : 0.0);
+    };
+    for (int i = 0; i < totalColumns().size(); i += 2) {
+        const QString& total = totalColumns()[i];
+        writes.insert(total + QStringLiteral("_korrigiert"), (amount(total) - amount(totalColumns()[i + 1])).toDouble());
     }
-    if (!values.replacementColumn.isEmpty()) {
-        const QString text = map.value(values.replacementColumn);
-        values.replacementValue = text.trimmed().isEmpty() ? 0 : exportNumber(text, values.xmlValues);
+    return writes;
+}
+
+// Writes the report row: a new report through the component, which adds the
+// one new row to the rows it knows and stands on it, instead of reading
+// 100,000 keys again; an update (or a report gone since) by SQL, after which
+// the component is filtered to the report.
+void writeReport(Session& session, Mode mode, const QMap<QString, QVariant>& writes,
+                 const std::optional<ExistingReport>& existing, const QString& number)
+{
+    db::Table& reports = session.table(kReports);
+    if (mode == Mode::New) {
+        reports.append();
+        for (auto it = writes.cbegin(); it != writes.cend(); ++it)
+            reports.setValue(it.key(), it.value());
+        reports.post();
+        return;
     }
+    QStringList columns;
+    QVariantList bound;
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        columns << db::quoteIdentifier(it.key());
+        bound << it.value();
+    }
+    if (!existing) {
+        session.database().exec(QStringLiteral("INSERT INTO gafelder1 (%1) VALUES (%2)")
+                                    .arg(columns.join(QStringLiteral(", ")),
+                                         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                                bound);
+    } else {
+        for (QString& c : columns)
+            c += QStringLiteral(" = ?");
+        bound << existing->rowid;
+        session.database().exec(
+            QStringLiteral("UPDATE gafelder1 SET %1 WHERE rowid = ?").arg(columns.join(QStringLiteral(", "))), bound);
+    }
+    core::SetFilterAndCount(reports, Filter::eq(kNumber, number));
+}
 
-    // Every question before the transaction.
-    std::optional<ExistingReport> existing = findReport(session, number);
-    if (mode == Mode::New && existing)
-        return TransferOutcome::Exists;
-    const QString question =
-        values.overwriteQuestion.isEmpty() ? overwriteQuestion(number) : values.overwriteQuestion.arg(number);
-    const QString questionCaption = values.overwriteCaption.isEmpty() ? kOverwriteCaption : values.overwriteCaption;
-    if (mode == Mode::Update && existing &&
-        session.dialogs().message(question, questionCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
-        return TransferOutcome::Declined;
-    const Answers answers = askValues(session, values.replacementValue);
-
-    const bool newRow = !existing;
+// The write transaction: number, folder, scratch table and mapping values,
+// customer, report and follow-ups; committed together or not at all.
+TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, const QString& number,
+                      const Answers& answers, const TransferTarget& target, const TransferHooks& hooks)
+{
     const ui::ProgressShown progress(session.progress(), mode == Mode::New);
-
     db::Table& reports = session.table(kReports);
     // A new report is shown among all reports.
     if (mode == Mode::New)
         reports.setFiltered(false);
+    const QString numberBefore = session.CurrentGutachtenNr;
+    const int customerBefore = session.CurrentKundenNr;
+    QStringList madeFolders;
+    QString madeNumberFolder;
+    HeldMessages held(session);
     int customer = 0;
-    bool appended = false;
     try {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        // The write lock is taken at once, but on the main database only: BEGIN
+        // IMMEDIATE would take it on every attached picture database as well,
+        // and their commit then goes through a super-journal (four more syncs).
+        db::Transaction transaction(session.database());
+        session.database().exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'LAST_GA_NR'"));
+        if (target.drawNumber) {
+            const QString drawn =
+                casefile::ReportNumber(casefile::kReportPrefix, casefile::DrawReportNumber(session));
+            if (drawn != number)
+                throw NumberTaken{drawn};
+        }
         // Another program instance may have made the report since the question.
-        existing = findReport(session, number);
+        const std::optional<ExistingReport> existing = findReport(session, number);
         if (mode == Mode::New && existing)
             return TransferOutcome::Exists;
+        if (!target.folderName.isEmpty()) {
+            const casefile::MadeReportFolder made = casefile::MakeReportFolderInTransaction(session, target.folderName);
+            madeFolders = made.made;
+            madeNumberFolder = made.numberFolder;
+        }
 
-        refillScratch(session, values, map);
-        customer = customerOf(session, map, mode == Mode::New || values.customerStreetAlways);
+        refillScratch(session, p.values, p.map);
+        customer = customerOf(session, p.map, mode == Mode::New || p.values.customerStreetAlways);
         if (customer == 0 && existing)
             customer = existing->customer;  // an export without a claimant keeps the report's customer
-
-        QMap<QString, QVariant> writes;  // column as stored -> value
-        session.developer.ListBoxDummy.clear();
-        for (const FieldInfo& f : reports.fields()) {
-            session.developer.ListBoxDummy << f.name;  // the developer page lists the report's columns
-            if (f.primaryKey || !map.has(f.name))
-                continue;
-            const QString text = map.value(f.name);
-            if (!text.isEmpty())
-                writes.insert(f.name, storedColumnValue(f, text, values.xmlValues));
-            else if (newRow)
-                writes.insert(f.name, QVariant());
-        }
         session.progress().setPosition(50);
-        writes.insert(kNumber, number);
-        writes.insert(QStringLiteral("KundenNr"), customer);
-        writes.insert(QStringLiteral("Wiederbeschaffungswert"), answers.replacement);
-        writes.insert(QStringLiteral("Wertminderung"), answers.diminished);
-        if (values.printText)
-            writes.insert(QStringLiteral("Kalkulation"), BuildCalculationText(*values.printText, number));
-        if (values.storedText)
-            writes.insert(QStringLiteral("DAT_SZF"), WithInvoicePrefix(*values.storedText, number));
-        if (!existing || existing->invoiceNumber <= 0)
-            writes.insert(QStringLiteral("Rechnungsnummer"), core::NextInvoiceNumber(session));
-        writes.insert(QStringLiteral("InitialDir"),
-                      core::FindCaseFolder(number, session.layout().reportFoldersRoot()));
-        auto amount = [&](const QString& column) {
-            if (writes.contains(column))
-                return Money::fromDouble(writes.value(column).toDouble());
-            return Money::fromDouble(existing ? existing->amounts.value(column) : 0.0);
-        };
-        for (int i = 0; i < totalColumns().size(); i += 2) {
-            const QString& total = totalColumns()[i];
-            writes.insert(total + QStringLiteral("_korrigiert"),
-                          (amount(total) - amount(totalColumns()[i + 1])).toDouble());
-        }
+        writeReport(session, mode, reportWrites(session, p, number, existing, customer, answers), existing, number);
 
-        QStringList columns;
-        QVariantList bound;
-        for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
-            columns << db::quoteIdentifier(it.key());
-            bound << it.value();
-        }
-        if (mode == Mode::New) {
-            // Through the component, which adds the one new row to the rows it
-            // knows and stands on it, instead of reading 100,000 keys again.
-            reports.append();
-            for (auto it = writes.cbegin(); it != writes.cend(); ++it)
-                reports.setValue(it.key(), it.value());
-            appended = true;
-            reports.post();
-        } else if (newRow) {
-            session.database().exec(QStringLiteral("INSERT INTO gafelder1 (%1) VALUES (%2)")
-                                        .arg(columns.join(QStringLiteral(", ")),
-                                             QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                                    bound);
-        } else {
-            for (QString& c : columns)
-                c += QStringLiteral(" = ?");
-            bound << existing->rowid;
-            session.database().exec(
-                QStringLiteral("UPDATE gafelder1 SET %1 WHERE rowid = ?").arg(columns.join(QStringLiteral(", "))),
-                bound);
-        }
+        session.CurrentGutachtenNr = number;
+        session.CurrentKundenNr = customer;
+        runHook(hooks.fee, session);
+        if (mode == Mode::New)
+            runHook(hooks.presetBidders, session);
+        runHook(hooks.assessmentDefaults, session);
         transaction.commit();
     } catch (...) {
-        // The component must not keep a row the rollback took back.
-        if (appended)
-            reports.reopen();
-        else if (reports.state() != db::Table::State::Browse)
+        casefile::RemoveMadeFolders(madeFolders);
+        session.CurrentGutachtenNr = numberBefore;
+        session.CurrentKundenNr = customerBefore;
+        // The components must not keep rows the rollback took back.
+        if (reports.state() != db::Table::State::Browse)
             reports.cancel();
-        throw;
+        reports.reopen();
+        held.show();
+        try {
+            throw;
+        } catch (const NumberTaken& taken) {
+            session.dialogs().message(QString::fromUtf16(kNumberTakenMessage).arg(number, taken.drawn),
+                                      QString::fromUtf16(kImportErrorCaption));
+            return TransferOutcome::Refused;
+        }
     }
 
-    // The tables show what was written, then the follow-ups work on the report.
+    // The tables show what was written; the messages of the follow-ups come now.
     session.table(QStringLiteral("ImpDatFelder")).reopen();
     session.table(QStringLiteral("FieldMapping")).reopen();
     session.table(kCustomers).reopen();
-    if (mode == Mode::Update)
-        core::SetFilterAndCount(reports, Filter::eq(kNumber, number));
-    session.CurrentGutachtenNr = number;
-    session.CurrentKundenNr = customer;
     session.progress().setPosition(100);
-
-    runHook(hooks.fee, session);
+    held.show();
     runHook(hooks.filterCustomer, session);
-    if (mode == Mode::New)
-        runHook(hooks.presetBidders, session);
-    runHook(hooks.assessmentDefaults, session);
+    if (!madeNumberFolder.isEmpty())
+        casefile::AfterReportFolderMade(session, madeNumberFolder);
     return mode == Mode::New ? TransferOutcome::Created : TransferOutcome::Updated;
 }
 
@@ -481,8 +617,8 @@ bool LineFormatSource::read(ui::Dialogs& dialogs, TransferValues& out)
     out.mappingValueColumn = QStringLiteral("DAT_Wert");
     out.scratchNameColumn = QStringLiteral("Feldname");
     out.scratchValueColumn = QStringLiteral("Feldwert");
-    out.replacementValue = core::StringToFloatComma(FileTextBetweenMarkers(
-        m_contents, QStringLiteral("KAFZ_VWE_END_EB\t"), QStringLiteral("\t\tKAFZ_EWE_END_EB")));
+    out.replacementText =
+        FileTextBetweenMarkers(m_contents, QStringLiteral("KAFZ_VWE_END_EB\t"), QStringLiteral("\t\tKAFZ_EWE_END_EB"));
     out.storedText = DecodeExportText(m_contents);
     if (!m_calcTextFile.isEmpty()) {
         QFile print(m_calcTextFile);
@@ -494,7 +630,7 @@ bool LineFormatSource::read(ui::Dialogs& dialogs, TransferValues& out)
 void WriteScratchAndMapping(Session& session, const TransferValues& values)
 {
     db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-    const ColumnMap map = mapColumns(session, values);
+    const MappedColumns map = mapColumns(session, values);
     refillScratch(session, values, map);
     transaction.commit();
     session.table(QStringLiteral("ImpDatFelder")).reopen();
@@ -516,14 +652,99 @@ TransferHooks ReportFollowUps()
     return hooks;
 }
 
+std::optional<PreparedTransfer> PrepareTransfer(Session& session, ValueSource& source, TransferOutcome& outcome)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const QString caption = QString::fromUtf16(kImportErrorCaption);
+    if (!source.chosen(session)) {
+        outcome = TransferOutcome::NoFile;
+        return std::nullopt;
+    }
+    PreparedTransfer p;
+    if (!source.read(dialogs, p.values) || p.values.entries.isEmpty()) {
+        outcome = TransferOutcome::NoValues;
+        return std::nullopt;
+    }
+    outcome = TransferOutcome::Refused;
+    p.map = mapColumns(session, p.values);
+    p.mappedNumber = p.map.value(kNumber);
+    p.number = session.GlobalPaths.ImportGaNr;
+    if (p.values.numberFromMapping) {
+        // The number names folders and keys photos: nothing but a report number will do.
+        p.number = p.mappedNumber;
+        if (p.number.isEmpty() || !IsGaFolderName(p.number)) {
+            dialogs.message(p.number.isEmpty() ? QString::fromUtf16(kNoMappedNumberMessage)
+                                               : QString::fromUtf16(kBadMappedNumberMessage).arg(p.number),
+                            caption);
+            return std::nullopt;
+        }
+    }
+    try {
+        for (const FieldInfo& f : session.table(kReports).fields()) {
+            if (f.primaryKey || !p.map.has(f.name))
+                continue;
+            const QString text = p.map.value(f.name);
+            if (!text.isEmpty())
+                p.converted.insert(f.name.toCaseFolded(), storedColumnValue(f, text, p.values.xmlValues));
+        }
+        if (!p.values.replacementColumn.isEmpty()) {
+            const QVariant mapped = p.converted.value(p.values.replacementColumn.toCaseFolded());
+            p.values.replacementValue = mapped.isValid() ? mapped.toDouble() : 0;
+        } else if (p.values.replacementText.has_value() && !p.values.replacementText->trimmed().isEmpty()) {
+            p.values.replacementValue =
+                exportAmount(*p.values.replacementText, p.values.xmlValues, QStringLiteral("Wiederbeschaffungswert"))
+                    .toDouble();
+        }
+    } catch (const Refusal& r) {
+        dialogs.message(r.text(), caption);
+        return std::nullopt;
+    }
+    return p;
+}
+
+TransferOutcome TransferIntoNewReport(Session& session, const PreparedTransfer& p, const TransferTarget& target,
+                                      const TransferHooks& hooks)
+{
+    if (findReport(session, p.number))
+        return TransferOutcome::Exists;
+    const Answers answers = askValues(session, p.values.replacementValue);
+    return write(session, p, Mode::New, p.number, answers, target, hooks);
+}
+
+TransferOutcome TransferIntoExistingReport(Session& session, const PreparedTransfer& p, const TransferTarget& target,
+                                           const TransferHooks& hooks)
+{
+    // The export names the report it belongs to; a number chosen elsewhere decides nothing.
+    const QString number = p.mappedNumber;
+    if (number.isEmpty()) {
+        session.dialogs().message(QString::fromUtf16(kNoReportNumberMessage), QString::fromUtf16(kImportErrorCaption));
+        return TransferOutcome::Refused;
+    }
+    if (findReport(session, number)) {
+        const QString question =
+            p.values.overwriteQuestion.isEmpty() ? overwriteQuestion(number) : p.values.overwriteQuestion.arg(number);
+        const QString caption = p.values.overwriteCaption.isEmpty() ? kOverwriteCaption : p.values.overwriteCaption;
+        if (session.dialogs().message(question, caption, ui::Buttons::YesNo) != ui::Answer::Yes)
+            return TransferOutcome::Declined;
+    }
+    const Answers answers = askValues(session, p.values.replacementValue);
+    TransferTarget update = target;
+    update.drawNumber = false;  // an update never takes a number from the counter
+    return write(session, p, Mode::Update, number, answers, update, hooks);
+}
+
 TransferOutcome ImportDatIntoNewCase(Session& session, ValueSource& source, const TransferHooks& hooks)
 {
-    return transfer(session, source, Mode::New, hooks);
+    TransferOutcome outcome;
+    const std::optional<PreparedTransfer> p = PrepareTransfer(session, source, outcome);
+    return p ? TransferIntoNewReport(session, *p, {}, hooks) : outcome;
 }
 
 TransferOutcome ImportDatIntoExistingCase(Session& session, ValueSource& source, const TransferHooks& hooks)
 {
-    return transfer(session, source, Mode::Update, hooks);
+    TransferOutcome outcome;
+    const std::optional<PreparedTransfer> p = PrepareTransfer(session, source, outcome);
+    return p ? TransferIntoExistingReport(session, *p, {}, hooks) : outcome;
 }
 
 QString WithInvoicePrefix(const QString& text, const QString& number)

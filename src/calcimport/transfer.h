@@ -4,12 +4,15 @@
 // (`gafelder1`) and, where none matches, a new customer (`Kunden`).
 //
 // One engine serves every export format: a ValueSource reads the export and
-// names the mapping columns that carry its keys; the engine turns the field
-// mapping into report columns, asks the user what it must know, and then
-// writes everything in one transaction: the scratch table `ImpDatFelder`, the
-// mapping's value column, the customer and the report row. A failure or a No
-// leaves the databases as they were. The follow-ups (fee, customer filter,
-// bidders, assessment defaults) run after the commit through TransferHooks.
+// names the mapping columns that carry its keys. The transfer runs in three
+// steps: PrepareTransfer reads, maps and converts every value (a value that
+// no column can hold refuses the export before any question); then the
+// questions; then one write transaction with the scratch table
+// `ImpDatFelder`, the mapping's value column, the report number drawn from
+// the counter, the report folder, the customer, the report row and the
+// follow-ups (fee, bidders, assessment defaults). A failure or a No leaves
+// the databases and the folders as they were. The messages of the follow-ups
+// are shown after the commit.
 //
 // Export values go into SQL only as bound values, so they keep their
 // apostrophes and double quotes.
@@ -17,8 +20,11 @@
 #include "calcimport/datszf.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -45,6 +51,9 @@ struct TransferValues {
     QString scratchValueColumn;
     // The replacement value the export states; 0 or less: the user is asked.
     double replacementValue = 0;
+    // The replacement value as the export writes it; read into
+    // `replacementValue` with the export's amounts (empty: none).
+    std::optional<QString> replacementText;
     // `DAT_SZF`: the export text to keep with the report (the report number in
     // it turned from "GA" to "RB"); nullopt leaves the column alone.
     std::optional<QString> storedText;
@@ -99,8 +108,10 @@ private:
     QString m_calcTextFile;
 };
 
-// What runs after a committed transfer, on the imported report as the
-// current row of `gafelder1`. An empty function is skipped.
+// The follow-ups of a transfer, on the imported report as the current row of
+// `gafelder1`. `fee`, `presetBidders` and `assessmentDefaults` write in the
+// transfer's transaction (their messages come after the commit);
+// `filterCustomer` runs after the commit. An empty function is skipped.
 struct TransferHooks {
     std::function<void(core::Session&)> fee;                 // the report fee (mode 0)
     std::function<void(core::Session&)> filterCustomer;      // customer list to the report's customer
@@ -134,6 +145,65 @@ inline constexpr char16_t kBadMappedNumberMessage[] =
     u"Die Gutachtennummer \"%1\" der Kalkulation ist ungültig (GA und sechs Ziffern). Die Daten werden nicht "
     u"importiert.";
 
+// The message when the number drawn in the write is not the one the
+// questions showed (another workstation took it meanwhile): "%1" the shown
+// number, "%2" the drawn one.
+inline constexpr char16_t kNumberTakenMessage[] =
+    u"Die Gutachtennummer %1 wurde inzwischen an anderer Stelle vergeben; als nächste wäre %2 frei. Es wurde "
+    u"nichts importiert. Bitte starten Sie den Import erneut.";
+
+// The report columns the mapping fills, by their folded names, and the
+// mapping's value column row by row.
+struct MappedColumns {
+    QHash<QString, QString> columns;            // folded column name -> value without tabs
+    QVector<QPair<qint64, QString>> rowValues;  // FieldMapping ID -> value it shows
+
+    bool has(const QString& column) const { return columns.contains(column.toCaseFolded()); }
+    QString value(const QString& column) const { return columns.value(column.toCaseFolded()); }
+};
+
+// An export read, mapped and converted: everything the write needs, with no
+// question asked and nothing written yet.
+struct PreparedTransfer {
+    TransferValues values;
+    MappedColumns map;
+    // The report number of a new report (the panel's, or the mapped one) and
+    // the one the mapping gives, which an update goes to.
+    QString number;
+    QString mappedNumber;
+    // Every mapped report column with a value, as stored (folded name -> value).
+    QHash<QString, QVariant> converted;
+};
+
+// Where the write goes beyond the report row, as the import's questions decided.
+struct TransferTarget {
+    // The new report's number was proposed from the counter (`LAST_GA_NR` + 1):
+    // the write draws it and stops, changing nothing, when it draws another.
+    bool drawNumber = false;
+    // A report folder to make in the write (the user agreed); empty: none.
+    QString folderName;
+};
+
+// Reads the export of `source`, maps it and converts every value bound for
+// the report. Nullopt, with `outcome` NoFile, NoValues or Refused (after a
+// message naming the column and the value), when the export cannot be taken;
+// nothing is asked and nothing written then.
+std::optional<PreparedTransfer> PrepareTransfer(core::Session& session, ValueSource& source, TransferOutcome& outcome);
+
+// A new report from `prepared`: Exists when its number has a report (nothing
+// asked, nothing written), Refused when the drawn number is another
+// (kNumberTakenMessage), else Created.
+TransferOutcome TransferIntoNewReport(core::Session& session, const PreparedTransfer& prepared,
+                                      const TransferTarget& target, const TransferHooks& hooks);
+
+// The report that the export's mapped number names brought up to date: asks
+// before overwriting (No: Declined), appends the report when there is none;
+// Refused without a mapped number. Columns without a value keep theirs, and
+// the report keeps its invoice number (a report without one gets a new one).
+// Afterwards `gafelder1` is filtered to the report.
+TransferOutcome TransferIntoExistingReport(core::Session& session, const PreparedTransfer& prepared,
+                                           const TransferTarget& target, const TransferHooks& hooks);
+
 // Writes the scratch table and the mapping's value column from `values` in
 // one transaction, as a transfer does before it writes the report; the two
 // components are reopened afterwards.
@@ -143,18 +213,12 @@ void WriteScratchAndMapping(core::Session& session, const TransferValues& values
 // Reads the mapping, writes nothing.
 QString MappedReportNumber(core::Session& session, const TransferValues& values);
 
-// A new report numbered `GlobalPaths.ImportGaNr` from the export of `source`:
-// NoFile when `GlobalPaths.SzfFile` is empty, NoValues, Exists (then nothing
-// is written and nothing asked) or Created. Asks the diminished value and,
-// when the export states none, the replacement value.
+// PrepareTransfer and TransferIntoNewReport: NoFile when
+// `GlobalPaths.SzfFile` is empty, NoValues, Refused, Exists or Created. The
+// number is `GlobalPaths.ImportGaNr` (the mapped one for the XML).
 TransferOutcome ImportDatIntoNewCase(core::Session& session, ValueSource& source, const TransferHooks& hooks);
 
-// Brings the report up to date that the panel chose (`GlobalPaths.ImportGaNr`)
-// or, without one, that the export's mapped `GutachtenNr` names: asks before
-// overwriting an existing report (No: Declined), appends the report when there
-// is none; Refused without any number. Columns without a value keep theirs,
-// and the report keeps its invoice number (a report without one gets a new
-// one). Afterwards `gafelder1` is filtered to the report.
+// PrepareTransfer and TransferIntoExistingReport.
 TransferOutcome ImportDatIntoExistingCase(core::Session& session, ValueSource& source, const TransferHooks& hooks);
 
 // The number `number` with "GA" turned into "RB", put in place of every

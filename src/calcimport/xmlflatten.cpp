@@ -213,6 +213,13 @@ struct Row {
 
 }  // namespace
 
+QString DecodeXmlText(const QByteArray& contents)
+{
+    QByteArray utf8;
+    QByteArray encoding;
+    return toUtf8(contents, utf8, encoding) ? QString::fromUtf8(utf8) : QString();
+}
+
 XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QString& fileName)
 {
     XmlFlattening result;
@@ -225,9 +232,11 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
     }
 
     // Parsed in place, so the error path converts once more to count lines.
+    // The document type is parsed only to be seen and refused: its entities
+    // would otherwise come through as literal "&name;" texts.
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(
+        utf8.data(), size_t(utf8.size()), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     const auto error = [&](ptrdiff_t offset, const QString& what) {
         toUtf8(contents, utf8, encoding);
         result.error = parseError(fileName, utf8, offset, what);
@@ -235,6 +244,10 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
     };
     if (!parsed)
         return error(parsed.offset, describe(parsed.status));
+    for (pugi::xml_node n = document.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype)
+            return error(n.offset_debug(), QStringLiteral("eine Dokumenttyp-Angabe (DOCTYPE), die nicht gelesen wird"));
+    }
     const pugi::xml_node root = document.document_element();
     for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_element)
@@ -254,13 +267,18 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
 
     PathNames paths;
     int path = PathNames::kTop;
+    int depth = 0;  // of `node` below the document element
     pugi::xml_node node = root;
-    // Iterative, so that deep nesting cannot exhaust the stack.
+    // Iterative, so that deep nesting cannot exhaust the stack; and no deeper
+    // than an export goes, since every level makes a longer name.
     for (bool more = true; more;) {
         if (node.type() == pugi::node_element) {
             path = paths.child(path, node.name());
             openRow().path = path;
             if (const pugi::xml_node child = node.first_child()) {
+                if (++depth >= kMaxXmlDepth && child.type() == pugi::node_element)
+                    return error(child.offset_debug(),
+                                 QStringLiteral("mehr als %1 verschachtelte Ebenen").arg(kMaxXmlDepth));
                 node = child;
                 continue;
             }
@@ -279,6 +297,7 @@ XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QStrin
             }
             node = node.parent();
             path = paths.parent(path);
+            --depth;
         }
     }
 

@@ -37,7 +37,16 @@ struct XmlFlattening {
 // The rows of an XML file's contents. The bytes are read in the encoding that
 // the file's byte order mark or XML declaration names (UTF-8 without either;
 // ISO-8859-1 is read as Windows-1252). `fileName` is only used in messages.
-// No DTD is read and no entity beyond the XML ones is expanded.
+// A file with a document type (DOCTYPE, where entities are declared) is
+// refused, and so is one nested deeper than kMaxXmlDepth; the walk is linear
+// in the file.
 XmlFlattening FlattenXmlForImpDatFelder(const QByteArray& contents, const QString& fileName);
+
+// Deeper than any export goes; the .docx layer stops at the same depth.
+inline constexpr int kMaxXmlDepth = 256;
+
+// An XML file's text, decoded as FlattenXmlForImpDatFelder decodes it (empty
+// for an unknown encoding).
+QString DecodeXmlText(const QByteArray& contents);
 
 }  // namespace zav::calcimport

@@ -147,38 +147,19 @@ void offerPhotoCopy(Session& session, const QString& photoFolder)
     progress.setVisible(false);
 }
 
-// Makes the report folder with its three sub-folders and records the number
-// sub-folder in System, under the database's write lock: a `claimed` number
-// (typed in place of the drawn one) is checked to be free and the counter
-// raised to it in the same transaction, so that of two instances only one
-// gets it. On any failure (said to the user) nothing stays: the folders made
-// here are removed again and the counter is not raised. Returns the number
-// sub-folder, or an empty text.
-QString makeReportFolder(Session& session, const QString& folderName, std::optional<int> claimed)
+// Makes the folder `folderName` below the report folder root with its three
+// sub-folders. The folders made are listed in `made` (outermost first) so that
+// they can be removed again; on failure they are removed here and the path
+// that could not be made is returned in `failed`.
+QString makeFolders(Session& session, const QString& folderName, QStringList& made, QString& failed)
 {
-    ui::Dialogs& dialogs = session.dialogs();
     const QString number = folderName.right(6);
     const QString folder = QDir(ReportFoldersRoot(session)).filePath(folderName);
     const QString numberFolder = folder + QStringLiteral("/GA") + number;
-
-    db::Database& db = session.database();
-    db::Transaction transaction(db);
-    const std::optional<CounterRow> counter = lockCounter(db);
-    if (claimed) {
-        if (numberTaken(session, ReportNumber(kReportPrefix, *claimed))) {
-            sayTaken(session, *claimed);
-            return {};
-        }
-        if (counter && counterValue(counter->value) < *claimed)
-            storeCounter(db, counter->id, *claimed);
-    }
-
-    QStringList made;  // the folders this call created, to remove on failure
     auto fail = [&](const QString& path) {
-        for (auto it = made.crbegin(); it != made.crend(); ++it)
-            QDir().rmdir(*it);
-        dialogs.message(QStringLiteral("Das Verzeichnis \"%1\" konnte nicht angelegt werden.").arg(path),
-                        kCreateCaption);
+        RemoveMadeFolders(made);
+        made.clear();
+        failed = path;
         return QString();
     };
     if (!QFileInfo(folder).isDir()) {
@@ -194,40 +175,96 @@ QString makeReportFolder(Session& session, const QString& folderName, std::optio
             return fail(sub);
         made << sub;
     }
-    recordCurrentFolder(session, numberFolder);
-    transaction.commit();
     return numberFolder;
+}
+
+QString folderFailedText(const QString& path)
+{
+    return QStringLiteral("Das Verzeichnis \"%1\" konnte nicht angelegt werden.").arg(path);
+}
+
+// Makes the report folder with its three sub-folders and records the number
+// sub-folder in System, under the database's write lock: a `claimed` number
+// (typed in place of the drawn one) is checked to be free and the counter
+// raised to it in the same transaction, so that of two instances only one
+// gets it. On any failure (said to the user) nothing stays: the folders made
+// here are removed again and the counter is not raised. Returns the number
+// sub-folder, or an empty text.
+QString makeReportFolder(Session& session, const QString& folderName, std::optional<int> claimed)
+{
+    db::Database& db = session.database();
+    db::Transaction transaction(db);
+    const std::optional<CounterRow> counter = lockCounter(db);
+    if (claimed) {
+        if (numberTaken(session, ReportNumber(kReportPrefix, *claimed))) {
+            sayTaken(session, *claimed);
+            return {};
+        }
+        if (counter && counterValue(counter->value) < *claimed)
+            storeCounter(db, counter->id, *claimed);
+    }
+    QStringList made;
+    QString failed;
+    const QString numberFolder = makeFolders(session, folderName, made, failed);
+    if (numberFolder.isEmpty()) {
+        session.dialogs().message(folderFailedText(failed), kCreateCaption);
+        return {};
+    }
+    try {
+        recordCurrentFolder(session, numberFolder);
+        transaction.commit();
+    } catch (...) {
+        RemoveMadeFolders(made);
+        throw;
+    }
+    return numberFolder;
+}
+
+// What follows a report folder made after the question: the file reference
+// to use in the calculation program and the offer to copy photos.
+void afterFolderMade(Session& session, const QString& numberFolder)
+{
+    session.dialogs().message(
+        QStringLiteral("Bitte benutzen Sie bei der DAT-Kalkulation folgendes Aktenzeichen : GA") + numberFolder.right(6),
+        QStringLiteral("Aktenzeichen/Gutachten-Nr. für DAT-Kalkulation"));
+    const QString photoFolder = QFileInfo(numberFolder).path() + QStringLiteral("/Bilder");
+    if (QFileInfo(photoFolder).isDir())
+        offerPhotoCopy(session, photoFolder);
+}
+
+bool refuseFolderName(Session& session, const QString& folderName)
+{
+    if (zav::IsPlainFolderName(folderName))
+        return false;
+    session.dialogs().message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
+                                             "\"/\" oder \"\\\" enthalten.")
+                                  .arg(folderName),
+                              kCreateCaption);
+    return true;
+}
+
+bool askForFolder(Session& session, const QString& folderName)
+{
+    return session.dialogs().message(QStringLiteral("Wollen das neue Gutachten GA") + folderName.right(6)
+                                         + QStringLiteral(" und die zugehörigen Verzeichnisse anlegen?"),
+                                     kCreateCaption, Buttons::YesNo)
+           == Answer::Yes;
 }
 
 // CreateReportDirectories, with the number `claimed` in place of a drawn one
 // (see makeReportFolder).
 QString createReportFolder(Session& session, bool ask, const QString& folderName, std::optional<int> claimed)
 {
-    ui::Dialogs& dialogs = session.dialogs();
-    if (!zav::IsPlainFolderName(folderName)) {
-        dialogs.message(QStringLiteral("Der Verzeichnisname \"%1\" ist ungültig: er darf weder leer sein noch "
-                                       "\"/\" oder \"\\\" enthalten.")
-                            .arg(folderName),
-                        kCreateCaption);
+    if (refuseFolderName(session, folderName) || (ask && !askForFolder(session, folderName)))
         return {};
-    }
-    const QString number = folderName.right(6);
-    if (ask
-        && dialogs.message(QStringLiteral("Wollen das neue Gutachten GA") + number
-                               + QStringLiteral(" und die zugehörigen Verzeichnisse anlegen?"),
-                           kCreateCaption, Buttons::YesNo)
-               != Answer::Yes)
-        return {};
-
     const QString numberFolder = makeReportFolder(session, folderName, claimed);
     if (numberFolder.isEmpty())
         return {};
     // The file reference is told only for a report that now has its folder.
     if (ask)
-        dialogs.message(QStringLiteral("Bitte benutzen Sie bei der DAT-Kalkulation folgendes Aktenzeichen : GA") + number,
-                        QStringLiteral("Aktenzeichen/Gutachten-Nr. für DAT-Kalkulation"));
-    const QString photoFolder = QFileInfo(numberFolder).path() + QStringLiteral("/Bilder");
-    if (QFileInfo(photoFolder).isDir())
+        afterFolderMade(session, numberFolder);
+    else if (const QString photoFolder = QFileInfo(numberFolder).path() + QStringLiteral("/Bilder");
+             QFileInfo(photoFolder).isDir())
         offerPhotoCopy(session, photoFolder);
     return numberFolder;
 }
@@ -347,10 +384,48 @@ QString CreateReportDirectories(Session& session, bool ask, const QString& folde
     return createReportFolder(session, ask, folderName, std::nullopt);
 }
 
-void AutoCreateGAPathes(Session& session, const QString& gaNr)
+QString ReportFolderNameFor(Session& session, const QString& gaNr)
 {
     const QString number = gaNr.startsWith(kReportPrefix) ? gaNr : kReportPrefix + gaNr;
-    CreateReportDirectories(session, true, FolderDatePart(session.now().date()) + u'-' + number);
+    return FolderDatePart(session.now().date()) + u'-' + number;
+}
+
+bool AskForReportFolder(Session& session, const QString& folderName)
+{
+    return !refuseFolderName(session, folderName) && askForFolder(session, folderName);
+}
+
+MadeReportFolder MakeReportFolderInTransaction(Session& session, const QString& folderName)
+{
+    MadeReportFolder result;
+    QString failed;
+    result.numberFolder = makeFolders(session, folderName, result.made, failed);
+    if (result.numberFolder.isEmpty())
+        throw DbError(folderFailedText(failed));
+    try {
+        recordCurrentFolder(session, result.numberFolder);
+    } catch (...) {
+        RemoveMadeFolders(result.made);
+        throw;
+    }
+    return result;
+}
+
+void RemoveMadeFolders(const QStringList& made)
+{
+    // Innermost first; a folder something was put into meanwhile stays.
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
+void AfterReportFolderMade(Session& session, const QString& numberFolder)
+{
+    afterFolderMade(session, numberFolder);
+}
+
+void AutoCreateGAPathes(Session& session, const QString& gaNr)
+{
+    CreateReportDirectories(session, true, ReportFolderNameFor(session, gaNr));
 }
 
 void CallDat(Session& session)

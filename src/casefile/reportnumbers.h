@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace zav::core {
 class Session;
@@ -76,6 +77,31 @@ bool ReleaseReportNumber(core::Session& session, int n);
 // call are removed again and nothing is recorded). An existing folder is used
 // as it is; photos already in "Bilder" are never overwritten.
 QString CreateReportDirectories(core::Session& session, bool ask, const QString& folderName);
+
+// The name of the report folder that a report `gaNr` made today gets
+// ("yyyymmdd-GA000042"; "GA" put in front when `gaNr` does not begin with it).
+QString ReportFolderNameFor(core::Session& session, const QString& gaNr);
+
+// The steps of CreateReportDirectories for work that must make the folder in
+// its own transaction (an import that draws its number there): the question
+// first, the folder inside the transaction, what follows after the commit.
+//
+// AskForReportFolder: the question "Wollen das neue Gutachten GA… anlegen?";
+// a name that is no plain name is refused with its message (false).
+bool AskForReportFolder(core::Session& session, const QString& folderName);
+// The folder `folderName` with its three sub-folders, and the System row
+// "Aktueller Gutachtenpfad", inside the caller's transaction. `made` lists the
+// folders this call created, for RemoveMadeFolders when the transaction fails.
+// Throws DbError when a folder cannot be made (then nothing of it stays).
+struct MadeReportFolder {
+    QString numberFolder;
+    QStringList made;
+};
+MadeReportFolder MakeReportFolderInTransaction(core::Session& session, const QString& folderName);
+// Removes the folders `made` again (innermost first; one that is no longer empty stays).
+void RemoveMadeFolders(const QStringList& made);
+// After the commit: tells the file reference and offers to copy vehicle photos.
+void AfterReportFolderMade(core::Session& session, const QString& numberFolder);
 
 // The report folder of a number its caller drew before ("GA" put in front when
 // it does not begin with it), named by today's date; asks as

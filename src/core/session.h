@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zav::db {
@@ -57,7 +58,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    ui::Dialogs& dialogs() const { return m_dialogs; }
+    ui::Dialogs& dialogs() const { return m_dialogsInstead ? *m_dialogsInstead : m_dialogs; }
+    // Hands out `dialogs` in place of the session's own until called with
+    // nullptr; returns what was handed out instead before. Work that holds
+    // the database's write lock keeps its messages for after the commit so.
+    ui::Dialogs* setDialogsInstead(ui::Dialogs* dialogs) { return std::exchange(m_dialogsInstead, dialogs); }
     ui::Progress& progress() const { return m_progress; }
 
     bool isConnected() const { return m_db != nullptr; }
@@ -130,6 +135,7 @@ private:
     void connectPictureDatabase();
 
     ui::Dialogs& m_dialogs;
+    ui::Dialogs* m_dialogsInstead = nullptr;
     ui::Progress& m_progress;
     // Declared before every table so that the tables go first.
     std::unique_ptr<db::Database> m_db;

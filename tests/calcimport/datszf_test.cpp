@@ -66,7 +66,7 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
         {"every line a comment", "// DATRKADK-START\n//\n", false, {}},
         {"a lone marker", "DATRKADK-START", true, {}},
         {"block and number key", block("WBW", "12500,00") + "KAFH_CCM\t1.598\n", true,
-         {{"WBW", "12500,00"}, {"KAFH_CCM", "\t1,598"}}},
+         {{"WBW", "12500,00"}, {"KAFH_CCM", "\t1.598"}}},
         {"duplicate block key: the later wins", block("WBW", "1") + block("WBW", "2"), true, {{"WBW", "2"}}},
         {"empty block value: the key's own line fills in", "KAFH_KILOWATT\t12.5 kW\n" + block("KAFH_KILOWATT", ""),
          true, {{"KAFH_KILOWATT", "\t12,5kW"}}},
@@ -85,9 +85,12 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
         {"text keys keep blanks and dots",
          "DATRKADK-START\nKAKT_BESCHR\t\"Heckschaden links, Rep. n. Herst.\"\nKAFH_AMTL_KZ_VN\t\"M-AB 123\"\n", true,
          {{"KAKT_BESCHR", "\tHeckschaden links, Rep. n. Herst."}, {"KAFH_AMTL_KZ_VN", "\tM-AB 123"}}},
-        {"number keys lose blanks, point becomes comma",
+        {"number keys lose blanks, a decimal point becomes comma",
          "DATRKADK-START\nKAFZ_VWE_END_LB\t\"12 345.67\"\nKAFZ_EWE_END_LB\t8.000\nKARE_ZUS_LI_AUS\t5.5 mm\n", true,
-         {{"KAFZ_VWE_END_LB", "\t12345,67"}, {"KAFZ_EWE_END_LB", "\t8,000"}, {"KARE_ZUS_LI_AUS", "\t5.5 mm"}}},
+         {{"KAFZ_VWE_END_LB", "\t12345,67"}, {"KAFZ_EWE_END_LB", "\t8.000"}, {"KARE_ZUS_LI_AUS", "\t5.5 mm"}}},
+        {"a thousands dot stays, with or without decimals",
+         "DATRKADK-START\nKAFZ_VWE_END_LB\t\"1.234,50\"\nKAFZ_EWE_END_LB\t-12.500\nKAFH_KILOWATT\t1.234.567,8\n", true,
+         {{"KAFZ_VWE_END_LB", "\t1.234,50"}, {"KAFZ_EWE_END_LB", "\t-12.500"}, {"KAFH_KILOWATT", "\t1.234.567,8"}}},
         {"a key inside a longer key on an earlier line", "DATRKADK-START\nKAFH_CCM_X\t5\nKAFH_CCM\t1598\n", true,
          {{"KAFH_CCM", "_X\t5"}}},
         {"a key brought together by removing the key goes too", "DATRKADK-START\nKAFH_KAFH_CCMCCM\t7\n", true,
@@ -135,7 +138,7 @@ TEST(DatSzf, UnicodeExportsWithByteOrderMarkReadLikeWindows1252Ones)
     utf16le.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const DatSzfResult result = ParseDatSzfFile(utf16le);
     EXPECT_EQ(result.value("KAKT_BESCHR"), "\tTür hinten");
-    EXPECT_EQ(result.value("KAFH_CCM"), "\t1,598");
+    EXPECT_EQ(result.value("KAFH_CCM"), "\t1.598");
 }
 
 namespace {
@@ -159,14 +162,14 @@ TEST(DatCases, ATransferReadsOnlyTheChosenCase)
 {
     // The whole file mixes the cases: the key line of the first, the block of the last.
     const DatSzfResult whole = ParseDatSzfFile(kTwoCases);
-    EXPECT_EQ(whole.value("KAFH_CCM"), "\t1,598");
+    EXPECT_EQ(whole.value("KAFH_CCM"), "\t1.598");
     EXPECT_EQ(whole.value("WBW"), "15000,00");
 
     const DatSzfResult first = ParseDatSzfFile(DatCaseContents(kTwoCases, 0));
-    EXPECT_EQ(first.value("KAFH_CCM"), "\t1,598");
+    EXPECT_EQ(first.value("KAFH_CCM"), "\t1.598");
     EXPECT_EQ(first.value("WBW"), "9000,00");
     const DatSzfResult second = ParseDatSzfFile(DatCaseContents(crlf(kTwoCases), 1));
-    EXPECT_EQ(second.value("KAFH_CCM"), "\t2,998");
+    EXPECT_EQ(second.value("KAFH_CCM"), "\t2.998");
     EXPECT_EQ(second.value("WBW"), "15000,00");
 
     EXPECT_EQ(DatCaseContents(kTwoCases, 1), kTwoCases.mid(kTwoCases.lastIndexOf("DATRKAKT-START")));
@@ -257,7 +260,7 @@ TEST(DatCases, AMultiCaseExportAsTheDatProgramWritesIt)
     EXPECT_EQ(DatCaseNames(szf), QStringList({"GA000041", "GA000042"}));
     const DatSzfResult second = ParseDatSzfFile(DatCaseContents(szf, 1));
     EXPECT_EQ(entryTexts(second),
-              QStringList({"KAFH_AMTL_KZ_VN=\tM-AB 123", "KAFH_CCM=\t2,998", "KAFH_KILOWATT=\t150,0",
+              QStringList({"KAFH_AMTL_KZ_VN=\tM-AB 123", "KAFH_CCM=\t2.998", "KAFH_KILOWATT=\t150,0",
                            "KAFZ_EWE_END_LB=\t8000,00", "KAFZ_VWE_END_LB=\t12500,00",
                            "KAKT_BESCHR=\tFrontschaden, Kühlergrill gebrochen", "KARE_ZUS_LI_AUS=\t5 mm",
                            "KARE_ZUS_RE_AUS=\t6 mm", "Reparaturkosten netto=2.345,67",

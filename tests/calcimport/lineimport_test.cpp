@@ -28,6 +28,11 @@ QByteArray caseText(const char* name, const char* netAmount)
     out += "KAFH_CCM\t1.598\r\nKAFZ_VWE_END_EB\t12345,67\t\tKAFZ_EWE_END_EB\t3500,00\r\n";
     out += "DATRKADK-START\r\nKADK_LNR\t1\r\nKADK_TYP\t2\r\nKADK_BLOCK\t99\r\nKADK_ZEILE\t1\r\n";
     out += QByteArray("KADK_BEZ\t\"Reparaturkosten netto\"\r\nKADK_WERT\t\"") + netAmount + "\"\r\nDATRKADK-ENDE\r\n";
+    // A case named by its report number says so in its result blocks too, as an update needs.
+    if (QByteArray(name).startsWith("GA")) {
+        out += "DATRKADK-START\r\nKADK_LNR\t1\r\nKADK_TYP\t2\r\nKADK_BLOCK\t99\r\nKADK_ZEILE\t1\r\n";
+        out += QByteArray("KADK_BEZ\t\"Gutachtennummer\"\r\nKADK_WERT\t\"") + name + "\"\r\nDATRKADK-ENDE\r\n";
+    }
     return out;
 }
 
@@ -253,7 +258,7 @@ TEST_F(LineImportTest, TheDemoExportImportsThroughTheSeededMapping)
                                    "Amtliches_Kennzeichen_AST=L-SK 2021",
                                    "Anstossbereich=Heckschaden links, Stoßfänger hinten", "Hersteller=Volkswagen",
                                    "Modell=Golf VIII 1.5 TSI", "Fz_Ident_Nr=WVWZZZCDZMW123456",
-                                   "Erstzulassung=14.05.2021", "Hubraum=1,498", "Leistung_KW=110,0",
+                                   "Erstzulassung=14.05.2021", "Hubraum=1.498", "Leistung_KW=110,0",
                                    "Reifenprofil_vl=6", "Reparaturkosten_Netto=3184.2", "Ust=604.99",
                                    "Gesamtbetrag_Brutto=3789.19", "Gesamtbetrag_Brutto_korrigiert=3646.39",
                                    "Wiederbeschaffungswert=21500", "Restwert=14800,00", "Wertminderung=350",

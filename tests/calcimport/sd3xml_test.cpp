@@ -176,14 +176,16 @@ TEST_F(Sd3XmlTest, WithoutAMappedReplacementValueTheUserIsAsked)
 
 TEST_F(Sd3XmlTest, AnXmlNumberWithACommaIsRefusedRatherThanMisread)
 {
-    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
-    try {
-        ImportSd3XmlIntoNewCase(session, write(QStringLiteral("d.xml"), dossier("GA000123", "1.0", "3.456,78")), {});
-        ADD_FAILURE() << "no error";
-    } catch (const zav::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'3.456,78' ist kein gültiger Gleitkommawert."));
-    }
+    // Refused before any question, and the scratch table keeps the last load's rows.
+    dialogs.expectMessage(QStringLiteral("Der Wert \"3.456,78\" für Reparaturkosten_Netto ist keine gültige Zahl. "
+                                         "Die Kalkulation wird nicht importiert."),
+                          QStringLiteral("Importfehler"));
+    const int scratchBefore = cell(QStringLiteral("SELECT COUNT(*) FROM ImpDatFelder")).toInt();
+    EXPECT_EQ(ImportSd3XmlIntoNewCase(session, write(QStringLiteral("d.xml"), dossier("GA000123", "1.0", "3.456,78")), {}),
+              TransferOutcome::Refused);
+    dialogs.verify();
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM gafelder1")).toInt(), 0);
+    EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM ImpDatFelder")).toInt(), scratchBefore);
 }
 
 TEST_F(Sd3XmlTest, AnUnmappedOrInvalidNumberImportsNothing)

@@ -130,6 +130,12 @@ Blocks withClaimant()
     return claimant() + totals();
 }
 
+// An export that names its report, as an update needs.
+Blocks withNumber()
+{
+    return withClaimant() + Blocks{{"Gutachtennummer", "GA000042"}};
+}
+
 const Scenario kScenarios[] = {
     {"NewReportAndCustomer", withClaimant, "12345,67", "", false, wm("250,00"), TransferOutcome::Created,
      [](TransferTest& t) {
@@ -146,7 +152,7 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(s.report("Wertminderung").toDouble(), 250.0);
          EXPECT_GT(s.report("Rechnungsnummer").toInt(), 0);
          EXPECT_EQ(s.report("Anstossbereich").toString(), "Heckschaden links, Stoßfänger hinten");
-         EXPECT_EQ(s.report("Hubraum").toString(), "1,598");
+         EXPECT_EQ(s.report("Hubraum").toString(), "1.598");
          EXPECT_EQ(s.report("Reifenprofil_vl").toInt(), 5);
          // No block names the manufacturer: the mapped column stays NULL.
          EXPECT_TRUE(s.report("Hersteller").isNull());
@@ -179,7 +185,7 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(s.count("Kunden"), 1);
          EXPECT_EQ(s.report("KundenNr").toInt(), 0);
      }},
-    {"ExistingNumberThenYes", withClaimant, "12345,67", kExistingReport, true,
+    {"ExistingNumberThenYes", withNumber, "12345,67", kExistingReport, true,
      [](zav::test::ScriptedDialogs& d) {
          d.expectMessage(overwriteQuestion("GA000042"), kOverwriteCaption, Buttons::YesNo, Answer::Yes);
          d.expectInput(kWmCaption, kWmPrompt, QStringLiteral("100,50"));
@@ -196,7 +202,7 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(s.report("KundenNr").toInt(), s.cell("SELECT KundenNr FROM Kunden").toInt());
          EXPECT_TRUE(s.report("DAT_SZF").toString().startsWith("DATRKAKT-START\nKAKT_AKTENZ\t\"RB000042\""));
      }},
-    {"ExistingNumberThenNo", withClaimant, "12345,67", kExistingReport, true,
+    {"ExistingNumberThenNo", withNumber, "12345,67", kExistingReport, true,
      [](zav::test::ScriptedDialogs& d) {
          d.expectMessage(overwriteQuestion("GA000042"), kOverwriteCaption, Buttons::YesNo, Answer::No);
      },
@@ -280,22 +286,40 @@ TEST_F(TransferTest, APlainCaseNumberKeepsTheStoredExportAsItIs)
               zav::calcimport::DecodeExportText(text));
 }
 
-TEST_F(TransferTest, AFailureAfterTheCustomerInsertLeavesNoCustomerBehind)
+TEST_F(TransferTest, AValueNoColumnCanHoldRefusesTheExportBeforeAnyQuestion)
 {
-    expectValues("0,00");
     Blocks blocks = claimant();
-    blocks.append(QPair<QString, QString>("Reparaturkosten netto", "zwölf Euro"));  // no amount: fails after the customer is written
+    blocks.append(QPair<QString, QString>("Reparaturkosten netto", "zwölf Euro"));
+    dialogs.expectMessage(QStringLiteral("Der Wert \"zwölf Euro\" für Reparaturkosten_Netto ist keine gültige Zahl. "
+                                         "Die Kalkulation wird nicht importiert."),
+                          QStringLiteral("Importfehler"));
     LineFormatSource source(exportText(QStringLiteral("GA000042"), blocks, "12345,67"), QString());
-    try {
-        ImportDatIntoNewCase(session, source, ReportFollowUps());
-        FAIL() << "no conversion error";
-    } catch (const zav::core::ConversionError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'zwölf Euro' ist kein gültiger Gleitkommawert."));
-    }
+    EXPECT_EQ(ImportDatIntoNewCase(session, source, ReportFollowUps()), TransferOutcome::Refused);
+    dialogs.verify();
     EXPECT_EQ(count("Kunden"), 0);
     EXPECT_EQ(count("gafelder1"), 0);
     EXPECT_EQ(count("ImpDatFelder"), 0);
     EXPECT_FALSE(session.database().inTransaction());
+}
+
+TEST_F(TransferTest, AFailureInAFollowUpLeavesNoCustomerReportOrScratchRowsBehind)
+{
+    expectValues("0,00");
+    TransferHooks hooks;
+    hooks.fee = [](zav::core::Session& s) {
+        s.dialogs().message(QStringLiteral("gehalten"), QStringLiteral("Gebühr"));
+        throw zav::db::DbError(QStringLiteral("Gebühr nicht geschrieben"));
+    };
+    // The message the follow-up gave is shown, after the rollback.
+    dialogs.expectMessage(QStringLiteral("gehalten"), QStringLiteral("Gebühr"));
+    LineFormatSource source(exportText(QStringLiteral("GA000042"), withClaimant(), "12345,67"), QString());
+    EXPECT_THROW(ImportDatIntoNewCase(session, source, hooks), zav::db::DbError);
+    dialogs.verify();
+    EXPECT_EQ(count("Kunden"), 0);
+    EXPECT_EQ(count("gafelder1"), 0);
+    EXPECT_EQ(count("ImpDatFelder"), 0);
+    EXPECT_FALSE(session.database().inTransaction());
+    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 0);
 }
 
 TEST_F(TransferTest, AnUpdateWithoutAReportNumberIsRefused)
@@ -336,7 +360,7 @@ TEST_F(TransferTest, ScratchTableAndMappingValuesShowTheExport)
     LineFormatSource source(exportText(QStringLiteral("GA000042"), blocks, "12345,67"), QString());
     ASSERT_EQ(ImportDatIntoNewCase(session, source, {}), TransferOutcome::Created);
     EXPECT_EQ(cell("SELECT Feldwert FROM ImpDatFelder WHERE Feldname = 'Anspruchsteller Vorname'").toString(), "Max");
-    EXPECT_EQ(cell("SELECT Feldwert FROM ImpDatFelder WHERE Feldname = 'KAFH_CCM'").toString(), "\t1,598");
+    EXPECT_EQ(cell("SELECT Feldwert FROM ImpDatFelder WHERE Feldname = 'KAFH_CCM'").toString(), "\t1.598");
     EXPECT_EQ(cell("SELECT DAT_Wert FROM FieldMapping WHERE FeldName = 'Unfallort'").toString(), "Leipzig");
     EXPECT_EQ(report("Unfallort").toString(), "Leipzig");
     EXPECT_EQ(report("Ort_AST").toString(), "Leipzig");
@@ -344,28 +368,37 @@ TEST_F(TransferTest, ScratchTableAndMappingValuesShowTheExport)
     EXPECT_EQ(session.table(QStringLiteral("ImpDatFelder")).recordCount(), count("ImpDatFelder"));
 }
 
-TEST_F(TransferTest, FollowUpsRunAfterTheCommitOnTheNewReport)
+TEST_F(TransferTest, FollowUpsWriteInTheTransactionAndTheirMessagesComeAfterTheCommit)
 {
     expectValues("0,00");
     QStringList calls;
-    auto hook = [&](const char* name) {
-        return [&calls, name](zav::core::Session& s) {
-            EXPECT_FALSE(s.database().inTransaction());
+    auto hook = [&](const char* name, bool inWrite) {
+        return [&calls, name, inWrite](zav::core::Session& s) {
+            EXPECT_EQ(s.database().inTransaction(), inWrite) << name;
             EXPECT_EQ(s.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(), "GA000042");
             calls << QString::fromLatin1(name) + u':' + s.CurrentGutachtenNr;
+            if (inWrite)
+                s.dialogs().message(QString::fromLatin1(name), QStringLiteral("Hinweis"));
         };
     };
-    TransferHooks hooks{hook("fee"), hook("customer"), hook("bidders"), hook("defaults")};
-    LineFormatSource source(exportText(QStringLiteral("GA000042"), withClaimant(), "12345,67"), QString());
+    TransferHooks hooks{hook("fee", true), hook("customer", false), hook("bidders", true), hook("defaults", true)};
+    dialogs.expectMessage(QStringLiteral("fee"), QStringLiteral("Hinweis"))
+        .expectMessage(QStringLiteral("bidders"), QStringLiteral("Hinweis"))
+        .expectMessage(QStringLiteral("defaults"), QStringLiteral("Hinweis"));
+    LineFormatSource source(exportText(QStringLiteral("GA000042"), withNumber(), "12345,67"), QString());
     ASSERT_EQ(ImportDatIntoNewCase(session, source, hooks), TransferOutcome::Created);
-    EXPECT_EQ(calls, QStringList({"fee:GA000042", "customer:GA000042", "bidders:GA000042", "defaults:GA000042"}));
+    dialogs.verify();
+    EXPECT_EQ(calls, QStringList({"fee:GA000042", "bidders:GA000042", "defaults:GA000042", "customer:GA000042"}));
 
     // The update runs no bidders.
     calls.clear();
     dialogs.expectMessage(overwriteQuestion("GA000042"), kOverwriteCaption, Buttons::YesNo, Answer::Yes);
     expectValues("0,00");
+    dialogs.expectMessage(QStringLiteral("fee"), QStringLiteral("Hinweis"))
+        .expectMessage(QStringLiteral("defaults"), QStringLiteral("Hinweis"));
     ASSERT_EQ(ImportDatIntoExistingCase(session, source, hooks), TransferOutcome::Updated);
-    EXPECT_EQ(calls, QStringList({"fee:GA000042", "customer:GA000042", "defaults:GA000042"}));
+    dialogs.verify();
+    EXPECT_EQ(calls, QStringList({"fee:GA000042", "defaults:GA000042", "customer:GA000042"}));
 }
 
 TEST_F(TransferTest, NothingChosenOrNothingReadEndsQuietly)

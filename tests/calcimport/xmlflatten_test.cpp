@@ -127,3 +127,43 @@ TEST(XmlFlatten, ADat3ExportInEitherEncodingGivesTheSameRows)
         EXPECT_EQ(result.rows, expected) << name;
     }
 }
+
+TEST(XmlFlatten, ADocumentTypeOrNestingDeeperThan256LevelsIsRefused)
+{
+    // The depth is counted in elements; text in the deepest allowed one is fine.
+    const auto nested = [](int levels) {
+        QByteArray open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<e>";
+            close += "</e>";
+        }
+        return open + "x" + close;
+    };
+    const XmlFlattening deepest = FlattenXmlForImpDatFelder(nested(256), QStringLiteral("a.xml"));
+    ASSERT_TRUE(deepest.ok()) << deepest.error.toStdString();
+    ASSERT_EQ(deepest.rows.size(), 1);
+    EXPECT_EQ(deepest.rows[0].name.count(QStringLiteral("-e")), 257);
+    EXPECT_EQ(deepest.rows[0].value, "x");
+
+    // 20,000 levels end at once with the message, not in memory and time growing with the square of the depth.
+    for (int levels : {257, 20000}) {
+        EXPECT_EQ(FlattenXmlForImpDatFelder(nested(levels), QStringLiteral("a.xml")).error,
+                  QStringLiteral("Die XML-Datei 'a.xml' ist fehlerhaft: mehr als 256 verschachtelte Ebenen in Zeile 1."))
+            << levels;
+    }
+
+    // Entities declared in a document type would come through as their literal names.
+    const QByteArray withEntities = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"b\">]>\n<r><n>&a;</n></r>";
+    const XmlFlattening refused = FlattenXmlForImpDatFelder(withEntities, QStringLiteral("a.xml"));
+    EXPECT_EQ(refused.error, QStringLiteral("Die XML-Datei 'a.xml' ist fehlerhaft: eine Dokumenttyp-Angabe (DOCTYPE), "
+                                            "die nicht gelesen wird in Zeile 2."));
+    EXPECT_TRUE(refused.rows.isEmpty());
+}
+
+TEST(XmlFlatten, TheTextIsDecodedAsTheReaderDecodesIt)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>Tür GA000123</r>");
+    EXPECT_EQ(DecodeXmlText(utf16le(text)), text);
+    EXPECT_EQ(DecodeXmlText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>T\xfcr</r>"),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Tür</r>"));
+}

@@ -1,0 +1,108 @@
+// Imports one line-format export below "DAT-Export" of a program folder, for
+// the tests of two program instances importing at once and of an import
+// killed in its write:
+//   calcimport_importchild <program folder> <path of ga.mdb> <export> [stop]
+// Chooses the export's first case (a case without a report number, so the
+// number comes from the counter), prints "ready", waits for a line on
+// standard input and starts the import, agreeing to the report folder and
+// declining the photos. A start stopped because another program took the
+// number meanwhile is started again, as the user would. Prints the report
+// number it got. With "stop" the fee step, which runs after the report row
+// is written, prints "written" and waits to be killed.
+#include "calcimport/lineimport.h"
+#include "core/session.h"
+#include "platform/base/error.h"
+#include "platform/db/database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+using zav::ui::Answer;
+using zav::ui::Buttons;
+
+class AnsweringDialogs final : public zav::ui::Dialogs {
+public:
+    Answer message(const QString& text, const QString&, Buttons buttons, zav::ui::Icon) override
+    {
+        last = text;
+        std::cerr << "message: " << text.toStdString() << '\n';
+        if (buttons == Buttons::YesNo)
+            return text.startsWith(QStringLiteral("Wollen das neue Gutachten")) ? Answer::Yes : Answer::No;
+        return Answer::Ok;
+    }
+    QString inputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    void error(const QString& text) override { std::cerr << "error: " << text.toStdString() << '\n'; }
+
+    QString last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::cerr << "usage: calcimport_importchild <program folder> <ga.mdb> <export> [stop]\n";
+        return 2;
+    }
+    const bool stop = argc > 4 && std::string(argv[4]) == "stop";
+    try {
+        AnsweringDialogs dialogs;
+        zav::ui::NoProgress progress;
+        zav::core::Session session(dialogs, progress);
+        session.AppDir = QString::fromLocal8Bit(argv[1]);
+        session.BaseDir = session.AppDir;
+        session.MainDbFile = QString::fromLocal8Bit(argv[2]);
+        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
+        session.GlobalPaths.PicDbDir = session.DbDir;
+        session.ConnectDatabase();
+
+        zav::calcimport::TransferHooks hooks;
+        if (stop) {
+            hooks.fee = [](zav::core::Session&) {
+                std::cout << "written" << std::endl;
+                QThread::sleep(60);
+            };
+        }
+        zav::calcimport::LineImport import(session, hooks);
+        if (!import.open(false) || import.chooseExport(QString::fromLocal8Bit(argv[3])).isEmpty())
+            throw std::runtime_error("export not found");
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!import.chooseCase(0))
+                throw std::runtime_error("case not chosen");
+            const auto outcome = import.start();
+            if (outcome == zav::calcimport::TransferOutcome::Created) {
+                std::cout << session.CurrentGutachtenNr.toStdString() << std::endl;
+                return 0;
+            }
+            if (outcome != zav::calcimport::TransferOutcome::Refused
+                || !dialogs.last.startsWith(QStringLiteral("Die Gutachtennummer")))
+                throw std::runtime_error("import ended with " + std::to_string(int(outcome)));
+        }
+        throw std::runtime_error("no number after 20 starts");
+    } catch (const zav::Error& e) {
+        std::cerr << e.message().toStdString() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (const zav::ui::SessionExit& e) {
+        std::cerr << "program ended with " << e.code() << '\n';
+        return 1;
+    }
+}
