@@ -17,6 +17,7 @@
 #include "calcimport/calcimportpages.h"
 #include "casefile/casefilepages.h"
 #include "casefile/reportnumbers.h"
+#include "casefile/reportselection.h"
 #include "core/moduleconfig.h"
 #include "core/session.h"
 #include "core/systemstore.h"
@@ -123,7 +124,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     m_session->UserInputBoxInstance = m_inputBox.get();
     m_secretStore = std::make_unique<secrets::KeychainStore>();
     m_session->secrets.store = m_secretStore.get();
-    searchPanel = new QuickSearchPanel(*m_session, *m_dialogs, centralWidget());
+    searchPanel = new QuickSearchPanel(
+        *m_session, *m_dialogs, [this] { casefile::FilterCustomerOfReport(*m_session); }, centralWidget());
     m_statusRow->insertWidget(0, searchPanel);
 
     // Key preview: every key press of this window passes here before the
