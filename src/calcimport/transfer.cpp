@@ -8,6 +8,7 @@
 #include "casefile/reportselection.h"
 #include "casefile/residualvalue.h"
 #include "casefile/vehicleassessment.h"
+#include "core/currentreport.h"
 #include "core/filehelpers.h"
 #include "core/invoicenumber.h"
 #include "core/money.h"
@@ -545,8 +546,7 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         session.progress().setPosition(50);
         writeReport(session, mode, reportWrites(session, p, number, existing, customer, answers), existing, number);
 
-        session.CurrentGutachtenNr = number;
-        session.CurrentKundenNr = customer;
+        core::SetCurrentReport(session, number, customer);
         runHook(hooks.fee, session);
         if (mode == Mode::New)
             runHook(hooks.presetBidders, session);
@@ -554,8 +554,7 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         transaction.commit();
     } catch (...) {
         casefile::RemoveMadeFolders(madeFolders);
-        session.CurrentGutachtenNr = numberBefore;
-        session.CurrentKundenNr = customerBefore;
+        core::SetCurrentReport(session, numberBefore, customerBefore);
         // The components must not keep rows the rollback took back.
         if (reports.state() != db::Table::State::Browse)
             reports.cancel();

@@ -1,6 +1,7 @@
-#include "app/workshoppage.h"
+#include "casefile/workshoppage.h"
+#include "casefile/reportselection.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
 #include "core/session.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-using zav::app::PageHooks;
+using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
-using zav::app::WorkshopPage;
+using zav::casefile::WorkshopPage;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -47,10 +48,11 @@ protected:
         page = new WorkshopPage(session, dialogs, &email, &host);
         page->registerHooks(hooks);
         layout->addWidget(page);
-        panel = new QuickSearchPanel(session, dialogs, &host);
+        panel = new QuickSearchPanel(
+            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
-        for (const PageHooks::SearchGrid& grid : hooks.searchGrids())
+        for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())
             panel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
         session.UserInputBoxInstance = &box;
         host.show();
@@ -73,7 +75,7 @@ protected:
 
     QWidget host;
     QWidget email;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     WorkshopPage* page = nullptr;
     QuickSearchPanel* panel = nullptr;
     UserInputDialog box{dialogs, [this](const QString& name) { return name == host.objectName() ? &host : nullptr; }};
