@@ -3,6 +3,7 @@
 #include "documents/mergedocument.h"
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
 
@@ -41,6 +42,16 @@ protected:
                     "VALUES ('GA000123', '2026-03-02', '2026-03-09', 'Herr', 'Jürgen', 'O''Brien', 'Weißdornweg 3', "
                     "'04107', 'Leipzig', 'L-AB 123', 'Volkswagen', 'Golf VIII', 'Allianz', 'S-4711', '01.03.2026', "
                     "4321.5, 12500, 'Maria', 'Schäfer')");
+            // A new base has no text profile: the office's own, for the first three marker tables.
+            db.exec("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)");
+            db.exec("INSERT INTO Texte_GA (id_Profile, name, TTyp, Aktiv, Beschreibung, text) VALUES "
+                    "(1, 'Textbaustein1', 'Textbaustein', 1, 'Auftrag', 'Der Unterzeichner wurde am <<Auftrag_vom>> "
+                    "von <<gafelder1.Vorname_AG>> <<gafelder1.Nachname_AG>> beauftragt, den Schaden am Fahrzeug mit "
+                    "dem amtlichen Kennzeichen <<Amtliches_Kennzeichen_AST>> festzustellen.'), "
+                    "(1, 'Textbaustein2', 'Textbaustein', 1, 'Besichtigung', 'Das Fahrzeug wurde in unbeschädigtem "
+                    "Umfeld bei Tageslicht besichtigt.'), "
+                    "(1, 'Textbaustein3', 'Textbaustein', 1, 'Hinweis', 'Dieses Gutachten wurde nach bestem Wissen "
+                    "und Gewissen erstellt. <<uni.Firma>>, <<uni.Ort>>.')");
         }
         session.ConnectDatabase();
     }
@@ -98,7 +109,8 @@ protected:
         EXPECT_EQ(footer[2][2], "info@sv-berger.example");
 
         const QJsonArray tables = read["body"]["tables"].toArray();
-        ASSERT_EQ(tables.size(), 4);
+        // The marker tables of the blocks 1 to 9, then the photos.
+        ASSERT_EQ(tables.size(), 10);
         EXPECT_EQ(test::tableTexts(tables[0])[1][0],
                   "Auftrag\n\nDer Unterzeichner wurde am 02.03.2026 von Maria Schäfer beauftragt, den Schaden am "
                   "Fahrzeug mit dem amtlichen Kennzeichen L-AB 123 festzustellen.\n\n");
@@ -106,7 +118,9 @@ protected:
         EXPECT_EQ(test::tableTexts(tables[2])[1][0],
                   "Hinweis\n\nDieses Gutachten wurde nach bestem Wissen und Gewissen erstellt. "
                   "Kfz-Sachverständigenbüro Berger, Leipzig.\n\n");
-        EXPECT_EQ(test::tableTexts(tables[3])[0][0], "Lichtbilder");
+        for (int empty = 3; empty < 9; ++empty)
+            EXPECT_EQ(test::tableTexts(tables[empty])[1][0], "") << empty;
+        EXPECT_EQ(test::tableTexts(tables[9])[0][0], "Lichtbilder");
     }
 
     test::GermanLocale locale;
@@ -118,6 +132,28 @@ TEST_F(ReportDocumentTest, ShippedReportTemplateIsFilledWithRowLogoFooterAndText
 {
     const QString report = makeReport("Vorlage-QEP-Standard-Reparaturfall.docx");
     expectFilled(test::readBack(report), true);
+}
+
+// The demo's standard profile: every block in its table of the shipped
+// report, in place and without a message, its markers expanded.
+TEST_F(ReportDocumentTest, TheDemoProfileFillsEveryMarkerTableOfTheReport)
+{
+    session.database().exec("DELETE FROM Texte_GA");
+    session.database().exec("DELETE FROM GA_Text_Profile");
+    db::seedDemoRows(session.database());
+    const QJsonObject read = test::readBack(makeReport("Vorlage-QEP-Standard-Reparaturfall.docx"));
+    const QJsonArray tables = read["body"]["tables"].toArray();
+    ASSERT_EQ(tables.size(), 10);
+    const char* headings[] = {"Vorbemerkung",  "Auftrag",       "Besichtigung", "Fahrzeugbeschreibung", "Schadenbeschreibung",
+                              "Reparaturweg", "Wertminderung", "Restwert",     "Schlussbemerkung"};
+    for (int i = 0; i < 9; ++i) {
+        const QList<QStringList> rows = test::tableTexts(tables[i]);
+        EXPECT_EQ(rows[0][0], QStringLiteral("Textbaustein%1").arg(i + 1));
+        EXPECT_TRUE(rows[1][0].startsWith(QString::fromUtf8(headings[i]) + "\n\n")) << rows[1][0].toStdString();
+        EXPECT_FALSE(rows[1][0].contains("<<")) << rows[1][0].toStdString();
+    }
+    EXPECT_TRUE(test::tableTexts(tables[0])[1][0].contains("Jürgen O'Brien"));
+    EXPECT_TRUE(test::tableTexts(tables[8])[1][0].endsWith("Kfz-Sachverständigenbüro Berger, Leipzig\n\n"));
 }
 
 // The same template after LibreOffice saved it, and the filled document as
