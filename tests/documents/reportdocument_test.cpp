@@ -4,6 +4,7 @@
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
 #include "support/sessionfixture.h"
+#include "reportfixture.h"
 #include "wordfixture.h"
 
 #include "../platform/docx/docxtestsupport.h"
@@ -19,32 +20,8 @@ using namespace zav::documents;
 
 namespace {
 
-class ReportDocumentTest : public test::SessionFixture {
+class ReportDocumentTest : public test::ReportFixture {
 protected:
-    void SetUp() override
-    {
-        templates = QDir(base.root()).filePath("template");
-        QDir().mkpath(templates);
-        for (const QString& name : QDir(ZAV_TEMPLATE_DIR).entryList({"*.docx"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(name), QDir(templates).filePath(name)));
-        QFile logo(QDir(templates).filePath("Firmenlogo.jpg"));
-        ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
-        logo.write(test::makePicture(300, 100, 150));
-        logo.close();
-        {
-            db::Database db(base.mainDb());
-            db.exec("UPDATE System SET WertMemo = 'Firmenlogo.jpg' WHERE Feld = 'UserDocLogo'");
-            db.exec("INSERT INTO gafelder1 (GutachtenNr, Auftrag_vom, Druckdatum, Anrede_Anspruchsteller_AST, "
-                    "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, "
-                    "Ort_AST, Amtliches_Kennzeichen_AST, Hersteller, Typ, Versicherung, Schadennummer, "
-                    "Ereignis_vom_Unfalltag, Gesamtbetrag_Brutto, Wiederbeschaffungswert, Vorname_AG, Nachname_AG) "
-                    "VALUES ('GA000123', '2026-03-02', '2026-03-09', 'Herr', 'Jürgen', 'O''Brien', 'Weißdornweg 3', "
-                    "'04107', 'Leipzig', 'L-AB 123', 'Volkswagen', 'Golf VIII', 'Allianz', 'S-4711', '01.03.2026', "
-                    "4321.5, 12500, 'Maria', 'Schäfer')");
-        }
-        session.ConnectDatabase();
-    }
-
     // The report document from the automatic repair-case template `templateName`,
     // filled as the report generator does it.
     QString makeReport(const QString& templateName)
@@ -109,8 +86,6 @@ protected:
         EXPECT_EQ(test::tableTexts(tables[3])[0][0], "Lichtbilder");
     }
 
-    test::GermanLocale locale;
-    QString templates;
 };
 
 // The shipped report template, filled for a report, read back by python-docx.
