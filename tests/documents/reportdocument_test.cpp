@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "support/sessionfixture.h"
+#include "reportfixture.h"
 #include "wordfixture.h"
 
 #include "../platform/docx/docxtestsupport.h"
@@ -20,42 +21,8 @@ using namespace zav::documents;
 
 namespace {
 
-class ReportDocumentTest : public test::SessionFixture {
+class ReportDocumentTest : public test::ReportFixture {
 protected:
-    void SetUp() override
-    {
-        templates = QDir(base.root()).filePath("template");
-        QDir().mkpath(templates);
-        for (const QString& name : QDir(ZAV_TEMPLATE_DIR).entryList({"*.docx"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(name), QDir(templates).filePath(name)));
-        QFile logo(QDir(templates).filePath("Firmenlogo.jpg"));
-        ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
-        logo.write(test::makePicture(300, 100, 150));
-        logo.close();
-        {
-            db::Database db(base.mainDb());
-            db.exec("UPDATE System SET WertMemo = 'Firmenlogo.jpg' WHERE Feld = 'UserDocLogo'");
-            db.exec("INSERT INTO gafelder1 (GutachtenNr, Auftrag_vom, Druckdatum, Anrede_Anspruchsteller_AST, "
-                    "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, "
-                    "Ort_AST, Amtliches_Kennzeichen_AST, Hersteller, Typ, Versicherung, Schadennummer, "
-                    "Ereignis_vom_Unfalltag, Gesamtbetrag_Brutto, Wiederbeschaffungswert, Vorname_AG, Nachname_AG) "
-                    "VALUES ('GA000123', '2026-03-02', '2026-03-09', 'Herr', 'Jürgen', 'O''Brien', 'Weißdornweg 3', "
-                    "'04107', 'Leipzig', 'L-AB 123', 'Volkswagen', 'Golf VIII', 'Allianz', 'S-4711', '01.03.2026', "
-                    "4321.5, 12500, 'Maria', 'Schäfer')");
-            // A new base has no text profile: the office's own, for the first three marker tables.
-            db.exec("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)");
-            db.exec("INSERT INTO Texte_GA (id_Profile, name, TTyp, Aktiv, Beschreibung, text) VALUES "
-                    "(1, 'Textbaustein1', 'Textbaustein', 1, 'Auftrag', 'Der Unterzeichner wurde am <<Auftrag_vom>> "
-                    "von <<gafelder1.Vorname_AG>> <<gafelder1.Nachname_AG>> beauftragt, den Schaden am Fahrzeug mit "
-                    "dem amtlichen Kennzeichen <<Amtliches_Kennzeichen_AST>> festzustellen.'), "
-                    "(1, 'Textbaustein2', 'Textbaustein', 1, 'Besichtigung', 'Das Fahrzeug wurde in unbeschädigtem "
-                    "Umfeld bei Tageslicht besichtigt.'), "
-                    "(1, 'Textbaustein3', 'Textbaustein', 1, 'Hinweis', 'Dieses Gutachten wurde nach bestem Wissen "
-                    "und Gewissen erstellt. <<uni.Firma>>, <<uni.Ort>>.')");
-        }
-        session.ConnectDatabase();
-    }
-
     // The report document from the automatic repair-case template `templateName`,
     // filled as the report generator does it.
     QString makeReport(const QString& templateName)
@@ -123,8 +90,6 @@ protected:
         EXPECT_EQ(test::tableTexts(tables[9])[0][0], "Lichtbilder");
     }
 
-    test::GermanLocale locale;
-    QString templates;
 };
 
 // The shipped report template, filled for a report, read back by python-docx.
