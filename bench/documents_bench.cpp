@@ -102,6 +102,13 @@ void buildFixture()
                 "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST, Versicherung, "
                 "Schadennummer, Ereignis_vom_Unfalltag) VALUES ('GA000123', '2026-03-09', 'Herr', 'Jürgen', "
                 "'O''Brien', 'L-AB 123', 'Allianz', 'S-4711', '01.03.2026')");
+        // A new base has no text profile; the letter carries three blocks with markers.
+        db.exec("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)");
+        for (int i = 1; i <= 3; ++i)
+            db.exec("INSERT INTO Texte_GA (id_Profile, name, TTyp, Aktiv, Beschreibung, text) "
+                    "VALUES (1, ?, 'Textbaustein', 1, 'Abschnitt', 'Schaden an <<Amtliches_Kennzeichen_AST>>, "
+                    "<<uni.Firma>>, <<uni.Ort>>.')",
+                    {QStringLiteral("Textbaustein%1").arg(i)});
         for (int i = 0; i < 10; ++i)
             db.exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
                     "ImageFileExtension, Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000123', ?)",

@@ -31,6 +31,7 @@
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "app/statuspage.h"
+#include "documents/documentpages.h"
 #include "documents/pdfwriter.h"
 #include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     qApp->installEventFilter(this);
 
     addPageBuilder(BuildSettlementHistoryPages);
+    addPageBuilder(documents::BuildDocumentPages);
     ChooseBranchAndYear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "documents/markerinsertion.h"
 #include "documents/templatemap.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -101,11 +102,8 @@ void FooterLinesPage::TabSheet35Show()
 void FooterLinesPage::Button14Click()
 {
     const QModelIndex index = DBGrid49->currentIndex();
-    if (!index.isValid() || index.column() == 0 || !m_rows->hasCurrentRow())
-        return;
-    const QString field = index.column() == 1 ? QStringLiteral("WertText") : QStringLiteral("Beschreibung");
-    const QString text = m_rows->value(field).toString() + ComboBox2->currentText() + u' ';
-    m_rows->editRecord({{field, text}});
+    if (index.isValid())
+        AppendFooterValue(*m_rows, m_model->fieldName(index.column()), ComboBox2->currentText());
 }
 
 }  // namespace zav::documents

@@ -62,6 +62,7 @@ QString NextTextBlockName(db::Database& db)
 TextProfiles::TextProfiles(Session& session)
     : m_session(session), m_blocks(std::make_unique<Table>(session.database(), kBlocks))
 {
+    m_session.addPageTable(m_blocks.get());
     m_blocks->open();
 }
 

@@ -7,6 +7,8 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/tempbase.h"
+#include "support/twoprograms.h"
 
 #include <QSqlQuery>
 
@@ -357,6 +359,39 @@ TEST_F(TextProfilesTest, TwelveBlocksFiveDeletedThroughThePageTheNextIsThirteen)
     dialogs.verify();
     EXPECT_EQ(profiles->CurrentBlockName(), "Textbaustein13");
     EXPECT_EQ(profiles->blocks().recordCount(), 8);
+}
+
+TEST(TextBlockNumbers, TwoProgramsAddingAtOnceNeverTakeTheSameName)
+{
+    test::TempBase base;
+    {
+        db::Database db(base.mainDb());
+        db.exec("DELETE FROM Texte_GA");
+        db.exec("DELETE FROM GA_Text_Profile");
+        db.exec("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)");
+    }
+    constexpr int kEach = 25;
+    const QList<QList<QByteArray>> printed =
+        test::RunTwoAtOnce(QStringLiteral(ZAV_ADDTEXTBLOCKS_EXE), {base.mainDb(), QString::number(kEach)});
+    ASSERT_EQ(printed.size(), 2);
+    QStringList all;
+    for (const QList<QByteArray>& lines : printed) {
+        ASSERT_EQ(lines.size(), kEach);
+        for (const QByteArray& line : lines)
+            all << QString::fromUtf8(line);
+    }
+    QStringList expected;
+    for (int n = 1; n <= 2 * kEach; ++n)
+        expected << QStringLiteral("Textbaustein%1").arg(n);
+    all.sort();
+    expected.sort();
+    EXPECT_EQ(all, expected);
+
+    db::Database db(base.mainDb());
+    QSqlQuery q = db.exec("SELECT count(DISTINCT name), count(*) FROM Texte_GA");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2 * kEach);
+    EXPECT_EQ(q.value(1).toInt(), 2 * kEach);
 }
 
 TEST(InsertMarkerAtCursor, PutsTheMarkerAtTheCursorAndKeepsTheSelectionBehindIt)
