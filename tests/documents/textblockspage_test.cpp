@@ -186,7 +186,7 @@ public:
         return ui::findTabPage(const_cast<QTabWidget*>(&m_tabs), name);
     }
     QWidget* window() const override { return const_cast<QTabWidget*>(&m_tabs); }
-    QWidget* waitNotice() const override { return nullptr; }
+    QPushButton* waitNotice() const override { return nullptr; }
 
 private:
     core::Session& m_session;
