@@ -74,9 +74,7 @@ Table& TextProfiles::blocks() const { return *m_blocks; }
 
 int TextProfiles::standardId() const
 {
-    QSqlQuery q = m_session.database().exec(
-        QStringLiteral("SELECT ID FROM GA_Text_Profile WHERE Standard_Profile = 1 ORDER BY rowid LIMIT 1"));
-    return q.next() ? q.value(0).toInt() : 0;
+    return std::max(GetStandardProfileId(m_session), 0);
 }
 
 bool TextProfiles::currentIsStandard() const

@@ -1,5 +1,6 @@
 #include "documents/textblockspage.h"
 
+#include "core/inputbox.h"
 #include "documents/documentpages.h"
 #include "documents/textblocks.h"
 #include "documents/textprofiles.h"
@@ -131,6 +132,26 @@ TEST_F(TextBlocksPageTest, EinfuegenPutsTheChosenFieldAtTheCursorAndStoresIt)
     page->DBMemo26->moveCursor(QTextCursor::End);
     QTest::mouseClick(page->Button6, Qt::LeftButton);
     EXPECT_EQ(stored("Textbaustein1"), "Ort:  <<Ort_AST>> ");
+}
+
+// "Ändern" hands the heading box of the current block to the program's input box.
+TEST_F(TextBlocksPageTest, AendernShowsTheHeadingBoxOfTheCurrentBlock)
+{
+    struct RecordingBox final : core::InputBoxHost {
+        void ShowInputBox(const core::InputBoxRequest& request, QObject* callerButton) override
+        {
+            shown << request.caption + u'|' + request.target->value("name").toString();
+            caller = callerButton;
+        }
+        QStringList shown;
+        QObject* caller = nullptr;
+    } box;
+    session.UserInputBoxInstance = &box;
+    clickRow(page->DBG_TextBlock, 1);
+    QTest::mouseClick(page->BBT_ChangeTextBlockDesc, Qt::LeftButton);
+    session.UserInputBoxInstance = nullptr;
+    EXPECT_EQ(box.shown, QStringList{"Überschrift Textbaustein ändern|Textbaustein2"});
+    EXPECT_EQ(box.caller, page->BBT_ChangeTextBlockDesc);
 }
 
 // Typed into the memo, stored when the user moves on, shown again, and set
