@@ -31,6 +31,8 @@
 #include "core/session.h"
 #include "app/shutdown.h"
 #include "app/statuspage.h"
+#include "documents/documentpages.h"
+#include "documents/labeldocument.h"
 #include "documents/pdfwriter.h"
 #include "casefile/reportnumbers.h"
 #include "core/systemstore.h"
@@ -141,6 +143,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     qApp->installEventFilter(this);
 
     addPageBuilder(BuildSettlementHistoryPages);
+    addPageBuilder(documents::BuildDocumentPages);
     ChooseBranchAndYear();
 }
 
@@ -419,6 +422,10 @@ void MainWindow::buildPages()
         residualValuePage->setPhotoEditor(photoEditor);
     for (const ui::PageBuilder& build : m_pageBuilders)
         build(*m_pageHost, m_hooks);
+    // "Export" on the status page makes the documents' statement letter.
+    m_statementLetters = std::make_unique<documents::StatementLetterMaker>(*m_desktop);
+    if (auto* status = findChild<StatusPage*>())
+        status->setStatementMaker(m_statementLetters.get());
     for (const ui::PageHooks::SearchGrid& grid : m_hooks.searchGrids())
         searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
 

@@ -17,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
+namespace zav::documents {
+class StatementLetterMaker;
+}
+
 namespace zav::billing {
 class FeeTablePage;
 }
@@ -225,6 +229,7 @@ private:
     ui::PageHooks m_hooks;
     std::vector<ui::PageBuilder> m_pageBuilders;
     std::unique_ptr<ui::PageHost> m_pageHost;
+    std::unique_ptr<documents::StatementLetterMaker> m_statementLetters;  // the status page's "Export"
     QStringList m_missingStartTargets;
 };
 

@@ -60,8 +60,8 @@ public:
     void registerHooks(ui::PageHooks& hooks);
     // The user's choices in `combo` (the report's `CB_Status`) change the settlement state.
     void watchStatusCombo(QComboBox* combo);
-    // What makes the statement letter; until one is set a stand-in says that
-    // none can be made, and no event is stamped.
+    // What makes the statement letter (the documents' letter of its label, set
+    // by the window's wiring); without one "Export" makes nothing.
     void setStatementMaker(casefile::StatementDocumentMaker* maker);
     // Shows the report's insurer name in the insurance page's search edit
     // after the addressee "Versicherung" was looked up.
@@ -117,7 +117,6 @@ private:
     shell::Desktop& m_desktop;
     std::unique_ptr<db::Table> m_history;
     std::unique_ptr<db::Table> m_documents;
-    std::unique_ptr<casefile::StatementDocumentMaker> m_standIn;
     casefile::StatementDocumentMaker* m_maker = nullptr;
     QComboBox* m_statusCombo = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/historypage.h"
 #include "platform/ui/pagehooks.h"
 #include "app/statuspage.h"
+#include "documents/labeldocument.h"
 
 #include "casefile/reportrecord.h"
 #include "casefile/settlementhistory.h"
@@ -229,7 +230,7 @@ TEST_F(HistoryPagesTest, DoneCellAsksAndCannotBeFlippedInTheGrid)
     EXPECT_EQ(ids(overview->events()), (QList<int>{1, 3, 5}));
 }
 
-TEST_F(HistoryPagesTest, StatementControlsAddressAndStandIn)
+TEST_F(HistoryPagesTest, StatementControlsAddressAndTheLetterOfItsLabel)
 {
     chooseReport("GA000002");
     choose(statusPage->CB_RegulierungDocType, 2);
@@ -248,10 +249,13 @@ TEST_F(HistoryPagesTest, StatementControlsAddressAndStandIn)
     choose(statusPage->CB_toAdressEvent, 3);
     EXPECT_EQ(statusPage->LB_AdressTo->text(), "Autohaus Nord\n  \n\n Hamburg");
 
-    // Until the document generator exists nothing is made and nothing stamped.
-    dialogs.expectMessage("Das Dokument \"Standard-Stellungnahme1\" kann in dieser Version noch nicht erstellt werden.",
-                          "Stellungnahme");
+    // The statement letter of its label: without its template file nothing is made and nothing stamped.
+    zav::documents::StatementLetterMaker letters(desktop);
+    statusPage->setStatementMaker(&letters);
+    const QString templateFile = QDir(session.layout().templateFolder()).filePath("Vorlage-QEP-Standard-Stellungnahme.docx");
+    dialogs.expectMessage("Die Word-Vorlage wurde nicht gefunden...", templateFile);
     statusPage->BBT_Stellungnahme->click();
+    dialogs.verify();
     EXPECT_EQ(count("SELECT count(*) FROM Regulierungsverlauf WHERE Typ = 'Stellungnahme' AND "
                     "GutachtenNr = 'GA000002'"),
               0);

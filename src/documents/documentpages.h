@@ -1,0 +1,18 @@
+#pragma once
+
+// The page builder of the documents: the template choice on the customer
+// list (into its place `PN_WordTemplate` on `TBS_Kundenliste`) and the page
+// "Fusszeilen" of the Word configuration (`PC_WinConf` on `TBS_Word`), with
+// their start-up fills (`ComboBox1`: the template labels, `ComboBox2`: the
+// company values).
+
+namespace zav::ui {
+class PageHost;
+class PageHooks;
+}
+
+namespace zav::documents {
+
+void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks);
+
+}  // namespace zav::documents
