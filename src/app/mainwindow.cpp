@@ -132,11 +132,11 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
 
     // One builder per subsystem, in the order their pages and hooks come.
     addPageBuilder(casefile::BuildCaseFilePages);
+    addPageBuilder(documents::BuildDocumentPages);
     addPageBuilder(mail::BuildMailPages);
     addPageBuilder(calcimport::BuildCalcImportPages);
     addPageBuilder(billing::BuildBillingPages);
     addPageBuilder(photos::BuildPhotoPages);
-    addPageBuilder(documents::BuildDocumentPages);
     addPageBuilder(BuildResidualValuePage);
     ChooseBranchAndYear();
 }

@@ -1,8 +1,11 @@
 #include "documentpages.h"
 
+#include "documents/footerlinespage.h"
+#include "documents/templatechoicepanel.h"
 #include "documents/textblockspage.h"
 #include "platform/ui/pagehost.h"
 
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QTabWidget>
 
@@ -25,12 +28,31 @@ QTabWidget* textPages(QWidget* texts)
 
 void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
-    QWidget* texts = host.page(QStringLiteral("TBS_Texte"));
-    if (!texts)
-        return;
-    auto* textBlocks = new TextBlocksPage(host.session(), host.dialogs());
-    textBlocks->registerHooks(hooks);
-    textPages(texts)->addTab(textBlocks, QStringLiteral("Text-Bausteine"));
+    core::Session& session = host.session();
+    ui::Dialogs& dialogs = host.dialogs();
+
+    if (QWidget* customers = host.page(QStringLiteral("TBS_Kundenliste"))) {
+        if (auto* place = customers->findChild<QWidget*>(QStringLiteral("PN_WordTemplate"))) {
+            auto* layout = place->layout() ? place->layout() : new QHBoxLayout(place);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new TemplateChoicePanel(session, dialogs, place));
+            hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
+        }
+    }
+
+    if (QWidget* word = host.page(QStringLiteral("TBS_Word"))) {
+        if (auto* pages = word->findChild<QTabWidget*>(QStringLiteral("PC_WinConf"))) {
+            auto* footer = new FooterLinesPage(session, dialogs);
+            pages->addTab(footer, QStringLiteral("Fusszeilen"));
+            hooks.fillOnStart(QStringLiteral("ComboBox2"), ui::StartList::CompanyValues);
+        }
+    }
+
+    if (QWidget* texts = host.page(QStringLiteral("TBS_Texte"))) {
+        auto* textBlocks = new TextBlocksPage(session, dialogs);
+        textBlocks->registerHooks(hooks);
+        textPages(texts)->addTab(textBlocks, QStringLiteral("Text-Bausteine"));
+    }
 }
 
 }  // namespace zav::documents

@@ -1,7 +1,10 @@
+#include "documents/documentpages.h"
 #include "documents/footerlinespage.h"
 #include "documents/templatechoicepanel.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/pagehost.h"
+#include "support/recordingdesktop.h"
 #include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
@@ -12,7 +15,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +112,58 @@ TEST_F(DocumentPagesTest, FooterCellsInNumberOrderWithTheirDrawingAndCompanyValu
     page.hide();
     page.show();
     EXPECT_TRUE(page.Image_Fusszeile->pixmap().isNull());
+}
+
+// The two tab pages the builder builds into, as the window has them.
+class TwoPagesHost final : public ui::PageHost {
+public:
+    TwoPagesHost(core::Session& session, ui::Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+    {
+        customers->setObjectName("TBS_Kundenliste");
+        auto* place = new QWidget(customers);
+        place->setObjectName("PN_WordTemplate");
+        word->setObjectName("TBS_Word");
+        auto* pages = new QTabWidget(word);
+        pages->setObjectName("PC_WinConf");
+        pages->addTab(new QWidget, "Word Benutzer-Vorlagen");
+        tabs.addTab(customers, "Kunden");
+        tabs.addTab(word, "Word");
+    }
+    core::Session& session() const override { return m_session; }
+    ui::Dialogs& dialogs() const override { return m_dialogs; }
+    shell::Desktop& desktop() const override { return m_desktop; }
+    QWidget* page(const QString& name) const override
+    {
+        return name == "TBS_Kundenliste" ? customers : name == "TBS_Word" ? word : nullptr;
+    }
+    QWidget* window() const override { return const_cast<QTabWidget*>(&tabs); }
+    QPushButton* waitNotice() const override { return nullptr; }
+
+    QTabWidget tabs;
+    QWidget* customers = new QWidget;
+    QWidget* word = new QWidget;
+
+private:
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    mutable test::RecordingDesktop m_desktop;
+};
+
+TEST_F(DocumentPagesTest, TheBuilderPlacesTheTemplateChoiceAndTheFooterPageWithTheirFills)
+{
+    TwoPagesHost host(session, dialogs);
+    ui::PageHooks hooks;
+    BuildDocumentPages(host, hooks);
+    EXPECT_NE(host.customers->findChild<QCheckBox*>("CB_Auto_Vorlage"), nullptr);
+    EXPECT_NE(host.customers->findChild<QComboBox*>("ComboBox1"), nullptr);
+    auto* pages = host.word->findChild<QTabWidget*>("PC_WinConf");
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1), "Fusszeilen");
+    EXPECT_EQ(pages->widget(1)->objectName(), "TabSheet35");
+    QStringList fills;
+    for (const ui::PageHooks::Fill& fill : hooks.fills())
+        fills << fill.target;
+    EXPECT_EQ(fills, (QStringList{"ComboBox1", "ComboBox2"}));
 }
 
 }  // namespace
