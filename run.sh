@@ -14,7 +14,7 @@ cmake --install build --prefix "$app" >/dev/null
 # An existing base folder is never touched: only a missing DB folder gets a demo branch.
 if [ ! -d "$app/DB" ]; then
   year="$(date +%Y)"
-  "$app/zav-setup" "$app" Demo "$year"
+  "$app/zav-setup" --demo "$app" Demo "$year"
   # The demo's documents carry the sample logo (a database folder's logo.jpg).
   if [ -f "$app/template/logo.jpg" ]; then cp "$app/template/logo.jpg" "$app/DB/Demo/$year/logo.jpg"; fi
   # The demo calculation export, in the export folder the seed names.

@@ -39,8 +39,9 @@ double median(std::vector<double> v);
 // Runs `sql` on `h`; throws as check() does.
 void exec(sqlite3* h, const char* sql);
 
-// Dialogs that answer Ok and the defaults; errors, and with `echo` every
-// message, go to stderr so a benchmark that stops says why.
+// Dialogs that answer Ok and the defaults (a save dialog `saveAnswer`);
+// errors, and with `echo` every message, go to stderr so a benchmark that
+// stops says why.
 class SilentDialogs final : public ui::Dialogs {
 public:
     explicit SilentDialogs(bool echo = false) : m_echo(echo) {}
@@ -55,9 +56,11 @@ public:
     std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return saveAnswer; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     void error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+
+    QString saveAnswer;
 
 private:
     bool m_echo;

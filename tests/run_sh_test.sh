@@ -20,7 +20,8 @@ if [ "$1" = --install ]; then
     shift
   done
   mkdir -p "$prefix"
-  printf '#!/bin/sh\nmkdir -p "$1/DB"\n' >"$prefix/zav-setup"
+  # The demo folder is made with the demo's sample rows.
+  printf '#!/bin/sh\n[ "$1" = --demo ] || exit 3\nmkdir -p "$2/DB"\n' >"$prefix/zav-setup"
   printf '#!/bin/sh\nexit 0\n' >"$prefix/zav"
   chmod +x "$prefix/zav-setup" "$prefix/zav"
 fi

@@ -93,6 +93,19 @@ ButtonFunctionsPanel::ButtonFunctionsPanel(Session& session, QTabWidget* PageCon
     ui::connectGuarded(CheckBox11, &QCheckBox::clicked, this, dialogs, [this] { CheckBox11Click(); });
     for (QCheckBox* box : {CB_TBS_WordAutoTemplate, CheckBox22})
         ui::connectGuarded(box, &QCheckBox::clicked, this, dialogs, [this] { CB_TBS_WordAutoTemplateClick(); });
+    // The Word generators read these ticks from the session, and untick the
+    // photo step themselves where a template has no place for photos.
+    ui::connectGuarded(CB_PicImport, &QCheckBox::toggled, this, dialogs,
+                       [this](bool on) { m_session.documents.PicImport = on; });
+    ui::connectGuarded(CB_CalcImport, &QCheckBox::toggled, this, dialogs,
+                       [this](bool on) { m_session.documents.CalcImport = on; });
+}
+
+void ButtonFunctionsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CB_PicImport->setChecked(m_session.documents.PicImport);
+    CB_CalcImport->setChecked(m_session.documents.CalcImport);
 }
 
 void ButtonFunctionsPanel::SetButtonsConfig(const QString& key)

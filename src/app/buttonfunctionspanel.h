@@ -53,6 +53,10 @@ public:
     QCheckBox* CB_TBS_WordAutoTemplate = nullptr;
     QCheckBox* CheckBox22 = nullptr;
 
+protected:
+    // The Word options as the session holds them: a generator may have unticked one.
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // `EN_CB_CTR1`: the payments grid of the customer list is to be shown
     // (expanded) or hidden.

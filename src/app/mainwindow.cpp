@@ -16,6 +16,7 @@
 #include "billing/billingpages.h"
 #include "calcimport/calcimportpages.h"
 #include "casefile/casefilepages.h"
+#include "documents/documentpages.h"
 #include "casefile/reportnumbers.h"
 #include "casefile/reportselection.h"
 #include "core/moduleconfig.h"
@@ -134,6 +135,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
 
     // One builder per subsystem, in the order their pages and hooks come.
     addPageBuilder(casefile::BuildCaseFilePages);
+    addPageBuilder(documents::BuildDocumentPages);
     addPageBuilder(mail::BuildMailPages);
     addPageBuilder(calcimport::BuildCalcImportPages);
     addPageBuilder(billing::BuildBillingPages);

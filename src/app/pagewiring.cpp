@@ -8,7 +8,9 @@
 #include "calcimport/sd3importpanel.h"
 #include "calcimport/transfer.h"
 #include "casefile/customerlistpage.h"
+#include "casefile/statuspage.h"
 #include "casefile/workshoppage.h"
+#include "documents/labeldocument.h"
 #include "mail/mailpage.h"
 #include "photos/documentarchivepage.h"
 #include "photos/photoeditorwindow.h"
@@ -96,6 +98,9 @@ void WirePages(ui::PageHost& host, AdminPage& admin)
     }
     wireCalculationImport(host, admin);
     buildSd3Import(host);
+    // "Export" on the status page makes the documents' statement letter.
+    if (auto* status = built<casefile::StatusPage>(host))
+        status->setStatementMaker(std::make_unique<documents::StatementLetterMaker>(host.desktop()));
 }
 
 }  // namespace zav::app

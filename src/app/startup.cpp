@@ -7,6 +7,7 @@
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
+#include "documents/templatemap.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -153,15 +154,6 @@ QString BuildStamp()
            + QStringLiteral(".");
 }
 
-QMap<QString, QString> GetWordTemplateMap(Session& session)
-{
-    Table& uni = session.system();
-    SetFilterAndCount(uni, SystemKey(QStringLiteral("Word-Vorlage"), QStringLiteral("Word-Template")));
-    const QMap<QString, QString> map = DatasetToMap(uni, QStringLiteral("Label"), QStringLiteral("WertText"));
-    ClearFilterAndCount(uni);
-    return map;
-}
-
 namespace {
 
 // The steps after the connect, from building the pages to the emptied
@@ -185,7 +177,7 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
 
     view.readSystemTypList();
     view.centreImportPanels();
-    view.setWordTemplates(GetWordTemplateMap(session).keys());
+    view.setWordTemplates(documents::GetWordTemplateMap(session).keys());
     view.setBuildStamp(BuildStamp());
 
     CreateFirstUser(session);

@@ -65,11 +65,6 @@ QStringList NameValueItems(const QStringList& texts);
 // "Build from Mmm dd yyyy, hh:mm:ss." with the date and time of this build.
 QString BuildStamp();
 
-// The configured Word templates: `Label` -> `WertText` of the System rows
-// Feld 'Word-Vorlage', Typ 'Word-Template' (a later row wins). Leaves `uni`
-// unfiltered.
-QMap<QString, QString> GetWordTemplateMap(Session& session);
-
 // The steps of the start-up that touch the main window, in the order
 // StartSession calls them.
 class StartupView {

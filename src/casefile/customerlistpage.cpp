@@ -60,9 +60,9 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     BitBtn25 = ui::MakeButton("BitBtn25", QString(), this, QStringLiteral("Suche"));
     BitBtn25->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     BitBtn12 = ui::MakeButton("BitBtn12", QStringLiteral("Filter aus"), this);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(180);
+    // The Word template choice: the documents' page builder puts it here.
+    PN_WordTemplate = new QWidget(this);
+    PN_WordTemplate->setObjectName(QStringLiteral("PN_WordTemplate"));
 
     Label106 = ui::MakePlainLabel(QStringLiteral("Kunden"), this, "Label106");
     DBGrid1 = ui::MakeRowGrid("DBGrid1", this, false);
@@ -113,7 +113,7 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     buttons->addWidget(BitBtn25);
     buttons->addWidget(BitBtn12);
     buttons->addStretch(1);
-    buttons->addWidget(ComboBox1);
+    buttons->addWidget(PN_WordTemplate);
 
     auto* reportHead = new QHBoxLayout;
     reportHead->addWidget(Label107);
@@ -160,7 +160,6 @@ CustomerListPage::~CustomerListPage() = default;
 void CustomerListPage::registerHooks()
 {
     m_hooks.fillOnStart(QStringLiteral("CB_Status"), ui::StartList::ReportStates);
-    m_hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
     m_hooks.addSearchGrid(DBGrid1);
     m_hooks.addSearchGrid(DBGrid2);
 }

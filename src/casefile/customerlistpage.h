@@ -38,7 +38,7 @@ public:
     CustomerListPage(core::Session& session, ui::Dialogs& dialogs, ui::PageHooks& hooks, QWidget* parent = nullptr);
     ~CustomerListPage() override;
 
-    // The start-up fills (`CB_Status`, `ComboBox1`) and the quick-search grids.
+    // The start-up fill (`CB_Status`) and the quick-search grids.
     void registerHooks();
 
     // The handlers, as the user triggers them.
@@ -73,7 +73,7 @@ public:
     QPushButton* BT_NewGA = nullptr;
     QPushButton* BBT_DeleteCustomer = nullptr;
     QPushButton* DeleteCurrentGA = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // the Word template choice
+    QWidget* PN_WordTemplate = nullptr;  // the place of the Word template choice
     // On the report tab; owned by this page until the main window places it.
     QComboBox* CB_Status = nullptr;
 

@@ -30,18 +30,6 @@ namespace zav::casefile {
 
 namespace {
 
-// Until the document generators make the statement letter: says so, makes nothing.
-class StatementStandIn final : public casefile::StatementDocumentMaker {
-public:
-    int CallWordClick(core::Session& session, const QString&, const QString& templateLabel) override
-    {
-        session.dialogs().message(QStringLiteral("Das Dokument \"") + templateLabel
-                                      + QStringLiteral("\" kann in dieser Version noch nicht erstellt werden."),
-                                  QStringLiteral("Stellungnahme"));
-        return 0;
-    }
-};
-
 // The text part of a name-value item ("2=Stellungnahme"); empty for none.
 QString itemText(const QComboBox* combo)
 {
@@ -60,11 +48,9 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
       m_dialogs(dialogs),
       m_desktop(desktop),
       m_history(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable)),
-      m_documents(std::make_unique<db::Table>(session.database(), casefile::kHistoryDocumentTable)),
-      m_standIn(std::make_unique<StatementStandIn>())
+      m_documents(std::make_unique<db::Table>(session.database(), casefile::kHistoryDocumentTable))
 {
     setObjectName(QStringLiteral("StatusPage"));
-    m_maker = m_standIn.get();
     m_session.addPageTable(m_history.get());
     m_session.addPageTable(m_documents.get());
     // Nothing is shown until a report is chosen.
@@ -208,9 +194,9 @@ void StatusPage::watchStatusCombo(QComboBox* combo)
     ui::connectGuarded(combo, &QComboBox::activated, this, m_dialogs, [this] { CB_StatusChange(); });
 }
 
-void StatusPage::setStatementMaker(casefile::StatementDocumentMaker* maker)
+void StatusPage::setStatementMaker(std::unique_ptr<casefile::StatementDocumentMaker> maker)
 {
-    m_maker = maker ? maker : m_standIn.get();
+    m_maker = std::move(maker);
 }
 
 QString StatusPage::eventType() const
@@ -290,7 +276,8 @@ void StatusPage::StatusDocOpenClick()
 void StatusPage::BBT_StellungnahmeClick()
 {
     Panel_AdressTo->hide();
-    casefile::ExportStatement(m_session, *m_history, LB_AdressTo->text(), *m_maker);
+    if (m_maker)
+        casefile::ExportStatement(m_session, *m_history, LB_AdressTo->text(), *m_maker);
 }
 
 void StatusPage::CB_StatusChange()

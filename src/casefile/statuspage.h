@@ -58,9 +58,9 @@ public:
     void registerHooks(ui::PageHooks& hooks);
     // The user's choices in `combo` (the report's `CB_Status`) change the settlement state.
     void watchStatusCombo(QComboBox* combo);
-    // What makes the statement letter; until one is set a stand-in says that
-    // none can be made, and no event is stamped.
-    void setStatementMaker(casefile::StatementDocumentMaker* maker);
+    // What makes the statement letter (the documents' letter of its label, set
+    // by the window's wiring); without one "Export" makes nothing.
+    void setStatementMaker(std::unique_ptr<casefile::StatementDocumentMaker> maker);
     // Shows the report's insurer name in the insurance page's search edit
     // after the addressee "Versicherung" was looked up.
     std::function<void(const QString&)> showInsurerSearch;
@@ -115,8 +115,7 @@ private:
     shell::Desktop& m_desktop;
     std::unique_ptr<db::Table> m_history;
     std::unique_ptr<db::Table> m_documents;
-    std::unique_ptr<casefile::StatementDocumentMaker> m_standIn;
-    casefile::StatementDocumentMaker* m_maker = nullptr;
+    std::unique_ptr<casefile::StatementDocumentMaker> m_maker;
     QComboBox* m_statusCombo = nullptr;
 };
 

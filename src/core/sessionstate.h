@@ -17,6 +17,16 @@ namespace zav::core {
 struct DocumentState {
     QStringList DocumentCategories;
     QString WordUpdateFlags;  // one '0'/'1' per entry of DocumentCategories
+    // The steps of the Word generators ticked on the administration page:
+    // photo pages ("Bilder", `CB_PicImport`) and the calculation text
+    // ("Kalkulation", `CB_CalcImport`). A generator unticks the photo step
+    // where a template has no place for photos.
+    bool PicImport = false;
+    bool CalcImport = false;
+    // The template choice of the customer list: "Auto-Vorlage"
+    // (`CB_Auto_Vorlage`) and the user template's label chosen in `ComboBox1`.
+    bool AutoTemplate = true;
+    QString ChosenTemplateLabel;
 };
 
 // The quick search of the grids.

@@ -105,7 +105,7 @@ private:
 
 }  // namespace
 
-QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year)
+QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year, SeedRows rows)
 {
     if (baseDir.trimmed().isEmpty())
         throw DbError(QStringLiteral("Es wurde kein Basisordner angegeben."));
@@ -142,6 +142,8 @@ QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, cons
     QString pictureName;
     {
         db::Database main(stagedMain);
+        if (rows == SeedRows::Demo)
+            db::seedDemoRows(main);
         db::Table system(main, QStringLiteral("System"));
         system.open();
         const PictureSeries series = ReadPictureSeries(system);

@@ -14,6 +14,9 @@ namespace zav::core {
 // that has its own ga.mdb, a branch database beside year folders, a file where
 // a folder is to be, and any database that exists already. Returns the
 // database folder. Throws DbError with a German message.
-QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year = {});
+// `SeedRows::Demo` adds the demo's sample rows (seed/demo) to the main database.
+enum class SeedRows { Standard, Demo };
+QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, const QString& year = {},
+                             SeedRows rows = SeedRows::Standard);
 
 }  // namespace zav::core

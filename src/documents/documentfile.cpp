@@ -7,6 +7,7 @@
 #include "core/systemstore.h"
 #include "platform/base/plainname.h"
 #include "platform/db/table.h"
+#include "platform/docx/document.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,42 @@ QString settingValue(Session& session, const QString& feld, const QString& label
     return core::GetSystemText(session.system(),
                                Filter::eq(QStringLiteral("Feld"), feld) && Filter::eq(QStringLiteral("Label"), label),
                                QStringLiteral("WertText"));
+}
+
+// Why a Word file cannot be opened; empty when it opens.
+QString openFailure(const QString& path)
+{
+    try {
+        docx::Document::open(path);
+        return {};
+    } catch (const docx::DocxError& error) {
+        return error.message();
+    }
+}
+
+// False, after a message naming the template, when an existing template file
+// cannot be opened: nothing is copied from it. A missing file is left to the
+// caller's own message.
+bool templateUsable(Session& session, const QString& templatePath)
+{
+    if (!QFileInfo(templatePath).isFile())
+        return true;
+    const QString failure = openFailure(templatePath);
+    if (failure.isEmpty())
+        return true;
+    session.dialogs().message(QStringLiteral("Die Word-Vorlage kann nicht verwendet werden: ") + failure,
+                              QStringLiteral("Word-Vorlage"));
+    return false;
+}
+
+// Moves a document that cannot be opened aside ("<name>.defekt", numbered when
+// that exists), so that a new one can take its name. False when it cannot.
+bool moveAside(const QString& path)
+{
+    QString target = path + QStringLiteral(".defekt");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".defekt") + QString::number(n);
+    return QFile::rename(path, target);
 }
 
 enum class Copied { Made, Existed, Failed };
@@ -128,7 +165,25 @@ QString existingReportDocument(Session& session)
         report.post();
     }
     const QString wordFile = report.value(QStringLiteral("WordDatei")).toString();
-    return !wordFile.isEmpty() && QFileInfo(wordFile).isFile() ? wordFile : QString();
+    if (wordFile.isEmpty() || !QFileInfo(wordFile).isFile())
+        return {};
+    const QString failure = openFailure(wordFile);
+    if (failure.isEmpty())
+        return wordFile;
+    ui::Dialogs& dialogs = session.dialogs();
+    if (dialogs.message(QStringLiteral("Das Gutachten-Dokument kann nicht geöffnet werden: ") + failure
+                            + QStringLiteral("\nSoll es neu aus der Vorlage erstellt werden? Die bisherige Datei "
+                                             "bleibt als \".defekt\" erhalten."),
+                        QStringLiteral("Word-Dokument"), ui::Buttons::YesNo, ui::Icon::Question)
+        != ui::Answer::Yes)
+        return wordFile;
+    if (!moveAside(wordFile)) {
+        dialogs.message(QStringLiteral("Die Datei ") + wordFile
+                            + QStringLiteral(" kann nicht umbenannt werden; das Dokument wird nicht neu erstellt."),
+                        QStringLiteral("Fehler"));
+        return wordFile;
+    }
+    return {};
 }
 
 // Copies the report document's template to the chosen path and records it in
@@ -172,7 +227,7 @@ QString ChooseReportTemplate(Session& session, const TemplateChoice& choice)
             value = settingValue(session, QStringLiteral("Word-Vorlage"), choice.chosenLabel);
         }
         const std::optional<QString> templatePath = templateFileOf(session, value.isEmpty() ? fallback : value);
-        if (!templatePath)
+        if (!templatePath || !templateUsable(session, *templatePath))
             return {};
         const QString folder = core::GetCurrentCaseFolder(session);
         const QString chosen = session.dialogs().saveFile(
@@ -185,8 +240,15 @@ QString ChooseReportTemplate(Session& session, const TemplateChoice& choice)
     return document;
 }
 
-QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice)
+TemplateChoice CurrentTemplateChoice(Session& session)
 {
+    return {session.documents.AutoTemplate, session.documents.ChosenTemplateLabel};
+}
+
+QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice, bool* copied)
+{
+    if (copied)
+        *copied = false;
     core::FillGaFelderDruck(session);
     if (!haveReport(session))
         return {};
@@ -217,12 +279,16 @@ QString ChooseAutoTemplate(Session& session, const QString& label, const Templat
         dialogs.message(QStringLiteral("Die Word-Vorlage wurde nicht gefunden..."), templatePath);
         return {};
     }
+    if (!templateUsable(session, templatePath))
+        return {};
     const QString chosen = dialogs.saveFile(
         kReportTitle, QDir(core::GetCurrentCaseFolder(session)).filePath(proposed), kDocumentFilter);
     if (chosen.isEmpty())
         return {};
     switch (copyTemplate(session, templatePath, chosen)) {
     case Copied::Made:
+        if (copied)
+            *copied = true;
         dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
         dialogs.message(templatePath, kSourceCaption);
         break;
@@ -259,6 +325,8 @@ QString PrepareDocFromTemplate(Session& session, const QString& templateFile, co
                             *templatePath);
             return {};
         }
+        if (!templateUsable(session, *templatePath))
+            return {};
         const QString folder = core::GetCurrentCaseFolder(session);
         const QString chosen = dialogs.saveFile(
             QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei"),
@@ -282,6 +350,8 @@ QString CallMsWord(Session& session, shell::Desktop& desktop)
     QString document = existingReportDocument(session);
     if (document.isEmpty()) {
         const QString templatePath = QDir(session.layout().templateFolder()).filePath(kTestTemplate);
+        if (!templateUsable(session, templatePath))
+            return {};
         const QString chosen = session.dialogs().saveFile(
             QStringLiteral("Bitte wählen Sie das Verzeichnis zum anlegen der Word-Datei    "),
             QDir(report.value(QStringLiteral("InitialDir")).toString())

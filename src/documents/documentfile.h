@@ -9,7 +9,9 @@
 //
 // Templates are named by the file name of their `System` setting (the folder
 // part of a stored path is dropped); a name that would leave the folder is
-// refused with a message. A new document is always a copy that never replaces
+// refused with a message, and so is a template that cannot be opened as a
+// Word document (damaged, password-protected, old .doc): it is checked before
+// anything is copied, and the message names the template. A new document is always a copy that never replaces
 // a file: a chosen file that exists stays as it is and becomes the document;
 // any other failed copy is reported and gives no document.
 
@@ -30,6 +32,9 @@ struct TemplateChoice {
     bool autoTemplate = true;
     QString chosenLabel;
 };
+
+// The choice as the customer list left it (`session.documents`).
+TemplateChoice CurrentTemplateChoice(core::Session& session);
 
 // The label of a template-list entry "2=Gutachten kurz" at position 2: the
 // entry without every "2=" in it.
@@ -52,7 +57,10 @@ inline const QString kInvoiceSuffix = QStringLiteral("-Rechnung.docx");
 inline const QString kDocumentFilter = QStringLiteral("Auswahl Verzeichnis (*.docx)");
 
 // The report document (`GutachtenNr` + ".docx"), kept in `WordDatei`: an
-// existing `WordDatei` file is returned without a dialog; otherwise the
+// existing `WordDatei` file is returned without a dialog (one that cannot be
+// opened is named with the question whether to make the document again from
+// the template; yes moves it aside to "<name>.defekt" and goes on as without
+// it); otherwise the
 // template by the total-loss flag (`Totalschaden`) or the chosen label, with
 // the fallbacks above, is copied to the place the user picks, and the path is
 // stored in `WordDatei`. Sets an empty `Druckdatum` to today and posts it.
@@ -60,8 +68,10 @@ QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choic
 
 // A document named `GutachtenNr` + "-" + label + ".docx" from the automatic
 // template of `label` (or the chosen user template when "Auto-Vorlage" is
-// off). `WordDatei` is not changed.
-QString ChooseAutoTemplate(core::Session& session, const QString& label, const TemplateChoice& choice);
+// off). `WordDatei` is not changed. `copied`, when given, tells whether the
+// file is a new copy of the template (rather than a file that existed).
+QString ChooseAutoTemplate(core::Session& session, const QString& label, const TemplateChoice& choice,
+                           bool* copied = nullptr);
 
 // A document `GutachtenNr` + suffix ("RepBest.docx", "-RWA.docx") from the
 // template file `templateFile` of the template folder; an existing one beside

@@ -15,14 +15,18 @@ using db::Filter;
 
 namespace {
 
-// Enough for any real text; stops a value that brings back its own marker.
+// Enough for any real text; stops a value that brings back its own marker,
+// and one that brings it back twice (which doubles the text each pass) once
+// the text has grown past any real one.
 constexpr int kMaxLookups = 1000;
+constexpr qsizetype kMaxGrowth = 100000;
 
 QString expand(const QString& text, const QString& open, const QString& close,
                const std::function<QString(const QString&)>& valueOf)
 {
     QString result = text;
-    for (int lookups = 0; lookups < kMaxLookups; ++lookups) {
+    const qsizetype maxSize = text.size() + kMaxGrowth;
+    for (int lookups = 0; lookups < kMaxLookups && result.size() <= maxSize; ++lookups) {
         const qsizetype start = result.indexOf(open);
         if (start < 0)
             break;

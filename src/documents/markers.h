@@ -24,8 +24,9 @@ namespace zav::documents {
 // with their letter case; columns do not. Values are rendered by
 // GetFieldAccType. Each marker is looked up once and all its occurrences
 // replaced, then the text is searched again from its start, so a value that
-// holds a marker is expanded in turn; after 1000 lookups the expansion stops
-// and returns the text as it stands (a value holding its own marker). An
+// holds a marker is expanded in turn; after 1000 lookups, or once the text
+// has grown by 100,000 characters, the expansion stops and returns the text as
+// it stands (a value holding its own marker). An
 // unknown column throws DbError; an opening "<<" without ">>" ends the
 // expansion there. Does not move the tables' current rows.
 QString ExpandMarkers(core::Session& session, const QString& text);

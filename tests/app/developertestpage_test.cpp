@@ -219,10 +219,9 @@ TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplat
 {
     const QString templates = QDir(base.root()).filePath("template");
     QDir().mkpath(templates);
+    // The shipped test template: a template is checked to open before it is copied.
     QFile tpl(QDir(templates).filePath("GA20110726-612-201100127.docx"));
-    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
-    tpl.write("Vorlage");
-    tpl.close();
+    ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath("GA20110726-612-201100127.docx"), tpl.fileName()));
     zav::test::RecordingDesktop desktop;
     QWidget wordHost;
     new QVBoxLayout(&wordHost);

@@ -679,6 +679,14 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
         EXPECT_TRUE(items[i].startsWith(QString::number(i) + u'=')) << items[i].toStdString();
     EXPECT_EQ(templates->currentIndex(), 0);
     EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
+    // The text-block page stands in the text pages, its field list filled.
+    QWidget* textBlocks = window->page(QStringLiteral("TBS_TextBlock"));
+    ASSERT_NE(textBlocks, nullptr);
+    EXPECT_TRUE(window->page(QStringLiteral("TBS_Texte"))->isAncestorOf(textBlocks));
+    auto* fields = textBlocks->findChild<QComboBox*>(QStringLiteral("CB_gaFelderTB"));
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(fields->itemText(0), QStringLiteral("Nr"));
+    EXPECT_EQ(fields->itemText(1), QStringLiteral("GutachtenNr"));
 }
 
 TEST_F(MainWindowTest, TheAdminOptionShowsOrHidesThePaymentsGrid)

@@ -229,7 +229,18 @@ TEST_F(HistoryPagesTest, DoneCellAsksAndCannotBeFlippedInTheGrid)
     EXPECT_EQ(ids(overview->events()), (QList<int>{1, 3, 5}));
 }
 
-TEST_F(HistoryPagesTest, StatementControlsAddressAndStandIn)
+// A statement letter that the user cancelled.
+class NotMade final : public zav::casefile::StatementDocumentMaker {
+public:
+    int CallWordClick(zav::core::Session&, const QString&, const QString& templateLabel) override
+    {
+        labels << templateLabel;
+        return -1;
+    }
+    QStringList labels;
+};
+
+TEST_F(HistoryPagesTest, StatementControlsAddressAndTheLetterOfItsLabel)
 {
     chooseReport("GA000002");
     choose(statusPage->CB_RegulierungDocType, 2);
@@ -248,10 +259,13 @@ TEST_F(HistoryPagesTest, StatementControlsAddressAndStandIn)
     choose(statusPage->CB_toAdressEvent, 3);
     EXPECT_EQ(statusPage->LB_AdressTo->text(), "Autohaus Nord\n  \n\n Hamburg");
 
-    // Until the document generator exists nothing is made and nothing stamped.
-    dialogs.expectMessage("Das Dokument \"Standard-Stellungnahme1\" kann in dieser Version noch nicht erstellt werden.",
-                          "Stellungnahme");
+    // Without a maker nothing happens; a letter not made stamps nothing.
     statusPage->BBT_Stellungnahme->click();
+    auto maker = std::make_unique<NotMade>();
+    NotMade* asked = maker.get();
+    statusPage->setStatementMaker(std::move(maker));
+    statusPage->BBT_Stellungnahme->click();
+    EXPECT_EQ(asked->labels, QStringList{"Standard-Stellungnahme1"});
     EXPECT_EQ(count("SELECT count(*) FROM Regulierungsverlauf WHERE Typ = 'Stellungnahme' AND "
                     "GutachtenNr = 'GA000002'"),
               0);

@@ -43,6 +43,31 @@ TEST(SetUp, SetUpMakesTheFolderTreeAndRefusesToOverwrite)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+// Only the demo folder comes with a standard text profile; an office's own
+// base starts without one.
+TEST(SetUp, OnlyTheDemoGetsTheSampleTextProfile)
+{
+    QTemporaryDir dir;
+    const auto profiles = [](const QString& dbDir) {
+        Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT p.Profil_Name, group_concat(t.name || ':' || t.Beschreibung, ' ') FROM GA_Text_Profile p "
+            "LEFT JOIN (SELECT * FROM Texte_GA WHERE Aktiv = 1 ORDER BY rowid) t ON t.id_Profile = p.ID "
+            "WHERE p.Standard_Profile = 1 GROUP BY p.ID"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QStringLiteral(" = ") + q.value(1).toString();
+        return rows;
+    };
+    EXPECT_EQ(profiles(zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Filiale"))), QStringList());
+    EXPECT_EQ(profiles(zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Demo"), QStringLiteral("2026"),
+                                                       zav::core::SeedRows::Demo)),
+              QStringList(QStringLiteral(
+                  "Haftpflicht = Textbaustein1:Vorbemerkung Textbaustein2:Auftrag Textbaustein3:Besichtigung "
+                  "Textbaustein4:Fahrzeugbeschreibung Textbaustein5:Schadenbeschreibung Textbaustein6:Reparaturweg "
+                  "Textbaustein7:Wertminderung Textbaustein8:Restwert Textbaustein9:Schlussbemerkung")));
+}
+
 TEST(SetUp, BranchAndYearAreOneFolderNameEach)
 {
     QTemporaryDir dir;

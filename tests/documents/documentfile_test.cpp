@@ -33,7 +33,7 @@ protected:
         // Each template tells by its content which one was copied.
         for (const char* name : {"Vorlage-QEP-Standard-Reparaturfall.docx", "Vorlage-QEP-Standard-Totalschaden.docx",
                                  "Gutachten-TS.docx", "Gutachten kurz.docx", "Brief.docx", "RepBest-Vorlage.docx"})
-            zav::test::WriteFile(QDir(templates).filePath(name), name);
+            zav::test::writeDocx(QDir(templates).filePath(name), zav::test::para(name));
         caseFolder = QDir(base.root()).filePath("GA/2026-03-05 GA000123");
         QDir().mkpath(caseFolder);
         {
@@ -120,7 +120,7 @@ TEST_F(DocumentFileTest, ReportTemplateChoice)
         dialogs.verify();
         if (c.copied) {
             EXPECT_EQ(document, target);
-            EXPECT_EQ(contentOf(target), QByteArray(c.copied));
+            EXPECT_EQ(contentOf(target), contentOf(tpl(c.copied)));
             EXPECT_EQ(wordDatei(), target);
             EXPECT_EQ(dialogs.shown().last().kind, test::ShownDialog::Kind::Message);
             EXPECT_EQ(mergeRows(), 1);
@@ -134,11 +134,12 @@ TEST_F(DocumentFileTest, ReportTemplateChoice)
 TEST_F(DocumentFileTest, AnExistingWordDateiIsTheDocumentWithoutAnyDialog)
 {
     const QString existing = QDir(base.root()).filePath("vorhanden.docx");
-    zav::test::WriteFile(existing, "alt");
+    zav::test::writeDocx(existing, zav::test::para("alt"));
+    const QByteArray before = contentOf(existing);
     setReport("WordDatei", existing);
     EXPECT_EQ(ChooseReportTemplate(session, {}), existing);
     EXPECT_TRUE(dialogs.shown().isEmpty());
-    EXPECT_EQ(contentOf(existing), "alt");
+    EXPECT_EQ(contentOf(existing), before);
     EXPECT_EQ(mergeRows(), 1);
     EXPECT_EQ(session.table("gafelder1").value("Druckdatum").toDate(), session.now().date());
 }
@@ -202,7 +203,7 @@ TEST_F(DocumentFileTest, AutoTemplateIsNamedAfterTheLabelAndLeavesWordDateiAlone
     dialogs.expectMessage(tpl("Brief.docx"), "Dateipfad quelle :");
     EXPECT_EQ(ChooseAutoTemplate(session, "Standard-Stellungnahme1", {}), target);
     EXPECT_EQ(dialogs.shown().first().defaultText, inCase("GA000123-Standard-Stellungnahme1.docx"));
-    EXPECT_EQ(contentOf(target), "Brief.docx");
+    EXPECT_EQ(contentOf(target), contentOf(tpl("Brief.docx")));
     EXPECT_EQ(wordDatei(), QString());
 }
 
@@ -228,7 +229,7 @@ TEST_F(DocumentFileTest, FixedTemplateGetsItsSuffixBesideWordDatei)
 
 TEST_F(DocumentFileTest, TestTabButtonMakesTheReportDocumentAndOpensIt)
 {
-    zav::test::WriteFile(tpl(kTestTemplate), "Test");
+    zav::test::writeDocx(tpl(kTestTemplate), zav::test::para("Test"));
     const QString target = QDir(base.root()).filePath("GA000123.docx");
     dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum anlegen der Word-Datei    ", target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
@@ -239,6 +240,43 @@ TEST_F(DocumentFileTest, TestTabButtonMakesTheReportDocumentAndOpensIt)
     EXPECT_EQ(wordDatei(), target);
     EXPECT_EQ(desktop.opened, QStringList{target});
     EXPECT_EQ(mergeRows(), 1);
+}
+
+TEST_F(DocumentFileTest, ADamagedTemplateIsNamedBeforeAnythingIsCopied)
+{
+    zav::test::WriteFile(tpl("Vorlage-QEP-Standard-Reparaturfall.docx"), "PK\x03\x04 abgebrochen");
+    setting("Word-Vorlage-Auto", "Standard-Stellungnahme1", "Vorlage-QEP-Standard-Reparaturfall.docx");
+    const QString message = "Die Word-Vorlage kann nicht verwendet werden: Die Datei '"
+                            + tpl("Vorlage-QEP-Standard-Reparaturfall.docx")
+                            + "' ist beschädigt oder kein Word-Dokument (.docx).";
+    dialogs.expectMessage(message, "Word-Vorlage");
+    EXPECT_EQ(ChooseReportTemplate(session, {}), QString());
+    dialogs.expectMessage(message, "Word-Vorlage");
+    EXPECT_EQ(ChooseAutoTemplate(session, "Standard-Stellungnahme1", {}), QString());
+    EXPECT_EQ(wordDatei(), QString());
+    EXPECT_EQ(QDir(base.root()).entryList({"*.docx"}), QStringList());
+}
+
+TEST_F(DocumentFileTest, AWordDateiThatCannotBeOpenedIsMadeAgainWhenTheUserSaysSo)
+{
+    const QString broken = QDir(base.root()).filePath("GA000123.docx");
+    zav::test::WriteFile(broken, "PK\x03\x04 abgebrochen");
+    setReport("WordDatei", broken);
+    const QString question = "Das Gutachten-Dokument kann nicht geöffnet werden: Die Datei '" + broken
+                             + "' ist beschädigt oder kein Word-Dokument (.docx).\nSoll es neu aus der Vorlage "
+                               "erstellt werden? Die bisherige Datei bleibt als \".defekt\" erhalten.";
+    // No: the stored document stays the document.
+    dialogs.expectMessage(question, "Word-Dokument", ui::Buttons::YesNo, ui::Answer::No, ui::Icon::Question);
+    EXPECT_EQ(ChooseReportTemplate(session, {}), broken);
+    // Yes: it is moved aside and made again under its name.
+    dialogs.expectMessage(question, "Word-Dokument", ui::Buttons::YesNo, ui::Answer::Yes, ui::Icon::Question);
+    dialogs.expectFile(kTitle, broken);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(tpl("Vorlage-QEP-Standard-Reparaturfall.docx"), "Dateipfad quelle :");
+    EXPECT_EQ(ChooseReportTemplate(session, {}), broken);
+    EXPECT_EQ(contentOf(broken), contentOf(tpl("Vorlage-QEP-Standard-Reparaturfall.docx")));
+    EXPECT_EQ(contentOf(broken + ".defekt"), "PK\x03\x04 abgebrochen");
+    EXPECT_EQ(wordDatei(), broken);
 }
 
 TEST(TemplateLabel, EntryLosesItsPosition)

@@ -52,8 +52,29 @@ TEST_F(MarkerTest, BracketMarkersTakeReportCustomerAndCompanyValues)
 
 TEST_F(MarkerTest, UnknownColumnsAndTableNamesEndTheExpansionWithTheDataError)
 {
-    for (const QString text : {"<<Gibtsnicht>>", "<<kunden.Ort_AST>>", "<< <<Ort_AST>>", "<<.Ort_AST>>"})
-        EXPECT_THROW(ExpandMarkers(session, text), db::DbError) << text.toStdString();
+    struct Case {
+        QString text, table, field;
+    } cases[] = {
+        {"<<Gibtsnicht>>", "gafelder1", "Gibtsnicht"},
+        {"<<kunden.Ort_AST>>", "gafelder1", "kunden.Ort_AST"},  // table names count with their case
+        {"<<Kunden.Gibtsnicht>>", "Kunden", "Gibtsnicht"},
+        {"<< <<Ort_AST>>", "gafelder1", " <<Ort_AST"},  // a stray "<<" runs to the marker's ">>"
+        {"<<.Ort_AST>>", "gafelder1", ".Ort_AST"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ExpandMarkers(session, c.text);
+            ADD_FAILURE() << "expanded " << c.text.toStdString();
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.message(), "Das Feld \"" + c.field + "\" gibt es in der Tabelle \"" + c.table + "\" nicht.");
+        }
+    }
+    try {
+        ExpandMarkersFromDataset(session, "«Gibtsnicht»", session.table("gafelder1"));
+        ADD_FAILURE() << "expanded a guillemet marker of no column";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), "Das Feld \"Gibtsnicht\" gibt es in der Tabelle \"gafelder1\" nicht.");
+    }
 }
 
 TEST_F(MarkerTest, AValueHoldingItsOwnMarkerStillEnds)
@@ -62,6 +83,11 @@ TEST_F(MarkerTest, AValueHoldingItsOwnMarkerStillEnds)
     session.table("gafelder1").reopen();
     const QString result = ExpandMarkers(session, "<<Ort_AST>>");
     EXPECT_TRUE(result.startsWith("xxx")) << result.toStdString();
+
+    // Twice its own marker doubles the text on every pass: it still ends, soon.
+    session.database().exec("UPDATE gafelder1 SET Ort_AST = '<<Ort_AST>>-<<Ort_AST>>'");
+    session.table("gafelder1").reopen();
+    EXPECT_LE(ExpandMarkers(session, "<<Ort_AST>>").size(), 2 * (100000 + 11));
 }
 
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)

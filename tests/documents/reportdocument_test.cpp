@@ -3,7 +3,9 @@
 #include "documents/mergedocument.h"
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "support/sessionfixture.h"
+#include "reportfixture.h"
 #include "wordfixture.h"
 
 #include "../platform/docx/docxtestsupport.h"
@@ -19,32 +21,8 @@ using namespace zav::documents;
 
 namespace {
 
-class ReportDocumentTest : public test::SessionFixture {
+class ReportDocumentTest : public test::ReportFixture {
 protected:
-    void SetUp() override
-    {
-        templates = QDir(base.root()).filePath("template");
-        QDir().mkpath(templates);
-        for (const QString& name : QDir(ZAV_TEMPLATE_DIR).entryList({"*.docx"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(name), QDir(templates).filePath(name)));
-        QFile logo(QDir(templates).filePath("Firmenlogo.jpg"));
-        ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
-        logo.write(test::makePicture(300, 100, 150));
-        logo.close();
-        {
-            db::Database db(base.mainDb());
-            db.exec("UPDATE System SET WertMemo = 'Firmenlogo.jpg' WHERE Feld = 'UserDocLogo'");
-            db.exec("INSERT INTO gafelder1 (GutachtenNr, Auftrag_vom, Druckdatum, Anrede_Anspruchsteller_AST, "
-                    "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, "
-                    "Ort_AST, Amtliches_Kennzeichen_AST, Hersteller, Typ, Versicherung, Schadennummer, "
-                    "Ereignis_vom_Unfalltag, Gesamtbetrag_Brutto, Wiederbeschaffungswert, Vorname_AG, Nachname_AG) "
-                    "VALUES ('GA000123', '2026-03-02', '2026-03-09', 'Herr', 'Jürgen', 'O''Brien', 'Weißdornweg 3', "
-                    "'04107', 'Leipzig', 'L-AB 123', 'Volkswagen', 'Golf VIII', 'Allianz', 'S-4711', '01.03.2026', "
-                    "4321.5, 12500, 'Maria', 'Schäfer')");
-        }
-        session.ConnectDatabase();
-    }
-
     // The report document from the automatic repair-case template `templateName`,
     // filled as the report generator does it.
     QString makeReport(const QString& templateName)
@@ -98,7 +76,8 @@ protected:
         EXPECT_EQ(footer[2][2], "info@sv-berger.example");
 
         const QJsonArray tables = read["body"]["tables"].toArray();
-        ASSERT_EQ(tables.size(), 4);
+        // The marker tables of the blocks 1 to 9, then the photos.
+        ASSERT_EQ(tables.size(), 10);
         EXPECT_EQ(test::tableTexts(tables[0])[1][0],
                   "Auftrag\n\nDer Unterzeichner wurde am 02.03.2026 von Maria Schäfer beauftragt, den Schaden am "
                   "Fahrzeug mit dem amtlichen Kennzeichen L-AB 123 festzustellen.\n\n");
@@ -106,11 +85,11 @@ protected:
         EXPECT_EQ(test::tableTexts(tables[2])[1][0],
                   "Hinweis\n\nDieses Gutachten wurde nach bestem Wissen und Gewissen erstellt. "
                   "Kfz-Sachverständigenbüro Berger, Leipzig.\n\n");
-        EXPECT_EQ(test::tableTexts(tables[3])[0][0], "Lichtbilder");
+        for (int empty = 3; empty < 9; ++empty)
+            EXPECT_EQ(test::tableTexts(tables[empty])[1][0], "") << empty;
+        EXPECT_EQ(test::tableTexts(tables[9])[0][0], "Lichtbilder");
     }
 
-    test::GermanLocale locale;
-    QString templates;
 };
 
 // The shipped report template, filled for a report, read back by python-docx.
@@ -118,6 +97,28 @@ TEST_F(ReportDocumentTest, ShippedReportTemplateIsFilledWithRowLogoFooterAndText
 {
     const QString report = makeReport("Vorlage-QEP-Standard-Reparaturfall.docx");
     expectFilled(test::readBack(report), true);
+}
+
+// The demo's standard profile: every block in its table of the shipped
+// report, in place and without a message, its markers expanded.
+TEST_F(ReportDocumentTest, TheDemoProfileFillsEveryMarkerTableOfTheReport)
+{
+    session.database().exec("DELETE FROM Texte_GA");
+    session.database().exec("DELETE FROM GA_Text_Profile");
+    db::seedDemoRows(session.database());
+    const QJsonObject read = test::readBack(makeReport("Vorlage-QEP-Standard-Reparaturfall.docx"));
+    const QJsonArray tables = read["body"]["tables"].toArray();
+    ASSERT_EQ(tables.size(), 10);
+    const char* headings[] = {"Vorbemerkung",  "Auftrag",       "Besichtigung", "Fahrzeugbeschreibung", "Schadenbeschreibung",
+                              "Reparaturweg", "Wertminderung", "Restwert",     "Schlussbemerkung"};
+    for (int i = 0; i < 9; ++i) {
+        const QList<QStringList> rows = test::tableTexts(tables[i]);
+        EXPECT_EQ(rows[0][0], QStringLiteral("Textbaustein%1").arg(i + 1));
+        EXPECT_TRUE(rows[1][0].startsWith(QString::fromUtf8(headings[i]) + "\n\n")) << rows[1][0].toStdString();
+        EXPECT_FALSE(rows[1][0].contains("<<")) << rows[1][0].toStdString();
+    }
+    EXPECT_TRUE(test::tableTexts(tables[0])[1][0].contains("Jürgen O'Brien"));
+    EXPECT_TRUE(test::tableTexts(tables[8])[1][0].endsWith("Kfz-Sachverständigenbüro Berger, Leipzig\n\n"));
 }
 
 // The same template after LibreOffice saved it, and the filled document as

@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     QDir().mkpath(out.path());
     QTemporaryDir base;
     try {
-        const QString dbDir = zav::core::CreateDatabaseFolder(base.path(), QStringLiteral("Demo"));
+        const QString dbDir = zav::core::CreateDatabaseFolder(base.path(), QStringLiteral("Demo"), {},
+                                                              zav::core::SeedRows::Demo);
         zav::db::Database(QDir(dbDir).filePath(QStringLiteral("ga.mdb")))
             .exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
                                  "VALUES ('UserName', 'Demo', 2, 'Benutzer', ?, ?)"),

@@ -1,5 +1,6 @@
-// zav-setup BASEDIR BRANCH [YEAR]: creates a new database folder with fresh
-// databases and their configuration, and the program's data folders.
+// zav-setup [--demo] BASEDIR BRANCH [YEAR]: creates a new database folder with
+// fresh databases and their configuration, and the program's data folders;
+// --demo adds the demo's sample rows (run.sh's demo folder).
 #include "platform/db/database.h"
 #include "core/setup.h"
 
@@ -10,13 +11,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool demo = args.size() > 1 && args[1] == QStringLiteral("--demo");
+    if (demo)
+        args.removeAt(1);
     if (args.size() < 3 || args.size() > 4) {
-        err << "Aufruf: zav-setup BASISORDNER FILIALE [JAHR]\n";
+        err << "Aufruf: zav-setup [--demo] BASISORDNER FILIALE [JAHR]\n";
         return 2;
     }
     try {
-        const QString dbDir = zav::core::CreateDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString());
+        const QString dbDir =
+            zav::core::CreateDatabaseFolder(args[1], args[2], args.size() == 4 ? args[3] : QString(),
+                                            demo ? zav::core::SeedRows::Demo : zav::core::SeedRows::Standard);
         QTextStream(stdout) << "Datenbankordner angelegt: " << dbDir << "\n";
         return 0;
     } catch (const zav::Error& e) {

@@ -20,10 +20,11 @@ QString readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Seed scripts of the main database, one per subsystem, run in name order.
-QStringList mainSeedScripts()
+// Seed scripts of the main database (`folder` "main", or "demo" for the demo
+// base's further rows), one per subsystem, run in name order.
+QStringList seedScripts(const QString& folder)
 {
-    QDir dir(QStringLiteral(":/seed/main"));
+    QDir dir(QStringLiteral(":/seed/") + folder);
     QStringList scripts;
     for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
         scripts << readResource(dir.filePath(name));
@@ -138,7 +139,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
         createTwinTable(db, QStringLiteral("Texte_GA"), QStringLiteral("Texte_GA_All"));
         createPhotoTables(db);
         runSqlScript(db, offersTableDdl(db));
-        for (const QString& seed : mainSeedScripts())
+        for (const QString& seed : seedScripts(QStringLiteral("main")))
             runSqlScript(db, seed);
         runSqlScript(db, mergeTableDdl(db));
         break;
@@ -232,6 +233,12 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
         QFile::remove(path);
         throw;
     }
+}
+
+void seedDemoRows(Database& db)
+{
+    for (const QString& seed : seedScripts(QStringLiteral("demo")))
+        runSqlScript(db, seed);
 }
 
 }  // namespace zav::db

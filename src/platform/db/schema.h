@@ -27,6 +27,10 @@ void runSqlScript(Database& db, const QString& script);
 // table a print database copies (only for DatabaseKind::Print). Throws DbError.
 void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
 
+// Adds the demo base's rows to a new main database: sample data that a real
+// office words itself (a standard text profile). Throws DbError.
+void seedDemoRows(Database& db);
+
 // CREATE TABLE text of the merge table `gaFelderDruck`: every column of
 // `gafelder1` in its order, then one TEXT(255) column per configured appraiser
 // field (`System` rows of Typ 'SV_DATA', each name once). Throws DbError.

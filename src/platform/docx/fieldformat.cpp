@@ -191,7 +191,60 @@ std::optional<QString> formatSection(double value, const QString& section, bool 
     return prefix + (negative ? QStringLiteral("-") : QString()) + number + suffix;
 }
 
+// The case a \* format names; MERGEFORMAT, CHARFORMAT and the number formats
+// leave `current` as it is.
+TextCase textCaseOf(const QString& format, TextCase current)
+{
+    static const struct {
+        const char16_t* name;
+        TextCase textCase;
+    } kCases[] = {{u"Upper", TextCase::Upper},
+                  {u"Lower", TextCase::Lower},
+                  {u"Caps", TextCase::Caps},
+                  {u"FirstCap", TextCase::FirstCap}};
+    for (const auto& c : kCases)
+        if (format.compare(QStringView(c.name), Qt::CaseInsensitive) == 0)
+            return c.textCase;
+    return current;
+}
+
 }  // namespace
+
+QString applyTextCase(const QString& text, TextCase textCase)
+{
+    switch (textCase) {
+    case TextCase::AsIs:
+        return text;
+    case TextCase::Upper:
+        return text.toUpper();
+    case TextCase::Lower:
+        return text.toLower();
+    case TextCase::FirstCap: {
+        QString out = text;
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out[i].isLetterOrNumber()) {
+                out[i] = out[i].toUpper();
+                break;
+            }
+        return out;
+    }
+    case TextCase::Caps: {
+        QString out = text;
+        bool inWord = false;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const QChar c = out[i];
+            if (c.isLetterOrNumber()) {
+                out[i] = inWord ? c.toLower() : c.toUpper();
+                inWord = true;
+            } else {
+                inWord = c == u'\'' || c == u'\u2019';
+            }
+        }
+        return out;
+    }
+    }
+    return text;
+}
 
 std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction)
 {
@@ -213,7 +266,7 @@ std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction
         else if (t.compare(u"\\f", Qt::CaseInsensitive) == 0 && i + 1 < tokens.size())
             in.textAfter = tokens[++i];
         else if (t == u"\\*" && i + 1 < tokens.size())
-            ++i;  // \* MERGEFORMAT, \* Upper: not ours to apply
+            in.textCase = textCaseOf(tokens[++i], in.textCase);
     }
     return in;
 }
@@ -371,7 +424,7 @@ QString formatValue(const QVariant& value, const MergeInstruction& instruction)
 
 QString formatMergeValue(const QVariant& value, const MergeInstruction& instruction)
 {
-    const QString shown = formatValue(value, instruction);
+    const QString shown = applyTextCase(formatValue(value, instruction), instruction.textCase);
     return shown.isEmpty() ? shown : instruction.textBefore + shown + instruction.textAfter;
 }
 

@@ -227,10 +227,26 @@ QByteArray serialize(const pugi::xml_document& doc)
     return w.out;
 }
 
-bool isLegacyDoc(const QByteArray& head)
+// An OLE compound file: an old .doc, or a .docx that Word or LibreOffice
+// saved with a password (the package then travels encrypted inside one).
+bool isCompoundFile(const QByteArray& head)
 {
     static const char sig[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     return head.startsWith(QByteArray(sig, 8));
+}
+
+// A compound file holding the stream "EncryptedPackage": its directory entry
+// names it in UTF-16LE.
+bool isEncryptedPackage(QFile& file)
+{
+    static const QByteArray name = [] {
+        QByteArray utf16;
+        for (const char c : QByteArrayView("EncryptedPackage"))
+            utf16.append(c).append('\0');
+        return utf16;
+    }();
+    file.seek(0);
+    return file.readAll().contains(name);
 }
 
 }  // namespace
@@ -266,7 +282,13 @@ std::unique_ptr<Package> Package::read(const QString& path)
         throw DocxError(QStringLiteral("Die Datei '%1' kann nicht gelesen werden.").arg(path));
     if (file.size() == 0)
         throw DocxError(QStringLiteral("Die Datei '%1' ist leer.").arg(path));
-    if (isLegacyDoc(file.read(8)))
+    if (isCompoundFile(file.read(8)) && isEncryptedPackage(file))
+        throw DocxError(QStringLiteral("Die Datei '%1' ist kennwortgeschützt und kann nicht gelesen werden. Bitte "
+                                       "öffnen Sie sie in Word oder LibreOffice, entfernen Sie das Kennwort und "
+                                       "speichern Sie sie erneut.")
+                            .arg(path));
+    file.seek(0);
+    if (isCompoundFile(file.read(8)))
         throw DocxError(QStringLiteral("Die Datei '%1' ist ein Word-Dokument im alten Format (.doc). Bitte öffnen Sie "
                                        "sie in Word oder LibreOffice und speichern Sie sie als Word-Dokument (.docx).")
                             .arg(path));

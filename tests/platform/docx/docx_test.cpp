@@ -394,6 +394,19 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
 {
     Folder dir;
     dir.write("alt.doc", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    {
+        // A password-protected .docx: a compound file whose directory names
+        // the streams EncryptionInfo and EncryptedPackage (128-byte entries).
+        QByteArray file = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+        for (const char* name : {"Root Entry", "EncryptionInfo", "EncryptedPackage"}) {
+            QByteArray entry(128, '\0');
+            const QString text = QString::fromLatin1(name);
+            for (qsizetype i = 0; i < text.size(); ++i)
+                entry[2 * i] = char(text[i].unicode());
+            file += entry;
+        }
+        dir.write("geheim.docx", file);
+    }
     dir.write("leer.docx", "");
     dir.write("kaputt.docx", "PK\x03\x04 das ist kein ZIP");
     zav::test::writeZip(dir.at("ohne.docx"),
@@ -422,6 +435,8 @@ TEST(Docx, FilesThatAreNoDocxAreRefusedWithTheirMessage)
     } cases[] = {
         {"alt.doc", "Die Datei '%1' ist ein Word-Dokument im alten Format (.doc). Bitte öffnen Sie sie in Word oder "
                     "LibreOffice und speichern Sie sie als Word-Dokument (.docx)."},
+        {"geheim.docx", "Die Datei '%1' ist kennwortgeschützt und kann nicht gelesen werden. Bitte öffnen Sie sie in "
+                        "Word oder LibreOffice, entfernen Sie das Kennwort und speichern Sie sie erneut."},
         {"leer.docx", "Die Datei '%1' ist leer."},
         {"kaputt.docx", "Die Datei '%1' ist beschädigt oder kein Word-Dokument (.docx)."},
         {"ohne.docx", "Die Datei '%1' enthält kein Word-Dokument (word/document.xml fehlt)."},

@@ -40,6 +40,34 @@ TEST(FieldFormat, InstructionsAsWordAndLibreOfficeWriteThem)
     }
 }
 
+TEST(FieldFormat, CaseSwitchesAsWordsMergeAppliesThem)
+{
+    struct Case {
+        QString instruction;
+        QVariant value;
+        QString shown;
+    } cases[] = {
+        {" MERGEFIELD Nachname \\* Upper ", "Müller-Lüdenscheid", "MÜLLER-LÜDENSCHEID"},
+        {" MERGEFIELD Nachname \\* upper \\* MERGEFORMAT ", "Müller-Lüdenscheid", "MÜLLER-LÜDENSCHEID"},
+        {" MERGEFIELD Nachname \\* MERGEFORMAT \\* Lower ", "Müller-Lüdenscheid", "müller-lüdenscheid"},
+        {" MERGEFIELD Nachname \\* Caps ", "MÜLLER-LÜDENSCHEID", "Müller-Lüdenscheid"},
+        {" MERGEFIELD Nachname \\* Caps ", "anna o'brien", "Anna O'brien"},
+        {" MERGEFIELD Nachname \\* FirstCap ", "über den Schaden", "Über den Schaden"},
+        {" MERGEFIELD Nachname \\* FirstCap ", "  3 Tage", "  3 Tage"},
+        {" MERGEFIELD Ort \\b \"in \" \\* Upper ", "Köln", "in KÖLN"},
+        {" MERGEFIELD Ort \\* Upper ", "", ""},
+        {" MERGEFIELD Datum \\@ \"d. MMMM yyyy\" \\* Upper ", QDate(2026, 3, 5), "5. MÄRZ 2026"},
+        {" MERGEFIELD Nachname \\* Upper \\* Lower ", "Müller", "müller"},  // the last one counts
+        {" MERGEFIELD Nachname \\* Arabic ", "Müller", "Müller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instruction.toStdString());
+        const auto in = parseMergeInstruction(c.instruction);
+        ASSERT_TRUE(in.has_value());
+        EXPECT_EQ(formatMergeValue(c.value, *in), c.shown);
+    }
+}
+
 TEST(FieldFormat, ValuesShownAsAGermanUserExpects)
 {
     const QDate day(2026, 3, 5);

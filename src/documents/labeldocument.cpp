@@ -1,0 +1,137 @@
+#include "labeldocument.h"
+
+#include "casefile/customers.h"
+#include "core/filehelpers.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "documents/archivepages.h"
+#include "documents/documentfile.h"
+#include "documents/headerfooter.h"
+#include "documents/mergedocument.h"
+#include "documents/textblocks.h"
+#include "documents/wordtables.h"
+#include "photos/photoset.h"
+#include "platform/base/error.h"
+#include "platform/db/table.h"
+#include "platform/docx/document.h"
+
+#include <QFile>
+
+namespace zav::documents {
+
+using core::Session;
+
+namespace {
+
+// The marker table `marker` of the document; nullopt without one.
+std::optional<docx::Table> markerTable(docx::Document& document, const QString& marker)
+{
+    const int index = FindWordTableByTitle(document, marker);
+    if (index == 0)
+        return std::nullopt;
+    return document.tables()[size_t(index - 1)];
+}
+
+void fillPhotos(Session& session, docx::Table& table)
+{
+    QVector<PlacedPicture> pictures;
+    QStringList captions;
+    for (photos::PhotoRow& photo : photos::LoadPhotoSet(session, photos::PhotoKind::Accident, true).rows)
+        pictures.append({std::move(photo.bytes), photo.caption.isEmpty() ? photo.sourcePath : photo.caption});
+    // Picture and caption come from the same photo, also when one is skipped.
+    pictures = PlaceablePictures(session, std::move(pictures), kPhotoMarker);
+    GrowWordTable(table, 1 + 2 * int(pictures.size()));
+    int row = 2;
+    for (const PlacedPicture& picture : pictures) {
+        docx::Cell cell = table.cell(row, 1);
+        cell.clear();
+        cell.addPicture(picture.bytes, picture.name);
+        table.cell(row + 1, 1).setText(picture.name);
+        row += 2;
+    }
+}
+
+void fillCalculation(Session& session, docx::Table& table)
+{
+    const QStringList pieces = CalculationPieces(
+        session.table(QStringLiteral("gafelder1")).value(QStringLiteral("Kalkulation")).toString());
+    FillWordTableColumn(table, 2, pieces, 1);
+    for (int row = 2; row < 2 + int(pieces.size()); ++row) {
+        docx::Cell cell = table.cell(row, 1);
+        cell.setFontName(QStringLiteral("Courier New"));
+        cell.setFontSize(9);
+        cell.setJustified();
+    }
+}
+
+}  // namespace
+
+QStringList CalculationPieces(const QString& calculation)
+{
+    return calculation.split(QStringLiteral("\r\f"));
+}
+
+void FillLetterTables(Session& session, docx::Document& document, const QString& statement)
+{
+    std::optional<docx::Table> photoTable = markerTable(document, kPhotoMarker);
+    if (!photoTable)
+        session.documents.PicImport = false;
+    if (session.documents.PicImport && photoTable)
+        fillPhotos(session, *photoTable);
+
+    if (session.documents.CalcImport)
+        if (std::optional<docx::Table> table = markerTable(document, kCalculationMarker))
+            fillCalculation(session, *table);
+
+    if (std::optional<docx::Table> table = markerTable(document, kStatementMarker)) {
+        GrowWordTable(*table, 3);
+        table->cell(3, 1).setText(statement);
+    }
+}
+
+int CallWordClick(Session& session, shell::Desktop& desktop, const QString& statement, const QString& templateLabel)
+{
+    casefile::PostCurrentCaseAndCustomer(session);
+    bool copied = false;
+    const QString path = ChooseAutoTemplate(session, templateLabel, CurrentTemplateChoice(session), &copied);
+    // The appraiser entries go in before the copy, so that the document shows them.
+    SV_UpdatePrintDB(session);
+    CopyMergeRowToPrintDb(session);
+    if (path.isEmpty())
+        return kDocumentNotMade;
+
+    // Nothing reaches the file before the document is complete; a copy made
+    // here goes again when a step fails, so a later try starts afresh.
+    const auto discard = [&] {
+        if (copied)
+            QFile::remove(path);
+    };
+    std::optional<docx::Document> document = OpenMergeDocument(session, path);
+    if (!document) {
+        discard();
+        return kDocumentNotMade;
+    }
+    QString failure;
+    try {
+        InsertLogoIntoHeader(session, *document);
+        FillTextBlockMarkers(session, *document);
+        FillLetterTables(session, *document, statement);
+        BBT_PrintInvoiceItems2Table(session, *document);
+        document->save();
+    } catch (const docx::DocxError& error) {
+        failure = error.message();
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!failure.isEmpty()) {
+        discard();
+        session.dialogs().message(QStringLiteral("Das Dokument ") + path + QStringLiteral(" wurde nicht erstellt: ")
+                                      + failure,
+                                  templateLabel);
+        return kDocumentNotMade;
+    }
+    core::OpenFileWithShell(path, desktop, session.dialogs());
+    return kDocumentMade;
+}
+
+}  // namespace zav::documents
