@@ -2,6 +2,7 @@
 
 #include "billing/invoicereport.h"
 #include "billing/reportfee.h"
+#include "core/currentreport.h"
 #include "core/money.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
@@ -98,10 +99,16 @@ void RemoveInvoiceItem(Session& session)
     recalcFee(session, *report);
 }
 
-bool RecalcFeeForItems(Session& session)
+bool RecalcFeeAfterItemEdit(Session& session)
 {
-    Table* report = CurrentInvoiceReport(session, kItemsCaption);
-    return report && recalcFee(session, *report);
+    if (core::CurrentReportNumber(session).trimmed().isEmpty())
+        return false;
+    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& items = session.table(kItems);
+    const qint64 invoiceNumber = report.value(kInvoiceNumber).toLongLong();
+    if (invoiceNumber <= 0 || !items.hasCurrentRow() || items.value(kInvoiceNumber).toLongLong() != invoiceNumber)
+        return false;
+    return recalcFee(session, report);
 }
 
 void NewArticle(Session& session)

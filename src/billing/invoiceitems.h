@@ -40,10 +40,11 @@ bool TakeArticleAsItem(core::Session& session);
 // recomputed in every case, also after No.
 void RemoveInvoiceItem(core::Session& session);
 
-// Recomputes the current report's fee from the fee table, after an item was
-// edited in the grid. False (after its message) when there is no current
-// report or the fee cannot be computed.
-bool RecalcFeeForItems(core::Session& session);
+// After an item was edited in the grid: when the current item belongs to the
+// current report's invoice, recomputes the fee from the fee table. False,
+// without a word, for an item of another invoice (or none); false after its
+// message when the fee cannot be computed.
+bool RecalcFeeAfterItemEdit(core::Session& session);
 
 // Appends an article whose `ArtikelNr` is the `ID` of the current article as
 // text ("0" on an empty list); name, text and price are typed in the grid.

@@ -1,6 +1,7 @@
 #include "invoicereport.h"
 
 #include "billing/invoiceitems.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "platform/db/table.h"
 
@@ -8,12 +9,12 @@ namespace zav::billing {
 
 db::Table* CurrentInvoiceReport(core::Session& session, const QString& caption)
 {
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
-    if (!report.hasCurrentRow() || report.value(QStringLiteral("GutachtenNr")).toString().trimmed().isEmpty()) {
+    // An invoice belongs to a numbered report; a row without a number is none.
+    if (core::CurrentReportNumber(session).trimmed().isEmpty()) {
         session.dialogs().message(kNoCurrentReport, caption);
         return nullptr;
     }
-    return &report;
+    return &session.table(QStringLiteral("gafelder1"));
 }
 
 }  // namespace zav::billing

@@ -1,6 +1,7 @@
 #pragma once
 
-// The report the invoice page works on.
+// The report the invoice page works on: the current report (core/currentreport.h)
+// as the row of `gafelder1` its columns are read from and written to.
 
 #include <QString>
 

@@ -69,19 +69,6 @@ ReportInputs readInputs(Get get)
     return in;
 }
 
-Money invoiceItems(Session& session, qint64 invoiceNumber)
-{
-    // Items without a number belong to no report in particular; they are not this one's.
-    Money sum;
-    if (invoiceNumber == 0)
-        return sum;
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT \"Summe_pos\" FROM \"Rechnungsdetails\" WHERE \"Rechnungsnummer\" = ?"), {invoiceNumber});
-    while (q.next())
-        sum += money(q.value(0));
-    return sum;
-}
-
 QString quotedList(const QStringList& columns)
 {
     QStringList quoted;
@@ -97,6 +84,19 @@ bool isCurrentReport(Table& report, const QString& gutachtenNr)
 }
 
 }  // namespace
+
+Money InvoiceItemsTotal(Session& session, qint64 invoiceNumber)
+{
+    // Items without a number belong to no report in particular; they are not this one's.
+    Money sum;
+    if (invoiceNumber <= 0)
+        return sum;
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT \"Summe_pos\" FROM \"Rechnungsdetails\" WHERE \"Rechnungsnummer\" = ?"), {invoiceNumber});
+    while (q.next())
+        sum += money(q.value(0));
+    return sum;
+}
 
 Money FeeForAmount(const QVector<FeeClass>& classes, Money base)
 {
@@ -189,7 +189,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
         feeNet = NetOfGross(FeeForAmount(classes, base), *rate);
     }
 
-    const FeeTotals t = ReportFeeTotals(feeNet, invoiceItems(session, in.invoiceNumber), *rate, in.paid);
+    const FeeTotals t = ReportFeeTotals(feeNet, InvoiceItemsTotal(session, in.invoiceNumber), *rate, in.paid);
     const db::Table::Values values{
         {QStringLiteral("Gebuehr_Netto"), t.feeNet.toDouble()},
         {QStringLiteral("Gebuehr_Steuer"), t.tax.toDouble()},

@@ -163,18 +163,25 @@ TEST_F(InvoiceItems, RemovingAnItemAlwaysRecomputesTheFee)
     }
 }
 
-// An item amount edited in the grid enters the fee at once.
+// An item amount edited in the grid enters the fee at once; an item of
+// another invoice leaves the current report alone.
 TEST_F(InvoiceItems, AnEditedItemAmountRecomputesTheFee)
 {
     select();
     addArticle(QStringLiteral("Fotos"), 12.50);
     ASSERT_TRUE(TakeArticleAsItem(session));
-    session.table(QStringLiteral("Rechnungsdetails")).editRecord({{QStringLiteral("Summe_pos"), 50.0}});
+    db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+    items.editRecord({{QStringLiteral("Summe_pos"), 50.0}});
 
-    ASSERT_TRUE(RecalcFeeForItems(session));
+    ASSERT_TRUE(RecalcFeeAfterItemEdit(session));
 
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT Feld3 FROM gafelder1")).toString(), QStringLiteral("344,12"));
     EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto")), 409.50);
+
+    exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
+    items.editRecord({{QStringLiteral("Rechnungsnummer"), 99}});
+    EXPECT_FALSE(RecalcFeeAfterItemEdit(session));
+    EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto")), 1.0);
 }
 
 TEST_F(InvoiceItems, NewAndDeletedArticles)
