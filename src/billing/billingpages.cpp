@@ -1,15 +1,20 @@
 #include "billingpages.h"
 
+#include "billing/feetablepage.h"
 #include "billing/invoicepage.h"
 #include "platform/ui/pagehost.h"
 
 #include <QLayout>
-#include <QWidget>
+#include <QTabWidget>
 
 namespace zav::billing {
 
 void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
+    // The fee table adds its own page to the configuration tab's page control.
+    new FeeTablePage(host.session(), host.dialogs(),
+                     host.window()->findChild<QTabWidget*>(QStringLiteral("PC_Konfiguration")));
+
     if (QWidget* page = host.page(QStringLiteral("TBS_Rechnung"))) {
         auto* invoice = new InvoicePage(host.session(), host.dialogs(), page);
         invoice->registerHooks(hooks);

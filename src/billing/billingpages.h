@@ -1,7 +1,9 @@
 #pragma once
 
-// Billing's page builder: builds the pages of billing into the window's tab
-// pages and registers them. A new billing page is added here.
+// The page builder of billing: the fee table "BVSK" on the configuration tab
+// and the invoice page on the report's tab page `TBS_Rechnung`. A new billing
+// page is built here (and its files listed in this folder's CMakeLists.txt and
+// README); the main window stays as it is.
 
 namespace zav::ui {
 class PageHost;
@@ -10,7 +12,6 @@ class PageHooks;
 
 namespace zav::billing {
 
-// The invoice page on the report's tab page `TBS_Rechnung`.
 void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks);
 
 }  // namespace zav::billing

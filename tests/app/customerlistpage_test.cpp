@@ -1,4 +1,4 @@
-#include "app/customerlistpage.h"
+#include "casefile/customerlistpage.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using zav::app::CustomerListPage;
+using zav::casefile::CustomerListPage;
 using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;

@@ -1,4 +1,4 @@
-#include "app/workshoppage.h"
+#include "casefile/workshoppage.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -25,7 +25,7 @@ namespace {
 using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
-using zav::app::WorkshopPage;
+using zav::casefile::WorkshopPage;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
