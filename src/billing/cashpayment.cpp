@@ -9,6 +9,7 @@
 #include "platform/db/table.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 namespace zav::billing {
 
@@ -101,17 +102,25 @@ bool BookCashPayment(Session& session)
         return false;
     }
 
-    const Money claim = openClaim - *amount;
-    Table::Values payment{
-        {QStringLiteral("Forderung"), claim.toDouble()},
-        {QStringLiteral("Zahlungseingang"),
-         (moneyOf(report->value(QStringLiteral("Zahlungseingang"))) + *amount).toDouble()},
-        {QStringLiteral("Datum_ZE"), *date},
-    };
-    if (claim <= Money())
-        payment.append({QStringLiteral("Zahlunsstatus"), true});
     try {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        // Another workstation may have booked a payment since the question:
+        // the new state follows from the stored one, read under the lock.
+        QSqlQuery stored = session.database().exec(
+            QStringLiteral("SELECT \"Forderung\", \"Zahlungseingang\" FROM \"gafelder1\" WHERE rowid = ?"),
+            {report->currentKey()});
+        if (!stored.next())
+            throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
+        const Money claim = moneyOf(stored.value(0)) - *amount;
+        const Money paid = moneyOf(stored.value(1)) + *amount;
+        stored.finish();
+        Table::Values payment{
+            {QStringLiteral("Forderung"), claim.toDouble()},
+            {QStringLiteral("Zahlungseingang"), paid.toDouble()},
+            {QStringLiteral("Datum_ZE"), *date},
+        };
+        if (claim <= Money())
+            payment.append({QStringLiteral("Zahlunsstatus"), true});
         report->editRecord(payment);
         bookings.appendRecord(booking);
         transaction.commit();

@@ -43,8 +43,9 @@ QString PaymentQuestion(const QString& typedAmount, double openClaim);
 // report must be current, the amount must read as more than 0 (German money
 // text), the date as a German date, and the booking texts must fit their
 // columns; otherwise a message and nothing is written. No writes nothing.
-// Then, in one transaction, the report gets `Forderung` − amount,
-// `Zahlungseingang` + amount, `Datum_ZE` = the date and, when the claim is
+// Then, in one transaction that holds the write lock, the report gets its
+// stored `Forderung` − amount and stored `Zahlungseingang` + amount (read under
+// the lock, so payments booked at once on two workstations both count), `Datum_ZE` = the date and, when the claim is
 // settled (0 or below), `Zahlunsstatus` true; and one booking is appended:
 // "Einzahlung Bar", the report number, "ZE", "<report>, <payer>" as purpose
 // and text, the date as typed and as date, 1000 to 8400, the amount without

@@ -6,6 +6,7 @@
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 
 #include <optional>
@@ -250,6 +251,49 @@ TEST_F(CashPayment, ManualBookingOfToday)
                                 "1"}));
     EXPECT_FALSE(q.next());
     EXPECT_FALSE(core::IsNewBooking(sqlValue(QStringLiteral("SELECT Status FROM Buchungen_Lexware"))));
+}
+
+// Two workstations booking cash payments on the same report at once: every
+// payment counts in the report, none is lost to the other's write.
+TEST(CashPaymentsAtOnce, TwoProgramsBookingTheSameReportLoseNoPayment)
+{
+    test::TempBase base;
+    constexpr int kEach = 40;
+    {
+        db::Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Forderung, Zahlungseingang, Zahlunsstatus) "
+                               "VALUES ('GA000001', 100, 0, 0)"));
+    }
+    QProcess first, second;
+    for (auto [p, payer] : {std::pair{&first, "Adler"}, std::pair{&second, "Berger"}}) {
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QStringLiteral(ZAV_BOOKCASH_EXE), {base.mainDb(), QString::number(kEach), QString::fromLatin1(payer)});
+    }
+    // Both connect first, then both are let go together.
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForStarted(10000));
+        while (!p->canReadLine())
+            ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().toStdString();
+        ASSERT_EQ(p->readLine().trimmed(), "ready");
+    }
+    for (QProcess* p : {&first, &second})
+        p->write("go\n");
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+
+    db::Database db(base.mainDb());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT printf('%.2f|%.2f', Forderung, Zahlungseingang), Zahlunsstatus "
+                                         "FROM gafelder1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("20.00|80.00"));
+    EXPECT_EQ(q.value(1).toInt(), 0);
+    q = db.exec(QStringLiteral("SELECT Verwendungszweck, count(*) FROM Buchungen_Lexware GROUP BY 1 ORDER BY 1"));
+    QStringList counts;
+    while (q.next())
+        counts << q.value(0).toString() + u'=' + q.value(1).toString();
+    EXPECT_EQ(counts, QStringList({"GA000001, Adler=40", "GA000001, Berger=40"}));
 }
 
 }  // namespace

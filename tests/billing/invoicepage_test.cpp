@@ -40,7 +40,7 @@ public:
         return name == m_page.objectName() ? const_cast<QWidget*>(&m_page) : nullptr;
     }
     QWidget* window() const override { return const_cast<QWidget*>(&m_page); }
-    QWidget* waitNotice() const override { return nullptr; }
+    QPushButton* waitNotice() const override { return nullptr; }
 
 private:
     core::Session& m_session;

@@ -1,0 +1,97 @@
+// Books cash payments of 1,00 on the report GA000001 of a database folder, for
+// the test of two workstations booking at the same time:
+//   billing_bookcash <path of ga.mdb> <count> <payer>
+// Connects, prints "ready", waits for a line on standard input, then books
+// <count> payments and prints "done".
+#include "billing/cashpayment.h"
+#include "core/session.h"
+#include "platform/db/table.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Answers the payment's boxes: amount 1, a date, Yes, the payer; any other
+// dialog is a failure.
+class PaymentAnswers final : public zav::ui::Dialogs {
+public:
+    explicit PaymentAnswers(QString payer) : m_payer(std::move(payer)) {}
+
+    zav::ui::Answer message(const QString& text, const QString& caption, zav::ui::Buttons, zav::ui::Icon) override
+    {
+        if (caption == zav::billing::kPaymentQuestionCaption)
+            return zav::ui::Answer::Yes;
+        fail(text);
+    }
+    QString inputBox(const QString&, const QString& prompt, const QString&) override
+    {
+        if (prompt == zav::billing::kPaymentAmountPrompt)
+            return QStringLiteral("1");
+        if (prompt == zav::billing::kPaymentDatePrompt)
+            return QStringLiteral("05.03.2026");
+        if (prompt == zav::billing::kPayerPrompt)
+            return m_payer;
+        fail(prompt);
+    }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
+    {
+        fail(prompt);
+    }
+    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
+    {
+        fail(prompt);
+    }
+    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
+    void error(const QString& text) override { fail(text); }
+
+private:
+    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+    QString m_payer;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::cerr << "usage: billing_bookcash <ga.mdb> <count> <payer>\n";
+        return 2;
+    }
+    try {
+        PaymentAnswers dialogs(QString::fromLocal8Bit(argv[3]));
+        zav::ui::NoProgress progress;
+        zav::core::Session session(dialogs, progress);
+        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
+        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
+        session.GlobalPaths.PicDbDir = session.DbDir;
+        session.ConnectDatabase();
+        session.billing.CashPaymentEnabled = true;
+        zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+        if (!report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000001")))
+            throw std::runtime_error("no report GA000001");
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        const int count = std::atoi(argv[2]);
+        for (int i = 0; i < count; ++i) {
+            if (!zav::billing::BookCashPayment(session))
+                throw std::runtime_error("not booked");
+            QThread::usleep(2000);  // leaves the other program its turn at the lock
+        }
+        std::cout << "done" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
