@@ -6,6 +6,7 @@
 #include "billing/cashpayment.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "support/failingdialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,9 +18,8 @@
 
 namespace {
 
-// Answers the payment's boxes: amount 1, a date, Yes, the payer; any other
-// dialog is a failure.
-class PaymentAnswers final : public zav::ui::Dialogs {
+// Answers the payment's boxes: amount 1, a date, Yes, the payer.
+class PaymentAnswers final : public zav::test::FailingDialogs {
 public:
     explicit PaymentAnswers(QString payer) : m_payer(std::move(payer)) {}
 
@@ -39,22 +39,8 @@ public:
             return m_payer;
         fail(prompt);
     }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
-    {
-        fail(prompt);
-    }
-    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
-    {
-        fail(prompt);
-    }
-    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
-    void error(const QString& text) override { fail(text); }
 
 private:
-    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
     QString m_payer;
 };
 
