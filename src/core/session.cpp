@@ -328,8 +328,6 @@ void Session::createTables()
     for (const char* name : {"Buchungen_Lexware", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "SKR03",
                              "FieldmappingLexware", "ImpLexwareFelder"})
         table(QString::fromLatin1(name)).setRefuseLongText(true);
-    // The statement's column names pair with a line's fields by their place in it.
-    table(QStringLiteral("ImpLexwareFelder")).setIndexFieldNames(QStringLiteral("Position"));
 }
 
 QString Session::GetCurrentPicDBName()

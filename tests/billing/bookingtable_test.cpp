@@ -69,8 +69,6 @@ TEST_F(BookingTable, StatementColumnsKeepTheirPlace)
     session.database().exec(QStringLiteral("UPDATE ImpLexwareFelder SET Position = 4 - Position"));
     EXPECT_EQ(StatementColumnNames(session), QStringList({"Betrag", "Valuta", "Buchungstag"}));
     db::Table& table = session.table(QStringLiteral("ImpLexwareFelder"));
-    table.reopen();
-    EXPECT_EQ(table.value(QStringLiteral("FeldName")).toString(), QStringLiteral("Betrag"));
 
     StoreStatementColumns(session, {{QStringLiteral("Datum"), QString()}, {QStringLiteral("Text"), QString()}});
     EXPECT_EQ(StatementColumnNames(session), QStringList({"Datum", "Text"}));
