@@ -1,8 +1,8 @@
 // Books cash payments of 1,00 on the report GA000001 of a database folder, for
 // the test of two workstations booking at the same time:
-//   billing_bookcash <path of ga.mdb> <count> <payer>
+//   billing_bookcash <path of ga.mdb> <count>
 // Connects, prints "ready", waits for a line on standard input, then books
-// <count> payments and prints "done".
+// <count> payments, each with the payer "Kasse <process id>", and prints "done".
 #include "billing/cashpayment.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -49,12 +49,12 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::cerr << "usage: billing_bookcash <ga.mdb> <count> <payer>\n";
+    if (argc != 3) {
+        std::cerr << "usage: billing_bookcash <ga.mdb> <count>\n";
         return 2;
     }
     try {
-        PaymentAnswers dialogs(QString::fromLocal8Bit(argv[3]));
+        PaymentAnswers dialogs(QStringLiteral("Kasse %1").arg(QCoreApplication::applicationPid()));
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
         session.MainDbFile = QString::fromLocal8Bit(argv[1]);

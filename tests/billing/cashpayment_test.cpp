@@ -5,8 +5,8 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/twoprograms.h"
 
-#include <QProcess>
 #include <QSqlQuery>
 
 #include <optional>
@@ -14,6 +14,7 @@
 namespace zav::billing {
 namespace {
 
+using test::RunTwoTogether;
 using test::SessionFixture;
 
 // A report with an open claim of 350,00 of which nothing is paid, current and
@@ -264,24 +265,7 @@ TEST(CashPaymentsAtOnce, TwoProgramsBookingTheSameReportLoseNoPayment)
         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Forderung, Zahlungseingang, Zahlunsstatus) "
                                "VALUES ('GA000001', 100, 0, 0)"));
     }
-    QProcess first, second;
-    for (auto [p, payer] : {std::pair{&first, "Adler"}, std::pair{&second, "Berger"}}) {
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QStringLiteral(ZAV_BOOKCASH_EXE), {base.mainDb(), QString::number(kEach), QString::fromLatin1(payer)});
-    }
-    // Both connect first, then both are let go together.
-    for (QProcess* p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForStarted(10000));
-        while (!p->canReadLine())
-            ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().toStdString();
-        ASSERT_EQ(p->readLine().trimmed(), "ready");
-    }
-    for (QProcess* p : {&first, &second})
-        p->write("go\n");
-    for (QProcess* p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForFinished(60000));
-        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-    }
+    ASSERT_EQ(RunTwoTogether(QStringLiteral(ZAV_BOOKCASH_EXE), {base.mainDb(), QString::number(kEach)}).size(), 2);
 
     db::Database db(base.mainDb());
     QSqlQuery q = db.exec(QStringLiteral("SELECT printf('%.2f|%.2f', Forderung, Zahlungseingang), Zahlunsstatus "
@@ -289,11 +273,12 @@ TEST(CashPaymentsAtOnce, TwoProgramsBookingTheSameReportLoseNoPayment)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("20.00|80.00"));
     EXPECT_EQ(q.value(1).toInt(), 0);
-    q = db.exec(QStringLiteral("SELECT Verwendungszweck, count(*) FROM Buchungen_Lexware GROUP BY 1 ORDER BY 1"));
-    QStringList counts;
+    // Each program names itself as the payer.
+    q = db.exec(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware GROUP BY Verwendungszweck"));
+    QList<int> counts;
     while (q.next())
-        counts << q.value(0).toString() + u'=' + q.value(1).toString();
-    EXPECT_EQ(counts, QStringList({"GA000001, Adler=40", "GA000001, Berger=40"}));
+        counts << q.value(0).toInt();
+    EXPECT_EQ(counts, QList<int>({kEach, kEach}));
 }
 
 }  // namespace
