@@ -12,8 +12,8 @@ namespace zav::billing {
 void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     // The fee table adds its own page to the configuration tab's page control.
-    new FeeTablePage(host.session(), host.dialogs(),
-                     host.window()->findChild<QTabWidget*>(QStringLiteral("PC_Konfiguration")));
+    if (auto* control = host.window()->findChild<QTabWidget*>(QStringLiteral("PC_Konfiguration")))
+        new FeeTablePage(host.session(), host.dialogs(), control);
 
     if (QWidget* page = host.page(QStringLiteral("TBS_Rechnung"))) {
         auto* invoice = new InvoicePage(host.session(), host.dialogs(), page);
