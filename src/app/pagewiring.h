@@ -7,10 +7,7 @@
 // import behind the administration's buttons, and the DAT3 import, whose
 // photos and calculation pages go in through the photo tabs and the archive.
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::app {
 

@@ -5,10 +5,7 @@
 // page is built here (and its files listed in this folder's CMakeLists.txt and
 // README); the main window stays as it is.
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}  // namespace zav::ui
+#include "platform/ui/pagehost.h"
 
 namespace zav::billing {
 

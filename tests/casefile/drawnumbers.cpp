@@ -3,8 +3,8 @@
 //   casefile_drawnumbers <path of ga.mdb> <count>
 // Connects, prints "ready", waits for a line on standard input, then draws
 // <count> numbers and prints each on its own line.
-#include "core/session.h"
 #include "casefile/reportnumbers.h"
+#include "core/session.h"
 #include "platform/db/database.h"
 #include "support/failingdialogs.h"
 
@@ -24,7 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        zav::test::FailingDialogs dialogs;  // drawing shows no dialog
+        // Drawing shows no dialog; one that comes anyway is a failure.
+        zav::test::FailingDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
         session.MainDbFile = QString::fromLocal8Bit(argv[1]);

@@ -1,14 +1,14 @@
 #pragma once
 
+// Dialogs for the helper programs the two-process tests start: every dialog
+// is a failure (an exception with its text), unless a subclass answers it.
+
 #include "platform/ui/dialogs.h"
 
 #include <stdexcept>
 
 namespace zav::test {
 
-// Dialogs for the helper programs of the two-process tests, which run without
-// a person: every dialog throws its text as a failure, except those a
-// subclass answers by overriding them.
 class FailingDialogs : public ui::Dialogs {
 public:
     ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override { fail(text); }
