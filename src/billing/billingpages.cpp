@@ -1,17 +1,25 @@
 #include "billingpages.h"
 
 #include "billing/feetablepage.h"
+#include "billing/invoicepage.h"
 #include "platform/ui/pagehost.h"
 
+#include <QLayout>
 #include <QTabWidget>
 
 namespace zav::billing {
 
-void BuildBillingPages(ui::PageHost& host, ui::PageHooks& /*hooks*/)
+void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     // The fee table adds its own page to the configuration tab's page control.
-    new FeeTablePage(host.session(), host.dialogs(),
-                     host.window()->findChild<QTabWidget*>(QStringLiteral("PC_Konfiguration")));
+    if (auto* control = host.window()->findChild<QTabWidget*>(QStringLiteral("PC_Konfiguration")))
+        new FeeTablePage(host.session(), host.dialogs(), control);
+
+    if (QWidget* page = host.page(QStringLiteral("TBS_Rechnung"))) {
+        auto* invoice = new InvoicePage(host.session(), host.dialogs(), page);
+        invoice->registerHooks(hooks);
+        page->layout()->addWidget(invoice);
+    }
 }
 
 }  // namespace zav::billing

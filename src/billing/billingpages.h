@@ -1,8 +1,9 @@
 #pragma once
 
-// The page builder of billing: the fee table "BVSK" on the configuration tab.
-// A new billing page is built here (and its files listed in this folder's
-// CMakeLists.txt and README); the main window stays as it is.
+// The page builder of billing: the fee table "BVSK" on the configuration tab
+// and the invoice page on the report's tab page `TBS_Rechnung`. A new billing
+// page is built here (and its files listed in this folder's CMakeLists.txt and
+// README); the main window stays as it is.
 
 #include "platform/ui/pagehost.h"
 

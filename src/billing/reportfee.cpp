@@ -5,7 +5,6 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -31,24 +30,12 @@ Money money(const QVariant& value)
     return value.isNull() ? Money() : Money::fromDouble(value.toDouble());
 }
 
-// A net fee as the user types it: "150,50", "1.234,56", "150.50"; empty is 0.
+// A net fee as the user types it ("150,50", "1.234,56"); an empty edit is 0.
 std::optional<Money> parseTypedAmount(const QString& typed)
 {
-    QString text = typed.trimmed();
-    if (text.isEmpty())
+    if (typed.trimmed().isEmpty())
         return Money();
-    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
-    static const QRegularExpression plain(QStringLiteral("^-?\\d+([.,]\\d*)?$"));
-    if (grouped.match(text).hasMatch())
-        text.remove(u'.');
-    else if (!plain.match(text).hasMatch())
-        return std::nullopt;
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return Money::fromDouble(value);
+    return core::ParseMoneyText(typed);
 }
 
 // The report row's values the fee is computed from.
@@ -82,19 +69,6 @@ ReportInputs readInputs(Get get)
     return in;
 }
 
-Money invoiceItems(Session& session, qint64 invoiceNumber)
-{
-    // Items without a number belong to no report in particular; they are not this one's.
-    Money sum;
-    if (invoiceNumber == 0)
-        return sum;
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT \"Summe_pos\" FROM \"Rechnungsdetails\" WHERE \"Rechnungsnummer\" = ?"), {invoiceNumber});
-    while (q.next())
-        sum += money(q.value(0));
-    return sum;
-}
-
 QString quotedList(const QStringList& columns)
 {
     QStringList quoted;
@@ -110,6 +84,19 @@ bool isCurrentReport(Table& report, const QString& gutachtenNr)
 }
 
 }  // namespace
+
+Money InvoiceItemsTotal(Session& session, qint64 invoiceNumber)
+{
+    // Items without a number belong to no report in particular; they are not this one's.
+    Money sum;
+    if (invoiceNumber <= 0)
+        return sum;
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT \"Summe_pos\" FROM \"Rechnungsdetails\" WHERE \"Rechnungsnummer\" = ?"), {invoiceNumber});
+    while (q.next())
+        sum += money(q.value(0));
+    return sum;
+}
 
 Money FeeForAmount(const QVector<FeeClass>& classes, Money base)
 {
@@ -202,7 +189,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
         feeNet = NetOfGross(FeeForAmount(classes, base), *rate);
     }
 
-    const FeeTotals t = ReportFeeTotals(feeNet, invoiceItems(session, in.invoiceNumber), *rate, in.paid);
+    const FeeTotals t = ReportFeeTotals(feeNet, InvoiceItemsTotal(session, in.invoiceNumber), *rate, in.paid);
     const db::Table::Values values{
         {QStringLiteral("Gebuehr_Netto"), t.feeNet.toDouble()},
         {QStringLiteral("Gebuehr_Steuer"), t.tax.toDouble()},

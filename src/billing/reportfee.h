@@ -57,6 +57,10 @@ FeeTotals ReportFeeTotals(Money feeNet, Money items, int taxPercent, Money paid)
 // The net part of a gross fee at `taxPercent`, rounded half away from zero to cents.
 Money NetOfGross(Money gross, int taxPercent);
 
+// The net sum of the invoice items (`Summe_pos` of `Rechnungsdetails`) of an
+// invoice number; 0 for the number 0, whose items belong to no report.
+Money InvoiceItemsTotal(core::Session& session, qint64 invoiceNumber);
+
 // The fee classes of `GA_Gebuehr`, ascending by bound (rows without a bound left out).
 QVector<FeeClass> ReadFeeTable(core::Session& session);
 

@@ -324,6 +324,10 @@ void Session::createTables()
     Table& bookings = table(QStringLiteral("Buchungen_Lexware"));
     bookings.setIndexFieldNames(QStringLiteral("GAZuordnung;ZTyp"));
     bookings.setFiltered(true);  // with an empty filter until a report is selected
+    // The booking program imports these rows; a text it would cut is refused here.
+    for (const char* name : {"Buchungen_Lexware", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "SKR03",
+                             "FieldmappingLexware", "ImpLexwareFelder"})
+        table(QString::fromLatin1(name)).setRefuseLongText(true);
 }
 
 QString Session::GetCurrentPicDBName()

@@ -165,6 +165,7 @@ public:
 
     // Each subsystem's run-time state.
     AccessState access;
+    BillingState billing;
     DocumentState documents;
     SearchState search;
     DeveloperState developer;

@@ -374,12 +374,15 @@ TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
 TEST_F(AdminPageTest, CheckBoxesOfTheButtonPageGovernTheirControls)
 {
     ASSERT_TRUE(BT_Payed->isHidden());
+    ASSERT_FALSE(session.billing.CashPaymentEnabled);
     admin->TBS_ButtonFunktionen->CheckBox8->click();
     EXPECT_FALSE(BT_Payed->isHidden());
+    EXPECT_TRUE(session.billing.CashPaymentEnabled);  // the cash payment itself asks this switch
     admin->TBS_ButtonFunktionen->CheckBox11->click();
     EXPECT_FALSE(BT_Payed->isHidden());
     admin->TBS_ButtonFunktionen->CheckBox11->click();
     EXPECT_TRUE(BT_Payed->isHidden());
+    EXPECT_FALSE(session.billing.CashPaymentEnabled);
     admin->TBS_ButtonFunktionen->CheckBox10->click();
     EXPECT_FALSE(BBT_Zahlungserinnerung->isHidden());
     admin->TBS_ButtonFunktionen->CheckBox10->click();

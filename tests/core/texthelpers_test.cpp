@@ -237,6 +237,7 @@ TEST(TextHelpers, ParseGermanDateReadsTheFourForms)
     const std::pair<const char*, QDate> cases[] = {
         {"1.2.26", QDate(2026, 2, 1)},     {"01.02.26", QDate(2026, 2, 1)}, {"1.2.2026", QDate(2026, 2, 1)},
         {"31.12.1999", QDate(1999, 12, 31)}, {" 29.02.2024 ", QDate(2024, 2, 29)},
+        {"05.03.99", QDate(2099, 3, 5)},  // two-digit years are 20YY, as the README says
         {"29.02.2023", QDate()}, {"1.2.026", QDate()}, {"2026-02-01", QDate()}, {"", QDate()},
         {"1.13.26", QDate()},    {"001.2.26", QDate()},
     };

@@ -1,0 +1,309 @@
+#include "invoicepage.h"
+
+#include "billing/cashpayment.h"
+#include "billing/invoiceitems.h"
+#include "billing/invoicereport.h"
+#include "billing/reportfee.h"
+#include "core/currentreport.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/pagehooks.h"
+#include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::billing {
+
+namespace {
+
+const QString kReport = QStringLiteral("gafelder1");
+
+QLineEdit* boundEdit(const char* name, db::Table& table, const QString& field, ui::Dialogs& dialogs,
+                     QWidget* parent, bool enabled = true)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    new ui::FieldBinding(table, field, edit, dialogs);
+    edit->setEnabled(enabled);
+    return edit;
+}
+
+QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+InvoicePage::InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("InvoicePage"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(buildFee());
+    layout->addWidget(buildItems(), 1);
+    layout->addWidget(buildAddress());
+
+    db::Table& report = m_session.table(kReport);
+    connect(&report, &db::Table::rowsReset, this, [this] { refresh(); });
+    connect(&report, &db::Table::currentRowChanged, this, [this] { refresh(); });
+    connect(&report, &db::Table::rowChanged, this, [this] { refresh(); });
+    // The grid posts its edit first; the fee follows once the post is done.
+    connect(&m_session.table(QStringLiteral("Rechnungsdetails")), &db::Table::rowChanged, this,
+            [this] { ui::guard(m_dialogs, [this] { itemEdited(); }); }, Qt::QueuedConnection);
+    refresh();
+}
+
+QWidget* InvoicePage::buildFee()
+{
+    db::Table& report = m_session.table(kReport);
+    auto* box = new QGroupBox(QStringLiteral("Honorar"), this);
+    auto* form = new QFormLayout(box);
+
+    // Not bound: leaving it computes the fee from the typed net amount, which
+    // then stores it; a binding would store the text on its own first.
+    DBE_Nettobetrag = new QLineEdit(box);
+    DBE_Nettobetrag->setObjectName(QStringLiteral("DBE_Nettobetrag"));
+    DBE_Bruttobetrag = boundEdit("DBE_Bruttobetrag", report, QStringLiteral("Gebuehr_Brutto"), m_dialogs, box, false);
+    DBE_Bruttobetrag->setReadOnly(true);
+    DBEdit96 = boundEdit("DBEdit96", report, QStringLiteral("Gebuehr_Steuer"), m_dialogs, box, false);
+    DBEdit95 = boundEdit("DBEdit95", report, QStringLiteral("Feld3"), m_dialogs, box, false);
+    LB_NBK_Betrag = ui::MakePlainLabel(QStringLiteral("0.00"), box, "LB_NBK_Betrag");
+    DBEdit115 = boundEdit("DBEdit115", report, QStringLiteral("Forderung"), m_dialogs, box);
+    DBEdit114 = boundEdit("DBEdit114", report, QStringLiteral("Zahlungseingang"), m_dialogs, box);
+    DBEdit116 = boundEdit("DBEdit116", report, QStringLiteral("Datum_ZE"), m_dialogs, box);
+    DBCheckBox1 = checkBox("DBCheckBox1", QStringLiteral("Bezahlt"), box);
+    new ui::FieldBinding(report, QStringLiteral("Zahlunsstatus"), DBCheckBox1, m_dialogs);
+    BitBtn13 = ui::MakeButton("BitBtn13", QStringLiteral("Rechnung nach HUK-Tabelle"), box);
+    BT_Payed = ui::MakeButton("BT_Payed", QStringLiteral("Zahlungseingang  manuell verbuchen"), box);
+    BT_Payed->hide();  // the administration shows it
+
+    form->addRow(QStringLiteral("Nettobetrag"), DBE_Nettobetrag);
+    form->addRow(QStringLiteral("Nebenkosten"), LB_NBK_Betrag);
+    form->addRow(QStringLiteral("Nettob gesamt"), DBEdit95);
+    form->addRow(QStringLiteral("MwSt."), DBEdit96);
+    form->addRow(QStringLiteral("Bruttobetrag"), DBE_Bruttobetrag);
+    form->addRow(QStringLiteral("Offener Betrag"), DBEdit115);
+    form->addRow(QStringLiteral("Zahlungseingang"), DBEdit114);
+    form->addRow(QStringLiteral("Datum Zahlungseingang"), DBEdit116);
+    form->addRow(DBCheckBox1);
+    form->addRow(BitBtn13);
+    form->addRow(BT_Payed);
+
+    ui::connectGuarded(DBE_Nettobetrag, &QLineEdit::editingFinished, this, m_dialogs,
+                       [this] { DBE_NettobetragExit(); });
+    ui::connectGuarded(BitBtn13, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn13Click(); });
+    ui::connectGuarded(BT_Payed, &QPushButton::clicked, this, m_dialogs, [this] { BT_PayedClick(); });
+    return box;
+}
+
+QWidget* InvoicePage::buildItems()
+{
+    auto* box = new QGroupBox(QStringLiteral("Weitere Rechnungsleistungen"), this);
+    auto* column = new QVBoxLayout(box);
+
+    DBGrid56 = ui::MakeRowGrid("DBGrid56", box);
+    m_items = new ui::TableModel(m_session.table(QStringLiteral("Rechnungsdetails")), m_dialogs, this);
+    m_items->setColumns({{QStringLiteral("Artikelbeschreibung"), QString()}, {QStringLiteral("Summe_pos"),
+                                                                              QStringLiteral("Betrag")}});
+    m_items->bindSelection(DBGrid56);
+    BBT_AddArticle = ui::MakeButton("BBT_AddArticle", QStringLiteral("Artikel"), box,
+                                    QStringLiteral("Artikel als Rechnungsposition auswählen"));
+    BBT_RemoveArticle = ui::MakeButton("BBT_RemoveArticle", QStringLiteral("Artikel"), box,
+                                       QStringLiteral("Markierte Rechnungsposition entfernen"));
+    auto* itemButtons = new QHBoxLayout;
+    itemButtons->addWidget(BBT_AddArticle);
+    itemButtons->addWidget(BBT_RemoveArticle);
+    itemButtons->addStretch(1);
+
+    Pan_Artikel = new QGroupBox(QStringLiteral("Artikel auswählen"), box);
+    Pan_Artikel->setObjectName(QStringLiteral("Pan_Artikel"));
+    auto* panel = new QVBoxLayout(Pan_Artikel);
+    DBG_Artikel = ui::MakeRowGrid("DBG_Artikel", Pan_Artikel);
+    m_articles = new ui::TableModel(m_session.table(QStringLiteral("Tbl_Artikel")), m_dialogs, this);
+    m_articles->setColumns({{QStringLiteral("ArtikelNr"), QString()},
+                            {QStringLiteral("Artikelname"), QString()},
+                            {QStringLiteral("Artikelbeschreibung"), QString()},
+                            {QStringLiteral("Einzelpreis"), QString()}});
+    m_articles->bindSelection(DBG_Artikel);
+    BBT_NewArticle = ui::MakeButton("BBT_NewArticle", QStringLiteral("Artikel Neu"), Pan_Artikel);
+    BBT_DelArticle = ui::MakeButton("BBT_DelArticle", QStringLiteral("Artikel löschen"), Pan_Artikel);
+    BBT_ChooseArticle = ui::MakeButton("BBT_ChooseArticle", QStringLiteral("Artikel übernehmen"), Pan_Artikel);
+    BBT_CancelArticleChoice = ui::MakeButton("BBT_CancelArticleChoice", QStringLiteral("Schließen"), Pan_Artikel);
+    auto* panelButtons = new QHBoxLayout;
+    for (QPushButton* b : {BBT_NewArticle, BBT_DelArticle, BBT_ChooseArticle, BBT_CancelArticleChoice})
+        panelButtons->addWidget(b);
+    panelButtons->addStretch(1);
+    panel->addWidget(DBG_Artikel, 1);
+    panel->addLayout(panelButtons);
+    Pan_Artikel->hide();
+
+    column->addWidget(DBGrid56, 1);
+    column->addLayout(itemButtons);
+    column->addWidget(Pan_Artikel, 1);
+
+    ui::connectGuarded(BBT_AddArticle, &QPushButton::clicked, this, m_dialogs, [this] { BBT_AddArticleClick(); });
+    ui::connectGuarded(BBT_RemoveArticle, &QPushButton::clicked, this, m_dialogs,
+                       [this] { BBT_RemoveArticleClick(); });
+    ui::connectGuarded(BBT_NewArticle, &QPushButton::clicked, this, m_dialogs, [this] { BBT_NewArticleClick(); });
+    ui::connectGuarded(BBT_DelArticle, &QPushButton::clicked, this, m_dialogs, [this] { BBT_DelArticleClick(); });
+    ui::connectGuarded(BBT_ChooseArticle, &QPushButton::clicked, this, m_dialogs,
+                       [this] { BBT_ChooseArticleClick(); });
+    ui::connectGuarded(BBT_CancelArticleChoice, &QPushButton::clicked, this, m_dialogs,
+                       [this] { BBT_CancelArticleChoiceClick(); });
+    return box;
+}
+
+QWidget* InvoicePage::buildAddress()
+{
+    db::Table& report = m_session.table(kReport);
+    auto* box = new QGroupBox(QStringLiteral("Rechnungsadresse"), this);
+    auto* form = new QFormLayout(box);
+    DBEdit108 = boundEdit("DBEdit108", report, QStringLiteral("Firma_RG"), m_dialogs, box);
+    DBEdit109 = boundEdit("DBEdit109", report, QStringLiteral("Anrede_RG"), m_dialogs, box);
+    DBEdit110 = boundEdit("DBEdit110", report, QStringLiteral("Vorname_RG"), m_dialogs, box);
+    DBEdit111 = boundEdit("DBEdit111", report, QStringLiteral("Nachname_RG"), m_dialogs, box);
+    DBEdit112 = boundEdit("DBEdit112", report, QStringLiteral("Strasse_Nr_RG"), m_dialogs, box);
+    DBEdit113 = boundEdit("DBEdit113", report, QStringLiteral("Postleitzahl_RG"), m_dialogs, box);
+    DBEdit129 = boundEdit("DBEdit129", report, QStringLiteral("Ort_RG"), m_dialogs, box);
+    DBMemo12 = new QPlainTextEdit(box);
+    DBMemo12->setObjectName(QStringLiteral("DBMemo12"));
+    new ui::FieldBinding(report, QStringLiteral("Leistungen_RG"), DBMemo12, m_dialogs);
+    CheckBox2 = checkBox("CheckBox2", QStringLiteral("Rechnungsadresse von Kundendaten übernehmen "), box);
+    CheckBox3 = checkBox("CheckBox3", QStringLiteral("Rechnungsadresse von Auftraggeberdaten übernehmen"), box);
+    // Shown by the first fee computation of the page.
+    CheckBox2->hide();
+    CheckBox3->hide();
+
+    form->addRow(QStringLiteral("Firma"), DBEdit108);
+    form->addRow(QStringLiteral("Anrede"), DBEdit109);
+    form->addRow(QStringLiteral("Vorname"), DBEdit110);
+    form->addRow(QStringLiteral("Nachname"), DBEdit111);
+    form->addRow(QStringLiteral("Strasse"), DBEdit112);
+    form->addRow(QStringLiteral("PLZ"), DBEdit113);
+    form->addRow(QStringLiteral("Ort"), DBEdit129);
+    form->addRow(QStringLiteral("Leistungen"), DBMemo12);
+    form->addRow(CheckBox2);
+    form->addRow(CheckBox3);
+
+    ui::connectGuarded(CheckBox2, &QCheckBox::clicked, this, m_dialogs, [this] { CheckBox2Click(); });
+    ui::connectGuarded(CheckBox3, &QCheckBox::clicked, this, m_dialogs, [this] { CheckBox3Click(); });
+    return box;
+}
+
+void InvoicePage::registerHooks(ui::PageHooks& hooks)
+{
+    hooks.onReportSelected([this] { refresh(); });
+}
+
+void InvoicePage::refresh()
+{
+    db::Table& report = m_session.table(kReport);
+    if (!core::HaveCurrentReport(m_session)) {
+        DBE_Nettobetrag->clear();
+        LB_NBK_Betrag->setText(QStringLiteral("0.00"));
+        return;
+    }
+    if (!DBE_Nettobetrag->isModified())
+        DBE_Nettobetrag->setText(ui::fieldText(report.value(QStringLiteral("Gebuehr_Netto"))));
+    const Money items = InvoiceItemsTotal(m_session, report.value(QStringLiteral("Rechnungsnummer")).toLongLong());
+    LB_NBK_Betrag->setText(core::FloatToStdString(items.toDouble()));
+}
+
+void InvoicePage::feeComputed()
+{
+    CheckBox2->show();
+    CheckBox3->show();
+    DBE_Nettobetrag->setModified(false);
+    refresh();
+}
+
+void InvoicePage::BitBtn13Click()
+{
+    if (CurrentInvoiceReport(m_session, kFeeCaption)
+        && Calc_GA_Gebuehr(m_session, core::CurrentReportNumber(m_session), FeeMode::FeeTable))
+        feeComputed();
+}
+
+void InvoicePage::DBE_NettobetragExit()
+{
+    // Leaving the edit unchanged computes nothing.
+    if (!DBE_Nettobetrag->isModified())
+        return;
+    const QString typed = DBE_Nettobetrag->text();
+    if (CurrentInvoiceReport(m_session, kFeeCaption)
+        && Calc_GA_Gebuehr(m_session, core::CurrentReportNumber(m_session), FeeMode::TypedNet, typed))
+        feeComputed();
+}
+
+void InvoicePage::BBT_AddArticleClick()
+{
+    Pan_Artikel->show();
+}
+
+void InvoicePage::BBT_RemoveArticleClick()
+{
+    RemoveInvoiceItem(m_session);
+    feeComputed();
+}
+
+void InvoicePage::BBT_NewArticleClick()
+{
+    NewArticle(m_session);
+}
+
+void InvoicePage::BBT_DelArticleClick()
+{
+    DeleteArticle(m_session);
+}
+
+void InvoicePage::BBT_ChooseArticleClick()
+{
+    Pan_Artikel->hide();
+    if (TakeArticleAsItem(m_session))
+        feeComputed();
+}
+
+void InvoicePage::BBT_CancelArticleChoiceClick()
+{
+    Pan_Artikel->hide();
+}
+
+void InvoicePage::CheckBox2Click()
+{
+    CopyInvoiceAddress(m_session, AddressSource::Customer);
+}
+
+void InvoicePage::CheckBox3Click()
+{
+    CopyInvoiceAddress(m_session, AddressSource::Client);
+}
+
+void InvoicePage::BT_PayedClick()
+{
+    if (BookCashPayment(m_session))
+        refresh();
+}
+
+void InvoicePage::itemEdited()
+{
+    if (RecalcFeeAfterItemEdit(m_session))
+        feeComputed();
+}
+
+}  // namespace zav::billing

@@ -1,0 +1,109 @@
+#pragma once
+
+// The invoice page `TBS_Rechnung` ("Rechnung") of the report: the fee and the
+// payment state of the current report, the further invoice items with the
+// article panel `Pan_Artikel`, the invoice address and the cash payment.
+// Every handler hands its work to one logic function (reportfee, invoiceitems,
+// cashpayment) and shows the result; the edits are bound to the report row.
+//
+// Order of use: construct once the session is connected; billing's page
+// builder (billingpages.h) puts it on the tab page and registers it.
+
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+class PageHooks;
+class TableModel;
+}  // namespace zav::ui
+
+namespace zav::billing {
+
+class InvoicePage : public QWidget {
+    Q_OBJECT
+public:
+    InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Hides what the administration or the first fee computation shows, and
+    // refreshes the page when another report becomes current.
+    void registerHooks(ui::PageHooks& hooks);
+
+    // The handlers, named as the controls' events.
+    void BitBtn13Click();
+    void DBE_NettobetragExit();
+    void BBT_AddArticleClick();
+    void BBT_RemoveArticleClick();
+    void BBT_NewArticleClick();
+    void BBT_DelArticleClick();
+    void BBT_ChooseArticleClick();
+    void BBT_CancelArticleChoiceClick();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void BT_PayedClick();
+    // An item posted from the grid `DBGrid56`: the fee follows its amount.
+    void itemEdited();
+    // Shows the current report's net fee and item sum again.
+    void refresh();
+
+    // Fee and payment state.
+    QLineEdit* DBE_Nettobetrag = nullptr;
+    QLineEdit* DBE_Bruttobetrag = nullptr;
+    QLineEdit* DBEdit96 = nullptr;   // Gebuehr_Steuer, "MwSt."
+    QLineEdit* DBEdit95 = nullptr;   // Feld3, "Nettob gesamt"
+    QLineEdit* DBEdit115 = nullptr;  // Forderung, "Offener Betrag"
+    QLineEdit* DBEdit114 = nullptr;  // Zahlungseingang
+    QLineEdit* DBEdit116 = nullptr;  // Datum_ZE
+    QLabel* LB_NBK_Betrag = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    QPushButton* BitBtn13 = nullptr;
+    QPushButton* BT_Payed = nullptr;
+
+    // Items and articles.
+    QTableView* DBGrid56 = nullptr;
+    QPushButton* BBT_AddArticle = nullptr;
+    QPushButton* BBT_RemoveArticle = nullptr;
+    QGroupBox* Pan_Artikel = nullptr;
+    QTableView* DBG_Artikel = nullptr;
+    QPushButton* BBT_NewArticle = nullptr;
+    QPushButton* BBT_DelArticle = nullptr;
+    QPushButton* BBT_ChooseArticle = nullptr;
+    QPushButton* BBT_CancelArticleChoice = nullptr;
+
+    // Invoice address.
+    QLineEdit* DBEdit108 = nullptr;  // Firma_RG
+    QLineEdit* DBEdit109 = nullptr;  // Anrede_RG
+    QLineEdit* DBEdit110 = nullptr;  // Vorname_RG
+    QLineEdit* DBEdit111 = nullptr;  // Nachname_RG
+    QLineEdit* DBEdit112 = nullptr;  // Strasse_Nr_RG
+    QLineEdit* DBEdit113 = nullptr;  // Postleitzahl_RG
+    QLineEdit* DBEdit129 = nullptr;  // Ort_RG
+    QPlainTextEdit* DBMemo12 = nullptr;  // Leistungen_RG
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+
+private:
+    QWidget* buildFee();
+    QWidget* buildItems();
+    QWidget* buildAddress();
+    // After a fee computation the page started: the address boxes show, the
+    // edits follow the stored values.
+    void feeComputed();
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    ui::TableModel* m_items = nullptr;
+    ui::TableModel* m_articles = nullptr;
+};
+
+}  // namespace zav::billing

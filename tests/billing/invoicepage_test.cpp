@@ -1,0 +1,192 @@
+#include "billing/invoicepage.h"
+
+#include "billing/billingpages.h"
+#include "billing/cashpayment.h"
+#include "billing/invoiceitems.h"
+#include "billing/reportfee.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/pagehost.h"
+#include "support/recordingdesktop.h"
+#include "support/sessionfixture.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::billing {
+namespace {
+
+// A window with the one tab page the builder looks for.
+class OnePageHost : public ui::PageHost {
+public:
+    OnePageHost(core::Session& session, ui::Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+    {
+        m_page.setObjectName(QStringLiteral("TBS_Rechnung"));
+        new QVBoxLayout(&m_page);
+    }
+    core::Session& session() const override { return m_session; }
+    ui::Dialogs& dialogs() const override { return m_dialogs; }
+    shell::Desktop& desktop() const override { return m_desktop; }
+    QWidget* page(const QString& name) const override
+    {
+        return name == m_page.objectName() ? const_cast<QWidget*>(&m_page) : nullptr;
+    }
+    QWidget* window() const override { return const_cast<QWidget*>(&m_page); }
+    QPushButton* waitNotice() const override { return nullptr; }
+
+private:
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    mutable test::RecordingDesktop m_desktop;
+    QWidget m_page;
+};
+
+// The invoice page on a current report of damage 1500 with the invoice number
+// 261205101, fee classes (1000 -> 250, 2000 -> 350), tax 19 %.
+class InvoicePageTest : public test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        session.ConnectDatabase();
+        exec(QStringLiteral("DELETE FROM GA_Gebuehr"));
+        exec(QStringLiteral("INSERT INTO GA_Gebuehr (Reparaturkosten_Brutto, Gutachtengebuehr_Brutto) VALUES "
+                            "(1000, 250), (2000, 350)"));
+        exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Reparaturkosten_Netto, Rechnungsnummer, "
+                            "Zahlungseingang, Firma_AG, Nachname_AG) VALUES ('GA000001', 1500, 261205101, 0, "
+                            "'Autohaus Kramer GmbH', 'Kramer')"));
+        exec(QStringLiteral("INSERT INTO Artikel (ArtikelNr, Artikelname, Artikelbeschreibung, Einzelpreis) "
+                            "VALUES ('1', 'Fotos', 'Zusätzlicher Fotosatz', 12.5)"));
+        session.table(QStringLiteral("gafelder1")).reopen();
+        session.table(QStringLiteral("Tbl_Artikel")).reopen();
+        BuildBillingPages(host, hooks);
+        page = host.page(QStringLiteral("TBS_Rechnung"))->findChild<InvoicePage*>();
+        ASSERT_NE(page, nullptr);
+    }
+
+    QSqlQuery exec(const QString& sql) { return session.database().exec(sql); }
+    QVariant sqlValue(const QString& sql)
+    {
+        QSqlQuery q = exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    double fee(const char* column)
+    {
+        return sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(QString::fromLatin1(column))).toDouble();
+    }
+
+    OnePageHost host{session, dialogs};
+    ui::PageHooks hooks;
+    InvoicePage* page = nullptr;
+};
+
+TEST_F(InvoicePageTest, TheBuilderPutsThePageOnItsTabWithItsControls)
+{
+    EXPECT_EQ(page->BitBtn13->text(), QStringLiteral("Rechnung nach HUK-Tabelle"));
+    EXPECT_EQ(page->BT_Payed->text(), QStringLiteral("Zahlungseingang  manuell verbuchen"));
+    EXPECT_EQ(page->Pan_Artikel->title(), QStringLiteral("Artikel auswählen"));
+    EXPECT_EQ(page->CheckBox2->text(), QStringLiteral("Rechnungsadresse von Kundendaten übernehmen "));
+    EXPECT_EQ(page->CheckBox3->text(), QStringLiteral("Rechnungsadresse von Auftraggeberdaten übernehmen"));
+    EXPECT_EQ(page->DBGrid56->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
+    EXPECT_EQ(page->DBG_Artikel->model()->columnCount(), 4);
+    EXPECT_TRUE(page->DBE_Bruttobetrag->isReadOnly());
+    EXPECT_FALSE(page->DBE_Bruttobetrag->isEnabled());
+    // Hidden until the administration, the fee computation or the add button shows them.
+    for (QWidget* w : std::initializer_list<QWidget*>{page->BT_Payed, page->CheckBox2, page->CheckBox3,
+                                                      page->Pan_Artikel})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    for (const char* name : {"DBEdit108", "DBEdit109", "DBEdit110", "DBEdit111", "DBEdit112", "DBEdit113",
+                             "DBEdit129", "DBMemo12", "DBEdit95", "DBEdit96", "DBEdit114", "DBEdit115", "DBEdit116",
+                             "DBCheckBox1", "LB_NBK_Betrag", "BBT_NewArticle", "BBT_DelArticle"})
+        EXPECT_NE(page->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// BitBtn13 computes from the fee table, leaving the net edit computes from the
+// typed net amount; both show the address boxes and the stored values.
+TEST_F(InvoicePageTest, FeeButtonAndTypedNetFee)
+{
+    page->BitBtn13->click();
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Netto"), 294.12);
+    EXPECT_EQ(page->DBE_Nettobetrag->text(), ui::fieldText(294.12));
+    EXPECT_FALSE(page->CheckBox2->isHidden());
+    EXPECT_FALSE(page->CheckBox3->isHidden());
+
+    page->DBE_Nettobetrag->setText(QStringLiteral("150,50"));
+    page->DBE_Nettobetrag->setModified(true);
+    emit page->DBE_Nettobetrag->editingFinished();
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Netto"), 150.50);
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 179.10);
+    EXPECT_EQ(page->DBEdit95->text(), QStringLiteral("150,50"));
+
+    // Left again without a change: nothing is computed.
+    exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
+    emit page->DBE_Nettobetrag->editingFinished();
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 1.0);
+}
+
+// Through the article panel an item comes in and the sum of the items shows;
+// an amount edited in the items grid enters the fee once the edit is posted.
+TEST_F(InvoicePageTest, ArticlePanelAndGridEdit)
+{
+    page->BBT_AddArticle->click();
+    EXPECT_FALSE(page->Pan_Artikel->isHidden());
+    page->BBT_ChooseArticle->click();
+    EXPECT_TRUE(page->Pan_Artikel->isHidden());
+    EXPECT_EQ(page->DBGrid56->model()->rowCount(), 1);
+    EXPECT_EQ(page->LB_NBK_Betrag->text(), QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 364.88);
+
+    QAbstractItemModel* items = page->DBGrid56->model();
+    ASSERT_TRUE(items->setData(items->index(0, 1), 50.0));
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 409.50);
+    EXPECT_EQ(page->LB_NBK_Betrag->text(), QStringLiteral("50"));
+
+    dialogs.expectMessage(kRemoveItemQuestion, QString(), ui::Buttons::YesNo, ui::Answer::Yes);
+    page->BBT_RemoveArticle->click();
+    dialogs.verify();
+    EXPECT_EQ(page->DBGrid56->model()->rowCount(), 0);
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 350.0);
+    EXPECT_EQ(page->LB_NBK_Betrag->text(), QStringLiteral("0"));
+}
+
+TEST_F(InvoicePageTest, AddressBoxesCopyIntoTheBoundEdits)
+{
+    page->CheckBox3->click();
+    EXPECT_EQ(page->DBEdit108->text(), QStringLiteral("Autohaus Kramer GmbH"));
+    EXPECT_EQ(page->DBEdit111->text(), QStringLiteral("Kramer"));
+}
+
+// The button refuses while the administration has not switched it on, even
+// when it can be clicked; switched on, it books.
+TEST_F(InvoicePageTest, CashPaymentButton)
+{
+    page->BT_Payed->show();
+    dialogs.expectMessage(kCashPaymentDisabled, kPaymentCaption, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning);
+    page->BT_Payed->click();
+    dialogs.verify();
+
+    exec(QStringLiteral("UPDATE gafelder1 SET Forderung = 350"));
+    session.table(QStringLiteral("gafelder1")).reopen();
+    session.billing.CashPaymentEnabled = true;
+    dialogs.expectInput(kPaymentCaption, kPaymentAmountPrompt, std::nullopt);
+    dialogs.expectInput(kPaymentCaption, kPaymentDatePrompt, QStringLiteral("05.03.2026"));
+    dialogs.expectMessage(PaymentQuestion(QStringLiteral("350"), 350), kPaymentQuestionCaption, ui::Buttons::YesNo,
+                          ui::Answer::Yes);
+    dialogs.expectInput(kPaymentCaption, kPayerPrompt, QStringLiteral("Müller"));
+    page->BT_Payed->click();
+    dialogs.verify();
+    EXPECT_TRUE(page->DBCheckBox1->isChecked());
+    EXPECT_EQ(page->DBEdit116->text(), QStringLiteral("05.03.2026"));
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware")).toInt(), 1);
+}
+
+}  // namespace
+}  // namespace zav::billing
