@@ -208,8 +208,9 @@ TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
     for (const auto& [text, cents] : cases) {
         const std::optional<Money> amount = ParseMoneyText(QString::fromUtf8(text));
         ASSERT_EQ(amount.has_value(), cents.has_value()) << text;
-        if (cents)
+        if (cents) {
             EXPECT_EQ(amount->cents(), *cents) << text;
+        }
     }
 
     const std::pair<const char*, std::optional<qint64>> pointCases[] = {
@@ -219,8 +220,9 @@ TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
     for (const auto& [text, cents] : pointCases) {
         const std::optional<Money> amount = ParseMoneyPointText(QString::fromUtf8(text));
         ASSERT_EQ(amount.has_value(), cents.has_value()) << text;
-        if (cents)
+        if (cents) {
             EXPECT_EQ(amount->cents(), *cents) << text;
+        }
     }
 
     const std::pair<qint64, const char*> shortTexts[] = {
