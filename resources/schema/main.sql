@@ -471,7 +471,7 @@ CREATE TABLE "Buchungen_Lexware" (
   "Währung" TEXT(5) COLLATE NOCASE,
   "Zahlungszuordnung" TEXT(50) COLLATE NOCASE,
   "ZTyp" TEXT(2) COLLATE NOCASE,
-  "GAZuordnung" TEXT(50) COLLATE NOCASE,
+  "GAZuordnung" TEXT(50) COLLATE NOCASE NOT NULL DEFAULT '',
   "Status" SMALLINT,
   "Saldo" DOUBLE,
   "ZE_ManCheck" BOOLEAN DEFAULT 0
@@ -519,11 +519,14 @@ CREATE TABLE "FieldmappingLexware" (
   "Wertzuordnung" TEXT(255) COLLATE NOCASE
 );
 
--- Column names of the bank statement in column order, with a sample value.
+-- Column names of the bank statement with a sample value; Position is the
+-- column's place in a statement line (1 = first), the order the import pairs
+-- names with fields in.
 CREATE TABLE "ImpLexwareFelder" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "FeldName" TEXT(255) COLLATE NOCASE,
-  "Feldwert" TEXT(255) COLLATE NOCASE
+  "Feldwert" TEXT(255) COLLATE NOCASE,
+  "Position" INTEGER
 );
 
 -- Mail form: the outgoing mail being prepared (also greeting register and reply store).

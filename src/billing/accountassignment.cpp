@@ -1,6 +1,7 @@
 #include "billing/accountassignment.h"
 
 #include "billing/editdistance.h"
+#include "core/bookingcodes.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
@@ -92,10 +93,11 @@ int AutoAssignBookingAccounts(core::Session& session)
         std::vector<Booking> bookings;
         {
             QSqlQuery q = db.exec(QStringLiteral(
-                "SELECT ID, Verwendungszweck, Buchungsbetrag FROM Buchungen_Lexware "
-                "WHERE COALESCE(Status, 0) = 0 OR Status = '' ORDER BY ID"));
-            while (q.next())
-                bookings.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+                "SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware ORDER BY ID"));
+            while (q.next()) {
+                if (core::IsNewBooking(q.value(3)))
+                    bookings.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+            }
         }
         if (bookings.empty())
             return 0;
@@ -126,7 +128,7 @@ int AutoAssignBookingAccounts(core::Session& session)
             const Booking& b = bookings[i];
             const Sample& s = samples[size_t(b.sample)];
             QString amount = b.amount;
-            const QString type = amount.contains(u'-') ? QStringLiteral("ZA") : QStringLiteral("ZE");
+            const QString type = amount.contains(u'-') ? core::kPaymentOutgoing : core::kPaymentIncoming;
             amount.remove(u'-');
             update.bindAll({s.soll, s.haben, s.steuer, type, amount, b.id});
             update.step();

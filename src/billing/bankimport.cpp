@@ -2,6 +2,7 @@
 
 #include "billing/accountassignment.h"
 #include "billing/bankstatement.h"
+#include "billing/bookingtable.h"
 #include "billing/bookingwriter.h"
 #include "billing/protocolfile.h"
 #include "core/session.h"
@@ -238,34 +239,17 @@ bool DeleteStatementLines(core::Session& session)
     return true;
 }
 
-QStringList StatementColumnNames(core::Session& session)
-{
-    QStringList names;
-    QSqlQuery q = session.database().exec(QStringLiteral("SELECT FeldName FROM ImpLexwareFelder ORDER BY ID"));
-    while (q.next()) {
-        const QString name = q.value(0).toString();
-        if (!name.isEmpty())
-            names << name;
-    }
-    return names;
-}
-
 void ReadStatementFieldNames(core::Session& session)
 {
     Table& tmp = session.table(kTmp);
     if (!tmp.hasCurrentRow())
         return;
-    QStringList names = SplitStatementFields(tmp.value(QStringLiteral("Zeilentext")).toString());
-    names.removeAll(QString());
-    db::Database& db = session.database();
-    {
-        db::Transaction transaction(db);
-        db.exec(QStringLiteral("DELETE FROM ImpLexwareFelder"));
-        for (const QString& name : names)
-            db.exec(QStringLiteral("INSERT INTO ImpLexwareFelder (FeldName) VALUES (?)"), {name});
-        transaction.commit();
+    QVector<StatementColumn> columns;
+    for (const QString& name : SplitStatementFields(tmp.value(QStringLiteral("Zeilentext")).toString())) {
+        if (!name.isEmpty())
+            columns.append({name, QString()});
     }
-    core::ReopenAdoTable(session.table(kNames));
+    StoreStatementColumns(session, columns);
 }
 
 void ShowReadLine(core::Session& session, int lineNumber)
@@ -305,7 +289,9 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
 {
     ImportResult result;
     db::Database& db = session.database();
-    const QStringList names = StatementColumnNames(session);
+    // A row without a name gives no column.
+    QStringList names = StatementColumnNames(session);
+    names.removeAll(QString());
     // Of two rows for one booking column the later counts; columns in name order.
     QMap<QString, QString> assignment;
     {

@@ -77,10 +77,6 @@ bool ReleaseStatementLine(core::Session& session);
 // `Del_AccountClick`: asks, then deletes every statement line; the bookings stay.
 bool DeleteStatementLines(core::Session& session);
 
-// The statement's column names: `FeldName` of `ImpLexwareFelder` in column
-// order, empty names left out.
-QStringList StatementColumnNames(core::Session& session);
-
 // ReadStatementFieldNames: the fields of the current row of `Bankauszug_tmp`
 // (empty ones left out) become the statement's column names. Nothing happens
 // without a current row.

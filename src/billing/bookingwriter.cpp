@@ -88,10 +88,7 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
         QVariant value;
         if (db::isTextKind(f.kind)) {
             if (f.size > 0 && text.size() > f.size)
-                return {Outcome::Refused, QStringLiteral("%1: %2 Zeichen, höchstens %3 erlaubt")
-                                              .arg(f.name)
-                                              .arg(text.size())
-                                              .arg(f.size)};
+                return {Outcome::Refused, db::textTooLongMessage(f, text.size())};
             value = text;
         } else if (text.trimmed().isEmpty()) {
             value = QVariant();

@@ -2,6 +2,7 @@
 
 #include "billing/accountassignment.h"
 #include "billing/bankstatement.h"
+#include "billing/bookingtable.h"
 #include "billing/bookingwriter.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
@@ -77,28 +78,22 @@ CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings)
 
 void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameRow)
 {
-    db::Database& db = session.database();
     QString pattern;
-    {
-        db::Transaction transaction(db);
-        db.exec(QStringLiteral("DELETE FROM ImpLexwareFelder"));
-        for (int c = 0; c < grid.columns; ++c) {
-            const QString name = grid.cell(nameRow, c);
-            const QString sample = grid.cell(nameRow + 1, c);
-            const bool date = core::MatchesDatePatternShort(sample) || core::MatchesDatePatternLong(sample);
-            pattern += date ? QStringLiteral("D;") : QStringLiteral("A;");
-            if (!name.isEmpty())
-                db.exec(QStringLiteral("INSERT INTO ImpLexwareFelder (FeldName, Feldwert) VALUES (?, ?)"),
-                        {name, sample});
-        }
-        transaction.commit();
+    QVector<StatementColumn> columns;
+    for (int c = 0; c < grid.columns; ++c) {
+        const QString name = grid.cell(nameRow, c);
+        const QString sample = grid.cell(nameRow + 1, c);
+        const bool date = core::MatchesDatePatternShort(sample) || core::MatchesDatePatternLong(sample);
+        pattern += date ? QStringLiteral("D;") : QStringLiteral("A;");
+        if (!name.isEmpty())
+            columns.append({name, sample});
     }
+    StoreStatementColumns(session, columns);
     core::UpsertSystemRow(session.table(QStringLiteral("uni")), core::SystemKey(QStringLiteral("Pattern1_Bankauszug"), QString()),
                           {{QStringLiteral("Feld"), QStringLiteral("Pattern1_Bankauszug")},
                            {QStringLiteral("Typ"), QString()},
                            {QStringLiteral("WertMemo"), pattern},
                            {QStringLiteral("WertInteger"), grid.columns}});
-    core::ReopenAdoTable(session.table(QStringLiteral("ImpLexwareFelder")));
 }
 
 CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameRow)

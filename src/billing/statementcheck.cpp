@@ -2,6 +2,7 @@
 
 #include "billing/bankimport.h"
 #include "billing/bankstatement.h"
+#include "billing/bookingtable.h"
 #include "billing/protocolfile.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
@@ -19,7 +20,8 @@ int CheckStatementAgainstBookings(core::Session& session)
 {
     db::Database& db = session.database();
     ui::Dialogs& dialogs = session.dialogs();
-    const QStringList names = StatementColumnNames(session);
+    QStringList names = StatementColumnNames(session);
+    names.removeAll(QString());
     struct Line {
         qint64 id;
         QString text;

@@ -1,6 +1,7 @@
 #include "casefile/parties.h"
 
 #include "casefile/reportrecord.h"
+#include "core/bookingcodes.h"
 #include "core/money.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
@@ -20,7 +21,6 @@ namespace {
 
 const QString kBrokerTable = QStringLiteral("Vermittler");
 const QString kLawyerTable = QStringLiteral("Anwalt");
-const QString kBookingTable = QStringLiteral("Buchungen_Lexware");
 const QString kBrokerNumber = QStringLiteral("VermittlerID");
 
 void beginEdit(Table& table)
@@ -301,21 +301,21 @@ bool BookBrokerPayment(core::Session& session)
     if (!purpose)
         return false;
 
-    Table& bookings = session.table(kBookingTable);
+    Table& bookings = session.table(core::kBookingTable);
     try {
         bookings.append();
         bookings.setValue(QStringLiteral("Zahlungszuordnung"), brokerNumber);
-        bookings.setValue(QStringLiteral("GAZuordnung"), QStringLiteral("Vermittlerprovision"));
-        bookings.setValue(QStringLiteral("ZTyp"), QStringLiteral("ZA"));
+        bookings.setValue(QStringLiteral("GAZuordnung"), core::kBrokerCommission);
+        bookings.setValue(QStringLiteral("ZTyp"), core::kPaymentOutgoing);
         bookings.setValue(QStringLiteral("Verwendungszweck"), name);
         bookings.setValue(QStringLiteral("Buchungstext"), *purpose);
         bookings.setValue(QStringLiteral("Buchungsdatum"), date.toString(QStringLiteral("dd.MM.yyyy")));
         bookings.setValue(QStringLiteral("Belegdatum"), date);
-        bookings.setValue(QStringLiteral("Sollkonto"), QStringLiteral("1800"));
-        bookings.setValue(QStringLiteral("Habenkonto"), QStringLiteral("1000"));
+        bookings.setValue(QStringLiteral("Sollkonto"), core::kBrokerAccount);
+        bookings.setValue(QStringLiteral("Habenkonto"), core::kCashAccount);
         bookings.setValue(QStringLiteral("Buchungsbetrag"), core::Money::fromCents(cents).toText());
         // The accounts are set here; the assignment after an import must keep them.
-        bookings.setValue(QStringLiteral("Status"), 1);
+        bookings.setValue(QStringLiteral("Status"), int(core::BookingStatus::AccountsAssigned));
         bookings.post();
     } catch (...) {
         if (bookings.state() != Table::State::Browse)

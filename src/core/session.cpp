@@ -324,6 +324,12 @@ void Session::createTables()
     Table& bookings = table(QStringLiteral("Buchungen_Lexware"));
     bookings.setIndexFieldNames(QStringLiteral("GAZuordnung;ZTyp"));
     bookings.setFiltered(true);  // with an empty filter until a report is selected
+    // The booking program imports these rows; a text it would cut is refused here.
+    for (const char* name : {"Buchungen_Lexware", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "SKR03",
+                             "FieldmappingLexware", "ImpLexwareFelder"})
+        table(QString::fromLatin1(name)).setRefuseLongText(true);
+    // The statement's column names pair with a line's fields by their place in it.
+    table(QStringLiteral("ImpLexwareFelder")).setIndexFieldNames(QStringLiteral("Position"));
 }
 
 QString Session::GetCurrentPicDBName()

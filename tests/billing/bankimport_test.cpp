@@ -2,6 +2,7 @@
 #include "bankchain_support.h"
 
 #include "billing/accountassignment.h"
+#include "billing/bookingtable.h"
 #include "billing/bankimport.h"
 #include "platform/db/table.h"
 
@@ -174,7 +175,8 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
     EXPECT_EQ(result.refused, 1);
     EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"1", "0"}));
     EXPECT_TRUE(protocol(kImportProtocol)
-                    .endsWith(QString::fromUtf8("nicht übernommen, Buchungsdatum: 17 Zeichen, höchstens 10 erlaubt\r\n")));
+                    .endsWith(QString::fromUtf8("nicht übernommen, Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen "
+                                                "lang; das Feld fasst höchstens 10 Zeichen.\r\n")));
 }
 
 TEST_F(BankImport, StartLineLeavesEarlierLinesUnbooked)

@@ -202,4 +202,23 @@ QVariant typedValue(const FieldInfo& f, const QVariant& v)
     }
 }
 
+QString textTooLongMessage(const FieldInfo& f, qsizetype length)
+{
+    return QStringLiteral("Der Text für das Feld \"%1\" ist %2 Zeichen lang; das Feld fasst höchstens %3 Zeichen.")
+        .arg(f.name)
+        .arg(length)
+        .arg(f.size);
+}
+
+void requireTextFits(const FieldInfo& f, const QVariant& v)
+{
+    if (f.kind != FieldKind::WideString && f.kind != FieldKind::String && f.kind != FieldKind::FixedChar)
+        return;
+    if (f.size <= 0 || v.isNull() || v.typeId() == QMetaType::QByteArray)
+        return;
+    const qsizetype length = v.toString().size();
+    if (length > f.size)
+        throw DbError(textTooLongMessage(f, length));
+}
+
 }  // namespace zav::db

@@ -60,4 +60,14 @@ QVariant readColumn(sqlite3_stmt* st, int col, FieldKind kind);
 // Throws DbError for text that does not convert.
 QVariant typedValue(const FieldInfo& f, const QVariant& v);
 
+// The message for a text of `length` characters in the text column `f`, which
+// holds at most `f.size` characters.
+QString textTooLongMessage(const FieldInfo& f, qsizetype length);
+
+// Refuses a text longer than the declared width of the text column `f`
+// (TEXT(n)): throws DbError with textTooLongMessage(), so nothing is cut
+// silently, as SQLite would keep the whole text and the booking program's
+// import would not. Other kinds, memos, bytes and NULL pass.
+void requireTextFits(const FieldInfo& f, const QVariant& v);
+
 }  // namespace zav::db

@@ -44,6 +44,7 @@ struct Table::Impl {
     State state = State::Inactive;
     QVector<QVariant> buffer;
     std::vector<bool> changed;
+    bool refuseLongText = false;
 
     const QVector<qint64>& keys() const { return rows.keys(); }
 };
@@ -449,6 +450,8 @@ void Table::setValue(int fieldIndex, const QVariant& value)
         throw DbError(QStringLiteral("Die Tabelle \"%1\" ist nicht im Bearbeitungs- oder Einfügemodus.").arg(m_name));
     if (fieldIndex < 0 || fieldIndex >= d->fields.size())
         throw DbError(QStringLiteral("Die Tabelle \"%1\" hat kein Feld Nummer %2.").arg(m_name).arg(fieldIndex));
+    if (d->refuseLongText)
+        requireTextFits(d->fields[fieldIndex], value);
     d->buffer[fieldIndex] = typedValue(d->fields[fieldIndex], value);
     d->changed[fieldIndex] = true;
 }
@@ -530,6 +533,22 @@ void setAndPost(Table& table, const Table::Values& values)
 }
 
 }  // namespace
+
+void Table::setRefuseLongText(bool on)
+{
+    d->refuseLongText = on;
+}
+
+bool Table::refusesLongText() const
+{
+    return d->refuseLongText;
+}
+
+void Table::requireTextsFit(const Values& values) const
+{
+    for (const auto& [column, value] : values)
+        requireTextFits(field(column), value);
+}
 
 void Table::appendRecord(const Values& values)
 {

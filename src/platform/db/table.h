@@ -111,6 +111,15 @@ public:
     // The same for the current row.
     void editRecord(const Values& values);
 
+    // Refuse texts longer than their column's width in setValue() (requireTextFits
+    // in fieldvalue.h), for the tables whose rows another program imports.
+    void setRefuseLongText(bool on);
+    bool refusesLongText() const;
+    // Checks every text of `values` against its column's width, so a caller can
+    // refuse a whole row before it writes any. Throws DbError for the first one
+    // too long and for an unknown column.
+    void requireTextsFit(const Values& values) const;
+
     // The statement that reads the row keys of `filter` in the table's order,
     // with its values in `values`: for a read on another connection of the same
     // database (a long scan off the window's thread). Throws for an unknown column.

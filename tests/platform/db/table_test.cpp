@@ -645,6 +645,45 @@ TEST_F(TableTest, RecordWritesPostOrLeaveNothingHalfSet)
     EXPECT_EQ(sqlValue("SELECT count(*) FROM Kunden").toInt(), 2);
 }
 
+// A table that refuses long texts refuses one character past the width and
+// names column and length; memos, bytes and other kinds are not measured, and
+// a table that does not refuse keeps the whole text as SQLite does.
+TEST_F(TableTest, ATextLongerThanItsColumnIsRefusedWithColumnAndLength)
+{
+    Table t(db, "Buchungen_Lexware");
+    t.open();
+    const QString fits(255, u'x');
+    const QString tooLong(256, u'x');
+    const QString message = QStringLiteral(
+        "Der Text für das Feld \"Verwendungszweck\" ist 256 Zeichen lang; das Feld fasst höchstens 255 Zeichen.");
+
+    EXPECT_EQ(errorOf([&] { t.requireTextsFit({{"Verwendungszweck", fits}, {"Buchungstext", tooLong}}); }),
+              QStringLiteral("Der Text für das Feld \"Buchungstext\" ist 256 Zeichen lang; das Feld fasst "
+                             "höchstens 255 Zeichen."));
+    EXPECT_EQ(errorOf([&] { t.requireTextsFit({{"Sollkonto", "12345"}, {"Saldo", 1234567.0}}); }), QString());
+    EXPECT_EQ(errorOf([&] { t.requireTextsFit({{"ZTyp", "ZEE"}}); }),
+              QStringLiteral("Der Text für das Feld \"ZTyp\" ist 3 Zeichen lang; das Feld fasst höchstens 2 Zeichen."));
+
+    t.setRefuseLongText(true);
+    EXPECT_EQ(errorOf([&] { t.appendRecord({{"Buchungstext", "Miete"}, {"Verwendungszweck", tooLong}}); }),
+              message);
+    EXPECT_EQ(t.state(), Table::State::Browse);
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM Buchungen_Lexware").toInt(), 0);
+    t.appendRecord({{"Verwendungszweck", fits}});
+    EXPECT_EQ(sqlValue("SELECT length(Verwendungszweck) FROM Buchungen_Lexware").toInt(), 255);
+
+    Table memo(db, "Kunden");
+    memo.open();
+    memo.setRefuseLongText(true);
+    memo.appendRecord({{"Anmerkungen", QString(70000, u'y')}, {"Nachname_Anspruchsteller_AST", fits}});
+    EXPECT_EQ(sqlValue("SELECT length(Anmerkungen) FROM Kunden").toInt(), 70000);
+
+    Table plain(db, "Buchungen_Lexware");
+    plain.open();
+    plain.appendRecord({{"Verwendungszweck", tooLong}});
+    EXPECT_EQ(sqlValue("SELECT max(length(Verwendungszweck)) FROM Buchungen_Lexware").toInt(), 256);
+}
+
 TEST_F(TableTest, RemoveMakesTheNextRowCurrent)
 {
     addCustomers({"Adler", "Berger", "Cäsar"});
