@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "support/sessionfixture.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 
 namespace zav::billing {
@@ -83,6 +84,41 @@ TEST_F(BankDemo, TheDemoStatementBecomesBookingsWithAccountsAndASecondRunAddsNot
     dialogs.expectMessage("0", "korrigierte Buchungen aus dem Bankauszug :");
     EXPECT_EQ(CheckStatementAgainstBookings(session), 0);
     dialogs.verify();
+}
+
+TEST(BankImportTwice, TwoWorkstationsImportingOneStatementAtOnceBookEachPaymentOnce)
+{
+    test::TempBase base;
+    {
+        db::Database db(base.mainDb());
+        db.exec("INSERT INTO Musterbuchungen_Lexware (Verwendungszweck, Sollkonto, Habenkonto) "
+                "VALUES ('Gutschrift', '1200', '8400')");
+    }
+    QProcess first, second;
+    for (QProcess* p : {&first, &second}) {
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QStringLiteral(ZAV_BANKIMPORT_EXE), {base.mainDb(), QStringLiteral(ZAV_DEMO_BANK_FILE), "5"});
+    }
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForStarted(10000));
+        while (!p->canReadLine())
+            ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().toStdString();
+        ASSERT_EQ(p->readLine().trimmed(), "ready");
+    }
+    for (QProcess* p : {&first, &second})
+        p->write("go\n");
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    db::Database db(base.mainDb());
+    for (const char* sql : {"SELECT COUNT(*) FROM Bankauszug_Text", "SELECT COUNT(*) FROM Buchungen_Lexware",
+                            "SELECT COUNT(*) FROM Bankauszug_Text WHERE Mark = 1",
+                            "SELECT COUNT(*) FROM Buchungen_Lexware WHERE Status = 1"}) {
+        QSqlQuery q = db.exec(QString::fromLatin1(sql));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 8) << sql;
+    }
 }
 
 }  // namespace
