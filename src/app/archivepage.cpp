@@ -1,6 +1,6 @@
 #include "archivepage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/photoeditorwindow.h"
 #include "core/filehelpers.h"
 #include "core/session.h"
@@ -122,10 +122,10 @@ ArchivePage::ArchivePage(core::Session& session, ui::Dialogs& dialogs, shell::De
 
 ArchivePage::~ArchivePage() = default;
 
-void ArchivePage::registerHooks(PageHooks& hooks)
+void ArchivePage::registerHooks(ui::PageHooks& hooks)
 {
-    hooks.fillOnStart(QStringLiteral("CB_GA_DocType"), StartList::PictureCategories);
-    hooks.fillOnStart(QStringLiteral("CB_SelectPicCategory"), StartList::PictureCategories);
+    hooks.fillOnStart(QStringLiteral("CB_GA_DocType"), ui::StartList::PictureCategories);
+    hooks.fillOnStart(QStringLiteral("CB_SelectPicCategory"), ui::StartList::PictureCategories);
     auto follow = [this] {
         if (m_session.isConnected() && shown())
             TBS_ArchivShow();

@@ -31,12 +31,12 @@ class Desktop;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 class TableModel;
 }
 
 namespace zav::app {
 
-class PageHooks;
 class PhotoEditorWindow;
 
 class ArchivePage : public QWidget {
@@ -46,7 +46,7 @@ public:
     ~ArchivePage() override;
 
     // The category list is filled at start-up; the archive follows the selected report while shown.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
     // The editor that "vergössern" opens; its saves rebuild the thumbnails.
     void setPhotoEditor(PhotoEditorWindow* editor);
 

@@ -151,11 +151,13 @@ void ButtonFunctionsPanel::CheckBox10Click()
 
 void ButtonFunctionsPanel::CheckBox8Click()
 {
+    m_session.billing.CashPaymentEnabled = CheckBox8->isChecked();
     setNamedVisible(QStringLiteral("BT_Payed"), CheckBox8->isChecked());
 }
 
 void ButtonFunctionsPanel::CheckBox11Click()
 {
+    m_session.billing.CashPaymentEnabled = CheckBox11->isChecked();
     setNamedVisible(QStringLiteral("BT_Payed"), CheckBox11->isChecked());
 }
 

@@ -1,6 +1,6 @@
 #include "customerlistpage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/reportrowdelegate.h"
 #include "casefile/customers.h"
 #include "casefile/reportrecord.h"
@@ -52,7 +52,7 @@ const QList<Column> kPaymentColumns = {
 
 }  // namespace
 
-CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs, PageHooks& hooks, QWidget* parent)
+CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs, ui::PageHooks& hooks, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_hooks(hooks)
 {
     setObjectName(QStringLiteral("CustomerListPage"));
@@ -165,8 +165,8 @@ CustomerListPage::~CustomerListPage() = default;
 
 void CustomerListPage::registerHooks()
 {
-    m_hooks.fillOnStart(QStringLiteral("CB_Status"), StartList::ReportStates);
-    m_hooks.fillOnStart(QStringLiteral("ComboBox1"), StartList::WordTemplates);
+    m_hooks.fillOnStart(QStringLiteral("CB_Status"), ui::StartList::ReportStates);
+    m_hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
     m_hooks.addSearchGrid(DBGrid1);
     m_hooks.addSearchGrid(DBGrid2);
 }

@@ -15,12 +15,12 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 class TableModel;
 }
 
 namespace zav::app {
 
-class PageHooks;
 
 // The customer list `TBS_Kundenliste`: the customers (`DBGrid1`), the
 // reports of the selection (`DBGrid2`), the payments of the current report
@@ -35,7 +35,7 @@ class PageHooks;
 class CustomerListPage : public QWidget {
     Q_OBJECT
 public:
-    CustomerListPage(core::Session& session, ui::Dialogs& dialogs, PageHooks& hooks, QWidget* parent = nullptr);
+    CustomerListPage(core::Session& session, ui::Dialogs& dialogs, ui::PageHooks& hooks, QWidget* parent = nullptr);
     ~CustomerListPage() override;
 
     // The start-up fills (`CB_Status`, `ComboBox1`) and the quick-search grids.
@@ -92,7 +92,7 @@ private:
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
-    PageHooks& m_hooks;
+    ui::PageHooks& m_hooks;
     ui::TableModel* m_customers = nullptr;
     ui::TableModel* m_reports = nullptr;
     ui::TableModel* m_payments = nullptr;

@@ -1,7 +1,7 @@
 #include "fieldmappingpage.h"
 
 #include "app/adminlock.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "calcimport/fieldmapping.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -49,7 +49,7 @@ FieldMappingPage::FieldMappingPage(core::Session& session, ui::Dialogs& dialogs,
         buildSd3Page(configurationControl);
 }
 
-void FieldMappingPage::registerHooks(PageHooks& hooks)
+void FieldMappingPage::registerHooks(ui::PageHooks& hooks)
 {
     for (QTableView* g : {DBGrid12, DBG_SD3_Imp, DBG_SD3_Mapping})
         if (g)

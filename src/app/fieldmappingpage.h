@@ -23,11 +23,11 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 }
 
 namespace zav::app {
 
-class PageHooks;
 
 class FieldMappingPage : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     FieldMappingPage(core::Session& session, ui::Dialogs& dialogs, QTabWidget* testControl, QWidget* audaImport,
                      QTabWidget* configurationControl);
 
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
 
     // The handlers, as the user triggers them.
     void Button1Click();

@@ -1,6 +1,6 @@
 #include "historypage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/reportrowdelegate.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
@@ -174,7 +174,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 
 HistoryPage::~HistoryPage() = default;
 
-void HistoryPage::registerHooks(PageHooks& hooks)
+void HistoryPage::registerHooks(ui::PageHooks& hooks)
 {
     hooks.addSearchGrid(DBGrid21);
 }

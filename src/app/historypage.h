@@ -28,12 +28,12 @@ class Table;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 class TableModel;
 }
 
 namespace zav::app {
 
-class PageHooks;
 
 class HistoryPage : public QWidget {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     ~HistoryPage() override;
 
     // The report grid serves the quick search.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
 
     db::Table& events() const { return *m_events; }
     db::Table& toDos() const { return *m_toDos; }

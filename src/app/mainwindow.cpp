@@ -77,6 +77,21 @@ QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
 // fillStartList's `current` for lists appended to what the combo box holds.
 constexpr int kAppend = -2;
 
+// The window as the page builders see it.
+class WindowPageHost : public ui::PageHost {
+public:
+    explicit WindowPageHost(MainWindow& window) : m_window(window) {}
+    core::Session& session() const override { return m_window.session(); }
+    ui::Dialogs& dialogs() const override { return m_window.dialogs(); }
+    shell::Desktop& desktop() const override { return m_window.desktop(); }
+    QWidget* page(const QString& name) const override { return m_window.page(name); }
+    QWidget* window() const override { return &m_window; }
+    QWidget* waitNotice() const override { return m_window.btnWait; }
+
+private:
+    MainWindow& m_window;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Options(), parent) {}
@@ -107,6 +122,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
         m_desktop = m_ownDesktop.get();
     }
 
+    m_pageHost = std::make_unique<WindowPageHost>(*this);
     buildWindow();
     m_progress = std::make_unique<ui::QtProgress>(ProgressBar1, Message2User);
     m_session = std::make_unique<Session>(*m_dialogs, *m_progress);
@@ -378,7 +394,7 @@ void MainWindow::buildPages()
 
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
     buildPartyPages();
-    m_hooks.fillOnStart(QStringLiteral("Image_Logo"), StartList::Logo);
+    m_hooks.fillOnStart(QStringLiteral("Image_Logo"), ui::StartList::Logo);
     developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")), m_desktop);
     fieldMappingPage = new FieldMappingPage(*m_session, *m_dialogs, developerTestPage->PageControl8,
                                             developerTestPage->AudaImport, configurationPage->PC_Konfiguration);
@@ -401,9 +417,9 @@ void MainWindow::buildPages()
     archivePage->setPhotoEditor(photoEditor);
     if (residualValuePage)
         residualValuePage->setPhotoEditor(photoEditor);
-    for (const PageBuilder& build : m_pageBuilders)
-        build(*this, m_hooks);
-    for (const PageHooks::SearchGrid& grid : m_hooks.searchGrids())
+    for (const ui::PageBuilder& build : m_pageBuilders)
+        build(*m_pageHost, m_hooks);
+    for (const ui::PageHooks::SearchGrid& grid : m_hooks.searchGrids())
         searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
 
     BBT_DB_Repair = new QPushButton(QStringLiteral("Datenbank reparieren"));
@@ -572,9 +588,9 @@ void MainWindow::applyPageVisibility()
     ui::applyVisibility(this, SessionPageVisibility(*m_session), ui::ActivePage::Keep);
 }
 
-void MainWindow::fillStartList(StartList list, const QStringList& items, int current)
+void MainWindow::fillStartList(ui::StartList list, const QStringList& items, int current)
 {
-    for (const PageHooks::Fill& fill : m_hooks.fills()) {
+    for (const ui::PageHooks::Fill& fill : m_hooks.fills()) {
         if (fill.list != list)
             continue;
         auto* combo = findChild<QComboBox*>(fill.target);
@@ -600,12 +616,12 @@ void MainWindow::missingStartTarget(const QString& target)
 
 void MainWindow::setChoiceLists(const ChoiceLists& lists)
 {
-    fillStartList(StartList::ReportStates, NameValueItems(lists.reportStates), -1);
-    fillStartList(StartList::EmailTextCategories, NameValueItems(lists.emailTextCategories), -1);
-    fillStartList(StartList::EmailTextCategoriesEdit, NameValueItems(lists.emailTextCategories), 0);
-    fillStartList(StartList::HistoryDocTypes, NameValueItems(lists.historyDocTypes), 0);
-    fillStartList(StartList::PictureCategories, NameValueItems(lists.pictureCategories), 1);
-    fillStartList(StartList::Addressees, NameValueItems(lists.addressees), 0);
+    fillStartList(ui::StartList::ReportStates, NameValueItems(lists.reportStates), -1);
+    fillStartList(ui::StartList::EmailTextCategories, NameValueItems(lists.emailTextCategories), -1);
+    fillStartList(ui::StartList::EmailTextCategoriesEdit, NameValueItems(lists.emailTextCategories), 0);
+    fillStartList(ui::StartList::HistoryDocTypes, NameValueItems(lists.historyDocTypes), 0);
+    fillStartList(ui::StartList::PictureCategories, NameValueItems(lists.pictureCategories), 1);
+    fillStartList(ui::StartList::Addressees, NameValueItems(lists.addressees), 0);
     for (const QString& name : m_hooks.hiddenOnStart()) {
         if (auto* w = findChild<QWidget*>(name))
             w->hide();
@@ -632,7 +648,7 @@ void MainWindow::centreImportPanels()
 
 void MainWindow::setWordTemplates(const QStringList& labels)
 {
-    fillStartList(StartList::WordTemplates, NameValueItems(labels), 0);
+    fillStartList(ui::StartList::WordTemplates, NameValueItems(labels), 0);
 }
 
 void MainWindow::setBuildStamp(const QString& text)
@@ -658,8 +674,8 @@ void MainWindow::showPages()
 
 void MainWindow::setLogo(const QString& file)
 {
-    for (const PageHooks::Fill& fill : m_hooks.fills()) {
-        if (fill.list != StartList::Logo)
+    for (const ui::PageHooks::Fill& fill : m_hooks.fills()) {
+        if (fill.list != ui::StartList::Logo)
             continue;
         if (auto* logo = findChild<QLabel*>(fill.target))
             logo->setPixmap(QPixmap(file));
@@ -670,13 +686,13 @@ void MainWindow::setLogo(const QString& file)
 
 void MainWindow::setReportColumns(const QStringList& columns)
 {
-    fillStartList(StartList::ReportColumns, columns, kAppend);
+    fillStartList(ui::StartList::ReportColumns, columns, kAppend);
 }
 
 void MainWindow::setCompanyRows(const QStringList& felder, const QStringList& werte)
 {
-    fillStartList(StartList::CompanyFields, felder, kAppend);
-    fillStartList(StartList::CompanyValues, werte, kAppend);
+    fillStartList(ui::StartList::CompanyFields, felder, kAppend);
+    fillStartList(ui::StartList::CompanyValues, werte, kAppend);
 }
 
 // The user's level

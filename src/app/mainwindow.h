@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
+#include "platform/ui/pagehost.h"
 #include "app/startup.h"
 
 #include <QMainWindow>
@@ -92,11 +93,12 @@ public:
     ~MainWindow() override;
 
     Session& session() const { return *m_session; }
-    PageHooks& hooks() { return m_hooks; }
-    // Builds a page into the window when the pages are built (once the
-    // session is connected), registering its hooks. Add before the start.
-    using PageBuilder = std::function<void(MainWindow& window, PageHooks& hooks)>;
-    void addPageBuilder(PageBuilder build) { m_pageBuilders.push_back(std::move(build)); }
+    ui::PageHooks& hooks() { return m_hooks; }
+    // Builds pages into the window when the pages are built (once the
+    // session is connected), registering their hooks. Add before the start.
+    void addPageBuilder(ui::PageBuilder build) { m_pageBuilders.push_back(std::move(build)); }
+    // What the page builders build into.
+    ui::PageHost& pageHost() const { return *m_pageHost; }
     // Targets registered for a start-up fill that did not exist when it ran.
     const QStringList& missingStartTargets() const { return m_missingStartTargets; }
     ui::Dialogs& dialogs() const { return *m_dialogs; }
@@ -195,7 +197,7 @@ private:
     void setReportColumns(const QStringList& columns) override;
     void setCompanyRows(const QStringList& felder, const QStringList& werte) override;
 
-    void fillStartList(StartList list, const QStringList& items, int current);
+    void fillStartList(ui::StartList list, const QStringList& items, int current);
     void missingStartTarget(const QString& target);
     void buildWindow();
     // The branch folders into the chooser, none chosen, the year list hidden.
@@ -220,8 +222,9 @@ private:
     std::unique_ptr<secrets::SecretStore> m_secretStore;  // the mail passwords
     QHBoxLayout* m_statusRow = nullptr;
     bool m_loggedIn = false;
-    PageHooks m_hooks;
-    std::vector<PageBuilder> m_pageBuilders;
+    ui::PageHooks m_hooks;
+    std::vector<ui::PageBuilder> m_pageBuilders;
+    std::unique_ptr<ui::PageHost> m_pageHost;
     QStringList m_missingStartTargets;
 };
 

@@ -1,6 +1,6 @@
 #include "partiespage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "casefile/parties.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
@@ -255,7 +255,7 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     ui::connectGuarded(DBGrid10, &QTableView::clicked, this, dialogs, [this] { DBGrid10CellClick(); });
 }
 
-void BrokerPage::registerHooks(PageHooks& hooks)
+void BrokerPage::registerHooks(ui::PageHooks& hooks)
 {
     m_hooks = &hooks;
     hooks.addSearchGrid(DBGrid10);

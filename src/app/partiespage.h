@@ -20,11 +20,11 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 }
 
 namespace zav::app {
 
-class PageHooks;
 
 // "Auftraggeber": the client columns, the order date and the report's
 // claimant, bound to the report; "Kunden ist Auftraggeber" takes the
@@ -71,7 +71,7 @@ public:
     BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The quick-search grids and the refresh on report selection.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
 
     void TBS_VermittlerShow();
     void BT_SAVE_VermittlerClick();
@@ -99,7 +99,7 @@ protected:
 private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
-    PageHooks* m_hooks = nullptr;
+    ui::PageHooks* m_hooks = nullptr;
 };
 
 }  // namespace zav::app

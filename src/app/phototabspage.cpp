@@ -1,6 +1,7 @@
 #include "phototabspage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
+#include "core/currentreport.h"
 #include "app/photoeditorwindow.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
@@ -167,7 +168,7 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
 
 PhotoTabsPage::~PhotoTabsPage() = default;
 
-void PhotoTabsPage::registerHooks(PageHooks& hooks)
+void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
 {
     auto refresh = [this] {
         if (!m_session.isConnected())
@@ -417,7 +418,7 @@ void PhotoTabsPage::rebuild(PhotoKind kind)
 
 void PhotoTabsPage::importFiles(PhotoKind kind)
 {
-    const QString key = photos::PhotoKey(kind, photos::CurrentReportNumber(m_session));
+    const QString key = photos::PhotoKey(kind, core::CurrentReportNumber(m_session));
     if (key.isEmpty())
         return;
     const QStringList files = m_dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), QString(),

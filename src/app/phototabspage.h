@@ -33,11 +33,11 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 }
 
 namespace zav::app {
 
-class PageHooks;
 class PhotoEditorWindow;
 
 class PhotoTabsPage : public QWidget {
@@ -48,7 +48,7 @@ public:
     ~PhotoTabsPage() override;
 
     // Rebuild the grid on the shown report tab when another report or customer becomes current.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
     // The editor that "Bearbeiten" opens; its saves rebuild the grid of their set.
     void setPhotoEditor(PhotoEditorWindow* editor);
 

@@ -1,6 +1,6 @@
 #include "residualvaluepage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/photoeditorwindow.h"
 #include "casefile/reportrecord.h"
 #include "casefile/residualvalue.h"
@@ -205,7 +205,7 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
 
 ResidualValuePage::~ResidualValuePage() = default;
 
-void ResidualValuePage::registerHooks(PageHooks& hooks)
+void ResidualValuePage::registerHooks(ui::PageHooks& hooks)
 {
     // The report page of the report tab that holds this page.
     auto refresh = [this] {

@@ -32,6 +32,7 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 class TableModel;
 }
 namespace zav::casefile {
@@ -40,7 +41,6 @@ class ResidualInquiryDocument;
 
 namespace zav::app {
 
-class PageHooks;
 class PhotoEditorWindow;
 
 class ResidualValuePage : public QWidget {
@@ -50,7 +50,7 @@ public:
     ~ResidualValuePage() override;
 
     // The photos follow the report selection while the page is shown.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
 
     // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
     // photos rebuild the grid.

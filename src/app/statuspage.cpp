@@ -1,10 +1,9 @@
 #include "statuspage.h"
 
-#include "app/customerlistpage.h"
 #include "app/historypage.h"
 #include "app/insurancepage.h"
-#include "app/mainwindow.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehost.h"
+#include "platform/ui/pagehooks.h"
 #include "casefile/reportrecord.h"
 #include "casefile/settlementhistory.h"
 #include "core/session.h"
@@ -193,10 +192,10 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
 
 StatusPage::~StatusPage() = default;
 
-void StatusPage::registerHooks(PageHooks& hooks)
+void StatusPage::registerHooks(ui::PageHooks& hooks)
 {
-    hooks.fillOnStart(QStringLiteral("CB_RegulierungDocType"), StartList::HistoryDocTypes);
-    hooks.fillOnStart(QStringLiteral("CB_toAdressEvent"), StartList::Addressees);
+    hooks.fillOnStart(QStringLiteral("CB_RegulierungDocType"), ui::StartList::HistoryDocTypes);
+    hooks.fillOnStart(QStringLiteral("CB_toAdressEvent"), ui::StartList::Addressees);
     for (const char* name : {"CB_toAdressEvent", "LB_AdressTo", "BBT_Stellungnahme", "Panel_AdressTo"})
         hooks.hideOnStart(QString::fromLatin1(name));
     hooks.onReportSelected([this] { TBS_RegulierungsverlaufShow(); });
@@ -307,30 +306,29 @@ void StatusPage::CB_StatusChange()
     m_statusCombo->setCurrentIndex(stored < m_statusCombo->count() ? stored : -1);
 }
 
-void BuildSettlementHistoryPages(MainWindow& window, PageHooks& hooks)
+void BuildSettlementHistoryPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
-    core::Session& session = window.session();
-    ui::Dialogs& dialogs = window.dialogs();
-    auto* status = new StatusPage(session, dialogs, window.desktop());
+    core::Session& session = host.session();
+    ui::Dialogs& dialogs = host.dialogs();
+    auto* status = new StatusPage(session, dialogs, host.desktop());
     status->registerHooks(hooks);
-    if (window.customerList)
-        status->watchStatusCombo(window.customerList->CB_Status);
-    if (InsurancePage* insurers = window.insurancePage) {
+    if (auto* statusCombo = host.window()->findChild<QComboBox*>(QStringLiteral("CB_Status")))
+        status->watchStatusCombo(statusCombo);
+    if (auto* insurers = host.window()->findChild<InsurancePage*>()) {
         status->showInsurerSearch = [insurers](const QString& name) {
             const QSignalBlocker quiet(insurers->SearchAssurance);
             insurers->SearchAssurance->setText(name);
         };
     }
-    if (QWidget* page = window.PageControl2->findChild<QWidget*>(QStringLiteral("TBS_Regulierungsverlauf")))
+    if (QWidget* page = host.page(QStringLiteral("TBS_Regulierungsverlauf")))
         page->layout()->addWidget(status);
 
     auto* overview = new HistoryPage(session, dialogs);
     overview->registerHooks(hooks);
-    if (QWidget* page = window.page(QStringLiteral("HelpPage")))
+    if (QWidget* page = host.page(QStringLiteral("HelpPage")))
         page->layout()->addWidget(overview);
-    ui::connectGuarded(overview, &HistoryPage::reportTabRequested, &window, dialogs, [&window] {
-        window.PageControl1->setCurrentWidget(window.page(QStringLiteral("TBS_Gutachten")));
-    });
+    ui::connectGuarded(overview, &HistoryPage::reportTabRequested, overview, dialogs,
+                       [&host] { host.showPage(QStringLiteral("TBS_Gutachten")); });
 }
 
 }  // namespace zav::app

@@ -33,6 +33,8 @@ class Table;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
+class PageHost;
 class TableModel;
 }
 namespace zav::shell {
@@ -44,12 +46,9 @@ class StatementDocumentMaker;
 
 namespace zav::app {
 
-class MainWindow;
-class PageHooks;
-
 // Builds the page "Status" into the report tab and the page "Verlauf"
 // (HistoryPage) into `HelpPage`, with their hooks; a page builder of the main window.
-void BuildSettlementHistoryPages(MainWindow& window, PageHooks& hooks);
+void BuildSettlementHistoryPages(ui::PageHost& host, ui::PageHooks& hooks);
 
 class StatusPage : public QWidget {
     Q_OBJECT
@@ -58,7 +57,7 @@ public:
     ~StatusPage() override;
 
     // Start-up fills and hidden controls; the history follows the selected report.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
     // The user's choices in `combo` (the report's `CB_Status`) change the settlement state.
     void watchStatusCombo(QComboBox* combo);
     // What makes the statement letter; until one is set a stand-in says that

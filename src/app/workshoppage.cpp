@@ -1,6 +1,6 @@
 #include "workshoppage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "casefile/workshops.h"
 #include "core/session.h"
 #include "platform/db/database.h"
@@ -117,7 +117,7 @@ WorkshopPage::WorkshopPage(core::Session& session, ui::Dialogs& dialogs, QWidget
 
 WorkshopPage::~WorkshopPage() = default;
 
-void WorkshopPage::registerHooks(PageHooks& hooks)
+void WorkshopPage::registerHooks(ui::PageHooks& hooks)
 {
     hooks.addSearchGrid(DBG_Werkstatt);
 }

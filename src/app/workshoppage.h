@@ -15,6 +15,7 @@ class Table;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
 class TableModel;
 }
 namespace zav::casefile {
@@ -23,7 +24,6 @@ class WorkshopInquiryMailer;
 
 namespace zav::app {
 
-class PageHooks;
 
 // The tab "Werkstatt": the workshops with their hourly rates in an editable
 // grid on a table of its own, and the rate inquiry button on the report's
@@ -37,7 +37,7 @@ public:
     WorkshopPage(core::Session& session, ui::Dialogs& dialogs, QWidget* emailPage, QWidget* parent = nullptr);
     ~WorkshopPage() override;
 
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
     // What sends the inquiries; until one is set the inquiry button stays disabled.
     void setInquiryMailer(casefile::WorkshopInquiryMailer* mailer);
 

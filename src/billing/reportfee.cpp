@@ -5,7 +5,6 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -31,24 +30,12 @@ Money money(const QVariant& value)
     return value.isNull() ? Money() : Money::fromDouble(value.toDouble());
 }
 
-// A net fee as the user types it: "150,50", "1.234,56", "150.50"; empty is 0.
+// A net fee as the user types it ("150,50", "1.234,56"); an empty edit is 0.
 std::optional<Money> parseTypedAmount(const QString& typed)
 {
-    QString text = typed.trimmed();
-    if (text.isEmpty())
+    if (typed.trimmed().isEmpty())
         return Money();
-    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
-    static const QRegularExpression plain(QStringLiteral("^-?\\d+([.,]\\d*)?$"));
-    if (grouped.match(text).hasMatch())
-        text.remove(u'.');
-    else if (!plain.match(text).hasMatch())
-        return std::nullopt;
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return Money::fromDouble(value);
+    return core::ParseMoneyText(typed);
 }
 
 // The report row's values the fee is computed from.

@@ -37,6 +37,12 @@ struct SecretState {
     bool unavailableSaid = false;           // the user was told once
 };
 
+// Billing: what the administration has switched on for the invoice page.
+struct BillingState {
+    // The administration's box "BT_Payed" is ticked: the cash payment may be booked.
+    bool CashPaymentEnabled = false;
+};
+
 // What the developer page shows.
 struct DeveloperState {
     // The field names of the last CopyMatchingFields source (the scratch list `ListBoxDummy`).

@@ -1,7 +1,7 @@
 #include "app/fieldmappingpage.h"
 
 #include "app/adminlock.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "calcimport/fieldmapping.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -55,10 +55,10 @@ TEST_F(FieldMappingPageTest, PagesAndSearchGrids)
     EXPECT_EQ(page->assignBtn->text(), QStringLiteral("<------"));
     EXPECT_EQ(page->Button37->text(), QStringLiteral("<<<<<<"));
     EXPECT_TRUE(audaImport.findChild<QTableView*>(QStringLiteral("DBGrid7")));
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     page->registerHooks(hooks);
     QStringList names;
-    for (const PageHooks::SearchGrid& g : hooks.searchGrids())
+    for (const zav::ui::PageHooks::SearchGrid& g : hooks.searchGrids())
         names << g.grid->objectName();
     EXPECT_EQ(names, (QStringList{"DBGrid12", "DBG_SD3_Imp", "DBG_SD3_Mapping"}));
 }

@@ -1,5 +1,5 @@
 #include "app/historypage.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/statuspage.h"
 
 #include "casefile/reportrecord.h"
@@ -30,7 +30,7 @@
 namespace {
 
 using zav::app::HistoryPage;
-using zav::app::PageHooks;
+using zav::ui::PageHooks;
 using zav::app::StatusPage;
 using zav::db::Table;
 using zav::ui::Answer;
@@ -132,7 +132,7 @@ protected:
     }
 
     QWidget host;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     zav::test::RecordingDesktop desktop;
     QComboBox status;
     StatusPage* statusPage = nullptr;

@@ -653,8 +653,8 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
         "INSERT INTO System (Feld, Typ, Label, WertText) VALUES ('Word-Vorlage', 'Word-Template', '0 Anschreiben', "
         "'an.docx')"));
     open();
-    window->addPageBuilder([](MainWindow&, PageHooks& hooks) {
-        hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), StartList::Addressees);
+    window->addPageBuilder([](zav::ui::PageHost&, zav::ui::PageHooks& hooks) {
+        hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), zav::ui::StartList::Addressees);
         hooks.hideOnStart(QStringLiteral("LB_NichtGebaut"));
     });
     expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));

@@ -1,5 +1,5 @@
 #include "app/insurancepage.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/partiespage.h"
 #include "casefile/reportrecord.h"
 #include "core/session.h"
@@ -19,7 +19,7 @@ namespace {
 using zav::app::BrokerPage;
 using zav::app::ClientPage;
 using zav::app::InsurancePage;
-using zav::app::PageHooks;
+using zav::ui::PageHooks;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -101,7 +101,7 @@ TEST_F(PartyPagesTest, UntickingWithNoKeepsTheClientAsTyped)
 
 TEST_F(PartyPagesTest, ABrokerSavedOnThePageIsShownAgainAndItsGridsServeTheQuickSearch)
 {
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     BrokerPage page(session, dialogs);
     page.registerHooks(hooks);
     ASSERT_EQ(hooks.searchGrids().size(), 2);

@@ -2,7 +2,7 @@
 
 #include "../photos/photoseries.h"
 #include "app/archivepage.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/photoeditorwindow.h"
 #include "app/phototabspage.h"
 #include "photos/documentarchive.h"

@@ -1,5 +1,5 @@
 #include "../photos/photoseries.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/phototabspage.h"
 #include "photos/photoset.h"
 
@@ -50,7 +50,7 @@ protected:
     QWidget* accident = new QWidget;
     QWidget* repair = new QWidget;
     QWidget* customers = new QWidget;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     PhotoTabsPage* page = nullptr;
 };
 

@@ -1,5 +1,5 @@
 #include "../photos/photoseries.h"
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/photoeditorwindow.h"
 #include "app/residualvaluepage.h"
 #include "casefile/residualvalue.h"
@@ -43,7 +43,7 @@ protected:
     QTabWidget reportTabs;
     QWidget* other = new QWidget;
     QWidget* host = new QWidget;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     ResidualValuePage* page = nullptr;
     PhotoEditorWindow* editor = nullptr;
 };

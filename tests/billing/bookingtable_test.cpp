@@ -82,5 +82,43 @@ TEST_F(BookingTable, StatementColumnsKeepTheirPlace)
     EXPECT_EQ(StatementColumnNames(session), QStringList({"Datum", "Text"}));
 }
 
+// The seeded chart names every account the booking operations and the balances
+// write or read, the seeded samples cover the usual incoming payments and the
+// broker commission, and every seeded text fits its column.
+TEST_F(BookingTable, SeedsNameTheAccountsInUseAndFitTheirColumns)
+{
+    for (const QString& account : {core::kCashAccount, core::kRevenueAccount, core::kTransitAccount,
+                                   core::kBrokerAccount, QStringLiteral("1200"), QStringLiteral("1210")}) {
+        QSqlQuery q = session.database().exec(QStringLiteral("SELECT Name FROM SKR03 WHERE Kontonummer = ?"),
+                                              {account});
+        ASSERT_TRUE(q.next()) << account.toStdString();
+        EXPECT_FALSE(q.value(0).toString().isEmpty());
+        EXPECT_FALSE(q.next()) << "once: " << account.toStdString();
+    }
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Name FROM SKR03 WHERE Kontonummer = '8400'")).toString(),
+              QStringLiteral("Erlöse 19 % USt"));
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Musterbuchungen_Lexware WHERE Sollkonto = '1210' "
+                                      "AND Habenkonto = '8400'")).toInt(),
+              4);
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Verwendungszweck FROM Musterbuchungen_Lexware WHERE Sollkonto = '1800' "
+                                      "AND Habenkonto = '1000'")).toString().left(19),
+              core::kBrokerCommission);
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Musterbuchung_Kriterium WHERE ID_Buchung NOT IN "
+                                      "(SELECT ID FROM Musterbuchungen_Lexware)")).toInt(),
+              0);
+
+    for (const char* name : {"SKR03", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium"}) {
+        db::Table& table = session.table(QString::fromLatin1(name));
+        table.reopen();
+        EXPECT_GT(table.recordCount(), 0) << name;
+        for (table.first(); !table.eof(); table.next()) {
+            db::Table::Values row;
+            for (const db::FieldInfo& field : table.fields())
+                row.append({field.name, table.value(field.name)});
+            EXPECT_NO_THROW(table.requireTextsFit(row)) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zav::billing

@@ -104,6 +104,7 @@ TEST_F(SessionTest, TablesOpenInTheirConfiguredOrderAndSortsSetByTheUserAreLost)
     seed({QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, GAZuordnung, ZTyp) VALUES "
                          "('2024-03-01', 'GA000001', 'ZE'), ('2024-01-15', 'GA000002', 'ZE'), "
                          "('2024-02-10', 'GA000000', 'ZA')"),
+          QStringLiteral("DELETE FROM SKR03"),  // the seeded chart
           QStringLiteral("INSERT INTO SKR03 (Kontonummer, Name) VALUES ('8400', 'Erlöse'), ('1200', 'Bank'), "
                          "('1000', 'Kasse')"),
           QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext) VALUES (3, 'c'), (1, 'z'), (2, 'a')")});

@@ -274,6 +274,7 @@ TEST_F(SqlHelpersTest, ClearingAnUnfilteredTableKeepsTheCurrentRow)
 TEST_F(SqlHelpersTest, ReopeningShowsRowsChangedBySqlAndKeepsFilterAndSort)
 {
     Table& accounts = session.table(QStringLiteral("SKR03"));
+    exec(QStringLiteral("DELETE FROM SKR03"));  // the seeded chart
     exec(QStringLiteral("INSERT INTO SKR03 (Kontonummer, Name) VALUES ('1200', 'Bank'), ('1000', 'Kasse')"));
     SetFilterAndCount(accounts, Filter::like(QStringLiteral("Kontonummer"), QStringLiteral("1"),
                                              Filter::Match::StartsWith));

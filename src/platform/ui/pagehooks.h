@@ -6,7 +6,8 @@
 // on it when another report or customer becomes current, and which grids the
 // quick search serves. The main window runs the fills (and reports a
 // registered target that does not exist); the selection code calls
-// reportSelected() and customerSelected().
+// reportSelected() and customerSelected(); a subsystem's page builder
+// (pagehost.h) registers its pages here.
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,7 @@
 
 #include <functional>
 
-namespace zav::app {
+namespace zav::ui {
 
 // The lists the start-up puts into combo boxes, and the logo it shows.
 enum class StartList {
@@ -67,4 +68,4 @@ private:
     QVector<SearchGrid> m_searchGrids;
 };
 
-}  // namespace zav::app
+}  // namespace zav::ui

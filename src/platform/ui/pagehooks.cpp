@@ -1,6 +1,6 @@
 #include "pagehooks.h"
 
-namespace zav::app {
+namespace zav::ui {
 
 void PageHooks::reportSelected() const
 {
@@ -14,4 +14,4 @@ void PageHooks::customerSelected() const
         refresh();
 }
 
-}  // namespace zav::app
+}  // namespace zav::ui

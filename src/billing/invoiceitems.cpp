@@ -1,0 +1,146 @@
+#include "invoiceitems.h"
+
+#include "billing/invoicereport.h"
+#include "billing/reportfee.h"
+#include "core/money.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/filter.h"
+#include "platform/db/table.h"
+
+#include <array>
+
+namespace zav::billing {
+
+using core::Money;
+using core::Session;
+using db::Table;
+
+namespace {
+
+const QString kItems = QStringLiteral("Rechnungsdetails");
+const QString kArticles = QStringLiteral("Tbl_Artikel");
+const QString kCustomers = QStringLiteral("Kunden");
+const QString kInvoiceNumber = QStringLiteral("Rechnungsnummer");
+
+// The invoice address columns and where each source keeps the same line.
+struct AddressLine {
+    const char* target;
+    const char* customer;
+    const char* client;
+};
+constexpr std::array<AddressLine, 7> kAddress{{
+    {"Firma_RG", "Firma_AST", "Firma_AG"},
+    {"Anrede_RG", "Anrede_Anspruchsteller_AST", "Anrede_AG"},
+    {"Vorname_RG", "Vorname_Anspruchsteller_AST", "Vorname_AG"},
+    {"Nachname_RG", "Nachname_Anspruchsteller_AST", "Nachname_AG"},
+    {"Strasse_Nr_RG", "Strasse_AST", "Strasse_Nr_AG"},
+    {"Postleitzahl_RG", "Postleitzahl_AST", "Postleitzahl_AG"},
+    {"Ort_RG", "Ort_AST", "Ort_AG"},
+}};
+
+// The grid shows the items of the invoice number the report holds now, which
+// may have been drawn after the report was selected.
+void showItemsOf(Session& session, qint64 invoiceNumber)
+{
+    core::SetFilterAndCount(session.table(kItems), db::Filter::eq(kInvoiceNumber, invoiceNumber));
+}
+
+bool recalcFee(Session& session, Table& report)
+{
+    const QString reportNumber = report.value(QStringLiteral("GutachtenNr")).toString();
+    const qint64 invoiceNumber = report.value(kInvoiceNumber).toLongLong();
+    const bool done = Calc_GA_Gebuehr(session, reportNumber, FeeMode::FeeTable);
+    showItemsOf(session, invoiceNumber);
+    return done;
+}
+
+}  // namespace
+
+bool TakeArticleAsItem(Session& session)
+{
+    Table* report = CurrentInvoiceReport(session, kItemsCaption);
+    if (!report)
+        return false;
+    const qint64 invoiceNumber = report->value(kInvoiceNumber).toLongLong();
+    if (invoiceNumber <= 0) {
+        session.dialogs().message(kNoInvoiceNumber, kItemsCaption, ui::Buttons::Ok, ui::Icon::Warning);
+        return false;
+    }
+    Table& articles = session.table(kArticles);
+    if (!articles.hasCurrentRow()) {
+        session.dialogs().message(kNoArticle, kItemsCaption);
+        return false;
+    }
+    const QVariant price = articles.value(QStringLiteral("Einzelpreis"));
+    const Money unitPrice = price.isNull() ? Money() : Money::fromDouble(price.toDouble());
+    session.table(kItems).appendRecord({
+        {kInvoiceNumber, invoiceNumber},
+        {QStringLiteral("ArtikelNr"), articles.value(QStringLiteral("ID")).toString()},
+        {QStringLiteral("Artikelbeschreibung"), articles.value(QStringLiteral("Artikelbeschreibung"))},
+        {QStringLiteral("Stueckpreis"), unitPrice.toDouble()},
+        {QStringLiteral("Menge"), 1},
+        {QStringLiteral("Summe_pos"), unitPrice.toDouble()},  // quantity 1
+    });
+    recalcFee(session, *report);
+    return true;
+}
+
+void RemoveInvoiceItem(Session& session)
+{
+    Table* report = CurrentInvoiceReport(session, kItemsCaption);
+    if (!report)
+        return;
+    Table& items = session.table(kItems);
+    if (items.hasCurrentRow() && items.value(kInvoiceNumber).toLongLong() > 0
+        && session.dialogs().message(kRemoveItemQuestion, QString(), ui::Buttons::YesNo) == ui::Answer::Yes)
+        items.remove();
+    recalcFee(session, *report);
+}
+
+bool RecalcFeeForItems(Session& session)
+{
+    Table* report = CurrentInvoiceReport(session, kItemsCaption);
+    return report && recalcFee(session, *report);
+}
+
+void NewArticle(Session& session)
+{
+    Table& articles = session.table(kArticles);
+    const qint64 current = articles.hasCurrentRow() ? articles.value(QStringLiteral("ID")).toLongLong() : 0;
+    articles.appendRecord({{QStringLiteral("ArtikelNr"), QString::number(current)}});
+}
+
+bool DeleteArticle(Session& session)
+{
+    Table& articles = session.table(kArticles);
+    if (!articles.hasCurrentRow()
+        || session.dialogs().message(kDeleteArticleQuestion, QString(), ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    articles.remove();
+    return true;
+}
+
+void CopyInvoiceAddress(Session& session, AddressSource source)
+{
+    const QString caption = QStringLiteral("Rechnungsadresse");
+    Table* report = CurrentInvoiceReport(session, caption);
+    if (!report)
+        return;
+    Table* from = report;
+    if (source == AddressSource::Customer) {
+        from = &session.table(kCustomers);
+        if (!from->hasCurrentRow()) {
+            session.dialogs().message(kNoCustomer, caption);
+            return;
+        }
+    }
+    Table::Values values;
+    for (const AddressLine& line : kAddress) {
+        const char* column = source == AddressSource::Customer ? line.customer : line.client;
+        values.append({QString::fromLatin1(line.target), from->value(QString::fromLatin1(column)).toString()});
+    }
+    report->editRecord(values);
+}
+
+}  // namespace zav::billing
