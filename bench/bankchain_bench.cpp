@@ -96,6 +96,7 @@ void allCores(int count, Work work)
 void insertSamples(db::Database& db, const QStringList& list)
 {
     db::Transaction transaction(db);
+    db.exec(QStringLiteral("DELETE FROM Musterbuchungen_Lexware"));
     for (int i = 0; i < list.size(); ++i)
         db.exec(QStringLiteral("INSERT INTO Musterbuchungen_Lexware (Verwendungszweck, Sollkonto, Habenkonto) "
                                "VALUES (?, ?, '1200')"),
@@ -159,16 +160,7 @@ void BM_BankChainPlainSqlite(benchmark::State& state)
         allCores(int(lines.size()), [&](int i) {
             fields[size_t(i)] = lines[i].split(u';');
             const std::vector<char32_t> purpose = billing::CodePoints(fields[size_t(i)][4]);
-            int best = 0;
-            int bestDistance = 1 << 30;
-            for (size_t s = 0; s < patterns.size(); ++s) {
-                const int d = patterns[s].distance(purpose);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = int(s);
-                }
-            }
-            nearest[size_t(i)] = best;
+            nearest[size_t(i)] = billing::NearestPattern(patterns, purpose);
         });
         db::Transaction transaction(db);
         db::Statement line(db::handleOf(db), QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
@@ -206,25 +198,15 @@ const AssignmentData& assignmentData()
     return data;
 }
 
+// As the account assignment chooses: bit-parallel, lengths that cannot be nearer skipped.
 std::vector<int> nearestBitParallel(const AssignmentData& data)
 {
     std::vector<billing::EditDistancePattern> patterns;
     for (const QString& s : data.sampleTexts)
         patterns.emplace_back(s);
     std::vector<int> nearest;
-    for (const QString& b : data.bookings) {
-        const std::vector<char32_t> text = billing::CodePoints(b);
-        int best = 0;
-        int bestDistance = 1 << 30;
-        for (size_t s = 0; s < patterns.size(); ++s) {
-            const int d = patterns[s].distance(text);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = int(s);
-            }
-        }
-        nearest.push_back(best);
-    }
+    for (const QString& b : data.bookings)
+        nearest.push_back(billing::NearestPattern(patterns, billing::CodePoints(b)));
     return nearest;
 }
 

@@ -8,6 +8,7 @@
 #include "app/dbrepair.h"
 #include "app/developertestpage.h"
 #include "app/fieldmappingpage.h"
+#include "billing/bankimportpage.h"
 #include "billing/feetablepage.h"
 #include "app/fontzoompanel.h"
 #include "app/insurancepage.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     qApp->installEventFilter(this);
 
     addPageBuilder(BuildSettlementHistoryPages);
+    addPageBuilder(billing::BuildBankPages);
     ChooseBranchAndYear();
 }
 

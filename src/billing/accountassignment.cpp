@@ -32,28 +32,6 @@ struct Sample {
     QString soll, haben, steuer;
 };
 
-// The index of the nearest pattern to `text`, the first of equals; -1 without patterns.
-int nearestPattern(const std::vector<EditDistancePattern>& patterns, const std::vector<char32_t>& text)
-{
-    int best = -1;
-    int bestDistance = 0;
-    const int n = int(text.size());
-    for (size_t i = 0; i < patterns.size(); ++i) {
-        // The distance is at least the difference of the lengths: such a
-        // pattern cannot be strictly nearer.
-        if (best >= 0 && std::abs(patterns[i].length() - n) >= bestDistance)
-            continue;
-        const int d = patterns[i].distance(text);
-        if (best < 0 || d < bestDistance) {
-            best = int(i);
-            bestDistance = d;
-            if (d == 0)
-                break;
-        }
-    }
-    return best;
-}
-
 // Runs `work(i)` for i in [0, count) on all cores.
 template <typename Work>
 void parallelFor(int count, Work work)
@@ -117,7 +95,7 @@ int AutoAssignBookingAccounts(core::Session& session)
             return 0;
         }
         parallelFor(int(bookings.size()), [&](int i) {
-            bookings[size_t(i)].sample = nearestPattern(patterns, CodePoints(bookings[size_t(i)].purpose));
+            bookings[size_t(i)].sample = NearestPattern(patterns, CodePoints(bookings[size_t(i)].purpose));
         });
         db::Statement update(
             db::handleOf(db),

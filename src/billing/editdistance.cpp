@@ -1,6 +1,7 @@
 #include "billing/editdistance.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zav::billing {
 
@@ -116,6 +117,25 @@ int EditDistancePattern::distance(const std::vector<char32_t>& text) const
         }
     }
     return score;
+}
+
+int NearestPattern(const std::vector<EditDistancePattern>& patterns, const std::vector<char32_t>& text)
+{
+    int best = -1;
+    int bestDistance = 0;
+    const int n = int(text.size());
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (best >= 0 && std::abs(patterns[i].length() - n) >= bestDistance)
+            continue;
+        const int d = patterns[i].distance(text);
+        if (best < 0 || d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
 }
 
 int LevenshteinDistance(QStringView a, QStringView b)

@@ -39,6 +39,11 @@ private:
     std::vector<uint64_t> m_none;                    // m_blocks zeros
 };
 
+// The index of the pattern nearest to `text`, the first of equals; -1 without
+// patterns. A pattern whose length differs from the text's by at least the
+// best distance so far is not compared: it cannot be strictly nearer.
+int NearestPattern(const std::vector<EditDistancePattern>& patterns, const std::vector<char32_t>& text);
+
 // The distance of a and b.
 int LevenshteinDistance(QStringView a, QStringView b);
 

@@ -6,6 +6,7 @@
 #include "billing/bankimport.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
@@ -34,7 +35,12 @@ protected:
                        {"Verwendungszweck", "Verwendungszweck"},
                        {"Buchungsbetrag", "Soll+Haben"}});
         exec("DELETE FROM Musterbuchungen_Lexware");
+        exec("DELETE FROM Musterbuchung_Kriterium");
         exec("DELETE FROM Buchungen_Lexware");
+        // The shared components see what SQL changed behind them.
+        for (const char* table : {"Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "Buchungen_Lexware",
+                                  "ImpLexwareFelder", "FieldmappingLexware"})
+            session.table(QString::fromLatin1(table)).reopen();
     }
 
     db::Database& db() { return session.database(); }

@@ -273,7 +273,8 @@ TEST_F(BankImport, RecognitionWordsAreAddedToTheCurrentSampleAndDetached)
     EXPECT_FALSE(AddRecognitionWord(session));
     EXPECT_TRUE(AddRecognitionWord(session));
     dialogs.verify();
-    EXPECT_EQ(column("SELECT ID_Buchung || '|' || Kriterium FROM Musterbuchung_Kriterium"), QStringList{"1|MIETE"});
+    EXPECT_EQ(column("SELECT ID_Buchung || '|' || Kriterium FROM Musterbuchung_Kriterium"),
+              QStringList{column("SELECT ID FROM Musterbuchungen_Lexware").first() + "|MIETE"});
     session.table("Musterbuchung_Kriterium").first();
     RemoveRecognitionWord(session);
     EXPECT_EQ(column("SELECT ID_Buchung FROM Musterbuchung_Kriterium"), QStringList{"-1"});
