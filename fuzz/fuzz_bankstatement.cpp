@@ -1,7 +1,9 @@
 // The statement reader and the qualifier-aware split on any bytes: the stored
 // form of a line splits back into the same fields, and a reading run numbers
-// its lines without gaps.
+// its lines without gaps. The first two lines' bit-parallel edit distance
+// equals the textbook table's.
 #include "billing/bankstatement.h"
+#include "billing/editdistance.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (raw.size() != plain.size())
             std::abort();
         (void)BeginsWithStatementDate(fields);
+    }
+    const QStringList lines = StatementTextLines(text);
+    if (lines.size() >= 2) {
+        const QString a = lines[0].left(300);
+        const QString b = lines[1].left(300);
+        if (EditDistancePattern(a).distance(b) != LevenshteinDistanceTable(a, b))
+            std::abort();
     }
     const QVector<ReadStatementLine> read = ReadStatementLines({text, text}, fieldCount);
     for (int i = 0; i < read.size(); ++i) {

@@ -80,6 +80,18 @@ QStringList StatementFilePaths(const QStringList& chosen)
     return paths;
 }
 
+bool ReadStatementFile(core::Session& session, const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
+                                  QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
+        return false;
+    }
+    text = DecodeBankFile(file.readAll());
+    return true;
+}
+
 ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths)
 {
     ReadRunResult result;
@@ -88,13 +100,9 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
         return result;
     QStringList texts;
     for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
-                                      QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
-            continue;
-        }
-        texts << DecodeBankFile(file.readAll());
+        QString text;
+        if (ReadStatementFile(session, path, text))
+            texts << text;
     }
     const QVector<ReadStatementLine> lines = ReadStatementLines(texts, fieldCount);
 

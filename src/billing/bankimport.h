@@ -36,6 +36,10 @@ extern const QString kNoStatementPattern;
 // The paths of `chosen` that end in ".csv" or ".txt" (any letter case), in order.
 QStringList StatementFilePaths(const QStringList& chosen);
 
+// The text of a statement file (DecodeBankFile); a file that cannot be read
+// is named in a message and gives false.
+bool ReadStatementFile(core::Session& session, const QString& path, QString& text);
+
 struct ReadRunResult {
     int stored = 0;   // lines put into Bankauszug_tmp
     int doubled = 0;  // lines read twice in the run

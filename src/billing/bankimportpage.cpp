@@ -2,7 +2,6 @@
 
 #include "billing/accountassignment.h"
 #include "billing/bankimport.h"
-#include "billing/bankstatement.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/tablemodel.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -327,14 +325,9 @@ void BankImportPage::buildCsvTab()
                                                 QStringLiteral("CSV Datei (*.csv *.CSV)"));
         if (path.isEmpty())
             return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            m_dialogs.message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
-                              QStringLiteral("CSV Import"), ui::Buttons::Ok, ui::Icon::Warning);
+        if (!ReadStatementFile(m_session, path, m_csvText))
             return;
-        }
         LB_CsvFileName->setText(path);
-        m_csvText = DecodeBankFile(file.readAll());
         showCsvGrid(ReadCsvGrid(m_csvText));
         BBT_CSV_FieldSet->show();
         BBT_CSVGoStep1->hide();
