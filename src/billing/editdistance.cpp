@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace zav::billing {
 
@@ -66,6 +67,11 @@ int EditDistancePattern::distance(QStringView text) const { return distance(Code
 
 int EditDistancePattern::distance(const std::vector<char32_t>& text) const
 {
+    return distanceBelow(text, std::numeric_limits<int>::max());
+}
+
+int EditDistancePattern::distanceBelow(const std::vector<char32_t>& text, int bound) const
+{
     if (m_length == 0)
         return int(text.size());
     // Vertical deltas of the current column, per block: Pv bit set = +1, Mv = -1.
@@ -88,7 +94,12 @@ int EditDistancePattern::distance(const std::vector<char32_t>& text) const
     }
     const int lastBit = (m_length - 1) % 64;
     int score = m_length;
+    // The last row falls by at most one per column still to come.
+    int remaining = int(text.size());
     for (const char32_t c : text) {
+        if (score - remaining >= bound)
+            return score - remaining;
+        --remaining;
         const uint64_t* eqs = matchBits(c);
         // Row 0 grows by one per column: the first block gets a horizontal +1.
         int hin = 1;
@@ -127,7 +138,7 @@ int NearestPattern(const std::vector<EditDistancePattern>& patterns, const std::
     for (size_t i = 0; i < patterns.size(); ++i) {
         if (best >= 0 && std::abs(patterns[i].length() - n) >= bestDistance)
             continue;
-        const int d = patterns[i].distance(text);
+        const int d = best < 0 ? patterns[i].distance(text) : patterns[i].distanceBelow(text, bestDistance);
         if (best < 0 || d < bestDistance) {
             best = int(i);
             bestDistance = d;

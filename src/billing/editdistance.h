@@ -25,6 +25,9 @@ public:
     // The distance of the pattern to `text`.
     int distance(QStringView text) const;
     int distance(const std::vector<char32_t>& text) const;
+    // The distance when it is below `bound`; otherwise some value of at least
+    // `bound` (the work stops as soon as the distance cannot get below it).
+    int distanceBelow(const std::vector<char32_t>& text, int bound) const;
 
     int length() const { return m_length; }
 

@@ -6,9 +6,9 @@
 #include "billing/bankimport.h"
 #include "core/session.h"
 #include "platform/ui/dialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <iostream>
 #include <string>
@@ -44,13 +44,7 @@ int main(int argc, char** argv)
         OkDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
-        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::ConnectAndWaitForGo(session, QString::fromLocal8Bit(argv[1]));
         const QString file = QString::fromLocal8Bit(argv[2]);
         for (int i = 0; i < std::atoi(argv[3]); ++i) {
             zav::billing::ReadBankStatement(session, {file});

@@ -181,5 +181,34 @@ TEST(EditDistance, BitParallelEqualsTheTableOnRandomTextsAcrossBlockBorders)
     EXPECT_EQ(LevenshteinDistance(QString::fromUtf8("a😀b"), u"ab"), 1);
 }
 
+TEST(EditDistance, NearestPatternIsTheFirstOfTheNearestAsTheTableFindsIt)
+{
+    QRandomGenerator random(115);
+    const QString alphabet = QString::fromUtf8("abcü ");
+    auto text = [&] {
+        QString t;
+        const int length = int(random.bounded(40));
+        for (int i = 0; i < length; ++i)
+            t += alphabet.at(int(random.bounded(alphabet.size())));
+        return t;
+    };
+    QStringList samples;
+    std::vector<EditDistancePattern> patterns;
+    for (int i = 0; i < 60; ++i) {
+        samples << text();
+        patterns.emplace_back(samples.last());
+    }
+    EXPECT_EQ(NearestPattern({}, CodePoints(u"x")), -1);
+    for (int round = 0; round < 200; ++round) {
+        const QString booking = text();
+        int expected = 0;
+        for (int i = 1; i < samples.size(); ++i) {
+            if (LevenshteinDistanceTable(samples[i], booking) < LevenshteinDistanceTable(samples[expected], booking))
+                expected = i;
+        }
+        ASSERT_EQ(NearestPattern(patterns, CodePoints(booking)), expected) << booking.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace zav::billing
