@@ -74,6 +74,31 @@ int EditDistancePattern::distanceBelow(const std::vector<char32_t>& text, int bo
 {
     if (m_length == 0)
         return int(text.size());
+    const int lastBit = (m_length - 1) % 64;
+    if (m_blocks == 1) {
+        // One word: the same steps as below with the block loop unrolled away.
+        const uint64_t lastRow = uint64_t(1) << lastBit;
+        uint64_t pv = ~uint64_t(0);
+        uint64_t mv = 0;
+        int score = m_length;
+        int remaining = int(text.size());
+        for (const char32_t c : text) {
+            if (score - remaining >= bound)
+                return score - remaining;
+            --remaining;
+            const uint64_t eq = c < 256 ? m_latin1[size_t(c)] : *matchBits(c);
+            const uint64_t xv = eq | mv;
+            const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+            uint64_t ph = mv | ~(xh | pv);
+            uint64_t mh = pv & xh;
+            score += int((ph & lastRow) != 0) - int((mh & lastRow) != 0);
+            ph = (ph << 1) | 1;
+            mh <<= 1;
+            pv = mh | ~(xv | ph);
+            mv = ph & xv;
+        }
+        return score;
+    }
     // Vertical deltas of the current column, per block: Pv bit set = +1, Mv = -1.
     // Column 0 of the table counts 0, 1, ..., m down: every delta +1.
     uint64_t pvSmall[4];
@@ -92,7 +117,6 @@ int EditDistancePattern::distanceBelow(const std::vector<char32_t>& text, int bo
         pv[b] = ~uint64_t(0);
         mv[b] = 0;
     }
-    const int lastBit = (m_length - 1) % 64;
     int score = m_length;
     // The last row falls by at most one per column still to come.
     int remaining = int(text.size());
