@@ -113,7 +113,8 @@ QTableView* BankImportPage::grid(const QString& name, const QString& table,
     QList<ui::TableModel::Column> shown;
     for (const auto& [field, title] : columns)
         shown.append({field, title});
-    model->setColumns(shown);
+    if (!shown.isEmpty())
+        model->setColumns(shown);
     model->bindSelection(view);
     if (!editable)
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace zav::billing {
@@ -42,6 +43,23 @@ TEST_F(BankPagesTest, OneClickImportReadsTakesOverBooksAndShowsTheBookings)
     EXPECT_EQ(bookings(), 6);
     EXPECT_EQ(pages->PageControl5->currentWidget(), pages->Lexware_Buchungen);
     EXPECT_EQ(pages->PageControl5->tabText(0), "Import Bankauszug");
+}
+
+TEST_F(BankPagesTest, ReadLinesCoverTheStatementLinesUntilTheyAreTakenOver)
+{
+    dialogs.expectFiles("Bankauszug lesen", {QStringLiteral(ZAV_DEMO_BANK_FILE)});
+    pages->BitBtn24->click();
+    dialogs.verify();
+    EXPECT_FALSE(pages->DBG_Bankauszug_tmp->isHidden());
+    EXPECT_TRUE(pages->DBG_Bankauszug_Text->isHidden());
+    EXPECT_EQ(pages->DBG_Bankauszug_tmp->model()->columnCount(), 6);  // every column
+    EXPECT_EQ(pages->DBG_Bankauszug_tmp->model()->rowCount(), 6);
+
+    pages->BTN_AccountSave->click();
+    EXPECT_TRUE(pages->DBG_Bankauszug_tmp->isHidden());
+    EXPECT_FALSE(pages->DBG_Bankauszug_Text->isHidden());
+    EXPECT_EQ(pages->DBG_Bankauszug_Text->model()->rowCount(), 6);
+    EXPECT_EQ(pages->DBG_Bankauszug_Text->model()->headerData(1, Qt::Horizontal).toString(), "Zeilentext2");
 }
 
 TEST_F(BankPagesTest, DelimiterBoxesActAsAGroupAndOtherNeedsItsCharacter)
