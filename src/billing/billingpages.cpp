@@ -1,5 +1,6 @@
 #include "billingpages.h"
 
+#include "billing/bankimportpage.h"
 #include "billing/feetablepage.h"
 #include "billing/invoicepage.h"
 #include "platform/ui/pagehost.h"
@@ -20,6 +21,7 @@ void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
         invoice->registerHooks(hooks);
         page->layout()->addWidget(invoice);
     }
+    BuildBankPages(host, hooks);
 }
 
 }  // namespace zav::billing

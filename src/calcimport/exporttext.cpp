@@ -2,49 +2,14 @@
 
 #include "core/texthelpers.h"
 
-#include <QStringDecoder>
 
 #include <cstring>
 
 namespace zav::calcimport {
 
-namespace {
-
-bool startsWith(const QByteArray& bytes, std::string_view mark)
-{
-    return bytes.size() >= qsizetype(mark.size()) && std::memcmp(bytes.constData(), mark.data(), mark.size()) == 0;
-}
-
-QByteArray unicodeToUtf8(const QByteArray& bytes, qsizetype markSize, QStringConverter::Encoding encoding)
-{
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(QByteArrayView(bytes).sliced(markSize));
-    return text.toUtf8();
-}
-
-}  // namespace
-
 ExportBytes::ExportBytes(const QByteArray& contents)
 {
-    using namespace std::string_view_literals;
-    if (startsWith(contents, "\xEF\xBB\xBF"sv)) {
-        m_bytes = contents.sliced(3);
-        m_utf8 = true;
-    } else if (startsWith(contents, "\xFF\xFE\0\0"sv)) {
-        m_bytes = unicodeToUtf8(contents, 4, QStringConverter::Utf32LE);
-        m_utf8 = true;
-    } else if (startsWith(contents, "\0\0\xFE\xFF"sv)) {
-        m_bytes = unicodeToUtf8(contents, 4, QStringConverter::Utf32BE);
-        m_utf8 = true;
-    } else if (startsWith(contents, "\xFF\xFE"sv)) {
-        m_bytes = unicodeToUtf8(contents, 2, QStringConverter::Utf16LE);
-        m_utf8 = true;
-    } else if (startsWith(contents, "\xFE\xFF"sv)) {
-        m_bytes = unicodeToUtf8(contents, 2, QStringConverter::Utf16BE);
-        m_utf8 = true;
-    } else {
-        m_bytes = contents;
-    }
+    m_bytes = core::Utf8AfterByteOrderMark(contents, m_utf8);
     const qsizetype end = m_bytes.indexOf('\x1a');
     if (end >= 0)
         m_bytes.truncate(end);

@@ -2,6 +2,7 @@
 
 #include "money.h"
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -544,6 +545,51 @@ QString FromWindows1252(const QByteArray& bytes)
             text.append(QChar(b));
     }
     return text;
+}
+
+namespace {
+
+bool startsWithMark(const QByteArray& bytes, std::string_view mark)
+{
+    return bytes.startsWith(QByteArrayView(mark.data(), qsizetype(mark.size())));
+}
+
+QByteArray unicodeToUtf8(const QByteArray& bytes, qsizetype markSize, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(markSize));
+    return text.toUtf8();
+}
+
+}  // namespace
+
+QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode)
+{
+    using namespace std::string_view_literals;
+    unicode = true;
+    if (startsWithMark(contents, "\xEF\xBB\xBF"sv))
+        return contents.sliced(3);
+    // UTF-32LE before UTF-16LE: its mark begins with the UTF-16LE mark.
+    if (startsWithMark(contents, "\xFF\xFE\0\0"sv))
+        return unicodeToUtf8(contents, 4, QStringConverter::Utf32LE);
+    if (startsWithMark(contents, "\0\0\xFE\xFF"sv))
+        return unicodeToUtf8(contents, 4, QStringConverter::Utf32BE);
+    if (startsWithMark(contents, "\xFF\xFE"sv))
+        return unicodeToUtf8(contents, 2, QStringConverter::Utf16LE);
+    if (startsWithMark(contents, "\xFE\xFF"sv))
+        return unicodeToUtf8(contents, 2, QStringConverter::Utf16BE);
+    unicode = false;
+    return contents;
+}
+
+QString DecodeWindowsText(const QByteArray& contents)
+{
+    bool unicode = false;
+    QByteArray bytes = Utf8AfterByteOrderMark(contents, unicode);
+    const qsizetype end = bytes.indexOf('\x1a');
+    if (end >= 0)
+        bytes.truncate(end);
+    return unicode ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
 }
 
 std::optional<QDate> ParseGermanDate(const QString& text)

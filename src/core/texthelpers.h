@@ -158,6 +158,15 @@ std::optional<QDate> ParseGermanDate(const QString& text);
 QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 
+// The bytes of a text file written by a Windows program: after a byte order
+// mark the Unicode form it names (UTF-8, UTF-16 or UTF-32 in either byte
+// order) as UTF-8 without the mark, and `unicode` true; any other file as it
+// is, and `unicode` false (it is Windows-1252 then).
+QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode);
+// Such a file as text: Unicode after a byte order mark, else Windows-1252;
+// a Ctrl-Z ends it, as a text file of the Windows runtime ends there.
+QString DecodeWindowsText(const QByteArray& contents);
+
 // `text` in Windows-1252 for output that must not lose a character (PDF text).
 // Returns false and sets `unmappable` to the first character that has no byte
 // there: anything beyond U+00FF outside the 27 characters of 0x80..0x9F, the

@@ -7,9 +7,9 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "support/failingdialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -28,13 +28,7 @@ int main(int argc, char** argv)
         zav::test::FailingDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
-        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::ConnectAndWaitForGo(session, QString::fromLocal8Bit(argv[1]));
         const int count = std::atoi(argv[2]);
         // A short pause after each draw leaves the other program its turn at
         // the lock, so the draws of the two interleave.

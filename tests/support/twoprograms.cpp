@@ -6,7 +6,7 @@
 
 namespace zav::test {
 
-QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments)
+QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     QProcess first, second;
     for (QProcess* p : {&first, &second}) {
@@ -35,7 +35,7 @@ QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList&
 
     QList<QList<QByteArray>> lines;
     for (QProcess* p : {&first, &second}) {
-        if (!p->waitForFinished(60000) || p->exitCode() != 0) {
+        if (!p->waitForFinished(timeoutMs) || p->exitCode() != 0) {
             ADD_FAILURE() << "exit code " << p->exitCode() << ": " << p->readAllStandardError().toStdString();
             return {};
         }

@@ -16,6 +16,6 @@ namespace zav::test {
 // are ready, and returns the lines each printed, first program first. A
 // program that fails to start, to get ready or to end with code 0 fails the
 // test (with its error output), and the result is then empty.
-QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments);
+QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
 
 }  // namespace zav::test

@@ -1,0 +1,251 @@
+// The bank chain on 10,000 statement lines against 500 sample bookings: read,
+// take-over, bookings and accounts (all cores); beside it the same rows written
+// by plain SQLite statements in one transaction with the same distance, so the
+// ratio shows what the chain itself costs. Target: the chain under 2 s.
+//
+// And the account assignment's distances alone, 1,000 bookings x 500 samples
+// (texts up to 255 characters), bit-parallel against the textbook two-row
+// table on one core: at least 20 times faster, same nearest samples.
+//
+//   build/bench/zav_bench_bankchain   (Release or RelWithDebInfo build for figures)
+#include "billing/bankimport.h"
+#include "billing/editdistance.h"
+#include "core/session.h"
+#include "core/setup.h"
+#include "platform/db/database.h"
+#include "platform/db/statement.h"
+#include "reportfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace zav;
+
+const QStringList kWords{"Schaden", "Gutachten", "Rechnung", "Zahlung", "Versicherung", "Müller", "Kfz",
+                         "Teilzahlung", "Miete", "Büro", "Telekom", "Kunde", "Vermittlung", "Provision",
+                         "Dezember", "Kontoführung", "Überweisung", "Gutschrift", "Allianz", "HUK-Coburg"};
+
+QString text(QRandomGenerator& random, int minLength, int maxLength)
+{
+    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
+    QString t;
+    while (t.size() < length) {
+        t += kWords.at(int(random.bounded(kWords.size())));
+        t += u' ';
+        t += QString::number(random.bounded(100000));
+        t += u' ';
+    }
+    return t.left(length).trimmed().isEmpty() ? QStringLiteral("x") : t.left(length);
+}
+
+QStringList samples(int count, int minLength, int maxLength, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << text(random, minLength, maxLength);
+    return list;
+}
+
+// Demo layout: Buchungstag;Valuta;Buchungstext;Auftraggeber;Verwendungszweck;IBAN;Soll;Haben;Währung
+QByteArray statementFile(int lines)
+{
+    QRandomGenerator random(108);
+    QString file = QStringLiteral("Buchungstag;Valuta;Buchungstext;Auftraggeber/Empfänger;Verwendungszweck;IBAN;"
+                                  "Soll;Haben;Währung\r\n");
+    for (int i = 0; i < lines; ++i) {
+        const QString day = QDate(2026, 1, 1).addDays(i % 365).toString(QStringLiteral("dd.MM.yyyy"));
+        const bool out = random.bounded(3) == 0;
+        const QString amount = QStringLiteral("%1,%2").arg(random.bounded(5000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
+        QString purpose = text(random, 20, 140);
+        purpose.replace(u'"', u'\'');
+        file += QStringLiteral("%1;%1;%2;Kunde %3;\"%4\";DE%5;%6;%7;EUR\r\n")
+                    .arg(day, out ? QStringLiteral("LASTSCHRIFT") : QStringLiteral("GUTSCHRIFT"))
+                    .arg(i)
+                    .arg(purpose)
+                    .arg(i, 20, 10, QLatin1Char('0'))
+                    .arg(out ? u'-' + amount : QString(), out ? QString() : u'"' + amount + u'"');
+    }
+    return file.toLatin1();
+}
+
+template <typename Work>
+void allCores(int count, Work work)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < QThread::idealThreadCount(); ++t)
+        pool.emplace_back([&] {
+            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                work(i);
+        });
+    for (std::thread& t : pool)
+        t.join();
+}
+
+void insertSamples(db::Database& db, const QStringList& list)
+{
+    db::Transaction transaction(db);
+    db.exec(QStringLiteral("DELETE FROM Musterbuchungen_Lexware"));
+    for (int i = 0; i < list.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO Musterbuchungen_Lexware (Verwendungszweck, Sollkonto, Habenkonto) "
+                               "VALUES (?, ?, '1200')"),
+                {list[i], QString::number(4000 + i)});
+    transaction.commit();
+}
+
+constexpr int kLines = 10000;
+constexpr int kSamples = 500;
+
+void BM_BankChain(benchmark::State& state)
+{
+    const QStringList sampleTexts = samples(kSamples, 10, 60, 500);
+    const QByteArray file = statementFile(kLines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbDir = core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("auszug.csv"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(file);
+        f.close();
+        bench::SilentDialogs dialogs;
+        ui::NoProgress progress;
+        core::Session session(dialogs, progress);
+        session.BaseDir = dir.path();
+        session.AppDir = dir.path();
+        session.SetDatabaseFolder(dbDir);
+        session.ConnectDatabase();
+        insertSamples(session.database(), sampleTexts);
+        state.ResumeTiming();
+
+        billing::ReadBankStatement(session, {path});
+        billing::TakeOverStatementLines(session);
+        const billing::ImportResult result = billing::ImportStatementBookings(session, 1);
+        if (result.added != kLines)
+            state.SkipWithError("not every line was booked");
+    }
+}
+BENCHMARK(BM_BankChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows by plain SQLite in one transaction, accounts by the same distance on all cores.
+void BM_BankChainPlainSqlite(benchmark::State& state)
+{
+    const QStringList sampleTexts = samples(kSamples, 10, 60, 500);
+    const QByteArray file = statementFile(kLines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbDir = core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
+        db::Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        state.ResumeTiming();
+
+        const QStringList lines = QString::fromLatin1(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+        std::vector<billing::EditDistancePattern> patterns;
+        for (const QString& s : sampleTexts)
+            patterns.emplace_back(s);
+        std::vector<QStringList> fields(size_t(lines.size()));
+        std::vector<int> nearest(size_t(lines.size()));
+        allCores(int(lines.size()), [&](int i) {
+            fields[size_t(i)] = lines[i].split(u';');
+            const std::vector<char32_t> purpose = billing::CodePoints(fields[size_t(i)][4]);
+            nearest[size_t(i)] = billing::NearestPattern(patterns, purpose);
+        });
+        db::Transaction transaction(db);
+        db::Statement line(db::handleOf(db), QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
+                                                            "Zeilentext2) VALUES (?, ?, 1, ?)"));
+        db::Statement booking(db::handleOf(db),
+                              QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, "
+                                             "Verwendungszweck, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status) "
+                                             "VALUES (?, ?, ?, ?, ?, ?, '1200', ?, 1)"));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList& f = fields[size_t(i)];
+            line.bindAll({i + 1, lines[i], lines[i].left(255)});
+            line.step();
+            line.reset();
+            QString amount = f[6] + f[7];
+            const bool out = amount.contains(u'-');
+            amount.remove(u'-');
+            booking.bindAll({QDate::fromString(f[0], QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate), f[1], f[2],
+                             f[4], amount, QString::number(4000 + nearest[size_t(i)]),
+                             out ? QStringLiteral("ZA") : QStringLiteral("ZE")});
+            booking.step();
+            booking.reset();
+        }
+        transaction.commit();
+    }
+}
+BENCHMARK(BM_BankChainPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct AssignmentData {
+    QStringList bookings = samples(1000, 1, 255, 1000);
+    QStringList sampleTexts = samples(kSamples, 1, 255, 500);
+};
+const AssignmentData& assignmentData()
+{
+    static const AssignmentData data;
+    return data;
+}
+
+// As the account assignment chooses: bit-parallel, lengths that cannot be nearer skipped.
+std::vector<int> nearestBitParallel(const AssignmentData& data)
+{
+    std::vector<billing::EditDistancePattern> patterns;
+    for (const QString& s : data.sampleTexts)
+        patterns.emplace_back(s);
+    std::vector<int> nearest;
+    for (const QString& b : data.bookings)
+        nearest.push_back(billing::NearestPattern(patterns, billing::CodePoints(b)));
+    return nearest;
+}
+
+std::vector<int> nearestTable(const AssignmentData& data)
+{
+    std::vector<int> nearest;
+    for (const QString& b : data.bookings) {
+        int best = 0;
+        int bestDistance = 1 << 30;
+        for (int s = 0; s < data.sampleTexts.size(); ++s) {
+            const int d = billing::LevenshteinDistanceTable(data.sampleTexts[s], b);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = s;
+            }
+        }
+        nearest.push_back(best);
+    }
+    return nearest;
+}
+
+void BM_AssignmentBitParallel(benchmark::State& state)
+{
+    const AssignmentData& data = assignmentData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nearestBitParallel(data));
+    if (nearestBitParallel(data) != nearestTable(data))
+        state.SkipWithError("the two distances chose different samples");
+}
+BENCHMARK(BM_AssignmentBitParallel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AssignmentTextbookTable(benchmark::State& state)
+{
+    const AssignmentData& data = assignmentData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nearestTable(data));
+}
+BENCHMARK(BM_AssignmentTextbookTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

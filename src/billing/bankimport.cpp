@@ -1,0 +1,409 @@
+#include "billing/bankimport.h"
+
+#include "billing/accountassignment.h"
+#include "billing/bankstatement.h"
+#include "billing/bookingtable.h"
+#include "billing/bookingwriter.h"
+#include "billing/protocolfile.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/systemstore.h"
+#include "platform/db/database.h"
+#include "platform/db/statement.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace zav::billing {
+
+using db::Filter;
+using db::Table;
+
+namespace {
+
+const QString kTmp = QStringLiteral("Bankauszug_tmp");
+const QString kLines = QStringLiteral("Bankauszug_Text");
+const QString kBookings = QStringLiteral("Buchungen_Lexware");
+const QString kNames = QStringLiteral("ImpLexwareFelder");
+const QString kMapping = QStringLiteral("FieldmappingLexware");
+
+// The display column holds 255 characters.
+QString displayText(const QString& text) { return text.left(255); }
+
+}  // namespace
+
+const QString kNoStatementPattern = QStringLiteral(
+    "Der Aufbau Ihrer Bankauszüge ist noch nicht festgelegt (Eintrag 'Pattern1_Bankauszug' der Systemtabelle). "
+    "Bitte öffnen Sie einen Bankauszug unter 'CVS Import Einstellungen' und setzen Sie die Feldnamen. "
+    "Es wurde nichts eingelesen.");
+
+const QString kStructureMessage = QStringLiteral(
+    " Die Struktur Ihres Bankauszuges hat sich verändert. Bitte öffnen Sie den neuen Bankauszug unter 'Import "
+    "Einstellungen' und lesen Sie die neuen Feldnamen des neuen Bankauszuges ein. Anschliessend müssen Sie unter "
+    "Felder-Zuornung die neuen Felder Bankauszug den Feldern Bankbuchungen zuordnen und wiederholen den Import des "
+    "neuen Bankauszuges unter 'Import Bankauszug'");
+const QString kStructureCaption = QStringLiteral("Fehler beim Import des Bankauszuges !");
+const QString kImportCountCaption = QStringLiteral("Erzeugte Buchungen aus dem Bankauszug :");
+const QString kRefusedLinesMessage = QStringLiteral(
+    "%1 Zeile(n) des Bankauszuges wurden nicht übernommen, weil ein Wert nicht in seine Spalte passt. "
+    "Die Zeilen bleiben für den nächsten Import frei; Einzelheiten stehen im Protokoll ImportLexBuchungen_Prot.txt.");
+
+int StatementFieldCount(core::Session& session)
+{
+    QString text;
+    QString memo;
+    int count = 0;
+    const bool found =
+        core::GetSystemEntryByFeld(session.table(QStringLiteral("uni")), QStringLiteral("Pattern1_Bankauszug"), text,
+                                   memo, count);
+    if (!found || count <= 0) {
+        session.dialogs().message(kNoStatementPattern, QStringLiteral("Bankauszug"), ui::Buttons::Ok,
+                                  ui::Icon::Warning);
+        return 0;
+    }
+    return count;
+}
+
+QStringList StatementFilePaths(const QStringList& chosen)
+{
+    QStringList paths;
+    for (const QString& path : chosen) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.compare(u"csv", Qt::CaseInsensitive) == 0 || suffix.compare(u"txt", Qt::CaseInsensitive) == 0)
+            paths << path;
+    }
+    return paths;
+}
+
+bool ReadStatementFile(core::Session& session, const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
+                                  QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
+        return false;
+    }
+    text = DecodeBankFile(file.readAll());
+    return true;
+}
+
+ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths)
+{
+    ReadRunResult result;
+    const int fieldCount = StatementFieldCount(session);
+    if (fieldCount == 0)
+        return result;
+    QStringList texts;
+    for (const QString& path : paths) {
+        QString text;
+        if (ReadStatementFile(session, path, text))
+            texts << text;
+    }
+    const QVector<ReadStatementLine> lines = ReadStatementLines(texts, fieldCount);
+
+    QStringList protocol;
+    db::Database& db = session.database();
+    {
+        db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+        db.exec(QStringLiteral("DELETE FROM Bankauszug_tmp"));
+        db::Statement insert(db::handleOf(db),
+                             QStringLiteral("INSERT INTO Bankauszug_tmp (Zeilennr, Zeilentext, Zeilentext2) "
+                                            "VALUES (?, ?, ?)"));
+        for (const ReadStatementLine& line : lines) {
+            if (line.doubled) {
+                protocol << QStringLiteral("%1; %2;; Buchung vorhanden,  wurde nicht importiert")
+                                .arg(line.number)
+                                .arg(line.text);
+                ++result.doubled;
+                continue;
+            }
+            insert.bindAll({line.number, line.text, displayText(line.text)});
+            insert.step();
+            insert.reset();
+            ++result.stored;
+        }
+        transaction.commit();
+    }
+    // The protocol ends with the last file's text, its lines joined.
+    if (!texts.isEmpty())
+        protocol << StatementTextLines(texts.last()).join(QString());
+    WriteBankProtocol(session, QString::fromLatin1(kReadProtocol), protocol);
+    Table& tmp = session.table(kTmp);
+    tmp.setFiltered(false);
+    core::ReopenAdoTable(tmp);
+    return result;
+}
+
+bool ReadAccount(core::Session& session)
+{
+    const QStringList chosen =
+        session.dialogs().openFiles(QStringLiteral("Bankauszug lesen"), session.DbDir, QStringLiteral("CSV-Filter (*.csv *.CSV *.txt *.TXT)"));
+    if (chosen.isEmpty())
+        return false;
+    ReadBankStatement(session, StatementFilePaths(chosen));
+    return true;
+}
+
+TakeOverResult TakeOverStatementLines(core::Session& session)
+{
+    TakeOverResult result;
+    const int fieldCount = StatementFieldCount(session);
+    if (fieldCount == 0)
+        return result;
+    QStringList protocol{QStringLiteral("Zeile; Buchung; Bemerkung")};
+    db::Database& db = session.database();
+    {
+        db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+        QSet<QString> present;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text"));
+            while (q.next())
+                present.insert(CanonicalStatementLine(SplitStatementFields(q.value(0).toString())));
+        }
+        struct Row {
+            qint64 id;
+            int number;
+            QString text;
+        };
+        QVector<Row> rows;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_tmp ORDER BY id"));
+            while (q.next())
+                rows.push_back({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString()});
+        }
+        db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_tmp SET ToTransfer = 1 WHERE id = ?"));
+        db::Statement insert(db::handleOf(db),
+                             QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, Zeilentext2) "
+                                            "VALUES (?, ?, 0, ?)"));
+        for (const Row& row : rows) {
+            const QStringList fields = SplitStatementFields(row.text);
+            const QString text = CanonicalStatementLine(fields);
+            QString outcome;
+            if (fields.size() != fieldCount) {
+                outcome = QString::fromUtf8(kNoBooking);
+                ++result.noBooking;
+            } else {
+                mark.bindAll({row.id});
+                mark.step();
+                mark.reset();
+                if (present.contains(text)) {
+                    outcome = QString::fromUtf8(kAlreadyPresent);
+                    ++result.present;
+                } else {
+                    insert.bindAll({row.number, text, displayText(text)});
+                    insert.step();
+                    insert.reset();
+                    present.insert(text);
+                    outcome = QString::fromUtf8(kTakenOver);
+                    ++result.takenOver;
+                }
+            }
+            protocol << QStringLiteral("%1;%2;%3").arg(row.number).arg(text, outcome);
+        }
+        db.exec(QStringLiteral("DELETE FROM Bankauszug_tmp"));
+        transaction.commit();
+    }
+    WriteBankProtocol(session, QString::fromLatin1(kTakeOverProtocol), protocol);
+    core::ReopenAdoTable(session.table(kTmp));
+    Table& lines = session.table(kLines);
+    lines.setFiltered(false);
+    lines.setSort(QStringLiteral("id"));
+    core::ReopenAdoTable(lines);
+    return result;
+}
+
+bool ReleaseStatementLine(core::Session& session)
+{
+    Table& lines = session.table(kLines);
+    if (!lines.hasCurrentRow() || !lines.value(QStringLiteral("Mark")).toBool())
+        return false;
+    const ui::Answer answer = session.dialogs().message(
+        QStringLiteral("Die Zeile im Bankauszug wurde bereits als Buchung importiert. Geben Sie den Import dieser "
+                       "Zeile nur dann frei, wenn diese Buchung in der Buchungsdatei nicht vorhanden ist. Soll diese "
+                       "Zeile für den erneuten Import freigegeben werden ?? "),
+        QStringLiteral("Erneuten Import in die Buchungsdatei freigeben ?"), ui::Buttons::YesNo, ui::Icon::Question);
+    if (answer != ui::Answer::Yes)
+        return false;
+    lines.editRecord({{QStringLiteral("Mark"), false}});
+    session.dialogs().message(QStringLiteral("Die Zeile im Bankauszug wurde für den erneuten Import freigegeben !! "),
+                              QString());
+    return true;
+}
+
+bool DeleteStatementLines(core::Session& session)
+{
+    const ui::Answer answer = session.dialogs().message(
+        QStringLiteral("Sollen alle Zeilen des Bankauszuges gelöscht werden? Die Buchungen bleiben erhalten."),
+        QStringLiteral("Bankauszug löschen"), ui::Buttons::YesNo, ui::Icon::Question);
+    if (answer != ui::Answer::Yes)
+        return false;
+    session.database().exec(QStringLiteral("DELETE FROM Bankauszug_Text"));
+    core::ReopenAdoTable(session.table(kLines));
+    return true;
+}
+
+void ReadStatementFieldNames(core::Session& session)
+{
+    Table& tmp = session.table(kTmp);
+    if (!tmp.hasCurrentRow())
+        return;
+    QVector<StatementColumn> columns;
+    for (const QString& name : SplitStatementFields(tmp.value(QStringLiteral("Zeilentext")).toString())) {
+        if (!name.isEmpty())
+            columns.append({name, QString()});
+    }
+    StoreStatementColumns(session, columns);
+}
+
+void ShowReadLine(core::Session& session, int lineNumber)
+{
+    Table& tmp = session.table(kTmp);
+    if (core::ClearFilterAndCount(tmp) > 0)
+        core::SetFilterAndCount(tmp, Filter::eq(QStringLiteral("Zeilennr"), lineNumber));
+}
+
+void NewStatementFieldNames(core::Session& session, int lineNumber)
+{
+    Table& tmp = session.table(kTmp);
+    if (core::ClearFilterAndCount(tmp) == 0)
+        return;
+    core::SetFilterAndCount(tmp, Filter::eq(QStringLiteral("Zeilennr"), lineNumber));
+    ReadStatementFieldNames(session);
+}
+
+void ShowReadLineRange(core::Session& session, int begin, int end)
+{
+    Table& tmp = session.table(kTmp);
+    if (core::ClearFilterAndCount(tmp) > 0)
+        core::SetFilterAndCount(tmp, Filter::ge(QStringLiteral("Zeilennr"), begin)
+                                         && Filter::le(QStringLiteral("Zeilennr"), end));
+}
+
+void AssignStatementField(core::Session& session)
+{
+    Table& names = session.table(kNames);
+    Table& mapping = session.table(kMapping);
+    if (!names.hasCurrentRow() || !mapping.hasCurrentRow())
+        return;
+    mapping.editRecord({{QStringLiteral("Feldzuordnung"), names.value(QStringLiteral("FeldName")).toString()}});
+}
+
+ImportResult ImportStatementBookings(core::Session& session, int beginLine)
+{
+    ImportResult result;
+    db::Database& db = session.database();
+    // A row without a name gives no column.
+    QStringList names = StatementColumnNames(session);
+    names.removeAll(QString());
+    // Of two rows for one booking column the later counts; columns in name order.
+    QMap<QString, QString> assignment;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT FeldName, Feldzuordnung FROM FieldmappingLexware ORDER BY ID"));
+        while (q.next())
+            assignment.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    for (auto it = assignment.begin(); it != assignment.end();) {
+        if (it.value().isEmpty())
+            it = assignment.erase(it);
+        else
+            ++it;
+    }
+
+    QStringList protocol{QStringLiteral("Zeile; Buchung; Bemerkung")};
+    {
+        ui::ProgressShown shown(session.progress());
+        db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+        BookingWriter writer(session);
+        const QString unknown = writer.unknownColumn(assignment.keys());
+        if (!unknown.isEmpty()) {
+            session.dialogs().message(
+                QStringLiteral("Die Feld-Zuordnung nennt die Spalte '%1', die es in den Bankbuchungen nicht gibt. "
+                               "Es wurde nichts importiert.")
+                    .arg(unknown),
+                kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
+            return result;
+        }
+        struct Line {
+            qint64 id;
+            QStringList fields;
+        };
+        QVector<Line> lines;
+        {
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE Zeilennr >= ? AND NOT "
+                               "COALESCE(Mark, 0) ORDER BY id"),
+                {beginLine});
+            while (q.next())
+                lines.push_back({q.value(0).toLongLong(), SplitStatementFields(q.value(1).toString())});
+        }
+        // Every line is checked before the first booking, so a changed statement stores nothing.
+        for (const Line& line : lines) {
+            if (line.fields.size() != names.size()) {
+                result.structureChanged = true;
+                session.dialogs().message(kStructureMessage, kStructureCaption);
+                return result;
+            }
+        }
+        db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
+        int passed = 0;
+        for (const Line& line : lines) {
+            QHash<QString, QString> values;
+            QString first;
+            for (int i = 0; i < names.size(); ++i) {
+                values.insert(names[i], line.fields[i]);
+                first += names[i] + QStringLiteral(" : ") + line.fields[i] + u';';
+            }
+            protocol << first;
+            BookingTexts texts;
+            for (auto it = assignment.cbegin(); it != assignment.cend(); ++it)
+                texts.append({it.key(), LookupByTokens(values, it.value())});
+            const BookingWriter::Result written = writer.add(texts);
+            switch (written.outcome) {
+            case BookingWriter::Outcome::Added:
+                ++result.added;
+                protocol << QString::fromUtf8(kTakenOver);
+                break;
+            case BookingWriter::Outcome::Doubled:
+                ++result.doubled;
+                protocol << QString::fromUtf8(kImportDoubled);
+                break;
+            case BookingWriter::Outcome::Refused:
+                ++result.refused;
+                protocol << QStringLiteral("nicht übernommen, %1").arg(written.reason);
+                break;
+            }
+            if (written.outcome != BookingWriter::Outcome::Refused) {
+                mark.bindAll({line.id});
+                mark.step();
+                mark.reset();
+            }
+            session.progress().setPosition(int(qint64(++passed) * 100 / lines.size()));
+        }
+        transaction.commit();
+    }
+    WriteBankProtocol(session, QString::fromLatin1(kImportProtocol), protocol);
+    session.dialogs().message(QString::number(result.added), kImportCountCaption);
+    if (result.refused > 0)
+        session.dialogs().message(kRefusedLinesMessage.arg(result.refused), kStructureCaption, ui::Buttons::Ok,
+                                  ui::Icon::Warning);
+    core::ReopenAdoTable(session.table(kLines));
+    AutoAssignBookingAccounts(session);
+    Table& bookings = session.table(kBookings);
+    bookings.setIndexFieldNames(QStringLiteral("Buchungsdatum"));
+    bookings.setSort(QStringLiteral("Belegdatum"));
+    return result;
+}
+
+ImportResult ImportBankStatement(core::Session& session, int beginLine)
+{
+    ReadAccount(session);
+    TakeOverStatementLines(session);
+    return ImportStatementBookings(session, beginLine);
+}
+
+}  // namespace zav::billing

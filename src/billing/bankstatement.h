@@ -1,0 +1,71 @@
+#pragma once
+
+// The readers of bank statement files: pure functions from bytes and texts to
+// plain rows, without a database, so they can be fuzzed. The engines in
+// bankimport.h, statementcheck.h and csvimport.h store what they return.
+//
+// A statement file is ';'-separated text, one booking per line; a field may be
+// enclosed in a text qualifier (the double quote), inside which the
+// delimiter does not split and a doubled qualifier stands for one. One empty
+// last field (a line ending in the delimiter) is ignored everywhere.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+
+namespace zav::billing {
+
+// A statement file as text: Unicode after a byte order mark, else
+// Windows-1252, as the banks' Windows exports are written.
+QString DecodeBankFile(const QByteArray& contents);
+
+// The lines of a text, split at line feeds, a carriage return before a line
+// feed dropped; a last line break gives no extra line.
+QStringList StatementTextLines(const QString& text);
+
+// The fields of one line. A field that begins with `qualifier` reads up to the
+// closing qualifier (a doubled one stands for one qualifier; an unclosed field
+// runs to the end of the line), and what follows up to the delimiter belongs
+// to the field as written. A null `qualifier` encloses nothing. With
+// `removeQualifier` false every field keeps its text as written, qualifiers
+// included. One empty last field is dropped, so "a;b;" gives a and b; an
+// empty line gives no field.
+QStringList SplitStatementFields(QStringView line, QChar delimiter = u';', QChar qualifier = u'"',
+                                 bool removeQualifier = true);
+
+// The one form in which a statement line is stored and recognised: its fields
+// joined with ";", a field enclosed in double quotes (inner ones doubled) only
+// where it holds ";" or a double quote, and an empty last field kept by one
+// more ";". A line that differs from another
+// only by qualifiers has the same form, and splitting the form gives the
+// same fields.
+QString CanonicalStatementLine(const QStringList& fields);
+
+// The first field, without its qualifier, begins with a date "DD.DD.DD" or
+// "DD.DD.DDDD" (digit positions only).
+bool BeginsWithStatementDate(const QStringList& fields);
+
+// One line of a reading run over several files. Lines are numbered from 1
+// across all files; a line whose canonical form was read before in the same run
+// is `doubled` (it uses up a number and is not stored).
+struct ReadStatementLine {
+    int number = 0;
+    QString text;  // the canonical form
+    bool doubled = false;
+};
+
+// Reads the lines of `texts` (one text per file, in order) that have exactly
+// `fieldCount` fields and begin with a date; all other lines are left out
+// without a number.
+QVector<ReadStatementLine> ReadStatementLines(const QStringList& texts, int fieldCount);
+
+// The value a column assignment gives for one line: the values of the
+// "+"-separated column names joined without separator (a name that is no
+// column adds nothing); when that is empty, the value of the whole assignment
+// as one name, or the empty text.
+QString LookupByTokens(const QHash<QString, QString>& lineValues, const QString& assignment);
+
+}  // namespace zav::billing

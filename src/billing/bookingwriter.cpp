@@ -1,0 +1,153 @@
+#include "billing/bookingwriter.h"
+
+#include "core/money.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/fieldvalue.h"
+#include "platform/db/statement.h"
+#include "platform/db/table.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <map>
+
+namespace zav::billing {
+
+namespace {
+
+const QString kBookings = QStringLiteral("Buchungen_Lexware");
+
+QString isoDay(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate().toString(Qt::ISODate);
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime().date().toString(Qt::ISODate);
+    return stored.toString().left(10);
+}
+
+}  // namespace
+
+QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
+                         const QString& verwendungszweck, const QString& buchungstext,
+                         const QString& buchungsbetrag)
+{
+    if (belegdatumIso.isEmpty())
+        return {};
+    QString amount = buchungsbetrag;
+    amount.remove(u'-');
+    return QStringList{belegdatumIso, buchungsdatum, verwendungszweck, buchungstext, amount}.join(QChar(0x1f));
+}
+
+struct BookingWriter::Impl {
+    core::Session& session;
+    QHash<QString, db::FieldInfo> fields;  // by lower-case name
+    QSet<QString> keys;
+    std::map<QString, db::Statement> inserts;  // by column list
+};
+
+BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}})
+{
+    const db::Table& table = session.table(kBookings);
+    for (const db::FieldInfo& f : table.fields())
+        d->fields.insert(f.name.toLower(), f);
+    QSqlQuery q = session.database().exec(QStringLiteral(
+        "SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware"));
+    while (q.next()) {
+        const QString key = BookingRepeatKey(isoDay(q.value(0)), q.value(1).toString(), q.value(2).toString(),
+                                             q.value(3).toString(), q.value(4).toString());
+        if (!key.isEmpty())
+            d->keys.insert(key);
+    }
+}
+
+BookingWriter::~BookingWriter() = default;
+
+QString BookingWriter::unknownColumn(const QStringList& columns) const
+{
+    for (const QString& column : columns) {
+        const auto f = d->fields.constFind(column.toLower());
+        if (f == d->fields.constEnd() || f->primaryKey)
+            return column;
+    }
+    return {};
+}
+
+BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
+{
+    QStringList columns;
+    QVariantList values;
+    QHash<QString, QString> keyParts;  // lower-case column -> text for the repeat key
+    for (const auto& [column, text] : texts) {
+        const db::FieldInfo& f = d->fields.value(column.toLower());
+        QVariant value;
+        if (db::isTextKind(f.kind)) {
+            if (f.size > 0 && text.size() > f.size)
+                return {Outcome::Refused, db::textTooLongMessage(f, text.size())};
+            value = text;
+        } else if (text.trimmed().isEmpty()) {
+            value = QVariant();
+        } else if (f.kind == db::FieldKind::DateTime || f.kind == db::FieldKind::Date) {
+            const std::optional<QDate> day = core::ParseGermanDate(text);
+            if (!day)
+                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Datum").arg(f.name, text)};
+            value = day->toString(Qt::ISODate);
+        } else if (f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer) {
+            bool ok = false;
+            const int number = text.trimmed().toInt(&ok);
+            if (!ok)
+                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist keine Zahl").arg(f.name, text)};
+            value = number;
+        } else if (f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Bcd) {
+            const std::optional<core::Money> amount = core::ParseMoneyText(text);
+            if (!amount)
+                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Betrag").arg(f.name, text)};
+            value = amount->toDouble();
+        } else if (f.kind == db::FieldKind::Boolean) {
+            value = text.trimmed() == QStringLiteral("1") || text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+        } else {
+            return {Outcome::Refused, QStringLiteral("%1: kann nicht aus dem Bankauszug gefüllt werden").arg(f.name)};
+        }
+        columns << f.name;
+        values << value;
+        keyParts.insert(f.name.toLower(), value.toString());
+    }
+
+    const QString key = BookingRepeatKey(keyParts.value(QStringLiteral("belegdatum")),
+                                         keyParts.value(QStringLiteral("buchungsdatum")),
+                                         keyParts.value(QStringLiteral("verwendungszweck")),
+                                         keyParts.value(QStringLiteral("buchungstext")),
+                                         keyParts.value(QStringLiteral("buchungsbetrag")));
+    if (!key.isEmpty() && d->keys.contains(key))
+        return {Outcome::Doubled, {}};
+
+    const QString list = columns.join(u'\x1f');
+    auto insert = d->inserts.find(list);
+    if (insert == d->inserts.end()) {
+        QStringList quoted;
+        QStringList marks;
+        for (const QString& column : columns) {
+            quoted << db::quoteIdentifier(column);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = columns.isEmpty()
+                                ? QStringLiteral("INSERT INTO Buchungen_Lexware DEFAULT VALUES")
+                                : QStringLiteral("INSERT INTO Buchungen_Lexware (%1) VALUES (%2)")
+                                      .arg(quoted.join(u", "), marks.join(u", "));
+        insert = d->inserts.emplace(list, db::Statement(db::handleOf(d->session.database()), sql, true)).first;
+    }
+    db::Statement& st = insert->second;
+    st.bindAll(values);
+    st.step();
+    st.reset();
+    if (!key.isEmpty())
+        d->keys.insert(key);
+    return {Outcome::Added, {}};
+}
+
+}  // namespace zav::billing

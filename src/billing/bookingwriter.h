@@ -1,0 +1,64 @@
+#pragma once
+
+// The one engine through which the statement import and the CSV import write
+// bookings: it converts the texts a statement gives into the booking
+// columns' kinds, refuses a value that does not fit its column, skips a
+// booking that repeats one already in the table, and inserts the rest.
+//
+// Order of use: open a Transaction (Immediate) on the session's database,
+// construct the writer (it reads the bookings already there), check the
+// columns, add() each booking, commit.
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::billing {
+
+// Booking column and the text the statement gives for it, in writing order.
+using BookingTexts = QList<QPair<QString, QString>>;
+
+// The text by which two bookings count as the same payment: `Belegdatum`,
+// `Buchungsdatum`, `Verwendungszweck`, `Buchungstext` and `Buchungsbetrag`,
+// the amount with every "-" removed (the account assignment removes the sign
+// from stored amounts). Empty for a booking without `Belegdatum`, which is
+// never taken for a repetition.
+QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
+                         const QString& verwendungszweck, const QString& buchungstext,
+                         const QString& buchungsbetrag);
+
+class BookingWriter {
+public:
+    enum class Outcome { Added, Doubled, Refused };
+    struct Result {
+        Outcome outcome = Outcome::Added;
+        QString reason;  // for Refused: which column and why
+    };
+
+    explicit BookingWriter(core::Session& session);
+    ~BookingWriter();
+    BookingWriter(const BookingWriter&) = delete;
+    BookingWriter& operator=(const BookingWriter&) = delete;
+
+    // The first name that is no column of `Buchungen_Lexware`, or empty.
+    QString unknownColumn(const QStringList& columns) const;
+
+    // Converts and checks every value, then inserts the booking unless it
+    // repeats one in the table (or one added before). `Status` stays unset.
+    Result add(const BookingTexts& texts);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace zav::billing

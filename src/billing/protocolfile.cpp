@@ -1,0 +1,23 @@
+#include "billing/protocolfile.h"
+
+#include "core/session.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace zav::billing {
+
+void WriteBankProtocol(core::Session& session, const QString& name, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    const QString path = QDir(session.DbDir).filePath(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        session.dialogs().message(QStringLiteral("Das Protokoll %1 kann nicht geschrieben werden.").arg(path),
+                                  QStringLiteral("Protokoll"), ui::Buttons::Ok, ui::Icon::Warning);
+}
+
+}  // namespace zav::billing

@@ -1,0 +1,287 @@
+// The bank chain on a fresh database: reading run, take-over, bookings, accounts.
+#include "bankchain_support.h"
+
+#include "billing/accountassignment.h"
+#include "billing/bookingtable.h"
+#include "billing/bankimport.h"
+#include "platform/db/table.h"
+
+namespace zav::billing::test {
+namespace {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Icon;
+
+const QByteArray kHeader = "Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben\r\n";
+const QByteArray kInsurer = "01.12.2026;01.12.2026;GUTSCHRIFT;\"GA000001 Schaden; RE 261201101\";;1.190,00\r\n";
+const QByteArray kCustomer = "01.12.2026;01.12.2026;GUTSCHRIFT;GA000002 RE 261201102;;1.190,00\r\n";
+// The bank quotes an empty last field, so it is not taken for a trailing ';'.
+const QByteArray kPhone = "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;\"\"\r\n";
+
+class BankImport : public BankChain {
+protected:
+    // Reads and takes over `bytes` as one statement file.
+    void readAndTakeOver(const QByteArray& bytes, const QString& name = "auszug.csv")
+    {
+        ReadBankStatement(session, {writeFile(name, bytes)});
+        TakeOverStatementLines(session);
+    }
+    void expectImportCount(int added)
+    {
+        dialogs.expectMessage(QString::number(added), kImportCountCaption);
+    }
+};
+
+TEST_F(BankImport, FilePathsKeepCsvAndTxtInAnyLetterCase)
+{
+    EXPECT_EQ(StatementFilePaths({"/a/x.csv", "/a/Y.CSV", "/a/z.Txt", "/a/w.pdf", "/a.csv/w", "/a/csv"}),
+              (QStringList{"/a/x.csv", "/a/Y.CSV", "/a/z.Txt"}));
+}
+
+TEST_F(BankImport, ReadingRunStoresEachLineOnceAndProtocolsTheDoubles)
+{
+    const QString first = writeFile("eins.CSV", kHeader + kInsurer + kPhone);
+    const QString second = writeFile("zwei.csv", kHeader + kPhone + "\r\nEndsaldo;;;;;\r\n");
+    const ReadRunResult result = ReadBankStatement(session, {first, second});
+    EXPECT_EQ(result.stored, 2);
+    EXPECT_EQ(result.doubled, 1);
+    EXPECT_EQ(column("SELECT Zeilennr || '|' || Zeilentext FROM Bankauszug_tmp ORDER BY id"),
+              (QStringList{"1|01.12.2026;01.12.2026;GUTSCHRIFT;\"GA000001 Schaden; RE 261201101\";;1.190,00",
+                           "2|02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;"}));
+    EXPECT_EQ(protocol(kReadProtocol),
+              QString::fromUtf8("3; 02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;;; Buchung vorhanden,  "
+                                "wurde nicht importiert\r\n"
+                                "Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben"
+                                "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;\"\"Endsaldo;;;;;\r\n"));
+}
+
+TEST_F(BankImport, WithoutPatternNothingIsReadAndTheUserIsTold)
+{
+    exec("INSERT INTO Bankauszug_tmp (Zeilennr, Zeilentext) VALUES (1, 'alt')");
+    setPattern(0);
+    dialogs.expectMessage(kNoStatementPattern, "Bankauszug", Buttons::Ok, Answer::Ok, Icon::Warning);
+    EXPECT_EQ(ReadBankStatement(session, {writeFile("a.csv", kHeader + kInsurer)}).stored, 0);
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT Zeilentext FROM Bankauszug_tmp"), QStringList{"alt"});
+}
+
+TEST_F(BankImport, SecondTakeOverOfTheSameFileAddsNothing)
+{
+    readAndTakeOver(kHeader + kInsurer + kPhone);
+    EXPECT_EQ(rows("Bankauszug_Text"), 2);
+    EXPECT_EQ(rows("Bankauszug_tmp"), 0);
+    EXPECT_EQ(column("SELECT Zeilentext FROM Bankauszug_Text WHERE Zeilentext LIKE '%Telekom%'"),
+              QStringList{"02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;"});
+
+    // The same lines again, this time with every field quoted.
+    readAndTakeOver(kHeader + "\"01.12.2026\";\"01.12.2026\";\"GUTSCHRIFT\";\"GA000001 Schaden; RE 261201101\";\"\";"
+                              "\"1.190,00\"\r\n" + kPhone);
+    EXPECT_EQ(rows("Bankauszug_Text"), 2);
+    EXPECT_EQ(protocol(kTakeOverProtocol),
+              QString::fromUtf8("Zeile; Buchung; Bemerkung\r\n"
+                                "1;01.12.2026;01.12.2026;GUTSCHRIFT;\"GA000001 Schaden; RE 261201101\";;1.190,00; "
+                                "Buchung vorhanden, nicht übernommen\r\n"
+                                "2;02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;; Buchung vorhanden, "
+                                "nicht übernommen\r\n"));
+}
+
+TEST_F(BankImport, LinesOfAnotherFieldCountAreProtocolledAsNoBooking)
+{
+    ReadBankStatement(session, {writeFile("a.csv", kHeader + kPhone)});
+    setPattern(5);
+    const TakeOverResult result = TakeOverStatementLines(session);
+    EXPECT_EQ(result.noBooking, 1);
+    EXPECT_EQ(rows("Bankauszug_Text"), 0);
+    EXPECT_EQ(rows("Bankauszug_tmp"), 0);
+    EXPECT_EQ(protocol(kTakeOverProtocol),
+              QString::fromUtf8("Zeile; Buchung; Bemerkung\r\n"
+                                "1;02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;;Keine Buchung\r\n"));
+}
+
+TEST_F(BankImport, TwoPaymentsOfOneDayAndAmountAreBothBookedAndAccountsAssigned)
+{
+    addSample("GA000000 RE 000000000", "1200", "8400", "3");
+    addSample("Telekom", "4920", "1200", "9");
+    readAndTakeOver(kHeader + kInsurer + kCustomer + kPhone);
+    expectImportCount(3);
+    const ImportResult result = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(column("SELECT Belegdatum || '|' || Buchungsdatum || '|' || Verwendungszweck || '|' || Buchungsbetrag "
+                     "|| '|' || ZTyp || '|' || Sollkonto || '|' || Habenkonto || '|' || Steuerschluessel || '|' || "
+                     "Status FROM Buchungen_Lexware ORDER BY ID"),
+              (QStringList{"2026-12-01|01.12.2026|GA000001 Schaden; RE 261201101|1.190,00|ZE|1200|8400|3|1",
+                           "2026-12-01|01.12.2026|GA000002 RE 261201102|1.190,00|ZE|1200|8400|3|1",
+                           "2026-12-02|02.12.2026|Telekom O'Brien|45,90|ZA|4920|1200|9|1"}));
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(protocol(kImportProtocol).section("\r\n", 0, 2),
+              QString::fromUtf8("Zeile; Buchung; Bemerkung\r\n"
+                                "Buchungstag : 01.12.2026;Valuta : 01.12.2026;Buchungstext : GUTSCHRIFT;"
+                                "Verwendungszweck : GA000001 Schaden; RE 261201101;Soll : ;Haben : 1.190,00;\r\n"
+                                "Buchung übernommen"));
+}
+
+TEST_F(BankImport, AReleasedLineIsFoundBookedAndNotAddedTwice)
+{
+    addSample("Telefon", "4920", "1200");
+    readAndTakeOver(kHeader + kPhone);
+    expectImportCount(1);
+    ImportStatementBookings(session, 1);
+
+    db::Table& lines = session.table("Bankauszug_Text");
+    lines.first();
+    dialogs.expectMessage(QString::fromUtf8("Die Zeile im Bankauszug wurde bereits als Buchung importiert. Geben Sie "
+                                            "den Import dieser Zeile nur dann frei, wenn diese Buchung in der "
+                                            "Buchungsdatei nicht vorhanden ist. Soll diese Zeile für den erneuten "
+                                            "Import freigegeben werden ?? "),
+                          "Erneuten Import in die Buchungsdatei freigeben ?", Buttons::YesNo, Answer::Yes,
+                          Icon::Question)
+        .expectMessage(QString::fromUtf8("Die Zeile im Bankauszug wurde für den erneuten Import freigegeben !! "), "");
+    EXPECT_TRUE(ReleaseStatementLine(session));
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text"), QStringList{"0"});
+
+    // The stored amount lost its sign: the repetition is still recognised.
+    expectImportCount(0);
+    const ImportResult again = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(again.doubled, 1);
+    EXPECT_EQ(rows("Buchungen_Lexware"), 1);
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text"), QStringList{"1"});
+    EXPECT_TRUE(protocol(kImportProtocol).endsWith(QString::fromUtf8("\r\nnicht übernommen, da Buchung bereits vorhanden\r\n")));
+}
+
+TEST_F(BankImport, ChangedStructureStopsBeforeAnythingIsBooked)
+{
+    readAndTakeOver(kHeader + kInsurer + kPhone);
+    setColumnNames({"Buchungstag", "Valuta", "Buchungstext", "Verwendungszweck", "Betrag"});
+    dialogs.expectMessage(kStructureMessage, kStructureCaption);
+    const ImportResult result = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_TRUE(result.structureChanged);
+    EXPECT_EQ(rows("Buchungen_Lexware"), 0);
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text"), (QStringList{"0", "0"}));
+}
+
+TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
+{
+    addSample("Telefon", "4920", "1200");
+    readAndTakeOver(kHeader + kPhone + "03.12.2026;03.12.2026 abends;GUTSCHRIFT;Zahlung;;5,00\r\n");
+    expectImportCount(1);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(1), kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    const ImportResult result = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.refused, 1);
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"1", "0"}));
+    EXPECT_TRUE(protocol(kImportProtocol)
+                    .endsWith(QString::fromUtf8("nicht übernommen, Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen "
+                                                "lang; das Feld fasst höchstens 10 Zeichen.\r\n")));
+}
+
+TEST_F(BankImport, StartLineLeavesEarlierLinesUnbooked)
+{
+    addSample("Telefon", "4920", "1200");
+    readAndTakeOver(kHeader + kInsurer + kPhone);
+    expectImportCount(1);
+    ImportStatementBookings(session, 2);
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"0", "1"}));
+}
+
+TEST_F(BankImport, DeletingTheStatementLinesAsksFirstAndKeepsTheBookings)
+{
+    addSample("Telefon", "4920", "1200");
+    readAndTakeOver(kHeader + kPhone);
+    expectImportCount(1);
+    ImportStatementBookings(session, 1);
+    const QString question = QString::fromUtf8("Sollen alle Zeilen des Bankauszuges gelöscht werden? Die Buchungen "
+                                               "bleiben erhalten.");
+    dialogs.expectMessage(question, QString::fromUtf8("Bankauszug löschen"), Buttons::YesNo, Answer::No,
+                          Icon::Question);
+    EXPECT_FALSE(DeleteStatementLines(session));
+    EXPECT_EQ(rows("Bankauszug_Text"), 1);
+    dialogs.expectMessage(question, QString::fromUtf8("Bankauszug löschen"), Buttons::YesNo, Answer::Yes,
+                          Icon::Question);
+    EXPECT_TRUE(DeleteStatementLines(session));
+    dialogs.verify();
+    EXPECT_EQ(rows("Bankauszug_Text"), 0);
+    EXPECT_EQ(rows("Buchungen_Lexware"), 1);
+}
+
+TEST_F(BankImport, FieldNamesFromAReadLineAndAssignmentByDoubleClick)
+{
+    ReadBankStatement(session, {writeFile("a.csv", kHeader + kPhone)});
+    NewStatementFieldNames(session, 1);
+    EXPECT_EQ(StatementColumnNames(session),
+              (QStringList{"02.12.2026", "02.12.2026", "LASTSCHRIFT", "Telekom O'Brien", "-45,90"}));
+    db::Table& names = session.table("ImpLexwareFelder");
+    db::Table& mapping = session.table("FieldmappingLexware");
+    names.reopen();
+    mapping.reopen();
+    names.last();
+    mapping.first();
+    AssignStatementField(session);
+    EXPECT_EQ(column("SELECT Feldzuordnung FROM FieldmappingLexware ORDER BY ID").first(), "-45,90");
+}
+
+// Account assignment --------------------------------------------------------------------------
+
+TEST_F(BankImport, AssignmentTakesTheFirstOfEqualSamplesAndLeavesAssignedBookingsAlone)
+{
+    addSample("Miete Dezember", "4210", "1200");
+    addSample("Miete Dezembes", "9999", "9999");
+    exec("INSERT INTO Buchungen_Lexware (Verwendungszweck, Buchungsbetrag, Status) VALUES "
+         "('Miete Dezembex', '800,00-', NULL), ('Miete Dezember', '1.250,00', 0), ('x', '-5', 2), "
+         "('Miete', '3', '')");
+    EXPECT_EQ(AutoAssignBookingAccounts(session), 3);
+    EXPECT_EQ(column("SELECT Sollkonto || '|' || Buchungsbetrag || '|' || ZTyp || '|' || Status FROM "
+                     "Buchungen_Lexware ORDER BY ID"),
+              (QStringList{"4210|800,00|ZA|1", "4210|1.250,00|ZE|1", "", "4210|3|ZE|1"}));
+}
+
+TEST_F(BankImport, WithoutSamplesBookingsStayNewAndTheUserIsTold)
+{
+    exec("INSERT INTO Buchungen_Lexware (Verwendungszweck, Buchungsbetrag) VALUES ('Miete', '-800,00')");
+    dialogs.expectMessage(kNoSampleBookings.arg(1), "Buchungserkennung", Buttons::Ok, Answer::Ok, Icon::Warning);
+    EXPECT_EQ(AutoAssignBookingAccounts(session), 0);
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT Buchungsbetrag || '|' || COALESCE(ZTyp, '-') || '|' || COALESCE(Status, '-') FROM "
+                     "Buchungen_Lexware"),
+              QStringList{"-800,00|-|-"});
+}
+
+TEST_F(BankImport, ClosestBookingSkipsEmptyKeys)
+{
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext) VALUES ('2026-12-01', 'x'), "
+         "('2026-12-02', '4711-A8'), ('2026-12-03', 'Huber')");
+    exec("INSERT INTO gafelder1 (Nr, GutachtenNr, Schadennummer, Nachname_Anspruchsteller_AST, Rechnungsnummer) "
+         "VALUES (1, 'GA000001', '4711-AB', '', 0)");
+    session.table("gafelder1").reopen();
+    const qint64 id = FindClosestLexwareBooking(session);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(session.table("Buchungen_Lexware").recordCount(), 1);
+}
+
+TEST_F(BankImport, RecognitionWordsAreAddedToTheCurrentSampleAndDetached)
+{
+    addSample("Miete", "4210", "1200");
+    session.table("Musterbuchungen_Lexware").reopen();
+    const QString caption = "Buchungserkennungskriterium eingeben:";
+    const QString prompt = "Bitte geben Sie ein neues Buchungserkennungskriterium ein ! ";
+    dialogs.expectInput(caption, prompt, QString()).expectInput(caption, prompt, QString("MIETE"));
+    EXPECT_FALSE(AddRecognitionWord(session));
+    EXPECT_TRUE(AddRecognitionWord(session));
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT ID_Buchung || '|' || Kriterium FROM Musterbuchung_Kriterium"),
+              QStringList{column("SELECT ID FROM Musterbuchungen_Lexware").first() + "|MIETE"});
+    session.table("Musterbuchung_Kriterium").first();
+    RemoveRecognitionWord(session);
+    EXPECT_EQ(column("SELECT ID_Buchung FROM Musterbuchung_Kriterium"), QStringList{"-1"});
+
+    dialogs.expectMessage("1", QString::fromUtf8("Übereinstimmung in %: "));
+    ShowEditDistanceSample(session);
+}
+
+}  // namespace
+}  // namespace zav::billing::test

@@ -1,0 +1,214 @@
+// The readers of statement files and the edit distance, without a database.
+#include "billing/bankstatement.h"
+#include "billing/editdistance.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace zav::billing {
+namespace {
+
+struct SplitCase {
+    const char* name;
+    const char* line;
+    QStringList fields;
+};
+
+class SplitFields : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitFields, QualifierAwareAndOneTrailingEmptyFieldDropped)
+{
+    EXPECT_EQ(SplitStatementFields(QString::fromUtf8(GetParam().line)), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statement, SplitFields,
+    ::testing::Values(
+        SplitCase{"plain", "01.12.2026;GUTSCHRIFT;120,00", {"01.12.2026", "GUTSCHRIFT", "120,00"}},
+        SplitCase{"empty_line", "", {}},
+        SplitCase{"one_trailing_empty_field_dropped", "a;b;", {"a", "b"}},
+        SplitCase{"two_trailing_empty_fields_keep_one", "a;b;;", {"a", "b", ""}},
+        SplitCase{"empty_middle_fields_kept", "a;;b", {"a", "", "b"}},
+        SplitCase{"delimiter_inside_quotes", "a;\"Rechnung 1; Teilzahlung\";b", {"a", "Rechnung 1; Teilzahlung", "b"}},
+        SplitCase{"doubled_quote_inside_quotes", "\"12\"\" Felge\";x", {"12\" Felge", "x"}},
+        SplitCase{"quote_inside_unquoted_field_kept", "12\" Felge;x", {"12\" Felge", "x"}},
+        SplitCase{"quoted_empty_last_field_kept", "a;\"\"", {"a", ""}},
+        SplitCase{"unclosed_quote_runs_to_the_end", "a;\"b;c", {"a", "b;c"}},
+        SplitCase{"text_after_closing_quote_belongs_to_the_field", "\"ab\"cd;e", {"abcd", "e"}},
+        SplitCase{"apostrophe_kept", "01.12.26;O'Brien;5", {"01.12.26", "O'Brien", "5"}},
+        SplitCase{"lone_delimiter", ";", {""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitFieldsOptions, OtherDelimiterTabAndKeptQualifiers)
+{
+    EXPECT_EQ(SplitStatementFields(u"a,\"b,c\",d", u','), (QStringList{"a", "b,c", "d"}));
+    EXPECT_EQ(SplitStatementFields(u"a\tb c\td", u'\t'), (QStringList{"a", "b c", "d"}));
+    EXPECT_EQ(SplitStatementFields(u"a;\"b;c\";d", u';', u'"', false), (QStringList{"a", "\"b;c\"", "d"}));
+    // Without a qualifier a quote encloses nothing.
+    EXPECT_EQ(SplitStatementFields(u"a;\"b;c\"", u';', QChar()), (QStringList{"a", "\"b", "c\""}));
+}
+
+TEST(CanonicalLine, QuotesOnlyWhereNeededAndSplitsBackToTheSameFields)
+{
+    const QStringList lines{
+        "01.12.2026;\"GUTSCHRIFT\";\"120,00\"",
+        "01.12.2026;GUTSCHRIFT;120,00",
+        "a;\"Rechnung 1; Teilzahlung\";\"12\"\" Felge\"",
+        "a;b;;",
+        ";",
+        "a;\"\"",
+    };
+    const QStringList expected{
+        "01.12.2026;GUTSCHRIFT;120,00",
+        "01.12.2026;GUTSCHRIFT;120,00",
+        "a;\"Rechnung 1; Teilzahlung\";\"12\"\" Felge\"",
+        "a;b;;",
+        ";",
+        "a;;",
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = SplitStatementFields(lines[i]);
+        const QString canonical = CanonicalStatementLine(fields);
+        EXPECT_EQ(canonical, expected[i]) << lines[i].toStdString();
+        EXPECT_EQ(SplitStatementFields(canonical), fields) << lines[i].toStdString();
+    }
+}
+
+TEST(StatementLines, CrLfAndLfAndNoExtraLastLine)
+{
+    EXPECT_EQ(StatementTextLines("a\r\nb\nc\r\n"), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(StatementTextLines("a\n\nb"), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(StatementTextLines(""), QStringList());
+}
+
+TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMark)
+{
+    EXPECT_EQ(DecodeBankFile("M\xfcller\r\n"), QString::fromUtf8("Müller\r\n"));
+    EXPECT_EQ(DecodeBankFile("\xEF\xBB\xBFM\xC3\xBCller"), QString::fromUtf8("Müller"));
+    EXPECT_EQ(DecodeBankFile(QByteArray("\xFF\xFEM\0\xFC\0", 6)), QString::fromUtf8("Mü"));
+    EXPECT_EQ(DecodeBankFile(QByteArray("\xFE\xFF\0M\0\xFC", 6)), QString::fromUtf8("Mü"));
+    EXPECT_EQ(DecodeBankFile("ab\x1a" "cd"), QStringLiteral("ab"));
+}
+
+// The lines a reading run keeps, over two files with the pattern's three fields.
+TEST(ReadLines, TheLineTable)
+{
+    const QString first = QString::fromUtf8(
+        "Buchungstag;Verwendungszweck;Betrag\r\n"           // header: no date
+        "\r\n"                                              // blank
+        "01.12.2026;Miete;-800,00;extra\r\n"                // wrong count
+        "01.12.26;Kurz;1,00\r\n"                            // short date form: 1
+        "02.12.2026;\"Rechnung 7; Rest\";250,00\r\n"        // ';' inside quotes: 2
+        "03.12.2026;O'Brien;10,00;\r\n"                     // trailing ';' and an apostrophe: 3
+        "01.12.26;Kurz;1,00\r\n"                            // double within the file: 4, not stored
+        "Endsaldo;;\r\n");                                  // closing line: no date
+    const QString second = QString::fromUtf8(
+        "02.12.2026;Rechnung 7; Rest;250,00\n"   // four fields unquoted: dropped
+        "02.12.2026;\"Rechnung 7; Rest\";\"250,00\"\n"  // double across files by its stored form: 5
+        "04.12.2026;Neu;5,00\n");                // 6
+    const QVector<ReadStatementLine> read = ReadStatementLines({first, second}, 3);
+    ASSERT_EQ(read.size(), 6);
+    const QStringList texts{"01.12.26;Kurz;1,00", "02.12.2026;\"Rechnung 7; Rest\";250,00",
+                            "03.12.2026;O'Brien;10,00", "01.12.26;Kurz;1,00",
+                            "02.12.2026;\"Rechnung 7; Rest\";250,00", "04.12.2026;Neu;5,00"};
+    const QVector<bool> doubled{false, false, false, true, true, false};
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].number, i + 1);
+        EXPECT_EQ(read[i].text, texts[i]);
+        EXPECT_EQ(read[i].doubled, doubled[i]) << i;
+    }
+}
+
+TEST(ReadLines, DateTestReadsTheFirstFieldWithoutItsQualifier)
+{
+    const QVector<ReadStatementLine> read = ReadStatementLines({"\"05.12.2026\";x;1"}, 3);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].text, "05.12.2026;x;1");
+}
+
+TEST(LookupByTokens, JoinsAndFallsBackToTheWholeName)
+{
+    const QHash<QString, QString> values{{"Soll", "-12,00"}, {"Haben", ""}, {"A+B", "whole"}, {"A", ""}, {"B", ""}};
+    EXPECT_EQ(LookupByTokens(values, "Soll+Haben"), "-12,00");
+    EXPECT_EQ(LookupByTokens(values, "Haben+Soll"), "-12,00");
+    EXPECT_EQ(LookupByTokens(values, "A+B"), "whole");
+    EXPECT_EQ(LookupByTokens(values, "Fehlt"), "");
+    EXPECT_EQ(LookupByTokens(values, "+Soll+"), "-12,00");
+}
+
+struct DistanceCase {
+    const char* a;
+    const char* b;
+    int distance;
+};
+
+TEST(EditDistance, TheDistanceTable)
+{
+    const DistanceCase cases[] = {
+        {"Hallo1", "Hallo", 1}, {"Hallo", "", 5},     {"", "", 0},           {"abc", "ABC", 3},
+        {"Müller", "Muller", 1}, {"Müller", "Mueller", 2}, {"kitten", "sitting", 3}, {"", "xyz", 3},
+    };
+    for (const DistanceCase& c : cases) {
+        const QString a = QString::fromUtf8(c.a);
+        const QString b = QString::fromUtf8(c.b);
+        EXPECT_EQ(LevenshteinDistance(a, b), c.distance) << c.a << " / " << c.b;
+        EXPECT_EQ(LevenshteinDistance(b, a), c.distance) << c.b << " / " << c.a;
+        EXPECT_EQ(LevenshteinDistanceTable(a, b), c.distance) << c.a << " / " << c.b;
+    }
+}
+
+TEST(EditDistance, BitParallelEqualsTheTableOnRandomTextsAcrossBlockBorders)
+{
+    QRandomGenerator random(39);
+    const QString alphabet = QString::fromUtf8("abcäöü€ 0123");
+    auto text = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += alphabet.at(int(random.bounded(alphabet.size())));
+        return t;
+    };
+    const int lengths[] = {0, 1, 5, 63, 64, 65, 127, 128, 129, 200, 255, 300};
+    for (int m : lengths) {
+        for (int n : lengths) {
+            const QString a = text(m);
+            const QString b = text(n);
+            const EditDistancePattern pattern(a);
+            ASSERT_EQ(pattern.distance(b), LevenshteinDistanceTable(a, b)) << m << " x " << n;
+        }
+    }
+    // A character beyond the Basic Multilingual Plane counts as one.
+    EXPECT_EQ(LevenshteinDistance(QString::fromUtf8("a😀b"), u"ab"), 1);
+}
+
+TEST(EditDistance, NearestPatternIsTheFirstOfTheNearestAsTheTableFindsIt)
+{
+    QRandomGenerator random(115);
+    const QString alphabet = QString::fromUtf8("abcü ");
+    auto text = [&] {
+        QString t;
+        const int length = int(random.bounded(40));
+        for (int i = 0; i < length; ++i)
+            t += alphabet.at(int(random.bounded(alphabet.size())));
+        return t;
+    };
+    QStringList samples;
+    std::vector<EditDistancePattern> patterns;
+    for (int i = 0; i < 60; ++i) {
+        samples << text();
+        patterns.emplace_back(samples.last());
+    }
+    EXPECT_EQ(NearestPattern({}, CodePoints(u"x")), -1);
+    for (int round = 0; round < 200; ++round) {
+        const QString booking = text();
+        int expected = 0;
+        for (int i = 1; i < samples.size(); ++i) {
+            if (LevenshteinDistanceTable(samples[i], booking) < LevenshteinDistanceTable(samples[expected], booking))
+                expected = i;
+        }
+        ASSERT_EQ(NearestPattern(patterns, CodePoints(booking)), expected) << booking.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace zav::billing

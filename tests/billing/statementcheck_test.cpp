@@ -1,0 +1,170 @@
+// The check of statement lines against bookings, and the CSV import.
+#include "bankchain_support.h"
+
+#include "billing/bookingtable.h"
+#include "billing/csvimport.h"
+#include "billing/statementcheck.h"
+
+namespace zav::billing::test {
+namespace {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Icon;
+
+const QString kCorrectCaption = "Zahlungstyp korrigieren ????? ";
+const QString kCountCaption = "korrigierte Buchungen aus dem Bankauszug :";
+
+struct DirectionCase {
+    const char* name;
+    const char* soll;
+    const char* haben;
+    const char* type;      // ZTyp of the booking
+    const char* question;  // empty: none asked
+    Answer answer;
+    const char* typeAfter;
+    int corrections;
+};
+
+class Direction : public BankChain, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(Direction, TheStatementSignDecidesAndOnlyYesCorrects)
+{
+    const DirectionCase& c = GetParam();
+    exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark) VALUES (1, ?, 1)",
+         {QStringLiteral("01.12.26;01.12.2026;X;Miete;%1;\"%2\"").arg(c.soll, c.haben)});
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, ZTyp) VALUES ('2026-12-01', 'Miete', ?)",
+         {c.type});
+    if (*c.question)
+        dialogs.expectMessage(c.question, kCorrectCaption, Buttons::YesNo, c.answer, Icon::Question);
+    dialogs.expectMessage(QString::number(c.corrections), kCountCaption);
+    EXPECT_EQ(CheckStatementAgainstBookings(session), c.corrections);
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT ZTyp FROM Buchungen_Lexware"), QStringList{c.typeAfter});
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text"), QStringList{"1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatementCheck, Direction,
+    ::testing::Values(
+        DirectionCase{"debit_minus_with_ZE_yes", "-800,00", "", "ZE",
+                      "Unplausiblen Zahlungseingang gefunden, korrigieren ???", Answer::Yes, "ZA", 1},
+        DirectionCase{"debit_minus_with_ZE_no", "-800,00", "", "ZE",
+                      "Unplausiblen Zahlungseingang gefunden, korrigieren ???", Answer::No, "ZE", 0},
+        DirectionCase{"debit_minus_with_ZA_asks_nothing", "-800,00", "", "ZA", "", Answer::Ok, "ZA", 0},
+        DirectionCase{"credit_with_ZA_yes", "", "800,00", "ZA",
+                      "Unplausiblen Zahlungsausgang gefunden, korrigieren ???", Answer::Yes, "ZE", 1},
+        DirectionCase{"credit_with_ZE_asks_nothing", "", "800,00", "ZE", "", Answer::Ok, "ZE", 0},
+        DirectionCase{"other_type_asks_nothing", "-1", "", "", "", Answer::Ok, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BankChain, ALineWithoutBookingIsReleasedShownAndProtocolled)
+{
+    const QString line = "02.12.2026;02.12.2026;X;Strom;-60,00;\"\"";
+    exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark) VALUES (1, ?, 1)", {line});
+    // Another day with the same purpose is no match.
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, ZTyp) VALUES ('2026-12-03', 'Strom', 'ZA')");
+    dialogs.expectMessage(line, QString::fromUtf8("Keine Buchung gefunden für Zeile Bankauszug"))
+        .expectMessage("0", kCountCaption);
+    CheckStatementAgainstBookings(session);
+    dialogs.verify();
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text"), QStringList{"0"});
+    EXPECT_EQ(protocol(kCheckProtocol),
+              line + QString::fromUtf8(";Keine Buchung gefunden !!, Bankauszugszeile wurde automatisch für den erneuten "
+                                       "Import wieder freigegeben !! \r\n"));
+}
+
+TEST_F(BankChain, ValuesDoNotCarryOverFromALongerLine)
+{
+    exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark) VALUES (1, ?, 1), (2, ?, 1)",
+         {"01.12.2026;01.12.2026;X;Miete;-800,00;\"\"", "01.12.2026;01.12.2026;X;Miete"});
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, ZTyp) VALUES ('2026-12-01', 'Miete', 'ZA')");
+    // The short line has no debit: incoming against ZA, so it asks; the longer line did not.
+    dialogs.expectMessage("01.12.2026;01.12.2026;X;Miete",
+                          QString::fromUtf8("Ungleiche Anzahl der Werte und Spalten für Bankauszugzeile "))
+        .expectMessage("Unplausiblen Zahlungsausgang gefunden, korrigieren ???", kCorrectCaption, Buttons::YesNo,
+                       Answer::No, Icon::Question)
+        .expectMessage("0", kCountCaption);
+    CheckStatementAgainstBookings(session);
+    dialogs.verify();
+}
+
+// CSV import -----------------------------------------------------------------------------------
+
+const QString kCsv = QString::fromUtf8(
+    "Umsätze Girokonto\r\n"
+    "Datum,Wert,Text,Zweck,Soll,Haben\r\n"
+    "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000001, RE 261201101\",,\"1.190,00\"\r\n"
+    "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000002, RE 261201102\",,\"1.190,00\"\r\n"
+    "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000002, RE 261201102\",,\"1.190,00\"\r\n"
+    "02.12.2026,02.12.2026,LASTSCHRIFT,Telekom,\"-45,90\",\"\"\r\n");
+
+TEST(CsvGridTest, DelimiterBoxesQualifierAndTitleLines)
+{
+    EXPECT_EQ(CsvDelimiterChar(CsvDelimiter::Tab, {}), QChar(u'\t'));
+    EXPECT_EQ(CsvDelimiterChar(CsvDelimiter::Other, "|x"), QChar(u'|'));
+    EXPECT_TRUE(CsvDelimiterChar(CsvDelimiter::Other, {}).isNull());
+    EXPECT_TRUE(CsvDelimiterChar(CsvDelimiter::None, {}).isNull());
+
+    const CsvGrid first = ReadCsvGrid(kCsv);
+    EXPECT_EQ(first.rows.size(), 6);
+
+    const CsvGrid kept = ReparseCsvGrid(kCsv, {u',', "\"", false, 0});
+    ASSERT_EQ(kept.rows.size(), 5);  // the title line is gone
+    EXPECT_EQ(kept.columns, 6);
+    EXPECT_EQ(kept.cell(1, 3), "\"GA000001, RE 261201101\"");
+    const CsvGrid removed = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
+    EXPECT_EQ(removed.cell(1, 3), "GA000001, RE 261201101");
+    EXPECT_EQ(removed.cell(4, 5), "");
+    EXPECT_TRUE(ReparseCsvGrid(kCsv, {QChar(), "\"", true, 0}).rows.isEmpty());
+}
+
+TEST_F(BankChain, CsvFieldNamesStoreNamesSamplesAndThePattern)
+{
+    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
+    SetCsvFieldNames(session, grid, 0);
+    EXPECT_EQ(StatementColumnNames(session), (QStringList{"Datum", "Wert", "Text", "Zweck", "Soll", "Haben"}));
+    EXPECT_EQ(column("SELECT WertInteger || '|' || WertMemo FROM System WHERE Feld = 'Pattern1_Bankauszug'"),
+              QStringList{"6|D;D;A;A;A;A;"});
+}
+
+TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
+{
+    addSample("GA000000, RE 000000000", "1200", "8400", "3");
+    addSample("Telekom", "4920", "1200", "9");
+    // The first assignment row is written too.
+    setAssignment({{"Verwendungszweck", "Zweck"},
+                   {"Belegdatum", "Datum"},
+                   {"Buchungsdatum", "Wert"},
+                   {"Buchungstext", "Text"},
+                   {"Buchungsbetrag", "Soll+Haben"}});
+    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
+    const CsvImportResult result = BookingsFromCsvGrid(session, grid, 0);
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.doubled, 1);
+    ASSERT_EQ(result.bookingGrid.size(), 5);
+    EXPECT_EQ(result.bookingGrid[0],
+              (QStringList{"Verwendungszweck", "Belegdatum", "Buchungsdatum", "Buchungstext", "Buchungsbetrag"}));
+    EXPECT_EQ(result.bookingGrid[4],
+              (QStringList{"Telekom", "02.12.2026", "02.12.2026", "LASTSCHRIFT", "-45,90"}));
+    EXPECT_EQ(column("SELECT Verwendungszweck || '|' || Buchungsbetrag || '|' || ZTyp || '|' || Sollkonto FROM "
+                     "Buchungen_Lexware ORDER BY ID")
+                  .join(u'\n'),
+              QStringList({"GA000001, RE 261201101|1.190,00|ZE|1200", "GA000002, RE 261201102|1.190,00|ZE|1200",
+                           "Telekom|45,90|ZA|4920"})
+                  .join(u'\n'));
+    // The same file again adds nothing and deletes nothing.
+    EXPECT_EQ(BookingsFromCsvGrid(session, grid, 0).added, 0);
+    EXPECT_EQ(rows("Buchungen_Lexware"), 3);
+}
+
+TEST_F(BankChain, CsvNameRowDecidesTheFirstBookingRow)
+{
+    addSample("x", "1", "2");
+    setAssignment({{"Buchungstext", "Text"}});
+    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
+    EXPECT_EQ(BookingsFromCsvGrid(session, grid, 2).added, 2);
+}
+
+}  // namespace
+}  // namespace zav::billing::test
