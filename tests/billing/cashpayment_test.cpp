@@ -1,3 +1,4 @@
+#include "billing/accountassignment.h"
 #include "billing/cashpayment.h"
 
 #include "billing/invoiceitems.h"
@@ -128,6 +129,23 @@ TEST_F(CashPayment, SixCases)
                                     "05.03.2026", "2026-03-05", "1000", "8400", QString::fromUtf8(c.amount), "1"}));
         EXPECT_FALSE(q.next());
     }
+}
+
+// A cash booking carries its accounts and Status 1, so the account assignment
+// of the bank chain passes it by.
+TEST_F(CashPayment, TheAccountAssignmentLeavesACashBookingAsItIs)
+{
+    expectPayment(QStringLiteral("100"), QStringLiteral("05.03.2026"),
+                  QStringLiteral("Zahlungseingang in Höhe von 100 aus der Gesamtforederung 350 ausbuchen ?"),
+                  ui::Answer::Yes, QStringLiteral("Müller"));
+    ASSERT_TRUE(BookCashPayment(session));
+
+    EXPECT_EQ(AutoAssignBookingAccounts(session), 0);
+
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Sollkonto || '/' || Habenkonto || '/' || Status || '/' || ZTyp "
+                                      "FROM Buchungen_Lexware")).toString(),
+              QStringLiteral("1000/8400/1/ZE"));
 }
 
 // The amount box offers the open claim in cents without trailing zeros, and a
