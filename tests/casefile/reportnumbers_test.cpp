@@ -7,10 +7,10 @@
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
+#include "support/twoprograms.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -617,28 +617,12 @@ TEST(ReportNumberDraws, TwoProgramsDrawingAtOnceNeverGetTheSameNumber)
 {
     zav::test::TempBase base;
     constexpr int kEach = 100;
-    QProcess first, second;
-    for (QProcess* p : {&first, &second}) {
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(QStringLiteral(ZAV_DRAWNUMBERS_EXE), {base.mainDb(), QString::number(kEach)});
-    }
-    // Both connect first, then both are let go together.
-    for (QProcess* p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForStarted(10000));
-        while (!p->canReadLine())
-            ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().toStdString();
-        ASSERT_EQ(p->readLine().trimmed(), "ready");
-    }
-    for (QProcess* p : {&first, &second})
-        p->write("go\n");
-
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_DRAWNUMBERS_EXE), {base.mainDb(), QString::number(kEach)},
+                                               {base.mainDb(), QString::number(kEach)});
     QList<int> all;
-    for (QProcess* p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForFinished(60000));
-        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        const QList<QByteArray> lines = p->readAllStandardOutput().trimmed().split('\n');
-        ASSERT_EQ(lines.size(), kEach);
-        for (const QByteArray& line : lines)
+    for (const QList<QByteArray>& each : lines) {
+        ASSERT_EQ(each.size(), kEach);
+        for (const QByteArray& line : each)
             all << line.toInt();
     }
     const QSet<int> distinct(all.begin(), all.end());
