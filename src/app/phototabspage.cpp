@@ -2,6 +2,7 @@
 
 #include "app/pagehooks.h"
 #include "app/photoeditorwindow.h"
+#include "core/filehelpers.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
 #include "platform/jpeg/jpeg.h"
@@ -420,7 +421,8 @@ void PhotoTabsPage::importFiles(PhotoKind kind)
     const QString key = photos::PhotoKey(kind, photos::CurrentReportNumber(m_session));
     if (key.isEmpty())
         return;
-    const QStringList files = m_dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), QString(),
+    const QStringList files = m_dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"),
+                                                  core::CurrentReportDialogFolder(m_session),
                                                   QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
     if (files.isEmpty())
         return;
