@@ -1,0 +1,90 @@
+#pragma once
+
+// The frame of the helper programs of the tests that run two program
+// instances at once (support/twoprograms.h): each connects a session, prints
+// "ready", waits for a line on standard input and then does its work.
+
+#include "core/session.h"
+#include "platform/ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace zav::test {
+
+// No test framework runs in a helper, so a dialog nobody expected throws (the
+// helper then ends with its text), and a message box is answered only where
+// `answer` gives an answer for its text.
+
+class HelperDialogs final : public ui::Dialogs {
+public:
+    std::function<std::optional<ui::Answer>(const QString& text)> answer;
+
+    ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    {
+        if (answer)
+            if (const std::optional<ui::Answer> a = answer(text))
+                return *a;
+        fail(text);
+    }
+    QString inputBox(const QString&, const QString& prompt, const QString&) override { fail(prompt); }
+    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
+    {
+        fail(prompt);
+    }
+    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
+    {
+        fail(prompt);
+    }
+    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
+    void error(const QString& text) override { fail(text); }
+
+private:
+    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+};
+
+// Runs a helper: `usage` unless there are `argumentCount` arguments after the
+// program's name, the first being the path of ga.mdb; then the session on
+// its folder is connected, "ready" printed, a line awaited, and `work` run.
+// An exception or the end of the session gives exit code 1 with its text on
+// standard error.
+inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char* usage,
+                            const std::function<void(core::Session&, HelperDialogs&, const QStringList&)>& work)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != argumentCount + 1) {
+        std::cerr << "usage: " << usage << '\n';
+        return 2;
+    }
+    try {
+        HelperDialogs dialogs;
+        ui::NoProgress progress;
+        core::Session session(dialogs, progress);
+        session.SetDatabaseFolder(QFileInfo(args[1]).absolutePath());
+        session.ConnectDatabase();
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        work(session, dialogs, args);
+        std::cout.flush();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (const ui::SessionExit& e) {
+        std::cerr << "program ended with " << e.code() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace zav::test
