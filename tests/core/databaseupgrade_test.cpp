@@ -196,6 +196,30 @@ TEST_F(DatabaseUpgrade, AFolderWithANewerFileIsRefused)
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("ga.mdb.v0.bak"))));
 }
 
+// Data that an added index refuses: the upgrade says why and changes nothing.
+TEST_F(DatabaseUpgrade, AFailedUpgradeLeavesTheFileAsItWas)
+{
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("DROP INDEX UX_gafelder1_GutachtenNr"));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('26-0001')"));
+    }
+    expectUpgradeNotice();
+    dialogs.expectMessage(QStringLiteral("Die Datenbank %1 kann nicht von Version 0 auf 1 umgestellt werden und bleibt "
+                                         "unverändert (Sicherung: %2). Ursache: Datenbankfehler: ")
+                              .arg(QDir::toNativeSeparators(base.mainDb()),
+                                   QDir::toNativeSeparators(base.file(QStringLiteral("ga.mdb.v0.bak")))),
+                          kConnectionErrorCaption, zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::None,
+                          /*textIsPrefix=*/true);
+    EXPECT_THROW(session.ConnectDatabase(), zav::ui::SessionExit);
+    dialogs.verify();
+    EXPECT_EQ(userVersion(base.mainDb()), 0);
+    Database db(base.mainDb());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'IX_tblBilderUC_Ganummer'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
 // A foreign SQLite file is not filled with the program's tables.
 TEST(DatabaseUpgradeFile, AForeignFileIsRefusedUntouched)
 {

@@ -298,17 +298,26 @@ std::optional<SchemaUpgrade> upgradeDatabase(const QString& path, DatabaseKind k
         return std::nullopt;
     SchemaUpgrade upgrade{stored, program, backupName(file, stored)};
     copyChecked(file, upgrade.backup, progress);
-    adopt(db, reference);
-    if (progress)
-        progress(90);
-    const QStringList& steps = upgradeSteps(kind);
-    for (int version = stored; version < program; ++version) {
-        for (const QString& statement : splitSqlScript(steps[version]))
-            db.exec(statement);
+    try {
+        adopt(db, reference);
+        if (progress)
+            progress(90);
+        const QStringList& steps = upgradeSteps(kind);
+        for (int version = stored; version < program; ++version) {
+            for (const QString& statement : splitSqlScript(steps[version]))
+                db.exec(statement);
+        }
+        // A pragma takes no bound value; the number is the program's own.
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(program));
+        transaction.commit();
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("Die Datenbank %1 kann nicht von Version %2 auf %3 umgestellt werden und bleibt "
+                                     "unverändert (Sicherung: %4). Ursache: %5")
+                          .arg(QDir::toNativeSeparators(file))
+                          .arg(stored)
+                          .arg(program)
+                          .arg(QDir::toNativeSeparators(upgrade.backup), e.message()));
     }
-    // A pragma takes no bound value; the number is the program's own.
-    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(program));
-    transaction.commit();
     if (progress)
         progress(100);
     return upgrade;
