@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schemaupgrade.h"
 #include "support/sessionfixture.h"
+#include "support/twoprograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,21 @@ TEST_F(DatabaseUpgrade, AFailedUpgradeLeavesTheFileAsItWas)
     QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'IX_tblBilderUC_Ganummer'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+// Two workstations starting at once on an older folder: one upgrades, the
+// other waits for it and finds the files current; one copy each.
+TEST_F(DatabaseUpgrade, TwoProgramsStartingAtOnceUpgradeOnce)
+{
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_CONNECTFOLDER_EXE), {base.mainDb()}, {base.mainDb()});
+    for (const QList<QByteArray>& each : lines)
+        EXPECT_EQ(each, QList<QByteArray>{"connected"});
+    TempBase fresh;
+    for (const QString& name : kOldFiles) {
+        EXPECT_EQ(schemaOf(base.file(name)), schemaOf(fresh.file(name))) << name.toStdString();
+        EXPECT_EQ(contents(base.file(name + QStringLiteral(".v0.bak"))), contents(oldFile(name))) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(base.file(name + QStringLiteral(".v0-2.bak")))) << name.toStdString();
+    }
 }
 
 // A foreign SQLite file is not filled with the program's tables.

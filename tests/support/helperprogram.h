@@ -54,11 +54,13 @@ private:
 
 // Runs a helper: `usage` unless there are `argumentCount` arguments after the
 // program's name, the first being the path of ga.mdb; then the session on
-// its folder is connected, "ready" printed, a line awaited, and `work` run.
+// its folder is connected (unless `connectFirst` is false: the connect is
+// then the work), "ready" printed, a line awaited, and `work` run.
 // An exception or the end of the session gives exit code 1 with its text on
 // standard error.
 inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char* usage,
-                            const std::function<void(core::Session&, HelperDialogs&, const QStringList&)>& work)
+                            const std::function<void(core::Session&, HelperDialogs&, const QStringList&)>& work,
+                            bool connectFirst = true)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -71,7 +73,8 @@ inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char
         ui::NoProgress progress;
         core::Session session(dialogs, progress);
         session.SetDatabaseFolder(QFileInfo(args[1]).absolutePath());
-        session.ConnectDatabase();
+        if (connectFirst)
+            session.ConnectDatabase();
         std::cout << "ready" << std::endl;
         std::string go;
         std::getline(std::cin, go);
