@@ -1,7 +1,9 @@
 #include "residualvaluepage.h"
 
-#include "app/pagehooks.h"
-#include "app/photoeditorwindow.h"
+#include "platform/ui/pagehost.h"
+
+#include "platform/ui/pagehooks.h"
+#include "photos/photoeditorwindow.h"
 #include "casefile/reportrecord.h"
 #include "casefile/residualvalue.h"
 #include "core/session.h"
@@ -205,7 +207,7 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
 
 ResidualValuePage::~ResidualValuePage() = default;
 
-void ResidualValuePage::registerHooks(PageHooks& hooks)
+void ResidualValuePage::registerHooks(ui::PageHooks& hooks)
 {
     // The report page of the report tab that holds this page.
     auto refresh = [this] {
@@ -294,13 +296,13 @@ void ResidualValuePage::BBtn_Call_RWAClick()
     m_document->makeResidualInquiry(m_session);
 }
 
-void ResidualValuePage::setPhotoEditor(PhotoEditorWindow* editor)
+void ResidualValuePage::setPhotoEditor(photos::PhotoEditorWindow* editor)
 {
     if (m_editor)
         disconnect(m_editor, nullptr, this, nullptr);
     m_editor = editor;
     if (editor)
-        ui::connectGuarded(editor, &PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
+        ui::connectGuarded(editor, &photos::PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
             if (target == photos::EditTarget::ResidualOrArchive)
                 refreshPhotos();
         });
@@ -312,7 +314,7 @@ void ResidualValuePage::vergroessernClick()
         return;
     // The editor writes residual photos into tblBilderBLOB2k only: their accident
     // originals carry the same identity in the working copy of the photo tabs.
-    std::vector<EditablePhoto> photos;
+    std::vector<photos::EditablePhoto> photos;
     photos.reserve(m_set.photos.size());
     for (const photos::ResidualPhoto& p : m_set.photos)
         photos.push_back({p.row.bildId, photos::PhotoIdentity{p.row.key, p.row.sourcePath, std::nullopt}, p.row.bytes});
@@ -363,6 +365,16 @@ void ResidualValuePage::SelectPicture(int index)
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.photos[size_t(index)].row.bildId;
     m_entries.showSelected(index, 150, true);
+}
+
+void BuildResidualValuePage(ui::PageHost& host, ui::PageHooks& hooks)
+{
+    QWidget* residual = host.page(QStringLiteral("TBS_Restwertanfrage"));
+    if (!residual)
+        return;
+    auto* page = new ResidualValuePage(host.session(), host.dialogs(), residual);
+    residual->layout()->addWidget(page);
+    page->registerHooks(hooks);
 }
 
 }  // namespace zav::app

@@ -32,16 +32,23 @@ class Session;
 }
 namespace zav::ui {
 class Dialogs;
+class PageHooks;
+class PageHost;
 class TableModel;
 }
 namespace zav::casefile {
 class ResidualInquiryDocument;
 }
 
+namespace zav::photos {
+class PhotoEditorWindow;
+}
+
 namespace zav::app {
 
-class PageHooks;
-class PhotoEditorWindow;
+// Builds "Restwert" into `TBS_Restwertanfrage` with its hooks; the page wiring gives it the photo editor.
+void BuildResidualValuePage(ui::PageHost& host, ui::PageHooks& hooks);
+
 
 class ResidualValuePage : public QWidget {
     Q_OBJECT
@@ -50,11 +57,11 @@ public:
     ~ResidualValuePage() override;
 
     // The photos follow the report selection while the page is shown.
-    void registerHooks(PageHooks& hooks);
+    void registerHooks(ui::PageHooks& hooks);
 
     // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
     // photos rebuild the grid.
-    void setPhotoEditor(PhotoEditorWindow* editor);
+    void setPhotoEditor(photos::PhotoEditorWindow* editor);
     // Replaces the stand-in that says the document cannot be made yet.
     void setInquiryDocument(casefile::ResidualInquiryDocument* document);
 
@@ -108,7 +115,7 @@ private:
     ui::TableModel* m_bidders = nullptr;
     photos::ResidualPhotoSet m_set;
     ui::ThumbnailEntries m_entries;
-    QPointer<PhotoEditorWindow> m_editor;
+    QPointer<photos::PhotoEditorWindow> m_editor;
     std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
     casefile::ResidualInquiryDocument* m_document = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "systemdatapanel.h"
 
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/login.h"
 #include "core/passwordhash.h"
 #include "core/session.h"
@@ -57,7 +57,7 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                                {QStringLiteral("WertInteger"), {}},
                                {QStringLiteral("Typ"), {}}});
     // The administrator password's hash is nobody's to read or change here.
-    m_systemModel->hideRowsWhere(QStringLiteral("Feld"), kAdminPasswordFeld);
+    m_systemModel->hideRowsWhere(QStringLiteral("Feld"), core::kAdminPasswordFeld);
     m_systemModel->bindSelection(DBGrid27);
 
     // Data fields of the current row.
@@ -183,7 +183,7 @@ bool SystemDataPanel::onHiddenRow() const
 {
     db::Table& uni = m_session.system();
     return uni.isOpen() && uni.recNo() >= 0
-           && uni.value(QStringLiteral("Feld")).toString() == kAdminPasswordFeld;
+           && uni.value(QStringLiteral("Feld")).toString() == core::kAdminPasswordFeld;
 }
 
 void SystemDataPanel::BitBtn5Click()

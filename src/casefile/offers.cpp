@@ -1,4 +1,5 @@
 #include "casefile/offers.h"
+#include "core/currentreport.h"
 
 #include "casefile/reportnumbers.h"
 #include "casefile/reportrecord.h"
@@ -90,8 +91,7 @@ bool requireCustomer(core::Session& session, const Table& customers, const QStri
 void makeCurrent(core::Session& session, const QString& number, int customer)
 {
     core::ClearFilterAndCount(session.table(kCustomerTable));
-    session.CurrentGutachtenNr = number;
-    session.CurrentKundenNr = customer;
+    core::SetCurrentReport(session, number, customer);
     FilterCustomerOfReport(session);
 }
 

@@ -1,6 +1,7 @@
 #include "reportselection.h"
 
 #include "core/session.h"
+#include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
@@ -92,8 +93,7 @@ std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers
     const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
     const int status = ga.value(QStringLiteral("Status")).toInt();
     const QVariant invoiceNumber = ga.value(QStringLiteral("Rechnungsnummer"));
-    session.CurrentGutachtenNr = gaNr;
-    session.CurrentKundenNr = ga.value(QStringLiteral("KundenNr")).toInt();
+    core::SetCurrentReport(session, gaNr, ga.value(QStringLiteral("KundenNr")).toInt());
     if (filterCustomers)
         FilterCustomerOfReport(session);
     if (gaNr.isEmpty())
@@ -122,8 +122,7 @@ std::optional<int> SelectReport(core::Session& session)
 std::optional<int> ChooseReportAgain(core::Session& session)
 {
     if (!hasCurrentRow(reports(session))) {
-        session.CurrentGutachtenNr.clear();
-        session.CurrentKundenNr = 0;
+        core::SetCurrentReport(session, QString(), 0);
         return std::nullopt;
     }
     return selectCurrentRow(session, false);

@@ -1,4 +1,5 @@
 #include "casefile/settlementhistory.h"
+#include "core/currentreport.h"
 
 #include "casefile/customers.h"
 #include "casefile/insurers.h"
@@ -98,12 +99,6 @@ QDate HistoryDueDate(const QDate& day)
     return day.addDays(14);
 }
 
-QString CurrentReportNumber(core::Session& session)
-{
-    Table& reports = session.table(kReportTable);
-    return reports.hasCurrentRow() ? text(reports, kGutachtenNr) : QString();
-}
-
 Filter ReportHistoryFilter(const QString& type, const QString& gaNr)
 {
     const Filter ofType = type.isEmpty() ? isEmptyText(kTyp) : Filter::eq(kTyp, type);
@@ -112,14 +107,14 @@ Filter ReportHistoryFilter(const QString& type, const QString& gaNr)
 
 void ShowReportHistory(core::Session& session, Table& history, Table& documents, const QString& type)
 {
-    SetFilterAndCount(history, ReportHistoryFilter(type, CurrentReportNumber(session)));
+    SetFilterAndCount(history, ReportHistoryFilter(type, core::CurrentReportNumber(session)));
     const qint64 firstEvent = history.isEmpty() ? 0 : history.value(kId).toLongLong();
     SetFilterAndCount(documents, Filter::eq(kId, firstEvent));
 }
 
 bool FilterReportHistory(core::Session& session, Table& history, const QString& type)
 {
-    const QString gaNr = CurrentReportNumber(session);
+    const QString gaNr = core::CurrentReportNumber(session);
     if (gaNr.isEmpty())
         return false;
     SetFilterAndCount(history, ReportHistoryFilter(type, gaNr));
@@ -128,7 +123,7 @@ bool FilterReportHistory(core::Session& session, Table& history, const QString& 
 
 qint64 AddReportEvent(core::Session& session, Table& history, const QString& type)
 {
-    const QString gaNr = CurrentReportNumber(session);
+    const QString gaNr = core::CurrentReportNumber(session);
     if (gaNr.isEmpty())
         return 0;
     endEdit(history);
@@ -248,7 +243,7 @@ QString StatementAddressText(core::Session& session, StatementAddressee addresse
 bool ExportStatement(core::Session& session, Table& history, const QString& addressText,
                      StatementDocumentMaker& maker)
 {
-    const QString gaNr = CurrentReportNumber(session);
+    const QString gaNr = core::CurrentReportNumber(session);
     if (gaNr.isEmpty())
         return false;
     endEdit(history);

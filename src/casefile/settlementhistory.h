@@ -64,9 +64,6 @@ QDate HistoryDueDate(const QDate& day);
 
 // ---- the status page of a report ----
 
-// The number of the report that is the current row of `gafelder1`; empty when none.
-QString CurrentReportNumber(core::Session& session);
-
 // The report's events of one type: `Typ` = `type` (an empty type lists the
 // events without a type) and `GutachtenNr` = `gaNr`.
 db::Filter ReportHistoryFilter(const QString& type, const QString& gaNr);

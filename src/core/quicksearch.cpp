@@ -1,6 +1,7 @@
 #include "quicksearch.h"
 
 #include "core/session.h"
+#include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/table.h"
 
@@ -253,8 +254,8 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
         return out;
     }
     if (variant.followsReport) {
-        session.CurrentGutachtenNr = table.value(QStringLiteral("GutachtenNr")).toString();
-        session.CurrentKundenNr = table.value(QStringLiteral("KundenNr")).toInt();
+        SetCurrentReport(session, table.value(QStringLiteral("GutachtenNr")).toString(),
+                         table.value(QStringLiteral("KundenNr")).toInt());
         if (filterCustomerOfReport)
             filterCustomerOfReport();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/baselayout.h"
+#include "core/changenotifier.h"
 #include "core/globalpaths.h"
 #include "core/sessionstate.h"
 #include "platform/ui/dialogs.h"
@@ -143,6 +144,7 @@ public:
     QString CurrentUserName;
     int CurrentUserId = 0;
     int CurrentUserLevel = 0;
+    // The report and customer the user works on; written only by SetCurrentReport (currentreport.h).
     QString CurrentGutachtenNr;
     int CurrentKundenNr = 0;
 
@@ -161,6 +163,9 @@ public:
     SearchState search;
     DeveloperState developer;
     SecretState secrets;
+
+    // "Reports changed", announced by logic after its commit; pages refresh from it.
+    ChangeNotifier changes;
 
     // The input box of the program (`UserInputBoxInstance`); set by the main
     // window, null without one.

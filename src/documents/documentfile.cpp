@@ -1,6 +1,7 @@
 #include "documentfile.h"
 
 #include "core/filehelpers.h"
+#include "core/currentreport.h"
 #include "core/mergetable.h"
 #include "core/session.h"
 #include "core/systemstore.h"
@@ -38,7 +39,7 @@ QString numberForFileName(const QString& text)
 
 bool haveReport(Session& session)
 {
-    if (reports(session).hasCurrentRow())
+    if (core::HaveCurrentReport(session))
         return true;
     session.dialogs().message(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Word-Dokument"));
     return false;

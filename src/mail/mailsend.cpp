@@ -1,6 +1,7 @@
 #include "mailsend.h"
 
 #include "casefile/settlementhistory.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "mail/mailform.h"
@@ -55,12 +56,6 @@ void saveForm(Table& form)
     form.post();
 }
 
-QString currentReportNumber(core::Session& session)
-{
-    const Table& report = session.table(QStringLiteral("gafelder1"));
-    return report.hasCurrentRow() ? text(report, QStringLiteral("GutachtenNr")) : QString();
-}
-
 // The office mailbox that gets a copy of every message; empty for none.
 QString officeMailbox(core::Session& session)
 {
@@ -110,7 +105,7 @@ void stampReminder(core::Session& session)
 
 void writeHistoryEvent(core::Session& session, const Table& form)
 {
-    const QString nr = currentReportNumber(session);
+    const QString nr = core::CurrentReportNumber(session);
     if (nr.isEmpty())
         return;  // no report, no history to write into
     const QDateTime sentAt = form.value(QStringLiteral("Datum")).toDateTime();
@@ -139,7 +134,7 @@ void writeHistoryEvent(core::Session& session, const Table& form)
 
 void logSentMail(core::Session& session, Table& form)
 {
-    const QString nr = currentReportNumber(session);
+    const QString nr = core::CurrentReportNumber(session);
     form.editRecord({{QStringLiteral("Datum"), session.now()}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(kLog);
     Table::Values logged;

@@ -1,6 +1,7 @@
 #include "documentarchive.h"
 
 #include "core/baselayout.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "photos/photoset.h"
@@ -153,7 +154,7 @@ bool ArchivePage::isPicture() const
 std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& category)
 {
     std::vector<ArchivePage> pages;
-    const QString report = CurrentReportNumber(session);
+    const QString report = core::CurrentReportNumber(session);
     if (report.isEmpty())
         return pages;
     const QString key = DocumentKey(report);
@@ -206,7 +207,7 @@ std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& catego
 AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
                           const QString& path, const QString& category)
 {
-    const QString report = CurrentReportNumber(session);
+    const QString report = core::CurrentReportNumber(session);
     if (report.isEmpty() || path.isEmpty())
         return {};
     const QFileInfo chosen(path);

@@ -1,6 +1,7 @@
 #include "photoimport.h"
 
 #include "core/baselayout.h"
+#include "core/currentreport.h"
 #include "core/filehelpers.h"
 #include "core/session.h"
 #include "photos/jpegdata.h"
@@ -202,7 +203,7 @@ QString PrintFolder(const QString& appDir, PhotoKind kind)
 
 int ExportPhotos(Session& session, PhotoKind kind, bool sortByOrder, const QString& folder)
 {
-    const QString report = CurrentReportNumber(session);
+    const QString report = core::CurrentReportNumber(session);
     if (report.isEmpty())
         return 0;
     if (!IsPlainReportNumber(report))

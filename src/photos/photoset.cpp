@@ -1,6 +1,7 @@
 #include "photoset.h"
 
 #include "core/session.h"
+#include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "photos/phototables.h"
 #include "photos/picturedb.h"
@@ -36,14 +37,6 @@ void reopenWorking(Session& session)
 
 }  // namespace
 
-QString CurrentReportNumber(Session& session)
-{
-    Table& reports = session.table(QStringLiteral("gafelder1"));
-    if (!reports.isOpen() || reports.recNo() < 0)
-        return {};
-    return reports.value(QStringLiteral("GutachtenNr")).toString();
-}
-
 QString PhotoKey(PhotoKind kind, const QString& reportNumber)
 {
     if (reportNumber.isEmpty())
@@ -55,7 +48,7 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
 {
     PhotoSet set;
     set.kind = kind;
-    set.key = PhotoKey(kind, CurrentReportNumber(session));
+    set.key = PhotoKey(kind, core::CurrentReportNumber(session));
     if (set.key.isEmpty())
         return set;
     auto& db = session.database();

@@ -22,9 +22,6 @@ namespace zav::photos {
 
 enum class PhotoKind { Accident, Repair };
 
-// The report number of the current row of `gafelder1`; empty without one.
-QString CurrentReportNumber(core::Session& session);
-
 // The photo key: the report number, + "RP" for repair photos; empty for an
 // empty report number.
 QString PhotoKey(PhotoKind kind, const QString& reportNumber);

@@ -1,6 +1,7 @@
 #include "phototables.h"
 
 #include "core/session.h"
+#include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
@@ -18,14 +19,6 @@ using db::TableRef;
 namespace {
 
 const QString kWorkingTable = QStringLiteral("tblBilderBLOB2ktmp");
-
-QString currentReportNumber(Session& session)
-{
-    Table& reports = session.table(QStringLiteral("gafelder1"));
-    if (!reports.isOpen() || reports.recNo() < 0)
-        return {};
-    return reports.value(QStringLiteral("GutachtenNr")).toString();
-}
 
 qint64 lastRowId(Session& session, const QString& table)
 {
@@ -89,12 +82,12 @@ PhotoIdentity PhotoOfCurrentRow(const Table& table, bool archivePage)
 
 int LoadAccidentPicsAllDBs(Session& session)
 {
-    return loadAllDbs(session, QStringLiteral("tblBilderBLOB2ktmp"), currentReportNumber(session));
+    return loadAllDbs(session, QStringLiteral("tblBilderBLOB2ktmp"), core::CurrentReportNumber(session));
 }
 
 int LoadRepairPicsAllDBs(Session& session)
 {
-    const QString report = currentReportNumber(session);
+    const QString report = core::CurrentReportNumber(session);
     return loadAllDbs(session, QStringLiteral("tblBilderReparatur"),
                       report.isEmpty() ? QString() : report + QStringLiteral("RP"));
 }

@@ -1,4 +1,5 @@
 #include "photos/residualphotos.h"
+#include "core/currentreport.h"
 
 #include "core/baselayout.h"
 #include "core/session.h"
@@ -85,7 +86,7 @@ QByteArray TrimmedJpeg(const QByteArray& stored)
 ResidualPhotoSet LoadResidualPhotos(Session& session)
 {
     ResidualPhotoSet set;
-    set.reportNumber = CurrentReportNumber(session);
+    set.reportNumber = core::CurrentReportNumber(session);
     if (set.reportNumber.isEmpty())
         return set;
     auto& db = session.database();
@@ -134,7 +135,7 @@ ResidualPhotoSet LoadResidualPhotos(Session& session)
 
 int ReplaceResidualPhotos(Session& session)
 {
-    const QString report = CurrentReportNumber(session);
+    const QString report = core::CurrentReportNumber(session);
     if (report.isEmpty())
         return -1;
     auto& dialogs = session.dialogs();

@@ -1,6 +1,6 @@
-#include "app/customerlistpage.h"
+#include "casefile/customerlistpage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
 #include "casefile/reportrecord.h"
@@ -25,8 +25,8 @@
 
 namespace {
 
-using zav::app::CustomerListPage;
-using zav::app::PageHooks;
+using zav::casefile::CustomerListPage;
+using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
 using zav::ui::Answer;
@@ -54,7 +54,7 @@ protected:
         panel = new QuickSearchPanel(session, dialogs, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
-        for (const PageHooks::SearchGrid& grid : hooks.searchGrids())
+        for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())
             panel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
         hooks.onReportSelected([this] { ++reportRefreshes; });
         session.UserInputBoxInstance = &box;
@@ -86,7 +86,7 @@ protected:
     }
 
     QWidget host;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     CustomerListPage* page = nullptr;
     QuickSearchPanel* panel = nullptr;
     UserInputDialog box{dialogs, [this](const QString& name) { return name == host.objectName() ? &host : nullptr; }};

@@ -1,6 +1,6 @@
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/adminpage.h"
-#include "app/archivepage.h"
+#include "photos/documentarchivepage.h"
 #include "app/branchchooserpanel.h"
 #include "app/configurationpage.h"
 #include "app/fontzoompanel.h"
@@ -653,8 +653,8 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
         "INSERT INTO System (Feld, Typ, Label, WertText) VALUES ('Word-Vorlage', 'Word-Template', '0 Anschreiben', "
         "'an.docx')"));
     open();
-    window->addPageBuilder([](MainWindow&, PageHooks& hooks) {
-        hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), StartList::Addressees);
+    window->addPageBuilder([](zav::ui::PageHost&, zav::ui::PageHooks& hooks) {
+        hooks.fillOnStart(QStringLiteral("CB_NichtGebaut"), zav::ui::StartList::Addressees);
         hooks.hideOnStart(QStringLiteral("LB_NichtGebaut"));
     });
     expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
@@ -914,17 +914,18 @@ TEST_F(MainWindowTest, TheArchiveCategoriesAreTheNamesTheDocumentsAreStoredUnder
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    ASSERT_NE(window->archivePage, nullptr);
-    EXPECT_EQ(window->archivePage, zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Archiv"))
-                                       ->findChild<ArchivePage*>());
+    auto* archive = window->findChild<zav::photos::DocumentArchivePage*>();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive, zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Archiv"))
+                           ->findChild<zav::photos::DocumentArchivePage*>());
     const QStringList names = FixedChoiceLists().pictureCategories;
     ASSERT_EQ(names.size(), 17);
-    for (QComboBox* box : {window->archivePage->CB_GA_DocType, window->archivePage->CB_SelectPicCategory}) {
+    for (QComboBox* box : {archive->CB_GA_DocType, archive->CB_SelectPicCategory}) {
         ASSERT_EQ(box->count(), names.size()) << box->objectName().toStdString();
         for (int i = 0; i < names.size(); ++i)
             EXPECT_EQ(box->itemText(i), QString::number(i) + u'=' + names[i]);
     }
-    EXPECT_EQ(window->archivePage->CB_GA_DocType->itemText(8), QStringLiteral("8=Sonstige Kosten"));
+    EXPECT_EQ(archive->CB_GA_DocType->itemText(8), QStringLiteral("8=Sonstige Kosten"));
 }
 
 TEST_F(MainWindowTest, TheHistoryPagesStandOnStatusAndVerlauf)
@@ -964,7 +965,7 @@ TEST_F(MainWindowTest, ImportSd3OnTheCustomerListOpensItsPanel)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Import  SD3"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("DAT3 Kalkulation importieren"));
-    auto* panel = qobject_cast<zav::calcimport::Sd3ImportPanel*>(window->PANEL_ImportSelectSD3);
+    auto* panel = qobject_cast<zav::calcimport::Sd3ImportPanel*>(window->findChild<QWidget*>(QStringLiteral("PANEL_ImportSelectSD3")));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel, window->findChild<QWidget*>(QStringLiteral("PANEL_ImportSelectSD3")));
 

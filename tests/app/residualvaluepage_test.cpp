@@ -1,6 +1,6 @@
 #include "../photos/photoseries.h"
-#include "app/pagehooks.h"
-#include "app/photoeditorwindow.h"
+#include "platform/ui/pagehooks.h"
+#include "photos/photoeditorwindow.h"
 #include "app/residualvaluepage.h"
 #include "casefile/residualvalue.h"
 
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace zav::app;
+using zav::photos::PhotoEditorWindow;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -43,7 +44,7 @@ protected:
     QTabWidget reportTabs;
     QWidget* other = new QWidget;
     QWidget* host = new QWidget;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     ResidualValuePage* page = nullptr;
     PhotoEditorWindow* editor = nullptr;
 };

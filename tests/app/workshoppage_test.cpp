@@ -1,6 +1,6 @@
-#include "app/workshoppage.h"
+#include "casefile/workshoppage.h"
 
-#include "app/pagehooks.h"
+#include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
 #include "app/userinputdialog.h"
 #include "core/session.h"
@@ -22,10 +22,10 @@
 
 namespace {
 
-using zav::app::PageHooks;
+using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
-using zav::app::WorkshopPage;
+using zav::casefile::WorkshopPage;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -50,7 +50,7 @@ protected:
         panel = new QuickSearchPanel(session, dialogs, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
-        for (const PageHooks::SearchGrid& grid : hooks.searchGrids())
+        for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())
             panel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
         session.UserInputBoxInstance = &box;
         host.show();
@@ -73,7 +73,7 @@ protected:
 
     QWidget host;
     QWidget email;
-    PageHooks hooks;
+    zav::ui::PageHooks hooks;
     WorkshopPage* page = nullptr;
     QuickSearchPanel* panel = nullptr;
     UserInputDialog box{dialogs, [this](const QString& name) { return name == host.objectName() ? &host : nullptr; }};

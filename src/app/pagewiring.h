@@ -1,0 +1,21 @@
+#pragma once
+
+// The links between the pages of two subsystems (or a subsystem and the
+// administration), made once every page builder ran: the account window
+// buttons of the administration, the workshop inquiry sent by the mail page,
+// the photo editor shared with the residual-value page, the calculation
+// import behind the administration's buttons, and the DAT3 import, whose
+// photos and calculation pages go in through the photo tabs and the archive.
+
+namespace zav::ui {
+class PageHost;
+class PageHooks;
+}
+
+namespace zav::app {
+
+class AdminPage;
+
+void WirePages(ui::PageHost& host, AdminPage& admin);
+
+}  // namespace zav::app

@@ -1,0 +1,17 @@
+#pragma once
+
+// The page builder of customers and reports: the customer list (with the
+// status combo on the report tab), the report's pages "Auftraggeber",
+// "Rechtsanwalt", "Vermittler", "Versicherung", "Zustand"/"Beurteilung",
+// "Status", the tab "Werkstatt" and "Verlauf".
+
+namespace zav::ui {
+class PageHost;
+class PageHooks;
+}
+
+namespace zav::casefile {
+
+void BuildCaseFilePages(ui::PageHost& host, ui::PageHooks& hooks);
+
+}  // namespace zav::casefile

@@ -1,0 +1,25 @@
+#pragma once
+
+// What logic changed, told to the pages once it is stored. A run that changes
+// many reports (a matching run, a reminder pass, an import) announces it once,
+// after its transaction committed; every page that shows reports refreshes
+// from the notice, not only the page that started the run.
+
+#include <QObject>
+#include <QStringList>
+
+namespace zav::core {
+
+class ChangeNotifier : public QObject {
+    Q_OBJECT
+public:
+    // Only after the commit, never inside the transaction: a page that
+    // refreshes reads what is stored. `reportNumbers` names the changed
+    // reports; empty when any number of them may have changed.
+    void announceReportsChanged(const QStringList& reportNumbers = {});
+
+signals:
+    void reportsChanged(const QStringList& reportNumbers);
+};
+
+}  // namespace zav::core

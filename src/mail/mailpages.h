@@ -1,0 +1,15 @@
+#pragma once
+
+// The page builder of e-mail: the mail form and the sent mails on the
+// report's page "Email".
+
+namespace zav::ui {
+class PageHost;
+class PageHooks;
+}
+
+namespace zav::mail {
+
+void BuildMailPages(ui::PageHost& host, ui::PageHooks& hooks);
+
+}  // namespace zav::mail

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the pages ask of the start-up and of the selection of a report or a
+// customer. A page registers here, when the main window builds it, the combo
+// boxes the start-up fills and the controls it hides, what must be refreshed
+// on it when another report or customer becomes current, and which grids the
+// quick search serves. The main window runs the fills (and reports a
+// registered target that does not exist); the selection code calls
+// reportSelected() and customerSelected(); a subsystem's page builder
+// (pagehost.h) registers its pages here.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+namespace zav::ui {
+
+// The lists the start-up puts into combo boxes, and the logo it shows.
+enum class StartList {
+    ReportStates,             // the report states, none selected
+    EmailTextCategories,      // none selected
+    EmailTextCategoriesEdit,  // item 0 selected
+    HistoryDocTypes,          // item 0
+    PictureCategories,        // item 1
+    Addressees,               // item 0
+    WordTemplates,            // the template labels, item 0
+    ReportColumns,            // the report table's columns but the last, appended
+    CompanyFields,            // `Feld` of the company rows, appended
+    CompanyValues,            // their `WertText`, appended
+    Logo,                     // a label that shows the scaled logo
+};
+
+class PageHooks {
+public:
+    struct Fill {
+        QString target;  // object name of the combo box (or label for the logo)
+        StartList list;
+    };
+    struct SearchGrid {
+        QPointer<QObject> grid;  // a table view; its object name says what its title clicks do
+    };
+
+    void fillOnStart(const QString& target, StartList list) { m_fills.push_back({target, list}); }
+    void hideOnStart(const QString& target) { m_hidden << target; }
+    void onReportSelected(std::function<void()> refresh) { m_reportRefresh.push_back(std::move(refresh)); }
+    void onCustomerSelected(std::function<void()> refresh) { m_customerRefresh.push_back(std::move(refresh)); }
+    // A grid whose title clicks choose the quick search's column: one line per
+    // grid, since the quick search knows each grid by its object name ("DBGrid2").
+    void addSearchGrid(QObject* grid) { m_searchGrids.push_back({grid}); }
+
+    const QVector<Fill>& fills() const { return m_fills; }
+    const QStringList& hiddenOnStart() const { return m_hidden; }
+    const QVector<SearchGrid>& searchGrids() const { return m_searchGrids; }
+
+    // Run every refresh registered for the selection, in registration order.
+    void reportSelected() const;
+    void customerSelected() const;
+
+private:
+    QVector<Fill> m_fills;
+    QStringList m_hidden;
+    std::vector<std::function<void()>> m_reportRefresh;
+    std::vector<std::function<void()>> m_customerRefresh;
+    QVector<SearchGrid> m_searchGrids;
+};
+
+}  // namespace zav::ui
