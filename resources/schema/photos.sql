@@ -34,6 +34,12 @@ CREATE TABLE "tblBilderUC" (
   "BildOrder" INTEGER
 );
 
+-- Every lookup of a report's photos goes by Ganummer; without the index it reads
+-- through every stored picture. The twin's index is made with the twin (schema.cpp).
+CREATE INDEX "IX_tblBilderBLOB2k_Ganummer" ON "tblBilderBLOB2k" ("Ganummer");
+CREATE INDEX "IX_tblBilderReparatur_Ganummer" ON "tblBilderReparatur" ("Ganummer");
+CREATE INDEX "IX_tblBilderUC_Ganummer" ON "tblBilderUC" ("Ganummer");
+
 -- BildID numbers rows like an auto number but is not unique: photos copied between
 -- picture databases keep their number. A row without one gets the next free number.
 CREATE TRIGGER "tblBilderBLOB2k_BildID" AFTER INSERT ON "tblBilderBLOB2k" WHEN NEW."BildID" IS NULL

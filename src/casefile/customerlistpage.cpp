@@ -162,6 +162,8 @@ void CustomerListPage::registerHooks()
     m_hooks.fillOnStart(QStringLiteral("CB_Status"), ui::StartList::ReportStates);
     m_hooks.addSearchGrid(DBGrid1);
     m_hooks.addSearchGrid(DBGrid2);
+    // Whichever page selects a report (the broker page too), the status shows its status.
+    m_hooks.onReportSelected([this] { showStatus(casefile::CurrentReportStatus(m_session)); });
 }
 
 bool CustomerListPage::eventFilter(QObject* watched, QEvent* event)
@@ -202,7 +204,6 @@ void CustomerListPage::showStatus(std::optional<int> status)
 
 void CustomerListPage::refreshAfterChange()
 {
-    showStatus(casefile::CurrentReportStatus(m_session));
     m_hooks.reportSelected();
 }
 
@@ -225,11 +226,8 @@ void CustomerListPage::DBGrid1KeyDown(int key, bool released)
 
 void CustomerListPage::DBGrid2CellClick()
 {
-    const std::optional<int> status = casefile::SelectReport(m_session);
-    if (!status)
-        return;
-    showStatus(status);
-    m_hooks.reportSelected();
+    if (casefile::SelectReport(m_session))
+        m_hooks.reportSelected();
 }
 
 void CustomerListPage::DBGrid2DblClick()

@@ -86,7 +86,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The status combo and label show the current report's status.
+    // The status combo and label show the current report's status; every
+    // report selection announced through the page hooks refreshes them.
     void showStatus(std::optional<int> status);
     void refreshAfterChange();
 

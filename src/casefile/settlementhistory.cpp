@@ -157,11 +157,8 @@ bool ChooseEventDocument(core::Session& session, Table& history, Table& document
 {
     if (!documents.hasCurrentRow() || !text(documents, kPath).isEmpty())
         return false;
-    Table& reports = session.table(kReportTable);
-    QString folder = reports.hasCurrentRow() ? text(reports, QStringLiteral("InitialDir")) : QString();
-    if (folder.isEmpty())
-        folder = core::GetCurrentCaseFolder(session);
-    const QString file = session.dialogs().openFile(QStringLiteral("Bitte wählen Sie ein Dokument"), folder, QString());
+    const QString file = session.dialogs().openFile(QStringLiteral("Bitte wählen Sie ein Dokument"),
+                                                    core::CurrentReportDialogFolder(session), QString());
     if (file.isEmpty())
         return false;
     Table::Values values;

@@ -103,6 +103,15 @@ QString GetCurrentCaseFolder(Session& session)
                                 session.GlobalPaths.CurrentCaseFolder);
 }
 
+QString CurrentReportDialogFolder(Session& session)
+{
+    const QString caseFolder = GetCurrentCaseFolder(session);
+    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    QString stored = reports.hasCurrentRow() ? reports.value(QStringLiteral("InitialDir")).toString() : QString();
+    stored.replace(u'\\', u'/');
+    return stored.trimmed().isEmpty() ? caseFolder : stored;
+}
+
 QStringList ReadTextLines(const QString& path, QString& joined) { return readLines(path, joined, false); }
 
 QStringList ReadTextLinesSkipComments(const QString& path, QString& joined)

@@ -55,6 +55,11 @@ class Session;
 // report or it has no number.
 QString GetCurrentCaseFolder(Session& session);
 
+// Where a file dialog for the current report starts: the report's folder as
+// its row stores it (`InitialDir`, written with either separator), else the
+// folder GetCurrentCaseFolder gives (which it also sets as the current case folder).
+QString CurrentReportDialogFolder(Session& session);
+
 // The lines of a text file (split at line feeds; a carriage return before a
 // line feed dropped; a Ctrl-Z ends the file), and in `joined` all of them
 // joined without separators. A last line break gives one more, empty, line.

@@ -20,7 +20,10 @@ int InvoiceNumberOf(const Session& session, int counter)
     return text.toInt();
 }
 
-int NextInvoiceNumber(Session& session)
+namespace {
+
+// The first free number of the day, 0 when all are taken.
+int drawInvoiceNumber(Session& session)
 {
     const int low = InvoiceNumberOf(session, 1);
     const int high = InvoiceNumberOf(session, kInvoiceCounterLimit);
@@ -37,8 +40,26 @@ int NextInvoiceNumber(Session& session)
         if (!taken.contains(candidate))
             return candidate;
     }
-    session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
     return 0;
+}
+
+// A number above 0 that no other report holds.
+bool isOwnNumber(db::Database& db, int number)
+{
+    if (number <= 0)
+        return false;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Rechnungsnummer = ?"), {number});
+    return q.next() && q.value(0).toInt() <= 1;
+}
+
+}  // namespace
+
+int NextInvoiceNumber(Session& session)
+{
+    const int number = drawInvoiceNumber(session);
+    if (number == 0)
+        session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+    return number;
 }
 
 void DBEdit54DblClick(Session& session)
@@ -46,34 +67,51 @@ void DBEdit54DblClick(Session& session)
     Table& reports = session.table(QStringLiteral("gafelder1"));
     if (reports.eof() || reports.recNo() < 0)
         return;
+    db::Database& db = session.database();
     const QString gaNr = reports.value(QStringLiteral("GutachtenNr")).toString();
     const qint64 key = reports.currentKey();
     const int number = reports.value(QStringLiteral("Rechnungsnummer")).toInt();
     const Filter ownReport = Filter::eq(QStringLiteral("GutachtenNr"), gaNr);
-    if (number > 0) {
-        QSqlQuery q = session.database().exec(
-            QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Rechnungsnummer = ?"), {number});
-        if (q.next() && q.value(0).toInt() <= 1) {
-            SetFilterAndCount(reports, ownReport);
-            return;
-        }
+    if (isOwnNumber(db, number)) {
+        SetFilterAndCount(reports, ownReport);
+        return;
     }
-    const int drawn = NextInvoiceNumber(session);
     SetFilterAndCount(reports, ownReport);
     // A report without number is not matched by the number filter; keep to the clicked row.
     if (reports.currentKey() != key && !reports.locate(QStringLiteral("Nr"), key))
         return;
-    if (drawn == 0)
-        return;
+    // Asked before the write lock is taken: no workstation waits on this question.
     const ui::Answer answer = session.dialogs().message(
         QStringLiteral("Ungültige Rechnungsnummer oder es wurde dieses Gutachten bisher keine Rechnungsnummer "
                        "vergeben. Soll eine neue Rechnungsnummer zugeordnet werden ?"),
         QStringLiteral("0"), ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return;
-    reports.edit();
-    reports.setValue(QStringLiteral("Rechnungsnummer"), drawn);
-    reports.post();
+    // Check, draw and store under one write lock, so that no other
+    // workstation can take the same number in between.
+    bool exhausted = false;
+    {
+        db::Transaction write(db, {}, db::Transaction::Lock::Immediate);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE rowid = ?"), {key});
+        if (!q.next())
+            return;  // deleted meanwhile
+        // A valid number another workstation has given the report meanwhile stays.
+        const int stored = q.value(0).toInt();
+        if (stored == number || !isOwnNumber(db, stored)) {
+            const int drawn = drawInvoiceNumber(session);
+            exhausted = drawn == 0;
+            if (!exhausted) {
+                db.exec(QStringLiteral("UPDATE gafelder1 SET Rechnungsnummer = ? WHERE rowid = ?"), {drawn, key});
+                write.commit();
+            }
+        }
+    }
+    if (exhausted) {
+        session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+        return;
+    }
+    reports.reopen();
+    reports.locate(QStringLiteral("Nr"), key);
 }
 
 }  // namespace zav::core

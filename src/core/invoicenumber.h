@@ -31,9 +31,12 @@ int NextInvoiceNumber(Session& session);
 
 // `DBEdit54DblClick`, the double click on a report's invoice number: a number
 // above 0 that no other report holds is valid, and nothing is asked.
-// Otherwise a new number is drawn and the user asked whether the report gets
-// it; Yes stores it. Afterwards `gafelder1` is filtered to the report.
-// Does nothing when `gafelder1` has no current row.
+// Otherwise the user is asked whether the report gets a new number; on Yes
+// the check, the draw and the store run in one write transaction, so two
+// workstations never store the same number; a valid number that another
+// workstation gave the report meanwhile is kept. When no number is free,
+// kInvoiceNumbersExhausted and nothing is written. Afterwards `gafelder1` is
+// filtered to the report. Does nothing when `gafelder1` has no current row.
 void DBEdit54DblClick(Session& session);
 
 }  // namespace zav::core

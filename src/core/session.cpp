@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "core/databaseupgrade.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
@@ -281,6 +282,9 @@ void Session::openMainConnection(const QString& file, Refused refused)
 {
     try {
         db::checkDatabaseFile(file);
+        // A folder of an older program version is brought up to date before
+        // any table opens; one of a newer version is refused.
+        UpgradeDatabaseFolder(QFileInfo(file).absolutePath(), m_dialogs, m_progress);
         if (!m_db) {
             auto opened = std::make_unique<Database>(file);
             requireOwnTables(*opened);

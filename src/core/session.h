@@ -98,8 +98,11 @@ public:
     // its first row; filters that are switched on stay, except on
     // `Versicherungen`; sorts are lost, then `Buchungen_Lexware` is sorted by
     // "Belegdatum" and `SKR03` by "Kontonummer"), and attaches the current
-    // picture database. The main database is refused when it is empty, damaged,
-    // write-protected, locked, no SQLite file or lacks the program's tables;
+    // picture database. Before that the folder's databases are brought to the
+    // program's schema version (UpgradeDatabaseFolder). The main database is
+    // refused when it is empty, damaged, write-protected, locked, no SQLite
+    // file, lacks the program's tables or, like any database of the folder, is
+    // of a newer version, or when an upgrade fails;
     // the message names the file and the cause, with the caption
     // kConnectionErrorCaption. Any later failure throws DbError, a missing
     // picture database "Die Bilddatenbank <Pfad> fehlt."; the progress bar is

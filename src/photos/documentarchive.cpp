@@ -214,6 +214,7 @@ AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui:
     const QDir folder = chosen.absoluteDir();
     const QString name = reducedName(path);
     std::vector<PageFile> pages;
+    ConvertedPages converted;  // its pages are read by the store below
     if (isJpegName(path)) {
         QFile file(path);
         QByteArray bytes;
@@ -233,7 +234,8 @@ AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui:
         // The copy beside the chosen file, as the archive has always left it; never over another file.
         if (!QFileInfo::exists(folder.filePath(listed)))
             shell::copyFile(path, folder.filePath(listed));
-        for (const QString& page : ConvertPdfToImages(converter, path, listed, chosen.fileName(), dialogs))
+        converted = ConvertPdfToImages(converter, path, listed, chosen.fileName(), dialogs);
+        for (const QString& page : converted.pages())
             pages.push_back({page, folder.filePath(QFileInfo(page).fileName())});
         if (pages.empty())
             return {};
@@ -262,8 +264,12 @@ AddResult ImportCalculationPdfPages(Session& session, const ConverterPlace& conv
     const QFileInfo pdf = files.first();
     const QString listed = reducedName(pdf.fileName()) + QStringLiteral(".pdf");
     std::vector<PageFile> pages;
-    for (const QString& page : ConvertPdfToImages(converter, pdf.absoluteFilePath(), listed, pdf.fileName(), dialogs))
-        pages.push_back({page, page});
+    // Filed under the path the page had in the shared work folder, as ever, not
+    // under the conversion's own folder, which is gone afterwards.
+    const ConvertedPages converted = ConvertPdfToImages(converter, pdf.absoluteFilePath(), listed, pdf.fileName(), dialogs);
+    const QDir work(converter.workFolder);
+    for (const QString& page : converted.pages())
+        pages.push_back({page, work.filePath(QFileInfo(page).fileName())});
     if (pages.empty())
         return {};
     return storePages(session, dialogs, reportNumber, category, pages, false);

@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace zav::photos {
 
@@ -17,24 +23,60 @@ namespace {
 
 const QString kListFile = QStringLiteral("PdfList.txt");
 const QString kFinishedFile = QStringLiteral("finished.txt");
+const QString kConversionPrefix = QStringLiteral("Umwandlung-");
+
+// A program killed during a conversion leaves its work folder; after a day
+// no conversion can still be using it.
+void removeLeftOverConversions(const QString& workFolder)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& entry : QDir(workFolder).entryInfoList(
+             {kConversionPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.lastModified() < dayAgo)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// The converter and whatever it starts form a process group of their own, so
+// the time limit stops them all; the converter is killed when the program
+// dies, so none keeps writing pages after a crash.
+void startConverter(QProcess& converter, const QString& program, const QString& folder)
+{
+    const pid_t parent = ::getpid();
+    converter.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)  // the program died before the line above
+            ::_exit(127);
+    });
+    converter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    converter.start(program, {folder});
+}
+
+void stopConverter(QProcess& converter)
+{
+    if (converter.processId() > 0)
+        ::kill(-pid_t(converter.processId()), SIGKILL);
+    converter.kill();
+    converter.waitForFinished(5000);
+}
 
 }  // namespace
+
+ConvertedPages::ConvertedPages() = default;
+ConvertedPages::~ConvertedPages() = default;
+ConvertedPages::ConvertedPages(ConvertedPages&&) noexcept = default;
+ConvertedPages& ConvertedPages::operator=(ConvertedPages&&) noexcept = default;
+
+QString ConvertedPages::folder() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
 
 ConverterPlace ConverterPlaceFor(const QString& appDir)
 {
     const QDir dir(QDir(appDir).filePath(QStringLiteral("Pdf2Image")));
     return {dir.filePath(QStringLiteral("pdf2image")), dir.filePath(QStringLiteral("PDFPIC"))};
-}
-
-void ClearPdfPicFolder(const QString& folder)
-{
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return;
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() != kListFile)
-            QFile::remove(entry.absoluteFilePath());
-    }
 }
 
 QStringList ListJpgFiles(const QString& folder)
@@ -50,45 +92,39 @@ QStringList ListJpgFiles(const QString& folder)
     return names;
 }
 
-QStringList ConvertPdfToImages(const ConverterPlace& place, const QString& pdfPath, const QString& listedName,
-                               const QString& shownName, ui::Dialogs& dialogs, int baseTimeoutMs)
+ConvertedPages ConvertPdfToImages(const ConverterPlace& place, const QString& pdfPath, const QString& listedName,
+                                  const QString& shownName, ui::Dialogs& dialogs, int baseTimeoutMs)
 {
+    const auto fail = [&dialogs](const QString& text) {
+        dialogs.message(text, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+        return ConvertedPages();
+    };
     const QFileInfo program(place.program);
-    if (!program.isFile() || !program.isExecutable()) {
-        dialogs.message(shell::openFailureText(shell::OpenResult::FileNotFound, place.program), QStringLiteral("Fehler"),
-                        ui::Buttons::Ok, ui::Icon::Error);
-        return {};
-    }
+    if (!program.isFile() || !program.isExecutable())
+        return fail(shell::openFailureText(shell::OpenResult::FileNotFound, place.program));
     const QString unreadable = QStringLiteral("Das PDF-Dokument \"%1\" kann nicht gelesen werden.").arg(shownName);
-    const QDir work(place.workFolder);
-    if (!QDir().mkpath(place.workFolder)) {
-        dialogs.message(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(place.workFolder),
-                        QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-        return {};
+    ConvertedPages result;
+    if (QDir().mkpath(place.workFolder)) {
+        removeLeftOverConversions(place.workFolder);
+        result.m_folder = std::make_unique<QTemporaryDir>(QDir(place.workFolder).filePath(kConversionPrefix
+                                                                                           + QStringLiteral("XXXXXX")));
     }
-    ClearPdfPicFolder(place.workFolder);
+    if (!result.m_folder || !result.m_folder->isValid())
+        return fail(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(place.workFolder));
+    const QDir work(result.folder());
     {
         QSaveFile list(work.filePath(kListFile));
         const QByteArray line = listedName.toUtf8() + "\r\n";
-        if (!list.open(QIODevice::WriteOnly) || list.write(line) != line.size() || !list.commit()) {
-            dialogs.message(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(list.fileName()),
-                            QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-            return {};
-        }
+        if (!list.open(QIODevice::WriteOnly) || list.write(line) != line.size() || !list.commit())
+            return fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(list.fileName()));
     }
-    if (const shell::FileResult copied = shell::copyFile(pdfPath, work.filePath(listedName)); !copied.ok()) {
-        dialogs.message(copied.error, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-        return {};
-    }
+    if (const shell::FileResult copied = shell::copyFile(pdfPath, work.filePath(listedName)); !copied.ok())
+        return fail(copied.error);
 
     QProcess converter;
-    converter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    converter.start(place.program, {place.workFolder});
-    if (!converter.waitForStarted()) {
-        dialogs.message(shell::openFailureText(shell::OpenResult::AccessDenied, place.program), QStringLiteral("Fehler"),
-                        ui::Buttons::Ok, ui::Icon::Error);
-        return {};
-    }
+    startConverter(converter, place.program, work.path());
+    if (!converter.waitForStarted())
+        return fail(shell::openFailureText(shell::OpenResult::AccessDenied, place.program));
     // The limit grows with every page written; a converter stuck on a page is stopped.
     QElapsedTimer clock;
     clock.start();
@@ -96,29 +132,22 @@ QStringList ConvertPdfToImages(const ConverterPlace& place, const QString& pdfPa
         // The window stays painted; the user's input waits.
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const qint64 limit = baseTimeoutMs + qint64(kConvertPerPageMs) * ListJpgFiles(place.workFolder).size();
+        const qint64 limit = baseTimeoutMs + qint64(kConvertPerPageMs) * ListJpgFiles(work.path()).size();
         if (clock.elapsed() > limit) {
-            converter.kill();
-            converter.waitForFinished(5000);
-            ClearPdfPicFolder(place.workFolder);
-            dialogs.message(QStringLiteral("Die Umwandlung von \"%1\" in Bilder dauert zu lange und wurde "
-                                           "abgebrochen. Es wurde nichts gespeichert.")
-                                .arg(shownName),
-                            QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-            return {};
+            stopConverter(converter);
+            return fail(QStringLiteral("Die Umwandlung von \"%1\" in Bilder dauert zu lange und wurde "
+                                       "abgebrochen. Es wurde nichts gespeichert.")
+                            .arg(shownName));
         }
     }
     const bool finished = QFileInfo::exists(work.filePath(kFinishedFile));
-    if (converter.exitStatus() != QProcess::NormalExit || converter.exitCode() != 0 || !finished) {
-        dialogs.message(unreadable, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-        return {};
-    }
-    QStringList pages;
-    for (const QString& name : ListJpgFiles(place.workFolder))
-        pages << work.filePath(name);
-    if (pages.isEmpty())
-        dialogs.message(unreadable, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-    return pages;
+    if (converter.exitStatus() != QProcess::NormalExit || converter.exitCode() != 0 || !finished)
+        return fail(unreadable);
+    for (const QString& name : ListJpgFiles(work.path()))
+        result.m_pages << work.filePath(name);
+    if (result.m_pages.isEmpty())
+        return fail(unreadable);
+    return result;
 }
 
 }  // namespace zav::photos

@@ -2,6 +2,7 @@
 
 #include "platform/ui/pagehooks.h"
 #include "core/currentreport.h"
+#include "core/filehelpers.h"
 #include "photos/photoeditorwindow.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
@@ -414,7 +415,8 @@ void PhotoTabsPage::importFiles(PhotoKind kind)
     const QString key = photos::PhotoKey(kind, core::CurrentReportNumber(m_session));
     if (key.isEmpty())
         return;
-    const QStringList files = m_dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), QString(),
+    const QStringList files = m_dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"),
+                                                  core::CurrentReportDialogFolder(m_session),
                                                   QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
     if (files.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "casefile/customerlistpage.h"
 #include "casefile/reportselection.h"
+#include "casefile/partiespage.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -198,6 +199,25 @@ TEST_F(CustomerListPageTest, ReportRowsShowTheirStatusColourAndTheLabelTheCurren
     QApplication::processEvents();
     // Painting the other row does not change what the label says.
     page->DBGrid2->viewport()->repaint();
+    EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
+    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(page->CB_Status->currentIndex(), 11);
+}
+
+// A report chosen on the broker page shows its status here, as one chosen in the list does.
+TEST_F(CustomerListPageTest, AReportSelectedOnTheBrokerPageShowsItsStatus)
+{
+    zav::db::Database(session.MainDbFile)
+        .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 0), "
+              "('GA000002', 2, 11)");
+    session.table("gafelder1").reopen();
+    clickRow(page->DBGrid2, 0);
+    EXPECT_EQ(page->LB_Regulierungsstatus->text(), "unbearbeitet");
+    zav::casefile::BrokerPage broker(session, dialogs);
+    broker.registerHooks(hooks);
+    session.table("gafelder1").setFiltered(false);
+    ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", QStringLiteral("GA000002")));
+    broker.DBGrid10CellClick();
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
     EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_EQ(page->CB_Status->currentIndex(), 11);

@@ -617,13 +617,12 @@ TEST(ReportNumberDraws, TwoProgramsDrawingAtOnceNeverGetTheSameNumber)
 {
     zav::test::TempBase base;
     constexpr int kEach = 100;
-    const QList<QList<QByteArray>> printed =
-        zav::test::RunTwoAtOnce(QStringLiteral(ZAV_DRAWNUMBERS_EXE), {base.mainDb(), QString::number(kEach)});
-    ASSERT_EQ(printed.size(), 2);
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_DRAWNUMBERS_EXE), {base.mainDb(), QString::number(kEach)},
+                                               {base.mainDb(), QString::number(kEach)});
     QList<int> all;
-    for (const QList<QByteArray>& lines : printed) {
-        ASSERT_EQ(lines.size(), kEach);
-        for (const QByteArray& line : lines)
+    for (const QList<QByteArray>& each : lines) {
+        ASSERT_EQ(each.size(), kEach);
+        for (const QByteArray& line : each)
             all << line.toInt();
     }
     const QSet<int> distinct(all.begin(), all.end());

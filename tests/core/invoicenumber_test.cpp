@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/twoprograms.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -142,6 +143,74 @@ TEST_F(DoubleClickTest, ASharedNumberIsReplacedForTheClickedReportOnly)
     dialogs.verify();
     EXPECT_EQ(numberOf("GA000004"), "260305301");
     EXPECT_EQ(numberOf("GA000003"), "260101302");
+}
+
+// When every number of the day is taken the question comes first, then the
+// exhaustion message, and the report keeps its number.
+TEST_F(DoubleClickTest, NoFreeNumberWritesNothing)
+{
+    QVector<int> all;
+    for (int c = 1; c <= 99; ++c)
+        all << 260305300 + c;
+    taken("Angebote", all);
+    dialogs.expectMessage(kQuestion, "0", Buttons::YesNo, Answer::Yes)
+        .expectMessage(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+    click("GA000004");
+    dialogs.verify();
+    EXPECT_EQ(numberOf("GA000004"), "260101302");
+}
+
+// A number another workstation gave the report while the question was open is kept.
+TEST_F(DoubleClickTest, ANumberGivenMeanwhileIsKept)
+{
+    zav::test::ForwardingDialogs meanwhile(dialogs, [this](const QString&) {
+        Database(session.MainDbFile)
+            .exec("UPDATE gafelder1 SET Rechnungsnummer = 260305377 WHERE GutachtenNr = 'GA000001'");
+    });
+    Session other(meanwhile, progress);
+    other.SetDatabaseFolder(base.dbDir());
+    other.ConnectDatabase();
+    other.clock = session.clock;
+    Table& reports = other.table("gafelder1");
+    ASSERT_TRUE(reports.locate("GutachtenNr", QStringLiteral("GA000001")));
+    dialogs.expectMessage(kQuestion, "0", Buttons::YesNo, Answer::Yes);
+    DBEdit54DblClick(other);
+    dialogs.verify();
+    EXPECT_EQ(numberOf("GA000001"), "260305377");
+    EXPECT_EQ(reports.value("Rechnungsnummer").toInt(), 260305377);
+}
+
+TEST(InvoiceNumberDoubleClicks, TwoProgramsClickingAtOnceNeverStoreTheSameNumber)
+{
+    zav::test::TempBase base;
+    constexpr int kEach = 100;
+    {
+        Database db(base.mainDb());
+        zav::db::Transaction t(db);
+        for (const char* prefix : {"A-", "B-"})
+            for (int i = 0; i < kEach; ++i)
+                db.exec("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES (?, 0)",
+                        {QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))});
+        t.commit();
+    }
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_CLICKNUMBERS_EXE),
+                                               {base.mainDb(), QStringLiteral("A-"), QString::number(kEach)},
+                                               {base.mainDb(), QStringLiteral("B-"), QString::number(kEach)});
+    QList<int> shown;
+    for (const QList<QByteArray>& each : lines) {
+        ASSERT_EQ(each.size(), kEach);
+        for (const QByteArray& line : each)
+            shown << line.toInt();
+    }
+    Database db(base.mainDb());
+    QSqlQuery q = db.exec("SELECT Rechnungsnummer FROM gafelder1 ORDER BY GutachtenNr");
+    QList<int> stored;
+    while (q.next())
+        stored << q.value(0).toInt();
+    ASSERT_EQ(stored, shown);
+    const QSet<int> distinct(stored.begin(), stored.end());
+    EXPECT_EQ(distinct.size(), 2 * kEach);
+    EXPECT_FALSE(distinct.contains(0));
 }
 
 TEST_F(InvoiceNumberTest, TheMergeTableHoldsExactlyTheCurrentRowByColumnName)

@@ -323,4 +323,26 @@ TEST_F(SmtpIntegrationTest, ImplicitTlsDeliversToo)
     EXPECT_GE(calls, 1);
 }
 
+// A server refuses a header line of more than 1000 characters ("500 Line too
+// long"); a long subject arrives whole, folded or as encoded words.
+TEST_F(SmtpIntegrationTest, LongSubjectsArriveWhole)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("implicit")));
+    CurlSmtpTransport transport(options());
+    QString plain;
+    while (plain.size() < 1210)
+        plain += QStringLiteral("Schadennummer 4711/0815 Anspruchsteller Weiss ");
+    plain.truncate(1210);
+    plain = plain.trimmed();
+    const QString subjects[] = {plain, QStringLiteral("Akte ") + QString(1100, u'x') + QStringLiteral(" Ende")};
+    int n = 0;
+    for (const QString& subject : subjects) {
+        transport.send({QStringLiteral("127.0.0.1"), server.port, TlsMode::Implicit, kUser, kPassword},
+                       {kUser, {QStringLiteral("kunde@example.org")}, {}, subject, "Text", {}}, [](int) {});
+        const QJsonObject mail = server.mail(++n);
+        EXPECT_EQ(mail["subject"].toString(), subject);
+    }
+}
+
 }  // namespace

@@ -7,11 +7,16 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/pdf/pdfdocument.h"
 #include "support/scratchfolder.h"
+#include "support/twoprograms.h"
 
 #include <QElapsedTimer>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/time.h>
 
 namespace zav::test {
 namespace {
@@ -208,7 +213,7 @@ TEST_F(DocumentArchiveTest, AnUnreadableFileIsNamedAndNothingStored)
     }
     EXPECT_TRUE(pageNames(QString()).isEmpty());
     EXPECT_TRUE(pageNames(QString(), 1).isEmpty());
-    EXPECT_TRUE(photos::ListJpgFiles(converter.workFolder).isEmpty());
+    EXPECT_TRUE(QDir(converter.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(DocumentArchiveTest, AMissingConverterIsNamed)
@@ -307,20 +312,31 @@ TEST_F(DocumentArchiveTest, TheDat3CalculationIsFiledUnderItsPathInTheWorkFolder
               0);
 }
 
-TEST_F(DocumentArchiveTest, TheConverterKeepsTheListAndSignalsLast)
+// Each conversion works in a folder of its own, so a page lying in the shared
+// folder (from an older version or another workstation) is never taken.
+TEST_F(DocumentArchiveTest, TheConverterKeepsTheListAndSignalsLastInAFolderOfItsOwn)
 {
     writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
     work.write(QStringLiteral("PDFPIC/alt-001.jpg"), "old page");
     work.write(QStringLiteral("PDFPIC/finished.txt"), "OK\n");
-    const QStringList pages = photos::ConvertPdfToImages(converter, docs.at(QStringLiteral("a.pdf")),
-                                                         QStringLiteral("apdf.pdf"), QStringLiteral("a.pdf"), dialogs);
-    EXPECT_EQ(pages, QStringList({converter.workFolder + QStringLiteral("/apdf-001.jpg")}));
-    QFile list(converter.workFolder + QStringLiteral("/PdfList.txt"));
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), QByteArray("apdf.pdf\r\n"));
-    const QFileInfo finished(converter.workFolder + QStringLiteral("/finished.txt"));
-    const QFileInfo page(pages.first());
-    EXPECT_GE(finished.lastModified(), page.lastModified());
+    QString own;
+    {
+        const photos::ConvertedPages converted = photos::ConvertPdfToImages(
+            converter, docs.at(QStringLiteral("a.pdf")), QStringLiteral("apdf.pdf"), QStringLiteral("a.pdf"), dialogs);
+        own = converted.folder();
+        EXPECT_TRUE(own.startsWith(converter.workFolder + QStringLiteral("/Umwandlung-"))) << own.toStdString();
+        EXPECT_EQ(converted.pages(), QStringList({own + QStringLiteral("/apdf-001.jpg")}));
+        QFile list(own + QStringLiteral("/PdfList.txt"));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        EXPECT_EQ(list.readAll(), QByteArray("apdf.pdf\r\n"));
+        const QFileInfo finished(own + QStringLiteral("/finished.txt"));
+        const QFileInfo page(converted.pages().first());
+        EXPECT_GE(finished.lastModified(), page.lastModified());
+    }
+    // The conversion's folder goes with its pages; the shared folder is left as it was.
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_EQ(QDir(converter.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"alt-001.jpg", "finished.txt"}));
 }
 
 TEST_F(DocumentArchiveTest, AConverterThatTakesTooLongIsStoppedAndNothingTaken)
@@ -342,7 +358,7 @@ TEST_F(DocumentArchiveTest, AConverterThatTakesTooLongIsStoppedAndNothingTaken)
     // 300 ms and 2 s for the page written.
     EXPECT_GE(clock.elapsed(), 2300);
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(photos::ListJpgFiles(converter.workFolder).isEmpty());
+    EXPECT_TRUE(QDir(converter.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(DocumentArchiveTest, PageListTakesOnlyJpgAndJpgInNameOrder)
@@ -351,9 +367,131 @@ TEST_F(DocumentArchiveTest, PageListTakesOnlyJpgAndJpgInNameOrder)
         work.write(QStringLiteral("PDFPIC/") + QString::fromLatin1(name), "x");
     work.mkdir(QStringLiteral("PDFPIC/sub.jpg"));
     EXPECT_EQ(photos::ListJpgFiles(converter.workFolder), QStringList({"b-001.JPG", "b-002.jpg"}));
-    photos::ClearPdfPicFolder(converter.workFolder);
+}
+
+// A work folder that a killed program left behind goes after a day; a younger
+// one may belong to a conversion still running elsewhere.
+TEST_F(DocumentArchiveTest, LeftOverConversionFoldersGoAfterADay)
+{
+    work.write(QStringLiteral("PDFPIC/Umwandlung-alt/x-001.jpg"), "x");
+    work.write(QStringLiteral("PDFPIC/Umwandlung-neu/x-001.jpg"), "x");
+    const QString old = converter.workFolder + QStringLiteral("/Umwandlung-alt");
+    const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(old).constData(), twoDaysAgo), 0);
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
+    EXPECT_EQ(add(docs.at(QStringLiteral("a.pdf"))).stored, 1);
     EXPECT_EQ(QDir(converter.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({"PdfList.txt", "sub.jpg"}));
+              QStringList({"Umwandlung-neu"}));
+}
+
+// Two workstations adding documents to two reports at once, with the shared work folder.
+class TwoProgramsArchive : public ::testing::Test {
+protected:
+    TwoProgramsArchive()
+    {
+        db::Database(base.mainDb())
+            .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002')"));
+        workFolder = work.mkdir(QStringLiteral("PDFPIC"));
+    }
+
+    QStringList arguments(const QString& program, const QString& report, const QString& pdf) const
+    {
+        return {base.mainDb(), program, workFolder, report, pdf};
+    }
+
+    // "Ganummer|file name" of every stored page, in the order stored.
+    QStringList storedPages()
+    {
+        db::Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Ganummer, Bildbeschriftung1 FROM tblBilderBLOB2k ORDER BY rowid"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + u'|' + QFileInfo(q.value(1).toString()).fileName();
+        return rows;
+    }
+
+    static QStringList pages(const char* key, const char* stem, int count)
+    {
+        QStringList rows;
+        for (int i = 1; i <= count; ++i)
+            rows << QStringLiteral("%1|%2-%3.jpg").arg(QString::fromLatin1(key), QString::fromLatin1(stem))
+                        .arg(i, 3, 10, QLatin1Char('0'));
+        return rows;
+    }
+
+    TempBase base;
+    Folder work;
+    Folder docs;
+    QString workFolder;
+};
+
+TEST_F(TwoProgramsArchive, EachReportHoldsExactlyItsOwnPages)
+{
+    const QString six = docs.at(QStringLiteral("sechs.pdf"));
+    const QString three = docs.at(QStringLiteral("drei.pdf"));
+    writePdf(six, QList<QSizeF>(6, QSizeF(210, 297)));
+    writePdf(three, QList<QSizeF>(3, QSizeF(100, 100)));
+    const auto lines = RunTwoAtOnce(QStringLiteral(ZAV_ADDPDF_EXE),
+                                    arguments(QStringLiteral(ZAV_PDF2IMAGE), QStringLiteral("GA000001"), six),
+                                    arguments(QStringLiteral(ZAV_PDF2IMAGE), QStringLiteral("GA000002"), three));
+    EXPECT_EQ(lines[0], QList<QByteArray>{"6"});
+    EXPECT_EQ(lines[1], QList<QByteArray>{"3"});
+    QStringList stored = storedPages();
+    stored.sort();
+    EXPECT_EQ(stored, pages("GA000001DOC", "sechspdf", 6) + pages("GA000002DOC", "dreipdf", 3));
+    EXPECT_TRUE(QDir(workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A program killed while its converter runs takes the converter with it, and
+// the pages written so far reach no later add.
+TEST_F(TwoProgramsArchive, AKilledProgramLeavesNoConverterAndNoPages)
+{
+    const QString slow = work.write(QStringLiteral("slow.sh"), "#!/bin/sh\n"
+                                                               "printf x > \"$1/apdf-001.jpg\"\n"
+                                                               "echo $$ > \"$1/../converter.pid\"\n"
+                                                               "exec sleep 60\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
+    writePdf(docs.at(QStringLiteral("b.pdf")), {QSizeF(100, 100), QSizeF(100, 100)});
+
+    QProcess killed;
+    killed.start(QStringLiteral(ZAV_ADDPDF_EXE), arguments(slow, QStringLiteral("GA000001"), docs.at(QStringLiteral("a.pdf"))));
+    ASSERT_TRUE(killed.waitForStarted(10000));
+    while (!killed.canReadLine())
+        ASSERT_TRUE(killed.waitForReadyRead(20000)) << killed.readAllStandardError().toStdString();
+    killed.write("go\n");
+    ASSERT_TRUE(killed.waitForBytesWritten(5000));
+    const QString pidFile = workFolder + QStringLiteral("/converter.pid");
+    for (int i = 0; i < 200 && QFileInfo(pidFile).size() == 0; ++i)
+        QThread::msleep(50);
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pid = file.readAll().trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+
+    // Gone, or a zombie waiting for its new parent to collect it.
+    const auto running = [&pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 100 && running(); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(running()) << "converter " << pid.constData() << " still runs";
+
+    const auto lines = RunTwoAtOnce(QStringLiteral(ZAV_ADDPDF_EXE),
+                                    arguments(QStringLiteral(ZAV_PDF2IMAGE), QStringLiteral("GA000002"),
+                                              docs.at(QStringLiteral("b.pdf"))),
+                                    arguments(QStringLiteral(ZAV_PDF2IMAGE), QStringLiteral("GA000001"),
+                                              docs.at(QStringLiteral("b.pdf"))));
+    EXPECT_EQ(lines[0], QList<QByteArray>{"2"});
+    QStringList stored = storedPages();
+    stored.sort();
+    EXPECT_EQ(stored, pages("GA000001DOC", "bpdf", 2) + pages("GA000002DOC", "bpdf", 2));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "../photos/photoseries.h"
+#include "core/filehelpers.h"
 #include "platform/ui/pagehooks.h"
 #include "photos/phototabspage.h"
 #include "photos/photoset.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -129,6 +131,29 @@ TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
     page->CB_PicSort->click();
     EXPECT_FALSE(page->photoSet().reloaded);
     EXPECT_EQ(page->photoSet().rows.back().bildId, 3);
+}
+
+// "Bild Neu" opens in the report's folder as the calculation import stored it
+// (with backslashes, too), else in the report's case folder.
+TEST_F(PhotoTabsPageTest, BildNeuStartsInTheReportsFolder)
+{
+    series(0, {0});
+    makePage();
+    const QString folder = base.root() + QStringLiteral("/GA/Fall 1");
+    QString stored = folder;
+    stored.replace(u'/', u'\\');
+    session.table("gafelder1").editRecord({{"InitialDir", stored}});
+    for (QPushButton* button : {page->BitBtn47, page->AddPicRB}) {
+        dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {});
+        button->click();
+        dialogs.verify();
+        EXPECT_EQ(dialogs.shown().last().defaultText, folder) << button->objectName().toStdString();
+    }
+    session.table("gafelder1").editRecord({{"InitialDir", QString()}});
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {});
+    page->BitBtn47->click();
+    dialogs.verify();
+    EXPECT_EQ(dialogs.shown().last().defaultText, zav::core::GetCurrentCaseFolder(session));
 }
 
 TEST_F(PhotoTabsPageTest, ImportDeleteExportAndTheSelectionHook)

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
+#include "schemaupgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,7 @@ void createPhotoTables(Database& db)
 {
     runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
     createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"));
+    runSqlScript(db, QStringLiteral("CREATE INDEX \"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
 }
 
 void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
@@ -229,6 +231,8 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
     try {
         Database db(path);
         fillDatabase(db, kind, mainForPrint);
+        // A pragma takes no bound value; the number is the program's own.
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(programSchemaVersion(kind)));
     } catch (...) {
         QFile::remove(path);
         throw;

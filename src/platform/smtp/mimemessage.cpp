@@ -7,11 +7,15 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace zav::smtp {
 
 namespace {
 
 const QByteArray kCrlf("\r\n");
+// RFC 5322: a header line should not be longer than 78 characters.
+constexpr qsizetype kMaxHeaderLine = 78;
 
 bool isPlainHeaderText(const QString& text)
 {
@@ -22,6 +26,39 @@ bool isPlainHeaderText(const QString& text)
             return false;
     }
     return true;
+}
+
+// Plain header text folded before blanks so that no line passes
+// kMaxHeaderLine characters (`used` of the first line are taken by the
+// header's name); unfolding (dropping each CRLF) gives the text back.
+QByteArray foldPlainHeader(const QByteArray& text, qsizetype used)
+{
+    QByteArray out;
+    qsizetype line = used;
+    for (qsizetype i = 0; i < text.size();) {
+        // One piece: the blanks before a word and the word.
+        qsizetype end = i;
+        while (end < text.size() && text[end] == ' ')
+            ++end;
+        const bool onlyBlanks = end == text.size();
+        while (end < text.size() && text[end] != ' ')
+            ++end;
+        // Blanks that end the text stay with the last word: a line of blanks alone is not allowed.
+        qsizetype rest = end;
+        while (rest < text.size() && text[rest] == ' ')
+            ++rest;
+        if (rest == text.size())
+            end = rest;
+        const qsizetype length = end - i;
+        if (i > 0 && text[i] == ' ' && !onlyBlanks && line + length > kMaxHeaderLine) {
+            out += kCrlf;
+            line = 0;
+        }
+        out += text.mid(i, length);
+        line += length;
+        i = end;
+    }
+    return out;
 }
 
 // Base64 in lines of 76 characters, each ended by CRLF.
@@ -110,32 +147,39 @@ QByteArray bodyBytes(const QString& body)
 
 }  // namespace
 
-QByteArray EncodeHeaderText(const QString& text)
+QByteArray EncodeHeaderText(const QString& text, qsizetype used)
 {
-    if (isPlainHeaderText(text))
-        return text.toLatin1();
-    // 45 bytes of UTF-8 make 60 base64 characters; with "=?UTF-8?B?" and "?="
-    // a word stays within 75. Words end on whole characters.
+    if (isPlainHeaderText(text)) {
+        qsizetype longestRun = 0;
+        for (const QString& run : text.split(QLatin1Char(' ')))
+            longestRun = std::max(longestRun, run.size());
+        if (longestRun <= kMaxHeaderLine)
+            return foldPlainHeader(text.toLatin1(), used);
+    }
+    // An encoded word is at most 75 characters and its line at most 76; 45
+    // bytes of UTF-8 make 60 base64 characters, with "=?UTF-8?B?" and "?=" 72.
+    // The first word shares its line with the header's name. Words end on whole characters.
     constexpr qsizetype kMaxBytes = 45;
+    qsizetype room = std::clamp<qsizetype>((64 - used) / 4 * 3, 3, kMaxBytes);
     QByteArray out;
     QByteArray chunk;
+    const auto flush = [&] {
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+        room = kMaxBytes;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray bytes = text.mid(i, length).toUtf8();
         i += length - 1;
-        if (chunk.size() + bytes.size() > kMaxBytes) {
-            if (!out.isEmpty())
-                out += "\r\n ";
-            out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
-            chunk.clear();
-        }
+        if (!chunk.isEmpty() && chunk.size() + bytes.size() > room)
+            flush();
         chunk += bytes;
     }
-    if (!chunk.isEmpty()) {
-        if (!out.isEmpty())
-            out += "\r\n ";
-        out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
-    }
+    if (!chunk.isEmpty())
+        flush();
     return out;
 }
 
@@ -155,7 +199,7 @@ QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date)
         out += "To: " + addressList(message.to) + kCrlf;
     if (!message.cc.isEmpty())
         out += "Cc: " + addressList(message.cc) + kCrlf;
-    out += "Subject: " + EncodeHeaderText(message.subject) + kCrlf;
+    out += "Subject: " + EncodeHeaderText(message.subject, 9) + kCrlf;
     out += "Date: " + rfc5322Date(date) + kCrlf;
     const QByteArray fromDomain = AsciiAddress(message.from).mid(AsciiAddress(message.from).indexOf('@') + 1);
     out += "Message-ID: <" + randomHex(16) + '@' + (fromDomain.isEmpty() ? QByteArray("localhost") : fromDomain)

@@ -26,10 +26,12 @@ public:
     using Error::Error;
 };
 
-// `text` as the value of a header: as it is when it is printable ASCII, else
-// as RFC 2047 encoded words (UTF-8, base64) no longer than 75 characters,
-// folded onto continuation lines.
-QByteArray EncodeHeaderText(const QString& text);
+// `text` as the value of a header whose first `used` characters ("Subject: ")
+// are taken. Printable ASCII stays as it is, folded before blanks (RFC 5322)
+// so that no line passes 78 characters; other text, and text with a run of
+// more than 78 characters without a blank, becomes RFC 2047 encoded words
+// (UTF-8, base64) of at most 75 characters, one per line of at most 76.
+QByteArray EncodeHeaderText(const QString& text, qsizetype used = 0);
 
 // The address with its domain in ASCII (IDNA), as envelope and header need it.
 QByteArray AsciiAddress(const QString& address);

@@ -255,3 +255,56 @@ TEST(Schema, ScriptsSplitAtTheirOwnSemicolonsOnly)
     EXPECT_EQ(statements[1], QStringLiteral("INSERT INTO \"a;b\" VALUES ('it''s; fine')"));
     EXPECT_EQ(statements[2], QStringLiteral("INSERT INTO \"a;b\" VALUES ('x')"));
 }
+
+// A report's photos are looked up by Ganummer in every photo table of every
+// database; the index keeps the lookup from reading through every picture.
+TEST(Schema, PhotoLookupsByReportUseTheGanummerIndex)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    const QStringList lookups{
+        QStringLiteral("SELECT 1 FROM %1 WHERE Ganummer = ? LIMIT 1"),
+        QStringLiteral("SELECT BildID, BildBLOB FROM %1 WHERE Ganummer = ? ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
+        QStringLiteral("DELETE FROM %1 WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY"),
+        QStringLiteral("UPDATE %1 SET Bildbeschriftung = 'x' WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY "
+                       "AND Bildbeschriftung = ? COLLATE BINARY"),
+    };
+    struct Place {
+        const char* schema;
+        const char* table;
+    };
+    const Place places[] = {
+        {"main", "tblBilderBLOB2k"},         {"main", "tblBilderBLOB2ktmp"},         {"main", "tblBilderUC"},
+        {"main", "tblBilderReparatur"},      {"gaPic0", "tblBilderBLOB2k"},          {"gaPic0", "tblBilderBLOB2ktmp"},
+        {"gaPic0", "tblBilderUC"},           {"gaPic0", "tblBilderReparatur"},       {"gaPicDefault", "tblBilderBLOB2k"},
+        {"gaPicDefault", "tblBilderUC"},     {"gaPicDefault", "tblBilderReparatur"}, {"gaPicDefault", "tblBilderBLOB2ktmp"},
+    };
+    for (const Place& p : places) {
+        const QString table = QString::fromLatin1(p.schema) + u'.' + QString::fromLatin1(p.table);
+        for (const QString& lookup : lookups) {
+            const QString sql = lookup.arg(table);
+            QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
+                                  QVariantList(sql.count(u'?'), QStringLiteral("GA000001")));
+            QStringList plan;
+            while (q.next())
+                plan << q.value(3).toString();
+            const QString text = plan.join(u'|');
+            EXPECT_TRUE(text.contains(QStringLiteral("INDEX IX_%1_Ganummer (Ganummer=?)").arg(QString::fromLatin1(p.table))))
+                << sql.toStdString() << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("SCAN"))) << sql.toStdString() << ": " << text.toStdString();
+        }
+    }
+    // The table component's filter of a report's photos (the working set, the residual-value photos).
+    for (const char* name : {"tblBilderBLOB2ktmp", "tblBilderBLOB2k"}) {
+        Table t(db, QString::fromLatin1(name));
+        t.open();
+        QVariantList values;
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + t.keyQuery(Filter::eq("Ganummer", "GA000001"), values),
+                              values);
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        EXPECT_TRUE(plan.join(u'|').contains(QStringLiteral("IX_%1_Ganummer").arg(QString::fromLatin1(name))))
+            << name << ": " << plan.join(u'|').toStdString();
+    }
+}

@@ -49,6 +49,74 @@ TEST(MimeHeaderTest, LongTextIsFoldedIntoShortWordsOnWholeCharacters)
     EXPECT_EQ(decoded, subject);
 }
 
+// Header value lines as they go out after "Subject: ".
+QList<QByteArray> subjectLines(const QString& subject)
+{
+    return ("Subject: " + EncodeHeaderText(subject, 9)).split('\n');
+}
+
+// The words of an encoded header, decoded and joined (whitespace between encoded words is not text).
+QString decodedWords(const QByteArray& header)
+{
+    QString decoded;
+    for (const QByteArray& line : header.split('\n')) {
+        const QByteArray word = line.trimmed();
+        if (!word.startsWith("=?UTF-8?B?") || !word.endsWith("?="))
+            return QStringLiteral("<not an encoded word: %1>").arg(QString::fromLatin1(word));
+        decoded += QString::fromUtf8(QByteArray::fromBase64(word.mid(10, word.size() - 12)));
+    }
+    return decoded;
+}
+
+// A long plain subject is folded before its blanks: no line over 78
+// characters, and unfolding gives the text back, blanks and all.
+TEST(MimeHeaderTest, LongPlainTextIsFoldedBeforeBlanks)
+{
+    QString long1210;
+    while (long1210.size() < 1210)
+        long1210 += QStringLiteral("Schadennummer 4711/0815 Anspruchsteller Weiss ");
+    long1210.truncate(1210);
+    const QString cases[] = {
+        long1210,
+        QStringLiteral("Kurz"),
+        QStringLiteral("Zwei  Blanks   und ") + QString(70, u'x') + QStringLiteral("  Ende  "),
+        QStringLiteral("   vorn Blanks ") + QString(78, u'y') + QStringLiteral(" und ") + QString(78, u'z'),
+    };
+    for (const QString& subject : cases) {
+        const QList<QByteArray> lines = subjectLines(subject);
+        QByteArray unfolded;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray line = lines[i];
+            if (i + 1 < lines.size()) {
+                ASSERT_TRUE(line.endsWith('\r')) << subject.toStdString();
+                line.chop(1);
+            }
+            // Longer only by one word of up to 78 characters, behind "Subject: " or the fold's blank.
+            const bool oneWord = line.trimmed().indexOf(' ') < 0 && line.indexOf(' ') == (i == 0 ? 8 : 0);
+            EXPECT_LE(line.size(), oneWord ? (i == 0 ? 9 + 78 : 1 + 78) : 78) << line.toStdString();
+            if (i > 0) {
+                EXPECT_TRUE(line.startsWith(' ')) << line.toStdString();
+                EXPECT_FALSE(line.trimmed().isEmpty());
+            }
+            unfolded += line;
+        }
+        EXPECT_EQ(unfolded, "Subject: " + subject.toLatin1());
+    }
+    EXPECT_GT(subjectLines(long1210).size(), 15);
+}
+
+// A run of more than 78 characters cannot be folded: the subject goes as encoded words.
+TEST(MimeHeaderTest, ARunLongerThanALineBecomesEncodedWords)
+{
+    for (const QString& subject : {QString(79, u'a'), QStringLiteral("Akte ") + QString(300, u'b') + QStringLiteral(" Ende")}) {
+        const QByteArray header = EncodeHeaderText(subject, 9);
+        EXPECT_EQ(decodedWords(header), subject);
+        const QList<QByteArray> lines = subjectLines(subject);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_LE(lines[i].trimmed().size(), 76) << i;
+    }
+}
+
 class MimeMessageTest : public ::testing::Test {
 protected:
     QString file(const QString& name, const QByteArray& content)
