@@ -18,6 +18,7 @@
 #include "casefile/casefilepages.h"
 #include "documents/documentpages.h"
 #include "casefile/reportnumbers.h"
+#include "casefile/reportselection.h"
 #include "core/moduleconfig.h"
 #include "core/session.h"
 #include "core/systemstore.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -123,7 +125,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     m_session->UserInputBoxInstance = m_inputBox.get();
     m_secretStore = std::make_unique<secrets::KeychainStore>();
     m_session->secrets.store = m_secretStore.get();
-    searchPanel = new QuickSearchPanel(*m_session, *m_dialogs, centralWidget());
+    searchPanel = new QuickSearchPanel(
+        *m_session, *m_dialogs, [this] { casefile::FilterCustomerOfReport(*m_session); }, centralWidget());
     m_statusRow->insertWidget(0, searchPanel);
 
     // Key preview: every key press of this window passes here before the
@@ -360,12 +363,7 @@ void MainWindow::buildPages()
 
 void MainWindow::buildReportNumberButtons()
 {
-    auto button = [](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        return b;
-    };
-    BitBtn32 = button(QStringLiteral("BitBtn32"), QStringLiteral("GA anlegen"));
+    BitBtn32 = ui::MakeButton(QStringLiteral("BitBtn32"), QStringLiteral("GA anlegen"));
     BitBtn32->setToolTip(QStringLiteral("Gutachten/Verzeichnisse anlegen "));
     QLayout* customers = page(QStringLiteral("TBS_Kundenliste"))->layout();
     customers->addWidget(BitBtn32);
@@ -385,10 +383,10 @@ void MainWindow::buildReportNumberButtons()
         TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
         PageControl8->addTab(TabSheet6, QStringLiteral("TabSheet6"));
     }
-    CallDat = button(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
+    CallDat = ui::MakeButton(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
     CallDat->hide();
-    CallDAT1 = button(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
-    DruckTest1 = button(QStringLiteral("DruckTest1"), QStringLiteral("DruckTest1"));
+    CallDAT1 = ui::MakeButton(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
+    DruckTest1 = ui::MakeButton(QStringLiteral("DruckTest1"), QStringLiteral("DruckTest1"));
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);

@@ -8,10 +8,7 @@
 // and calculation pages go in through the photo tabs and the archive, and the
 // statement letter of the status page, made by the documents.
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::app {
 

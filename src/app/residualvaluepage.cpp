@@ -13,6 +13,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/tabpages.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -42,13 +43,6 @@ const QList<Column> kBidderColumns = {
     {"EmailAdresse", "Email Adresse"},  {"Strasse_Nr", ""},     {"Postleitzahl", "PLZ"},
     {"Ort", ""},
 };
-
-QPushButton* button(const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 // The flag columns change by a click on the cell (DBGrid26CellClick), not by
 // the check box the grid would toggle itself.
@@ -86,11 +80,11 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
     // "Bilder"
     TabBilderRW = new QWidget;
     TabBilderRW->setObjectName(QStringLiteral("TabBilderRW"));
-    btnLoadRWBilder = button("btnLoadRWBilder", QStringLiteral("Restwert Bilder neu laden"));
-    vergroessernRWClick = button("vergroessernRWClick", QStringLiteral("vergössern/bearbeiten"));
-    btnSaveRWPicsHD = button("btnSaveRWPicsHD", QStringLiteral("Speichern auf Festplatte"));
-    BBtn_Call_RWA = button("BBtn_Call_RWA", QStringLiteral("Restwertanfrage"));
-    BitBtn17 = button("BitBtn17", QStringLiteral("Restwertanfrage"));
+    btnLoadRWBilder = ui::MakeButton("btnLoadRWBilder", QStringLiteral("Restwert Bilder neu laden"));
+    vergroessernRWClick = ui::MakeButton("vergroessernRWClick", QStringLiteral("vergössern/bearbeiten"));
+    btnSaveRWPicsHD = ui::MakeButton("btnSaveRWPicsHD", QStringLiteral("Speichern auf Festplatte"));
+    BBtn_Call_RWA = ui::MakeButton("BBtn_Call_RWA", QStringLiteral("Restwertanfrage"));
+    BitBtn17 = ui::MakeButton("BitBtn17", QStringLiteral("Restwertanfrage"));
     BitBtn17->hide();
     Image2 = new QLabel(TabBilderRW);
     Image2->setObjectName(QStringLiteral("Image2"));

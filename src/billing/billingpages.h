@@ -4,10 +4,7 @@
 // A new billing page is built here (and its files listed in this folder's
 // CMakeLists.txt and README); the main window stays as it is.
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::billing {
 

@@ -7,10 +7,7 @@
 // panel takes the photos and archive steps of other subsystems: the
 // application's page wiring builds it.
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::calcimport {
 

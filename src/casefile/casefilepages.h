@@ -5,10 +5,7 @@
 // "Rechtsanwalt", "Vermittler", "Versicherung", "Zustand"/"Beurteilung",
 // "Status", the tab "Werkstatt" and "Verlauf".
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::casefile {
 

@@ -34,15 +34,6 @@ const QList<Column> kCustomerColumns = {
     {"Postleitzahl_AST", "PLZ"}, {"Telefonnummer_AST", "Telefon"}, {"Email_AST", "Email"},
 };
 
-const QList<Column> kReportColumns = {
-    {"Nr", ""}, {"KundenNr", "Kd-Nr"}, {"GutachtenNr", "GA Nr."}, {"Aktenzeichen", ""},
-    {"Vorname_Anspruchsteller_AST", "Vorname"}, {"Nachname_Anspruchsteller_AST", "Nachname"},
-    {"Amtliches_Kennzeichen_AST", "AKZ AST"}, {"Schadennummer", ""}, {"Ereignis_vom_Unfalltag", "Unfalltag"},
-    {"Versicherung", ""}, {"Amtliches_Kennzeichen_VN", "AKZ VN"}, {"Druckdatum", "Datum"},
-    {"Rechnungsnummer", "Rng-Nr"}, {"Gebuehr_Brutto", "Betrag"}, {"Forderung", "Offen"}, {"Nachname_RA", "Anwalt"},
-    {"Zahlunsstatus", "Bez."},
-};
-
 const QList<Column> kPaymentColumns = {
     {"ID", ""}, {"Belegdatum", ""}, {"Belegnummernkreis", "BNK"}, {"Belegnummer", "BNr"}, {"Buchungstext", ""},
     {"Buchungsbetrag", "Betrag"}, {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
@@ -56,6 +47,9 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_hooks(hooks)
 {
     setObjectName(QStringLiteral("CustomerListPage"));
+    // Whatever changed reports (here or in a run elsewhere), the status and the other pages follow.
+    ui::connectGuarded(&session.changes, &core::ChangeNotifier::reportsChanged, this, dialogs,
+                       [this] { refreshAfterChange(); });
 
     BBT_AddCustomer =
         ui::MakeButton("BBT_AddCustomer", QStringLiteral("Kunde Neu"), this, QStringLiteral("Neuen Kunden anlegen"));
@@ -101,7 +95,7 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     m_customers->setColumns(kCustomerColumns);
     m_customers->bindSelection(DBGrid1);
     m_reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), m_dialogs, DBGrid2);
-    m_reports->setColumns(kReportColumns);
+    m_reports->setColumns(ReportGridColumns());
     m_reports->bindSelection(DBGrid2);
     DBGrid2->setItemDelegate(new ReportRowDelegate(*m_reports, DBGrid2, ReportRowDelegate::Claim::Red));
     m_payments = new ui::TableModel(m_session.table(QStringLiteral("Buchungen_Lexware")), m_dialogs, DBGrid17);
@@ -307,14 +301,12 @@ void CustomerListPage::BBT_DeleteCustomerClick()
     QVector<int> selected;
     for (const QModelIndex& row : DBGrid1->selectionModel()->selectedRows())
         selected << customers.valueAt(row.row(), field).toInt();
-    if (casefile::DeleteCustomers(m_session, selected))
-        refreshAfterChange();
+    casefile::DeleteCustomers(m_session, selected);
 }
 
 void CustomerListPage::DeleteCurrentGAClick()
 {
-    if (casefile::DeleteCurrentReport(m_session))
-        refreshAfterChange();
+    casefile::DeleteCurrentReport(m_session);
 }
 
 }  // namespace zav::casefile

@@ -36,15 +36,6 @@ const QList<Column> kEventColumns = {
     {"Versicherung", {}}, {"Datum", {}},   {"Frist", {}},    {"Erledigt", {}},        {"AutoDatum", "Bearbeitungsnotiz"},
 };
 
-const QList<Column> kReportColumns = {
-    {"Nr", ""}, {"KundenNr", "Kd-Nr"}, {"GutachtenNr", "GA Nr."}, {"Aktenzeichen", ""},
-    {"Vorname_Anspruchsteller_AST", "Vorname"}, {"Nachname_Anspruchsteller_AST", "Nachname"},
-    {"Amtliches_Kennzeichen_AST", "AKZ AST"}, {"Schadennummer", ""}, {"Ereignis_vom_Unfalltag", "Unfalltag"},
-    {"Versicherung", ""}, {"Amtliches_Kennzeichen_VN", "AKZ VN"}, {"Druckdatum", "Datum"},
-    {"Rechnungsnummer", "Rng-Nr"}, {"Gebuehr_Brutto", "Betrag"}, {"Forderung", "Offen"}, {"Nachname_RA", "Anwalt"},
-    {"Zahlunsstatus", "Bez."},
-};
-
 // An event grid whose listed columns cannot be edited in the grid. `Erledigt`
 // is among them: it changes only through the question its click asks, so a
 // click cannot flip it twice.
@@ -83,6 +74,9 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
       m_events(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable)),
       m_toDos(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable))
 {
+    // The open events of every report follow what logic changed in the reports.
+    ui::connectGuarded(&session.changes, &core::ChangeNotifier::reportsChanged, this, dialogs,
+                       [this] { TabSheet9Show(); });
     setObjectName(QStringLiteral("HistoryPage"));
     m_session.addPageTable(m_events.get());
     m_session.addPageTable(m_toDos.get());
@@ -116,7 +110,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     DBGrid21 = ui::MakeRowGrid("DBGrid21", TabSheet9);
     DBGrid21->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* reports = new ui::TableModel(session.table(casefile::kReportTable), dialogs, DBGrid21);
-    reports->setColumns(kReportColumns);
+    reports->setColumns(ReportGridColumns());
     reports->bindSelection(DBGrid21);
     DBGrid21->setItemDelegate(new ReportRowDelegate(*reports, DBGrid21));
     auto* eventsLayout = new QVBoxLayout(TabSheet9);

@@ -11,6 +11,19 @@
 
 namespace zav::casefile {
 
+const QList<ui::TableModel::Column>& ReportGridColumns()
+{
+    static const QList<ui::TableModel::Column> columns = {
+        {"Nr", ""}, {"KundenNr", "Kd-Nr"}, {"GutachtenNr", "GA Nr."}, {"Aktenzeichen", ""},
+        {"Vorname_Anspruchsteller_AST", "Vorname"}, {"Nachname_Anspruchsteller_AST", "Nachname"},
+        {"Amtliches_Kennzeichen_AST", "AKZ AST"}, {"Schadennummer", ""}, {"Ereignis_vom_Unfalltag", "Unfalltag"},
+        {"Versicherung", ""}, {"Amtliches_Kennzeichen_VN", "AKZ VN"}, {"Druckdatum", "Datum"},
+        {"Rechnungsnummer", "Rng-Nr"}, {"Gebuehr_Brutto", "Betrag"}, {"Forderung", "Offen"}, {"Nachname_RA", "Anwalt"},
+        {"Zahlunsstatus", "Bez."},
+    };
+    return columns;
+}
+
 ReportRowDelegate::ReportRowDelegate(ui::TableModel& model, QObject* parent, Claim claim)
     : QStyledItemDelegate(parent), m_model(model), m_claim(claim)
 {

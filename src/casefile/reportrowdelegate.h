@@ -1,16 +1,18 @@
 #pragma once
 
-// The report rows of a grid in the colour of their settlement status, as the
-// customer list shows them; optionally the open claim (`Forderung`) in red
-// where the status gives no colour.
+// The report grid of the customer list and of "Verlauf": its 17 columns, and
+// the report rows in the colour of their settlement status, optionally the
+// open claim (`Forderung`) in red where the status gives no colour.
 
+#include "platform/ui/tablemodel.h"
+
+#include <QList>
 #include <QStyledItemDelegate>
 
-namespace zav::ui {
-class TableModel;
-}
-
 namespace zav::casefile {
+
+// The columns of a report grid (`gafelder1`), in order, with their titles.
+const QList<ui::TableModel::Column>& ReportGridColumns();
 
 class ReportRowDelegate final : public QStyledItemDelegate {
 public:

@@ -6,6 +6,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,13 +29,6 @@ namespace {
 const QString kReport = QStringLiteral("gafelder1");
 const QString kTexts = QStringLiteral("Texte_GA");
 
-template <typename W>
-W* named(const QString& name, W* widget)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 // Read-only memos are white; an editable block memo is pale green.
 void setEditable(QPlainTextEdit* memo, bool editable)
 {
@@ -50,9 +44,9 @@ VehiclePage::VehiclePage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("VehiclePage"));
-    PageControl7 = named(QStringLiteral("PageControl7"), new QTabWidget(this));
-    TBS_Fahrzeugzustand = named(QStringLiteral("TBS_Fahrzeugzustand"), new QWidget);
-    TBS_Fahrzeugbeurteilung = named(QStringLiteral("TBS_Fahrzeugbeurteilung"), new QWidget);
+    PageControl7 = ui::Named(QStringLiteral("PageControl7"), new QTabWidget(this));
+    TBS_Fahrzeugzustand = ui::Named(QStringLiteral("TBS_Fahrzeugzustand"), new QWidget);
+    TBS_Fahrzeugbeurteilung = ui::Named(QStringLiteral("TBS_Fahrzeugbeurteilung"), new QWidget);
     PageControl7->addTab(TBS_Fahrzeugzustand, QStringLiteral("Zustand"));
     PageControl7->addTab(TBS_Fahrzeugbeurteilung, QStringLiteral("Beurteilung"));
     auto* layout = new QVBoxLayout(this);
@@ -71,17 +65,17 @@ void VehiclePage::buildCondition()
     auto* grid = new QGridLayout(TBS_Fahrzeugzustand);
     int row = 0;
     for (const QString& column : casefile::ConditionCategories()) {
-        auto* memo = named(column + QStringLiteral("Memo"), new QPlainTextEdit);
+        auto* memo = ui::Named(column + QStringLiteral("Memo"), new QPlainTextEdit);
         memo->setMaximumHeight(70);
         new ui::FieldBinding(report, column, memo, m_dialogs);
         grid->addWidget(new QLabel(column), row, 0, Qt::AlignTop);
         grid->addWidget(memo, row++, 1);
     }
-    CB_Zustand = named(QStringLiteral("CB_Zustand"), new QComboBox);
-    DBGrid3 = named(QStringLiteral("DBGrid3"), new QTableView);
-    ZustandMemo = named(QStringLiteral("ZustandMemo"), new QPlainTextEdit);
-    BBT_ZustandTextEdit = named(QStringLiteral("BBT_ZustandTextEdit"), new QPushButton(QStringLiteral("Edit")));
-    Button11 = named(QStringLiteral("Button11"), new QPushButton(QStringLiteral("Übernehmen")));
+    CB_Zustand = ui::Named(QStringLiteral("CB_Zustand"), new QComboBox);
+    DBGrid3 = ui::Named(QStringLiteral("DBGrid3"), new QTableView);
+    ZustandMemo = ui::Named(QStringLiteral("ZustandMemo"), new QPlainTextEdit);
+    BBT_ZustandTextEdit = ui::Named(QStringLiteral("BBT_ZustandTextEdit"), new QPushButton(QStringLiteral("Edit")));
+    Button11 = ui::Named(QStringLiteral("Button11"), new QPushButton(QStringLiteral("Übernehmen")));
     auto* model = new ui::TableModel(texts, m_dialogs, DBGrid3);
     model->setColumns({{QStringLiteral("name"), {}}});
     model->bindSelection(DBGrid3);
@@ -110,11 +104,11 @@ void VehiclePage::buildAssessment()
 {
     db::Table& report = m_session.table(kReport);
     db::Table& texts = m_session.table(kTexts);
-    DBCheckBox3 = named(QStringLiteral("DBCheckBox3"), new QCheckBox(QStringLiteral("Totalschaden")));
-    Reparaturfreigabe = named(QStringLiteral("Reparaturfreigabe"), new QLineEdit);
-    Fahrfaehig = named(QStringLiteral("Fahrfaehig"), new QLineEdit);
-    BeurteilungMemo = named(QStringLiteral("BeurteilungMemo"), new QPlainTextEdit);
-    VerkehrssicherheitMemo = named(QStringLiteral("VerkehrssicherheitMemo"), new QPlainTextEdit);
+    DBCheckBox3 = ui::Named(QStringLiteral("DBCheckBox3"), new QCheckBox(QStringLiteral("Totalschaden")));
+    Reparaturfreigabe = ui::Named(QStringLiteral("Reparaturfreigabe"), new QLineEdit);
+    Fahrfaehig = ui::Named(QStringLiteral("Fahrfaehig"), new QLineEdit);
+    BeurteilungMemo = ui::Named(QStringLiteral("BeurteilungMemo"), new QPlainTextEdit);
+    VerkehrssicherheitMemo = ui::Named(QStringLiteral("VerkehrssicherheitMemo"), new QPlainTextEdit);
     new ui::FieldBinding(report, QStringLiteral("Totalschaden"), DBCheckBox3, m_dialogs);
     new ui::FieldBinding(report, QStringLiteral("Reparaturfreigabe"), Reparaturfreigabe, m_dialogs);
     new ui::FieldBinding(report, QStringLiteral("Fahrfaehig"), Fahrfaehig, m_dialogs);
@@ -127,12 +121,12 @@ void VehiclePage::buildAssessment()
     form->addRow(QStringLiteral("Beurteilung"), BeurteilungMemo);
     form->addRow(QStringLiteral("Verkehrssicherheit"), VerkehrssicherheitMemo);
 
-    CB_Beurteilung = named(QStringLiteral("CB_Beurteilung"), new QComboBox);
-    DBGrid8 = named(QStringLiteral("DBGrid8"), new QTableView);
-    DBMemo15 = named(QStringLiteral("DBMemo15"), new QPlainTextEdit);
+    CB_Beurteilung = ui::Named(QStringLiteral("CB_Beurteilung"), new QComboBox);
+    DBGrid8 = ui::Named(QStringLiteral("DBGrid8"), new QTableView);
+    DBMemo15 = ui::Named(QStringLiteral("DBMemo15"), new QPlainTextEdit);
     BBT_BeurteilungTextEdit =
-        named(QStringLiteral("BBT_BeurteilungTextEdit"), new QPushButton(QStringLiteral("Edit")));
-    Button13 = named(QStringLiteral("Button13"), new QPushButton(QStringLiteral("Übernehmen")));
+        ui::Named(QStringLiteral("BBT_BeurteilungTextEdit"), new QPushButton(QStringLiteral("Edit")));
+    Button13 = ui::Named(QStringLiteral("Button13"), new QPushButton(QStringLiteral("Übernehmen")));
     auto* model = new ui::TableModel(texts, m_dialogs, DBGrid8);
     model->setColumns({{QStringLiteral("name"), {}}});
     model->bindSelection(DBGrid8);

@@ -7,6 +7,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -51,14 +52,10 @@ WorkshopPage::WorkshopPage(core::Session& session, ui::Dialogs& dialogs, QWidget
     DBG_Werkstatt = new QTableView(this);
     DBG_Werkstatt->setObjectName(QStringLiteral("DBG_Werkstatt"));
     DBG_Werkstatt->horizontalHeader()->setStyleSheet(QStringLiteral("color: blue"));
-    auto button = [this](QPushButton*& member, const char* name, const QString& caption, QWidget* parentWidget) {
-        member = new QPushButton(caption, parentWidget);
-        member->setObjectName(QString::fromLatin1(name));
-    };
-    button(Btn_Add_Werkstatt, "Btn_Add_Werkstatt", QStringLiteral("Werkstatt hinzufügen"), this);
-    button(BitBtn37, "BitBtn37", QStringLiteral("Werkstatt löschen"), this);
-    button(BBT_CallSTDVRS, "BBT_CallSTDVRS", QStringLiteral("Sdt-Ver.-Sätze abrufen"), this);
-    button(BBT_SDTVR_Anfrage, "BBT_SDTVR_Anfrage", QStringLiteral("Anfrage Std.-Verr.Sätze"), emailPage);
+    Btn_Add_Werkstatt = ui::MakeButton("Btn_Add_Werkstatt", QStringLiteral("Werkstatt hinzufügen"), this);
+    BitBtn37 = ui::MakeButton("BitBtn37", QStringLiteral("Werkstatt löschen"), this);
+    BBT_CallSTDVRS = ui::MakeButton("BBT_CallSTDVRS", QStringLiteral("Sdt-Ver.-Sätze abrufen"), this);
+    BBT_SDTVR_Anfrage = ui::MakeButton("BBT_SDTVR_Anfrage", QStringLiteral("Anfrage Std.-Verr.Sätze"), emailPage);
     BBT_SDTVR_Anfrage->setEnabled(false);
     if (emailPage && emailPage->layout()) {
         emailPage->layout()->addWidget(BBT_SDTVR_Anfrage);

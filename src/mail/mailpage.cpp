@@ -8,6 +8,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -27,13 +28,6 @@ namespace {
 const QString kForm = QStringLiteral("EmailSentTemp");
 const QString kLog = QStringLiteral("EmailSent");
 
-template <typename W>
-W* named(const QString& name, W* widget)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 }  // namespace
 
 MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent, smtp::SmtpTransport* transport)
@@ -47,12 +41,12 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     db::Table& form = session.table(kForm);
     db::Table& log = session.table(kLog);
 
-    DBEdit169 = named(QStringLiteral("DBEdit169"), new QLineEdit);
-    DBE_EmailReceiver = named(QStringLiteral("DBE_EmailReceiver"), new QLineEdit);
-    DBEdit173 = named(QStringLiteral("DBEdit173"), new QLineEdit);
-    DBEdit172 = named(QStringLiteral("DBEdit172"), new QLineEdit);
-    DBMemo_EmailBody = named(QStringLiteral("DBMemo_EmailBody"), new QPlainTextEdit);
-    DBMemo20 = named(QStringLiteral("DBMemo20"), new QPlainTextEdit);
+    DBEdit169 = ui::Named(QStringLiteral("DBEdit169"), new QLineEdit);
+    DBE_EmailReceiver = ui::Named(QStringLiteral("DBE_EmailReceiver"), new QLineEdit);
+    DBEdit173 = ui::Named(QStringLiteral("DBEdit173"), new QLineEdit);
+    DBEdit172 = ui::Named(QStringLiteral("DBEdit172"), new QLineEdit);
+    DBMemo_EmailBody = ui::Named(QStringLiteral("DBMemo_EmailBody"), new QPlainTextEdit);
+    DBMemo20 = ui::Named(QStringLiteral("DBMemo20"), new QPlainTextEdit);
     DBMemo20->setMaximumHeight(80);
     const std::pair<QWidget*, const char*> bound[] = {
         {DBEdit169, "Von"},         {DBE_EmailReceiver, "An"}, {DBEdit173, "CC"},
@@ -61,11 +55,11 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     for (const auto& [editor, field] : bound)
         new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
 
-    BitBtn4 = named(QStringLiteral("BitBtn4"), new QPushButton(QStringLiteral("senden")));
-    BitBtn16 = named(QStringLiteral("BitBtn16"), new QPushButton(QStringLiteral("senden")));
+    BitBtn4 = ui::Named(QStringLiteral("BitBtn4"), new QPushButton(QStringLiteral("senden")));
+    BitBtn16 = ui::Named(QStringLiteral("BitBtn16"), new QPushButton(QStringLiteral("senden")));
     BitBtn16->hide();
 
-    DBGrid29 = named(QStringLiteral("DBGrid29"), new QTableView);
+    DBGrid29 = ui::Named(QStringLiteral("DBGrid29"), new QTableView);
     auto* model = new ui::TableModel(log, dialogs, DBGrid29);
     model->setColumns({{QStringLiteral("ID"), {}},
                        {QStringLiteral("GANr"), {}},

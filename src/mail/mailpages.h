@@ -3,10 +3,7 @@
 // The page builder of e-mail: the mail form and the sent mails on the
 // report's page "Email".
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::mail {
 

@@ -12,6 +12,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,13 +33,6 @@ namespace zav::photos {
 namespace {
 
 constexpr int kThumbnailWidth = 100;
-
-QPushButton* button(const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
 
 QComboBox* categoryList(const QString& name)
 {
@@ -62,12 +56,12 @@ DocumentArchivePage::DocumentArchivePage(core::Session& session, ui::Dialogs& di
     CB_GA_DocType = categoryList(QStringLiteral("CB_GA_DocType"));
     CB_SelectPicCategory = categoryList(QStringLiteral("CB_SelectPicCategory"));
     CB_SelectPicCategory->hide();
-    BBT_SaveFileToDB = button(QStringLiteral("BBT_SaveFileToDB"), QStringLiteral("Neues Dokument"));
+    BBT_SaveFileToDB = ui::MakeButton(QStringLiteral("BBT_SaveFileToDB"), QStringLiteral("Neues Dokument"));
     BBT_SaveFileToDB->setToolTip(QStringLiteral("Fügen Sie hier Dokumente ein, die im Gutachten aufgeführt sollen, "
                                                 "z. B. eine Reparaturkalkulation"));
-    BitBtn49 = button(QStringLiteral("BitBtn49"), QStringLiteral("Dokument lesen"));
-    BBT_DeleteDoc = button(QStringLiteral("BBT_DeleteDoc"), QStringLiteral("Dokument löschen"));
-    vergroessernDocClick = button(QStringLiteral("vergroessernDocClick"), QStringLiteral("vergössern"));
+    BitBtn49 = ui::MakeButton(QStringLiteral("BitBtn49"), QStringLiteral("Dokument lesen"));
+    BBT_DeleteDoc = ui::MakeButton(QStringLiteral("BBT_DeleteDoc"), QStringLiteral("Dokument löschen"));
+    vergroessernDocClick = ui::MakeButton(QStringLiteral("vergroessernDocClick"), QStringLiteral("vergössern"));
     LB_Wait = new QLabel(QStringLiteral("Bitte warten......"));
     LB_Wait->setObjectName(QStringLiteral("LB_Wait"));
     LB_Wait->hide();

@@ -3,6 +3,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,13 +59,6 @@ QCheckBox* checkBox(const QString& name, const QString& text)
     return c;
 }
 
-QPushButton* button(const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 }  // namespace
 
 PhotoEditorWindow::PhotoEditorWindow(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
@@ -93,14 +87,14 @@ PhotoEditorWindow::PhotoEditorWindow(core::Session& session, ui::Dialogs& dialog
     CB_CircleLine_Mode = checkBox(QStringLiteral("CB_CircleLine_Mode"), QStringLiteral("Line Mode"));
     CB_Filled = checkBox(QStringLiteral("CB_Filled"), QStringLiteral("ausgefüllt"));
     CB_DrawNumber = checkBox(QStringLiteral("CB_DrawNumber"), QStringLiteral("Zahlen/Text"));
-    btnSavePicUB = button(QStringLiteral("btnSavePicUB"), QStringLiteral("Speichern"));
-    btnSavePicRep = button(QStringLiteral("btnSavePicRep"), QStringLiteral("Speichern"));
-    btnSavePicRW = button(QStringLiteral("btnSavePicRW"), QStringLiteral("Speichern"));
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QString());
+    btnSavePicUB = ui::MakeButton(QStringLiteral("btnSavePicUB"), QStringLiteral("Speichern"));
+    btnSavePicRep = ui::MakeButton(QStringLiteral("btnSavePicRep"), QStringLiteral("Speichern"));
+    btnSavePicRW = ui::MakeButton(QStringLiteral("btnSavePicRW"), QStringLiteral("Speichern"));
+    BitBtn1 = ui::MakeButton(QStringLiteral("BitBtn1"), QString());
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QString());
+    BitBtn2 = ui::MakeButton(QStringLiteral("BitBtn2"), QString());
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("verwerfen"));
+    BitBtn3 = ui::MakeButton(QStringLiteral("BitBtn3"), QStringLiteral("verwerfen"));
 
     CColorGrid1 = new QWidget;
     CColorGrid1->setObjectName(QStringLiteral("CColorGrid1"));

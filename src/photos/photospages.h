@@ -5,10 +5,7 @@
 // (one for the run, shared with the residual-value page through the
 // application's page wiring) and the tab "GA Dokumente".
 
-namespace zav::ui {
-class PageHost;
-class PageHooks;
-}
+#include "platform/ui/pagehost.h"
 
 namespace zav::photos {
 

@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,13 +30,6 @@ namespace zav::photos {
 
 
 namespace {
-
-QPushButton* button(const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
 
 QComboBox* choiceList(const QString& name)
 {
@@ -88,10 +82,10 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
 
     Unfallbilder = new QWidget;
     Unfallbilder->setObjectName(QStringLiteral("Unfallbilder"));
-    BitBtn47 = button(QStringLiteral("BitBtn47"), QStringLiteral("Bild Neu"));
-    BitBtn6 = button(QStringLiteral("BitBtn6"), QStringLiteral("löschen"));
-    BitBtn7 = button(QStringLiteral("BitBtn7"), QStringLiteral("Speichern"));
-    vergroessernUBClick = button(QStringLiteral("vergroessernUBClick"), QStringLiteral("Bearbeiten"));
+    BitBtn47 = ui::MakeButton(QStringLiteral("BitBtn47"), QStringLiteral("Bild Neu"));
+    BitBtn6 = ui::MakeButton(QStringLiteral("BitBtn6"), QStringLiteral("löschen"));
+    BitBtn7 = ui::MakeButton(QStringLiteral("BitBtn7"), QStringLiteral("Speichern"));
+    vergroessernUBClick = ui::MakeButton(QStringLiteral("vergroessernUBClick"), QStringLiteral("Bearbeiten"));
     CB_PicSort = new QCheckBox(QStringLiteral("Sortierung nach Abbildungsnummer"));
     CB_PicSort->setObjectName(QStringLiteral("CB_PicSort"));
     CB_AuswahlBildbeschreibung = choiceList(QStringLiteral("CB_AuswahlBildbeschreibung"));
@@ -107,10 +101,10 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
 
     Reparaturbilder = new QWidget;
     Reparaturbilder->setObjectName(QStringLiteral("Reparaturbilder"));
-    AddPicRB = button(QStringLiteral("AddPicRB"), QStringLiteral("Bild Neu"));
-    BitBtn18 = button(QStringLiteral("BitBtn18"), QStringLiteral("löschen"));
-    BBtn_SaveRepBilder = button(QStringLiteral("BBtn_SaveRepBilder"), QStringLiteral("Speichern"));
-    vergroessernRepB = button(QStringLiteral("vergroessernRepB"), QStringLiteral("bearbeiten"));
+    AddPicRB = ui::MakeButton(QStringLiteral("AddPicRB"), QStringLiteral("Bild Neu"));
+    BitBtn18 = ui::MakeButton(QStringLiteral("BitBtn18"), QStringLiteral("löschen"));
+    BBtn_SaveRepBilder = ui::MakeButton(QStringLiteral("BBtn_SaveRepBilder"), QStringLiteral("Speichern"));
+    vergroessernRepB = ui::MakeButton(QStringLiteral("vergroessernRepB"), QStringLiteral("bearbeiten"));
     CB_AuswahlBildbeschreibungRepBest = choiceList(QStringLiteral("CB_AuswahlBildbeschreibungRepBest"));
     ScrollBox2 = scrollBox(QStringLiteral("ScrollBox2"));
     auto* repairLayout = new QVBoxLayout(Reparaturbilder);

@@ -1,4 +1,5 @@
 #include "casefile/workshoppage.h"
+#include "casefile/reportselection.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -47,7 +48,8 @@ protected:
         page = new WorkshopPage(session, dialogs, &email, &host);
         page->registerHooks(hooks);
         layout->addWidget(page);
-        panel = new QuickSearchPanel(session, dialogs, &host);
+        panel = new QuickSearchPanel(
+            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())
