@@ -29,10 +29,12 @@ inline const QString kMarkerAppendedText =
 inline constexpr double kArchiveRowHeight = 500;
 inline constexpr double kArchiveColumnWidth = 580;
 
-// One picture to be placed: its bytes and the name messages use.
+// One picture to be placed: its bytes, the name messages use, and the
+// caption that goes under it (photos only).
 struct PlacedPicture {
     QByteArray bytes;
     QString name;
+    QString caption;
 };
 
 // Drops the pictures that cannot be placed (empty, or neither a readable JPEG

@@ -35,9 +35,8 @@ std::optional<docx::Table> markerTable(docx::Document& document, const QString& 
 void fillPhotos(Session& session, docx::Table& table)
 {
     QVector<PlacedPicture> pictures;
-    QStringList captions;
     for (photos::PhotoRow& photo : photos::LoadPhotoSet(session, photos::PhotoKind::Accident, true).rows)
-        pictures.append({std::move(photo.bytes), photo.caption.isEmpty() ? photo.sourcePath : photo.caption});
+        pictures.append({std::move(photo.bytes), photo.sourcePath, photo.caption});
     // Picture and caption come from the same photo, also when one is skipped.
     pictures = PlaceablePictures(session, std::move(pictures), kPhotoMarker);
     GrowWordTable(table, 1 + 2 * int(pictures.size()));
@@ -46,7 +45,7 @@ void fillPhotos(Session& session, docx::Table& table)
         docx::Cell cell = table.cell(row, 1);
         cell.clear();
         cell.addPicture(picture.bytes, picture.name);
-        table.cell(row + 1, 1).setText(picture.name);
+        table.cell(row + 1, 1).setText(picture.caption);
         row += 2;
     }
 }
@@ -94,25 +93,24 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
     casefile::PostCurrentCaseAndCustomer(session);
     bool copied = false;
     const QString path = ChooseAutoTemplate(session, templateLabel, CurrentTemplateChoice(session), &copied);
-    // The appraiser entries go in before the copy, so that the document shows them.
-    SV_UpdatePrintDB(session);
-    CopyMergeRowToPrintDb(session);
-    if (path.isEmpty())
-        return kDocumentNotMade;
-
     // Nothing reaches the file before the document is complete; a copy made
     // here goes again when a step fails, so a later try starts afresh.
     const auto discard = [&] {
         if (copied)
             QFile::remove(path);
     };
-    std::optional<docx::Document> document = OpenMergeDocument(session, path);
-    if (!document) {
-        discard();
-        return kDocumentNotMade;
-    }
     QString failure;
     try {
+        // The appraiser entries go in before the copy, so that the document shows them.
+        SV_UpdatePrintDB(session);
+        CopyMergeRowToPrintDb(session);
+        if (path.isEmpty())
+            return kDocumentNotMade;
+        std::optional<docx::Document> document = OpenMergeDocument(session, path);
+        if (!document) {
+            discard();
+            return kDocumentNotMade;
+        }
         InsertLogoIntoHeader(session, *document);
         FillTextBlockMarkers(session, *document);
         FillLetterTables(session, *document, statement);
@@ -125,8 +123,8 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
     }
     if (!failure.isEmpty()) {
         discard();
-        session.dialogs().message(QStringLiteral("Das Dokument ") + path + QStringLiteral(" wurde nicht erstellt: ")
-                                      + failure,
+        session.dialogs().message(QStringLiteral("Das Dokument ") + (path.isEmpty() ? QString() : path + u' ')
+                                      + QStringLiteral("wurde nicht erstellt: ") + failure,
                                   templateLabel);
         return kDocumentNotMade;
     }

@@ -678,6 +678,15 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
     for (int i = 0; i < items.size(); ++i)
         EXPECT_TRUE(items[i].startsWith(QString::number(i) + u'=')) << items[i].toStdString();
     EXPECT_EQ(templates->currentIndex(), 0);
+    // The documents' builder: the template choice beside it, the footer page in the Word configuration.
+    EXPECT_NE(window->page(QStringLiteral("TBS_Kundenliste"))->findChild<QCheckBox*>(QStringLiteral("CB_Auto_Vorlage")),
+              nullptr);
+    auto* wordPages = window->page(QStringLiteral("TBS_Word"))->findChild<QTabWidget*>(QStringLiteral("PC_WinConf"));
+    ASSERT_NE(wordPages, nullptr);
+    EXPECT_EQ(wordPages->tabText(wordPages->count() - 1), QStringLiteral("Fusszeilen"));
+    auto* companyValues = window->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(companyValues, nullptr);
+    EXPECT_GT(companyValues->count(), 0);
     EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
     // The text-block page stands in the text pages, its field list filled.
     QWidget* textBlocks = window->page(QStringLiteral("TBS_TextBlock"));
