@@ -3,6 +3,7 @@
 #include "casefile/customerlistpage.h"
 #include "casefile/insurancepage.h"
 #include "casefile/partiespage.h"
+#include "casefile/reportentrypage.h"
 #include "casefile/statuspage.h"
 #include "casefile/vehiclepage.h"
 #include "casefile/workshoppage.h"
@@ -46,11 +47,23 @@ void buildPartyPages(ui::PageHost& host, ui::PageHooks& hooks)
     host.onPageShown(QStringLiteral("TBS_Kunde"), [client] { client->TBS_KundeShow(); });
 }
 
+// The data-entry pages: "Kunde", "Versicherungsnehmer", "Unfalldaten",
+// "Kalkulation" and the vehicle data above "Zustand"/"Beurteilung".
+void buildEntryPages(ui::PageHost& host, ui::PageHooks& hooks)
+{
+    for (const EntryPage& description : ReportEntryPages()) {
+        auto* page = new ReportEntryPage(host.session(), host.dialogs(), description);
+        page->registerHooks(hooks);
+        host.page(description.page)->layout()->addWidget(page);
+    }
+}
+
 }  // namespace
 
 void BuildCaseFilePages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     buildCustomerList(host, hooks);
+    buildEntryPages(host, hooks);
 
     host.page(QStringLiteral("TBS_Fahrzeugdaten"))->layout()->addWidget(new VehiclePage(host.session(), host.dialogs()));
     auto* workshops = new WorkshopPage(host.session(), host.dialogs(), host.page(QStringLiteral("Email")));
