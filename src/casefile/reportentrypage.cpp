@@ -63,7 +63,7 @@ ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, c
     : QWidget(parent)
 {
     setObjectName(description.page + QStringLiteral("_Felder"));
-    auto* content = new QWidget;
+    auto* content = m_content = new QWidget;
     auto* groups = new QHBoxLayout(content);
     for (const EntryGroup& g : description.groups) {
         db::Table& table = session.table(g.table);
@@ -105,6 +105,11 @@ void ReportEntryPage::refresh()
 {
     for (ui::FieldBinding* b : m_bindings)
         b->refresh();
+}
+
+QSize ReportEntryPage::sizeHint() const
+{
+    return m_content->sizeHint();
 }
 
 QWidget* ReportEntryPage::editor(const QString& table, const QString& column) const

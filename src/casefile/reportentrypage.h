@@ -40,7 +40,11 @@ public:
     // The editor of `column` of `table`; null when the page has none.
     QWidget* editor(const QString& table, const QString& column) const;
 
+    // All fields without scrolling, where the window has the room.
+    QSize sizeHint() const override;
+
 private:
+    QWidget* m_content = nullptr;
     QVector<ui::FieldBinding*> m_bindings;
 };
 
