@@ -1,14 +1,18 @@
 #include "casefile/reportentrypage.h"
 
+#include "casefile/casefilepages.h"
 #include "casefile/customers.h"
 #include "casefile/insurancepage.h"
 #include "casefile/partiespage.h"
+#include "casefile/vehiclepage.h"
 #include "casefile/reportrecord.h"
 #include "core/mergetable.h"
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/pagehooks.h"
+#include "platform/ui/tabpages.h"
+#include "support/recordingdesktop.h"
 #include "support/sessionfixture.h"
 
 #include <QApplication>
@@ -17,7 +21,9 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -77,6 +83,45 @@ void type(QLineEdit* edit, const QString& text)
     keyIn(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
+
+// The main window's tab pages the case file builds on, each with a layout.
+class TabHost : public zav::ui::PageHost {
+public:
+    TabHost(zav::core::Session& session, zav::ui::Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+    {
+        auto* main = new QTabWidget;
+        (new QVBoxLayout(&m_window))->addWidget(main);
+        auto* reportTabs = new QTabWidget;
+        for (const char* name : {"TBS_Kundenliste", "TBS_Gutachten", "TBS_Werkstatt", "HelpPage"})
+            main->addTab(makePage(name), QString::fromLatin1(name));
+        page("TBS_Gutachten")->layout()->addWidget(reportTabs);
+        for (const char* name : {"TBS_Kunde", "TBS_Auftraggeber", "TBS_Versicherungsnehmer", "TBS_Versicherung",
+                                 "TBS_Unfalldaten", "TBS_Kalkulation", "TBS_Fahrzeugdaten", "TBS_Regulierungsverlauf",
+                                 "TBS_Rechtsanwalt", "TBS_Vermittler", "Email"})
+            reportTabs->addTab(makePage(name), QString::fromLatin1(name));
+    }
+
+    zav::core::Session& session() const override { return m_session; }
+    zav::ui::Dialogs& dialogs() const override { return m_dialogs; }
+    zav::shell::Desktop& desktop() const override { return m_desktop; }
+    QWidget* page(const QString& name) const override { return zav::ui::findTabPage(&m_window, name); }
+    QWidget* window() const override { return &m_window; }
+    QPushButton* waitNotice() const override { return nullptr; }
+
+private:
+    static QWidget* makePage(const char* name)
+    {
+        auto* w = new QWidget;
+        w->setObjectName(QString::fromLatin1(name));
+        new QVBoxLayout(w);
+        return w;
+    }
+
+    zav::core::Session& m_session;
+    zav::ui::Dialogs& m_dialogs;
+    mutable zav::test::RecordingDesktop m_desktop;
+    mutable QWidget m_window;
+};
 
 class ReportEntryPagesTest : public zav::test::SessionFixture {
 protected:
@@ -228,6 +273,28 @@ TEST_F(ReportEntryPagesTest, PostingTheCaseTakesWhatIsStillBeingTyped)
     PostCurrentCaseAndCustomer(session);
     EXPECT_EQ(customer("Ort_AST"), "Bonn");
     EXPECT_EQ(report("Unfallort"), "A3, km 12");
+}
+
+// The builder puts each entry page on its tab; the vehicle's figures share
+// theirs with the condition and assessment texts.
+TEST_F(ReportEntryPagesTest, TheBuilderPutsEachEntryPageOnItsTab)
+{
+    window.reset();
+    TabHost host(session, dialogs);
+    zav::ui::PageHooks builtHooks;
+    BuildCaseFilePages(host, builtHooks);
+    for (const EntryPage& description : ReportEntryPages()) {
+        const QList<ReportEntryPage*> found = host.page(description.page)->findChildren<ReportEntryPage*>();
+        ASSERT_EQ(found.size(), 1) << description.page.toStdString();
+        const EntryField& first = description.groups.first().fields.first();
+        EXPECT_NE(found.first()->editor(description.groups.first().table, first.column), nullptr)
+            << description.page.toStdString();
+    }
+    auto* splitter = host.page("TBS_Fahrzeugdaten")->findChild<QSplitter*>("SPL_Fahrzeugdaten");
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_TRUE(qobject_cast<ReportEntryPage*>(splitter->widget(0)));
+    EXPECT_TRUE(qobject_cast<VehiclePage*>(splitter->widget(1)));
 }
 
 // The order date on "Auftraggeber" is a date field like the others.
