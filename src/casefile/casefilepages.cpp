@@ -3,14 +3,17 @@
 #include "casefile/customerlistpage.h"
 #include "casefile/insurancepage.h"
 #include "casefile/partiespage.h"
+#include "casefile/reportentrypage.h"
 #include "casefile/statuspage.h"
 #include "casefile/vehiclepage.h"
 #include "casefile/workshoppage.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QLayout>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace zav::casefile {
@@ -46,13 +49,35 @@ void buildPartyPages(ui::PageHost& host, ui::PageHooks& hooks)
     host.onPageShown(QStringLiteral("TBS_Kunde"), [client] { client->TBS_KundeShow(); });
 }
 
+// The data-entry pages: "Kunde", "Versicherungsnehmer", "Unfalldaten",
+// "Kalkulation", and the vehicle's figures above its condition and assessment
+// texts ("Zustand"/"Beurteilung"), the border between them movable.
+void buildEntryPages(ui::PageHost& host, ui::PageHooks& hooks)
+{
+    const QString vehicle = QStringLiteral("TBS_Fahrzeugdaten");
+    for (const EntryPage& description : ReportEntryPages()) {
+        auto* page = new ReportEntryPage(host.session(), host.dialogs(), description);
+        page->registerHooks(hooks);
+        if (description.page != vehicle) {
+            host.page(description.page)->layout()->addWidget(page);
+            continue;
+        }
+        auto* splitter = ui::MakeNamed<QSplitter>(QStringLiteral("SPL_Fahrzeugdaten"), Qt::Vertical);
+        splitter->addWidget(page);
+        splitter->addWidget(new VehiclePage(host.session(), host.dialogs()));
+        splitter->setChildrenCollapsible(false);
+        splitter->setStretchFactor(1, 1);
+        host.page(vehicle)->layout()->addWidget(splitter);
+    }
+}
+
 }  // namespace
 
 void BuildCaseFilePages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     buildCustomerList(host, hooks);
+    buildEntryPages(host, hooks);
 
-    host.page(QStringLiteral("TBS_Fahrzeugdaten"))->layout()->addWidget(new VehiclePage(host.session(), host.dialogs()));
     auto* workshops = new WorkshopPage(host.session(), host.dialogs(), host.page(QStringLiteral("Email")));
     workshops->registerHooks(hooks);
     host.page(QStringLiteral("TBS_Werkstatt"))->layout()->addWidget(workshops);

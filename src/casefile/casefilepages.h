@@ -1,8 +1,9 @@
 #pragma once
 
 // The page builder of customers and reports: the customer list (with the
-// status combo on the report tab), the report's pages "Auftraggeber",
-// "Rechtsanwalt", "Vermittler", "Versicherung", "Zustand"/"Beurteilung",
+// status combo on the report tab), the report's pages "Kunde", "Auftraggeber",
+// "Versicherungsnehmer", "Unfalldaten", the figures of "Kalkulation" and
+// "Fahrzeugdaten", "Rechtsanwalt", "Vermittler", "Versicherung", "Zustand"/"Beurteilung",
 // "Status", the tab "Werkstatt" and "Verlauf".
 
 #include "platform/ui/pagehost.h"

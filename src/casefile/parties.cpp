@@ -1,5 +1,6 @@
 #include "casefile/parties.h"
 
+#include "casefile/reportentry.h"
 #include "casefile/reportrecord.h"
 #include "core/bookingcodes.h"
 #include "core/money.h"
@@ -291,9 +292,7 @@ bool BookBrokerPayment(core::Session& session)
         return false;
     QDate date = QDate::fromString(dateText->trimmed(), QStringLiteral("d.M.yyyy"));
     if (!date.isValid()) {
-        dialogs.message(QStringLiteral("Das Datum \"") + *dateText
-                            + QStringLiteral("\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein."),
-                        caption);
+        dialogs.message(BadDateText(*dateText), caption);
         return false;
     }
     const std::optional<QString> purpose = dialogs.input(

@@ -2,6 +2,7 @@
 
 #include "platform/ui/pagehooks.h"
 #include "casefile/parties.h"
+#include "casefile/reportentrypage.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
 #include "core/session.h"
@@ -121,6 +122,9 @@ ClientPage::ClientPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     auto* columns = new QHBoxLayout;
     columns->addLayout(boundForm(reports, dialogs, kClientEdits, this));
     columns->addLayout(boundForm(reports, dialogs, kClaimantEdits, this));
+    // The order date takes German dates only, as every date field of the report tab.
+    SetEntryFormat(*findChild<QLineEdit*>(QStringLiteral("DBEdit_Auftrag_vom"))->findChild<ui::FieldBinding*>(),
+                   EntryKind::Date);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CheckBox1);
     layout->addLayout(columns);

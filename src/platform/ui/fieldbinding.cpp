@@ -117,6 +117,14 @@ void FieldBinding::setHiddenWhen(std::function<bool()> hidden)
     refresh();
 }
 
+void FieldBinding::setTextFormat(TextFormat format)
+{
+    if (!qobject_cast<QLineEdit*>(m_editor))
+        throw std::invalid_argument("FieldBinding: ein Textformat gilt nur für ein Eingabefeld: " + m_field.toStdString());
+    m_format = std::move(format);
+    refresh();
+}
+
 void FieldBinding::commit()
 {
     if (!m_dirty || !m_table || !m_table->isOpen())
@@ -125,13 +133,24 @@ void FieldBinding::commit()
         refresh();
         return;
     }
+    // Not dirty before the message: leaving the edit for the message box
+    // must not refuse the same text twice.
     m_dirty = false;
+    std::optional<QVariant> typed;
+    if (m_format.read) {
+        QString refusal;
+        typed = m_format.read(editorValue().toString(), refusal);
+        if (!typed) {
+            m_dialogs.message(refusal, m_format.caption, Buttons::Ok, Icon::Warning);
+            return;
+        }
+    }
     db::Table& table = *m_table;
     bool started = false;
     const bool ok = guard(m_dialogs, [&] {
         if (table.recNo() < 0 && table.state() == db::Table::State::Browse)
             return;  // nothing to write into
-        const QVariant value = editorValue();
+        const QVariant value = typed ? *typed : editorValue();
         if (table.state() == db::Table::State::Browse) {
             table.edit();
             started = true;
@@ -171,8 +190,9 @@ void FieldBinding::showValue(const QVariant& value)
     m_showing = true;
     // Texts are only replaced when they differ, so the cursor stays where the user left it.
     if (auto* e = qobject_cast<QLineEdit*>(m_editor)) {
-        if (e->text() != fieldText(value)) {
-            e->setText(fieldText(value));
+        const QString text = m_format.show ? m_format.show(value) : fieldText(value);
+        if (e->text() != text) {
+            e->setText(text);
             e->setCursorPosition(0);
         }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(m_editor)) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -33,6 +34,17 @@ QString fieldText(const QVariant& value);
 class FieldBinding : public QObject {
     Q_OBJECT
 public:
+    // How a line edit shows its field and reads what was typed, for fields
+    // whose text has a form of its own (dates, amounts). `read` gives the value
+    // to store, or nothing and sets `refusal`: the binding then shows the
+    // refusal through the dialogs (caption `caption`), writes nothing and
+    // leaves the typed text in the edit for correction.
+    struct TextFormat {
+        std::function<QString(const QVariant& stored)> show;
+        std::function<std::optional<QVariant>(const QString& typed, QString& refusal)> read;
+        QString caption;
+    };
+
     FieldBinding(db::Table& table, const QString& field, QWidget* editor, Dialogs& dialogs);
 
     QString fieldName() const { return m_field; }
@@ -44,6 +56,9 @@ public:
     // While `hidden` says so for the current row, the editor shows nothing
     // and is disabled, and nothing is written (a row no one may see).
     void setHiddenWhen(std::function<bool()> hidden);
+
+    // Only for a QLineEdit; shows the current value in the new form.
+    void setTextFormat(TextFormat format);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +76,7 @@ private:
     bool m_showing = false;  // the binding itself is changing the editor
     bool m_dirty = false;    // the user changed the editor since it was shown
     std::function<bool()> m_hidden;
+    TextFormat m_format;
 };
 
 }  // namespace zav::ui

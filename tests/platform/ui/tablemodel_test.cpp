@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 using zav::db::Database;
 using zav::db::Filter;
@@ -371,6 +373,48 @@ TEST_F(TableModelTest, AValueTheFieldCannotTakeIsRefusedAndTheStoredOneShown)
     dialogs.verify();
     EXPECT_EQ(t.state(), Table::State::Browse);
     EXPECT_EQ(edit.text(), "");
+}
+
+// A text form of the binding's own: what it refuses is told once, nothing is
+// written, and the edit keeps the text; what it accepts goes in as read.
+TEST_F(TableModelTest, ATextFormRefusesABadTextAndKeepsItForCorrection)
+{
+    addReports(1);
+    Table t(db, "gafelder1");
+    t.open();
+    QLineEdit edit;
+    auto* binding = new FieldBinding(t, "Aktenzeichen", &edit, dialogs);
+    binding->setTextFormat({
+        [](const QVariant& stored) { return QStringLiteral("<%1>").arg(stored.toString()); },
+        [](const QString& typed, QString& refusal) -> std::optional<QVariant> {
+            if (typed.startsWith(u'K'))
+                return QVariant(typed.toLower());
+            refusal = QStringLiteral("Nur mit K.");
+            return std::nullopt;
+        },
+        QStringLiteral("Eingabe"),
+    });
+    EXPECT_EQ(edit.text(), "<AZ 1>");
+
+    dialogs.expectMessage("Nur mit K.", "Eingabe", zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::Warning);
+    edit.selectAll();
+    QTest::keyClicks(&edit, "X-1");
+    emit edit.editingFinished();
+    emit edit.editingFinished();  // leaving once more: no second message
+    dialogs.verify();
+    EXPECT_EQ(edit.text(), "X-1");
+    EXPECT_EQ(sqlValue("SELECT Aktenzeichen FROM gafelder1").toString(), "AZ 1");
+    EXPECT_EQ(t.state(), Table::State::Browse);
+
+    edit.selectAll();
+    QTest::keyClicks(&edit, "K-2");
+    emit edit.editingFinished();
+    EXPECT_EQ(sqlValue("SELECT Aktenzeichen FROM gafelder1").toString(), "k-2");
+    EXPECT_EQ(edit.text(), "<k-2>");
+
+    QCheckBox box;
+    auto* boxBinding = new FieldBinding(t, "Totalschaden", &box, dialogs);
+    EXPECT_THROW(boxBinding->setTextFormat({}), std::invalid_argument);
 }
 
 }  // namespace
