@@ -9,7 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
+
+#include <sqlite3.h>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -257,4 +262,74 @@ TEST(Database, BoundValuesTakeTheStoredFormOfTheirKind)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), c.literal) << c.value.toString().toStdString();
     }
+}
+
+namespace {
+
+// Another workstation: a connection of its own on another thread that holds
+// the write lock of ga.mdb for `holdMs`.
+class OtherWorkstation {
+public:
+    OtherWorkstation(const QString& file, int holdMs)
+    {
+        std::promise<void> locked;
+        std::future<void> isLocked = locked.get_future();
+        m_thread = std::thread([file, holdMs, locked = std::move(locked)]() mutable {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        isLocked.wait();
+    }
+    ~OtherWorkstation() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// While another workstation writes, a write waits (telling so once it takes
+// longer than a moment); when the wait runs out, it fails in German with
+// nothing of its transaction stored.
+TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    QStringList notices;
+    db.setBusyNotice([&](bool waiting) { notices << (waiting ? QStringLiteral("wait") : QStringLiteral("over")); });
+    {
+        OtherWorkstation other(base.mainDb(), 800);
+        zav::db::Transaction t(db, {}, zav::db::Transaction::Lock::Immediate);
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        t.commit();
+    }
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("wait"), QStringLiteral("over")}));
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+
+    notices.clear();
+    db.setBusyWaitMs(500);
+    {
+        OtherWorkstation other(base.mainDb(), 2000);
+        try {
+            zav::db::Transaction t(db);
+            db.exec(QStringLiteral("UPDATE gafelder1 SET KundenNr = 7"));  // reads first, then waits to write
+            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000002')"));
+            t.commit();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), Database::busyText());
+            EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben. "
+                                                  "Der Vorgang wurde abgebrochen, nichts davon wurde gespeichert. Bitte "
+                                                  "versuchen Sie es gleich noch einmal."));
+        }
+    }
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("wait"), QStringLiteral("over")}));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 7")), 0);
 }
