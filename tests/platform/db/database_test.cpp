@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "support/otherworkstation.h"
 #include "support/tempbase.h"
 
 #include <QDate>
@@ -9,12 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
-#include <thread>
-
-#include <sqlite3.h>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -264,34 +260,6 @@ TEST(Database, BoundValuesTakeTheStoredFormOfTheirKind)
     }
 }
 
-namespace {
-
-// Another workstation: a connection of its own on another thread that holds
-// the write lock of ga.mdb for `holdMs`.
-class OtherWorkstation {
-public:
-    OtherWorkstation(const QString& file, int holdMs)
-    {
-        std::promise<void> locked;
-        std::future<void> isLocked = locked.get_future();
-        m_thread = std::thread([file, holdMs, locked = std::move(locked)]() mutable {
-            sqlite3* db = nullptr;
-            sqlite3_open(file.toUtf8().constData(), &db);
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            locked.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        });
-        isLocked.wait();
-    }
-    ~OtherWorkstation() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
-
-}  // namespace
 
 // While another workstation writes, a write waits (telling so once it takes
 // longer than a moment); when the wait runs out, it fails in German with
@@ -303,7 +271,7 @@ TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
     QStringList notices;
     db.setBusyNotice([&](bool waiting) { notices << (waiting ? QStringLiteral("wait") : QStringLiteral("over")); });
     {
-        OtherWorkstation other(base.mainDb(), 800);
+        zav::test::OtherWorkstation other(base.mainDb(), 800);
         zav::db::Transaction t(db, {}, zav::db::Transaction::Lock::Immediate);
         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
         t.commit();
@@ -314,7 +282,7 @@ TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
     notices.clear();
     db.setBusyWaitMs(500);
     {
-        OtherWorkstation other(base.mainDb(), 2000);
+        zav::test::OtherWorkstation other(base.mainDb(), 2000);
         try {
             zav::db::Transaction t(db);
             db.exec(QStringLiteral("UPDATE gafelder1 SET KundenNr = 7"));  // reads first, then waits to write
