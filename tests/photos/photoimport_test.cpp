@@ -177,6 +177,53 @@ TEST_F(PhotoImportTest, ADamagedFileStopsTheImportAndTheOnesBeforeStay)
     EXPECT_EQ(rows(0, QStringLiteral("tblBilderBLOB2ktmp")).size(), 1);
 }
 
+// What a camera, phone or scanner hands over: picture data damaged in the
+// middle is refused and nothing of it stored; padding and a missing end
+// marker are imported; forms the library cannot decode say which.
+TEST_F(PhotoImportTest, FilesAreJudgedByTheirPixels)
+{
+    series(0, {0});
+    setWidthForWord(320);
+    const QByteArray good = zav::jpeg::encode(withNoise(quarters(640, 480), 12, 1));
+    QByteArray damaged = good;
+    for (qsizetype i = good.size() / 2 - 1000; i < good.size() / 2 + 1000; ++i)
+        damaged[i] = char((i * 7919) & 0xFF);
+    const qsizetype quant = good.indexOf(QByteArray("\xFF\xDB", 2));
+    const qsizetype frame = good.indexOf(QByteArray("\xFF\xC0", 2));
+    QByteArray twelveBit = good;
+    twelveBit[frame + 4] = 12;
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString error;  // empty: imported; else how the message after the file's name begins
+    } cases[] = {
+        {"damaged.jpg", damaged, QStringLiteral("Das JPEG-Bild ist beschädigt (Corrupt JPEG data: ")},
+        {"padded.jpg", good.left(quant) + QByteArray("\0\0", 2) + good.mid(quant), QString()},
+        {"noend.jpg", good.left(good.size() - 2), QString()},
+        {"12bit.jpg", twelveBit,
+         QStringLiteral("Das JPEG-Bild ist mit 12 Bit je Farbwert gespeichert; das wird nicht unterstützt.")},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QString::fromLatin1(c.name), c.bytes);
+        try {
+            ImportPhotoFiles(session, PhotoKind::Accident, QStringLiteral("GA000001"), {file});
+            EXPECT_TRUE(c.error.isEmpty());
+            ++stored;
+            expectCorners(zav::jpeg::decode(blobOf(QStringLiteral("tblBilderBLOB2ktmp"), file)),
+                          uprightCorners(1));
+        } catch (const zav::jpeg::JpegError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden: ").arg(file)
+                                               + c.error))
+                << e.what();
+            EXPECT_FALSE(c.error.isEmpty());
+        }
+        EXPECT_EQ(mainRows(QStringLiteral("tblBilderUC")).size(), stored);
+        EXPECT_EQ(rows(0, QStringLiteral("tblBilderBLOB2ktmp")).size(), stored);
+    }
+}
+
 // Phones record "turned" in a tag; Word and LibreOffice show the stored
 // frame. Every Word copy is upright in its pixels, scaled or not.
 TEST_F(PhotoImportTest, EveryWordCopyIsUprightInItsPixels)

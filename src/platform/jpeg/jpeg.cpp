@@ -297,9 +297,10 @@ JpegError tooLarge(QSize size)
         QStringLiteral("Das JPEG-Bild ist zu groß (%1 × %2 Pixel).").arg(size.width()).arg(size.height()));
 }
 
-JpegError unsupported(const QString& what)
+// `form` completes "Das JPEG-Bild ist ...".
+JpegError unsupported(const QString& form)
 {
-    return JpegError(QStringLiteral("Das JPEG-Bild kann nicht gelesen werden: %1 wird nicht unterstützt.").arg(what));
+    return JpegError(QStringLiteral("Das JPEG-Bild ist %1; das wird nicht unterstützt.").arg(form));
 }
 
 // Every failure of libjpeg in German, by its kind: not a JPEG, incomplete,
@@ -318,30 +319,30 @@ JpegError decodeError(const ErrorManager& err, QSize size)
         return err.sawEof ? JpegError(QStringLiteral("Das JPEG-Bild ist unvollständig."))
                           : JpegError(QStringLiteral("Das JPEG-Bild ist beschädigt (%1).").arg(QString::fromLatin1(err.text)));
     case JERR_BAD_PRECISION:
-        return unsupported(QStringLiteral("eine Farbtiefe von %1 Bit").arg(err.pub.msg_parm.i[0]));
+        return unsupported(QStringLiteral("mit %1 Bit je Farbwert gespeichert").arg(err.pub.msg_parm.i[0]));
     case JERR_ARITH_NOTIMPL:
     case JERR_NOT_COMPILED:
-        return unsupported(QStringLiteral("die arithmetische Kodierung"));
+        return unsupported(QStringLiteral("arithmetisch kodiert"));
     case JERR_SOF_UNSUPPORTED:
         switch (err.pub.msg_parm.i[0]) {
         case 0xC3:
         case 0xC7:
         case 0xCB:
         case 0xCF:
-            return unsupported(QStringLiteral("die verlustfreie Kompression"));
+            return unsupported(QStringLiteral("verlustfrei komprimiert (Lossless-JPEG)"));
         case 0xC5:
         case 0xC6:
         case 0xCD:
         case 0xCE:
-            return unsupported(QStringLiteral("die hierarchische Kompression"));
+            return unsupported(QStringLiteral("hierarchisch komprimiert"));
         default:
-            return unsupported(QStringLiteral("das Kompressionsverfahren 0x%1").arg(err.pub.msg_parm.i[0], 2, 16));
+            return unsupported(QStringLiteral("mit dem Verfahren 0x%1 komprimiert").arg(err.pub.msg_parm.i[0], 2, 16));
         }
     case JERR_CONVERSION_NOTIMPL:
     case JERR_CCIR601_NOTIMPL:
     case JERR_FRACT_SAMPLE_NOTIMPL:
     case JERR_COMPONENT_COUNT:
-        return unsupported(QStringLiteral("dieser Farbaufbau"));
+        return unsupported(QStringLiteral("in einem besonderen Farbaufbau gespeichert"));
     case JERR_IMAGE_TOO_BIG:
     case JERR_WIDTH_OVERFLOW:
         return size.isValid() ? tooLarge(size) : JpegError(QStringLiteral("Das JPEG-Bild ist zu groß."));

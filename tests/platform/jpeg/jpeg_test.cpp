@@ -310,12 +310,11 @@ TEST(JpegTest, FormsTheLibraryCannotDecodeHaveTheirOwnMessages)
         QString message;
     } cases[] = {
         {"12 bit", twelveBit,
-         QStringLiteral("Das JPEG-Bild kann nicht gelesen werden: eine Farbtiefe von 12 Bit wird nicht unterstützt.")},
+         QStringLiteral("Das JPEG-Bild ist mit 12 Bit je Farbwert gespeichert; das wird nicht unterstützt.")},
         {"lossless", lossless,
-         QStringLiteral("Das JPEG-Bild kann nicht gelesen werden: die verlustfreie Kompression wird nicht unterstützt.")},
+         QStringLiteral("Das JPEG-Bild ist verlustfrei komprimiert (Lossless-JPEG); das wird nicht unterstützt.")},
         {"hierarchical", hierarchical,
-         QStringLiteral("Das JPEG-Bild kann nicht gelesen werden: die hierarchische Kompression wird nicht "
-                        "unterstützt.")},
+         QStringLiteral("Das JPEG-Bild ist hierarchisch komprimiert; das wird nicht unterstützt.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,9 +338,7 @@ TEST(JpegTest, FormsTheLibraryCannotDecodeHaveTheirOwnMessages)
         decode(arithmetic);
         ADD_FAILURE() << "no error";
     } catch (const JpegError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Das JPEG-Bild kann nicht gelesen werden: die arithmetische Kodierung wird nicht "
-                                 "unterstützt."));
+        EXPECT_EQ(e.message(), QStringLiteral("Das JPEG-Bild ist arithmetisch kodiert; das wird nicht unterstützt."));
     }
 #endif
 }
