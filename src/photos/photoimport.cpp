@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <future>
 
@@ -244,6 +245,12 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
         }
     };
 
+    // True when the next photo is prepared within `ms` milliseconds.
+    auto ready = [&](qint64 ms) {
+        launch();
+        return pending.front().result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    };
+
     const auto finish = [&] {
         for (Pending& f : pending)
             if (f.result.valid())
@@ -257,23 +264,15 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
     try {
         qsizetype i = 0;
         while (i < todo.size()) {
-            // A group holds the write lock: it ends after the photo that would
-            // take it past the time limit, or at the most photos.
+            // A group holds the write lock, so it begins with a photo ready and
+            // takes the next ones only while they come in time: it ends when
+            // the next would take it past the time limit, or at the most photos.
+            Prepared p = take();
             Group group(session, newest, kind);
             QElapsedTimer clock;
             clock.start();
-            qint64 lastStep = 0;
-            for (int inGroup = 0; i < todo.size() && inGroup < groups.maxPhotos; ++inGroup, ++i) {
-                if (inGroup > 0 && clock.elapsed() + lastStep > groups.maxMillis)
-                    break;
+            for (int inGroup = 0;; ++inGroup) {
                 const qint64 stepStart = clock.elapsed();
-                Prepared p;
-                try {
-                    p = take();
-                } catch (const JpegError&) {
-                    group.commit();  // the photos before the damaged one stay
-                    throw;
-                }
                 const QString& path = todo.at(i);
                 if (skipDuplicates && group.stored(PhotoIdentity{key, path, std::nullopt})) {
                     result.skipped << path;
@@ -281,9 +280,18 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
                     group.store(key, path, p);
                     ++result.imported;
                 }
+                ++i;
                 if (progress)
-                    progress(int((i + 1) * 100 / todo.size()));
-                lastStep = clock.elapsed() - stepStart;
+                    progress(int(i * 100 / todo.size()));
+                const qint64 left = groups.maxMillis - clock.elapsed() - (clock.elapsed() - stepStart);
+                if (i == todo.size() || inGroup + 1 >= groups.maxPhotos || left <= 0 || !ready(left))
+                    break;
+                try {
+                    p = take();
+                } catch (const JpegError&) {
+                    group.commit();  // the photos before the damaged one stay
+                    throw;
+                }
             }
             group.commit();
         }
