@@ -2,6 +2,7 @@
 #include "photos/picturedb.h"
 #include "photoseries.h"
 #include "support/jpegfixtures.h"
+#include "support/libjpegwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
+#include <cstring>
 
 using namespace zav::photos;
 using zav::db::DbError;
@@ -50,37 +49,16 @@ protected:
 // making it needs no picture of its size in memory.
 QByteArray progressiveJpeg(int width, int height)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(std::size_t(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        const unsigned y = c.next_scanline;
+    zav::test::LibjpegOptions options;
+    options.quality = 85;
+    options.progressive = true;
+    return zav::test::libjpegWrite(width, height, options, [&](int y, unsigned char* row) {
         for (int x = 0; x < width; ++x) {
             row[std::size_t(x) * 3] = uchar(x * 255 / width);
-            row[std::size_t(x) * 3 + 1] = uchar(y * 255 / unsigned(height));
+            row[std::size_t(x) * 3 + 1] = uchar(y * 255 / height);
             row[std::size_t(x) * 3 + 2] = uchar(((x / 64) ^ (y / 64)) & 1 ? 200 : 40);
         }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    });
 }
 
 // A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").

@@ -1,5 +1,6 @@
 #include "platform/jpeg/jpeg.h"
 #include "support/jpegfixtures.h"
+#include "support/libjpegwriter.h"
 #include "support/scratchfolder.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,32 +33,11 @@ namespace {
 QByteArray libjpegFile(const std::vector<unsigned char>& samples, int width, int height, J_COLOR_SPACE space,
                        int components, bool progressive, bool arithmetic = false)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&c);
-    c.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        auto* row = const_cast<unsigned char*>(samples.data() + c.next_scanline * width * components);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    return zav::test::libjpegWrite(width, height, {space, components, 95, progressive, arithmetic},
+                                   [&](int y, unsigned char* row) {
+                                       const std::size_t stride = std::size_t(width) * std::size_t(components);
+                                       std::copy_n(samples.data() + std::size_t(y) * stride, stride, row);
+                                   });
 }
 
 std::vector<unsigned char> rgbSamples(const QImage& image)
