@@ -1,10 +1,15 @@
 // Importing photos into a report ("Bild Neu") beside the same scaling done by
-// libjpeg-turbo's own programs, one photo after the other, in the same run:
+// libjpeg-turbo's own programs and beside the JPEG work alone, in the same run:
 // - ours: ImportPhotoFiles of N photos of 4000 x 3000 with IMG_WIDTH_FOR_WORD
-//   1000, the rows written into the main database and the newest picture
-//   database included;
-// - reference: `djpeg -scale 1/4 | cjpeg -quality 90` on each file.
-// Goal: ours at most 1.3x the reference on 2 cores, below it with more.
+//   1000 into a fresh base, the rows written into the main database and the
+//   newest picture database included;
+// - reference: `djpeg -scale 1/4 | cjpeg -quality 90` on each file, one
+//   after the other;
+// - JPEG work alone: reading, decoding to 1/4, encoding at quality 90, on as
+//   many threads as the import uses, no database.
+// Goals: ours at most 1.0x the reference with 200 photos on 2 cores
+// (`taskset -c 0,1 zav_bench_photoimport 200`); ours at most 1.5x the JPEG
+// work alone with 50 photos (`zav_bench_photoimport 50`).
 // Usage: zav_bench_photoimport [N]  (N photos, 200 by default). Needs djpeg
 // and cjpeg (libjpeg-turbo-progs); use a Release build for figures.
 #include "core/session.h"
@@ -24,8 +29,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QThread>
+
+#include <atomic>
 #include <cstdio>
-#include <thread>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -88,8 +97,8 @@ int main(int argc, char** argv)
         f.write(variants[i % 8]);
         bytes += variants[i % 8].size();
     }
-    std::fprintf(stderr, "... %.1f MB in all; %u hardware threads\n", double(bytes) / 1e6,
-                 std::thread::hardware_concurrency());
+    const int threads = QThread::idealThreadCount();
+    std::fprintf(stderr, "... %.1f MB in all; %d usable cores\n", double(bytes) / 1e6, threads);
 
     // Reference: one photo after the other through djpeg | cjpeg.
     QElapsedTimer clock;
@@ -107,6 +116,27 @@ int main(int argc, char** argv)
         }
     }
     const double reference = double(clock.elapsed()) / 1000.0;
+
+    // The JPEG work alone, on as many threads as the import uses.
+    clock.restart();
+    {
+        std::atomic<int> next{0};
+        std::vector<std::future<void>> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.push_back(std::async(std::launch::async, [&] {
+                for (int i = next++; i < count; i = next++) {
+                    QFile f(files[i]);
+                    if (!f.open(QIODevice::ReadOnly))
+                        std::abort();
+                    const QByteArray original = f.readAll();
+                    const QSize size = zav::jpeg::readSize(original);
+                    zav::jpeg::encode(zav::jpeg::decodeScaled(original, size / 4));
+                }
+            }));
+        for (auto& w : workers)
+            w.get();
+    }
+    const double jpegAlone = double(clock.elapsed()) / 1000.0;
 
     // Ours, into a fresh base folder.
     zav::test::TempBase base;
@@ -130,7 +160,8 @@ int main(int argc, char** argv)
     const double ours = double(clock.elapsed()) / 1000.0;
     if (result.imported != count)
         return 1;
-    std::printf("photos %d, reference djpeg|cjpeg %.2f s, ours (with database writes) %.2f s, ratio %.2f\n", count,
-                reference, ours, ours / reference);
+    std::printf("photos %d on %d cores: reference djpeg|cjpeg %.2f s, JPEG work alone %.2f s, ours (with database "
+                "writes) %.2f s; ours / reference %.2f, ours / JPEG work alone %.2f\n",
+                count, threads, reference, jpegAlone, ours, ours / reference, ours / jpegAlone);
     return 0;
 }

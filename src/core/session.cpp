@@ -288,6 +288,10 @@ void Session::openMainConnection(const QString& file, Refused refused)
         if (!m_db) {
             auto opened = std::make_unique<Database>(file);
             requireOwnTables(*opened);
+            // The wait for another workstation's write shows in the status line.
+            opened->setBusyNotice([&progress = m_progress](bool waiting) {
+                progress.setStatus(waiting ? kBusyWaitNotice : QString());
+            });
             m_db = std::move(opened);
         } else {
             // The session keeps its connection (its tables are bound to it); the

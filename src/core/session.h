@@ -33,6 +33,9 @@ using ui::SessionExit;
 inline constexpr int kExitConnectionRefused = 1;
 // The caption of every message about a database that cannot be used.
 inline const QString kConnectionErrorCaption = QStringLiteral("Fehler bei der Datenbankverbindung");
+// The status text while a statement waits for another workstation's write.
+inline const QString kBusyWaitNotice =
+    QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben, bitte warten …");
 
 // The shared state of one program run: the connection to the branch's main
 // database with its table components, the logged-in user, the current report,

@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace zav::photos {
@@ -45,23 +48,6 @@ void reopenArchive(Session& session)
         rw.reopen();
 }
 
-bool storedAnywhere(Session& session, const QString& key, const QString& path)
-{
-    auto& db = session.database();
-    const PhotoIdentity page{key, path, std::nullopt};
-    if (db.exec(QStringLiteral("SELECT 1 FROM tblBilderBLOB2k WHERE ") + page.whereSql(), page.values()).next())
-        return true;
-    bool found = false;
-    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        if (!found)
-            found = db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
-                                .arg(TableRef{name, kArchiveTable}.sql(), page.whereSql()),
-                            page.values())
-                        .next();
-    });
-    return found;
-}
-
 QString newestPictureDatabase(Session& session)
 {
     const core::PictureSeries series = core::ReadPictureSeries(session.system());
@@ -71,55 +57,117 @@ QString newestPictureDatabase(Session& session)
     return series.newestName();
 }
 
+// What the archive already holds for a report: each page path with the
+// hashes of the contents stored under it.
+using Holdings = QHash<QString, QSet<QByteArray>>;
+
+QByteArray contentHash(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+void collect(db::Database& db, const TableRef& table, const QString& key, Holdings& held)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Bildbeschriftung1, BildBLOB FROM %1 WHERE Ganummer = ?").arg(table.sql()),
+                          {key});
+    while (q.next())
+        held[q.value(0).toString()].insert(contentHash(q.value(1).toByteArray()));
+}
+
+// The page path with the document's name made unique by "_<n>" (n from 2):
+// ".../AngebotMllerpdf-001.jpg" becomes ".../AngebotMllerpdf_2-001.jpg".
+QString numbered(const QString& path, const QString& documentName, int n)
+{
+    if (n < 2)
+        return path;
+    const QFileInfo info(path);
+    QString name = info.fileName();
+    if (name.startsWith(documentName))
+        name.insert(documentName.size(), u'_' + QString::number(n));
+    else
+        name.prepend(QString::number(n) + u'_');
+    return info.dir().filePath(name);
+}
+
 // The duplicate test, then every new page in one transaction: a page that
-// cannot be read stores none of the document.
+// cannot be read stores none of the document. The test compares names and
+// content: a document whose pages the report holds under their names with
+// the same content (hashes of the bytes) is not stored again; when the names
+// are taken by another document's pages, the name gets "_2" (or the next
+// number) until it is free or names this document. The working copy and
+// the newest picture database, where new pages go, are checked inside the
+// write, so that two workstations adding the same document store it once.
 AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& report, const QString& category,
-                     const std::vector<PageFile>& pages, bool copyBeside)
+                     const QString& documentName, const std::vector<PageFile>& pages, bool copyBeside)
 {
     AddResult result;
     const QString key = DocumentKey(report);
     const QString newest = newestPictureDatabase(session);
-    struct Ready {
-        PageFile page;
-        QByteArray bytes;
-    };
-    std::vector<Ready> ready;
+    std::vector<QByteArray> bytes;
     for (const PageFile& page : pages) {
-        if (storedAnywhere(session, key, page.storedPath)) {
-            result.duplicates << page.storedPath;
-            dialogs.message(QStringLiteral("Dokument ist bereits zugeordnet! Löschen Sie das Dokument und "
-                                           "wiederholen Sien den Vorgang"),
-                            QStringLiteral("Dokument bereits eingebunden"));
-            continue;
-        }
         QFile file(page.picture);
         if (!file.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(page.picture));
-        ready.push_back({page, file.readAll()});
+        bytes.push_back(file.readAll());
     }
-    if (ready.empty())
+    if (pages.empty())
         return result;
     auto& db = session.database();
-    const QString columns =
-        QStringLiteral("(Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, Ganummer, BildOrder) "
-                       "VALUES (?, ?, ?, ?, ?, NULL)");
+    Holdings older;
+    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
+        if (name.compare(newest, Qt::CaseInsensitive) != 0)
+            collect(db, {name, kArchiveTable}, key, older);
+    });
+    std::vector<QByteArray> hashes;
+    for (const QByteArray& page : bytes)
+        hashes.push_back(contentHash(page));
+
+    QStringList stored;
     {
-        db::Transaction transaction(db, {newest});
-        for (const Ready& r : ready) {
-            const QVariantList values{report + category, r.page.storedPath, r.bytes,
-                                      QFileInfo(r.page.storedPath).suffix(), key};
-            db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k ") + columns, values);
-            db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, kArchiveTable}.sql()) + columns, values);
+        db::Transaction transaction(db, {newest}, db::Transaction::Lock::Immediate);
+        Holdings held = older;
+        collect(db, {QString(), kArchiveTable}, key, held);
+        collect(db, {newest, kArchiveTable}, key, held);
+        for (int n = 1;; ++n) {
+            bool free = true, same = true;
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                const auto at = held.constFind(numbered(pages[i].storedPath, documentName, n));
+                free = free && at == held.cend();
+                same = same && at != held.cend() && at->contains(hashes[i]);
+            }
+            if (same) {
+                for (const PageFile& page : pages)
+                    result.duplicates << numbered(page.storedPath, documentName, n);
+                break;
+            }
+            if (!free)
+                continue;
+            const QString columns = QStringLiteral("(Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, "
+                                                   "Ganummer, BildOrder) VALUES (?, ?, ?, ?, ?, NULL)");
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                const QString path = numbered(pages[i].storedPath, documentName, n);
+                const QVariantList values{report + category, path, bytes[i], QFileInfo(path).suffix(), key};
+                db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k ") + columns, values);
+                db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, kArchiveTable}.sql()) + columns, values);
+                stored << path;
+            }
+            break;
         }
         transaction.commit();
     }
-    result.stored = int(ready.size());
+    if (!result.duplicates.isEmpty()) {
+        dialogs.message(QStringLiteral("Dokument ist bereits zugeordnet! Löschen Sie das Dokument und "
+                                       "wiederholen Sien den Vorgang"),
+                        QStringLiteral("Dokument bereits eingebunden"));
+        return result;
+    }
+    result.stored = int(stored.size());
     // The picture beside the chosen file: a convenience, its failure costs nothing
     // stored, and a file of the user's that has the name is never replaced.
     if (copyBeside) {
-        for (const Ready& r : ready) {
-            if (!QFileInfo::exists(r.page.storedPath))
-                shell::copyFile(r.page.picture, r.page.storedPath);
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (!QFileInfo::exists(stored[i]))
+                shell::copyFile(pages[std::size_t(i)].picture, stored[i]);
         }
     }
     reopenArchive(session);
@@ -240,7 +288,7 @@ AddResult AddDocumentFile(Session& session, const ConverterPlace& converter, ui:
         if (pages.empty())
             return {};
     }
-    return storePages(session, dialogs, report, category, pages, true);
+    return storePages(session, dialogs, report, category, name, pages, true);
 }
 
 AddResult ImportCalculationPdfPages(Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
@@ -272,7 +320,7 @@ AddResult ImportCalculationPdfPages(Session& session, const ConverterPlace& conv
         pages.push_back({page, work.filePath(QFileInfo(page).fileName())});
     if (pages.empty())
         return {};
-    return storePages(session, dialogs, reportNumber, category, pages, false);
+    return storePages(session, dialogs, reportNumber, category, reducedName(pdf.fileName()), pages, false);
 }
 
 int DeleteDocument(Session& session, const PhotoIdentity& page)

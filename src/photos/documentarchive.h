@@ -66,12 +66,17 @@ struct AddResult {
 // "Kalkulation1pdf"), pages of a PDF "Kalkulation1pdf-001.jpg" and on, a JPEG
 // "<name>.jpg". A page is stored under the path "<file's folder>/<page name>",
 // and a copy of its picture (and of the PDF under "<name>.pdf") is left
-// there unless a file of that name exists. A page whose path is already
-// stored for the report, in the working copy or any picture database, is
-// skipped with the message "Dokument ist bereits zugeordnet! ..."; the other
-// pages are stored in one transaction, in the working copy and the newest
-// picture database, which numbers them itself. Failures of conversion or reading are told through `dialogs` and
-// store nothing. Throws DbError for a missing newest picture database.
+// there unless a file of that name exists. The duplicate test compares the
+// pages' names and content: when the report holds every page under its name
+// with the same content (in the working copy or any picture database), the
+// message "Dokument ist bereits zugeordnet! ..." comes once and nothing is
+// stored. When the names are taken by another document (reduced names
+// collide: "Angebot Müller.pdf" and "Angebot Möller.pdf"), the document's
+// name gets "_2" (or the next free number) in all its pages. Every page of a
+// document is stored in one transaction, in the working copy and the newest
+// picture database, which numbers them itself. Failures of conversion or
+// reading are told through `dialogs` and store nothing. Throws DbError for a
+// missing newest picture database.
 AddResult AddDocumentFile(core::Session& session, const ConverterPlace& converter, ui::Dialogs& dialogs,
                           const QString& path, const QString& category);
 

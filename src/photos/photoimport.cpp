@@ -12,15 +12,17 @@
 #include "platform/jpeg/jpeg.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <future>
-#include <thread>
 
 namespace zav::photos {
 
@@ -38,62 +40,130 @@ struct Prepared {
     QByteArray wordCopy;
 };
 
-Prepared prepare(const QString& path, int widthForWord)
+// A file read and looked at before it goes to a worker.
+struct Pending {
+    std::future<Prepared> result;
+    qint64 memory = 0;  // what its decode may need at once, held against the budget
+};
+
+QString kindTable(PhotoKind kind)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    return kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur") : QStringLiteral("tblBilderBLOB2ktmp");
+}
+
+// The Word copy: scaled when the photo is wider than Word needs, turned
+// upright (one re-encoding) when the photo only carries an EXIF orientation,
+// the file's bytes otherwise. Every copy is decoded whole, so a damaged file
+// is never stored.
+QByteArray wordCopyOf(const QByteArray& original, const jpeg::HeaderInfo& info, int widthForWord)
+{
+    if (const std::optional<QSize> scaled = WordCopySize(info.size, widthForWord))
+        return jpeg::encode(jpeg::decodeScaled(original, *scaled));
+    if (info.orientation != 1)
+        return jpeg::encode(jpeg::decode(original));
+    jpeg::decodeToWidth(original, std::max(1, info.size.width() / 8));
+    return original;
+}
+
+// The memory a file's preparation needs at its peak, from its header; the
+// file's size alone when the header cannot be read (the worker then fails).
+qint64 memoryOf(const QByteArray& original, int widthForWord)
+{
+    try {
+        const jpeg::HeaderInfo info = jpeg::readHeaderInfo(original);
+        QSize target;
+        if (const std::optional<QSize> scaled = WordCopySize(info.size, widthForWord))
+            target = *scaled;
+        else if (info.orientation == 1)
+            target = QSize(std::max(1, info.size.width() / 8), std::max(1, info.size.height() / 8));
+        return info.decodeBytes(target) + 2 * original.size();
+    } catch (const JpegError&) {
+        return original.size();
+    }
+}
+
+Prepared prepare(const QString& path, const QByteArray& original, bool readable, int widthForWord)
+{
+    if (!readable)
         throw JpegError(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.").arg(path));
     Prepared p;
-    p.original = file.readAll();
+    p.original = original;
     try {
-        const QSize size = jpeg::readSize(p.original);
-        if (const std::optional<QSize> scaled = WordCopySize(size, widthForWord)) {
-            p.wordCopy = jpeg::encode(jpeg::decodeScaled(p.original, *scaled));
-        } else {
-            // Kept as it is, but a damaged file must not be stored: a small
-            // decode reads the whole stream.
-            jpeg::decodeToWidth(p.original, std::max(1, size.width() / 8));
-            p.wordCopy = p.original;
-        }
+        p.wordCopy = wordCopyOf(original, jpeg::readHeaderInfo(original), widthForWord);
     } catch (const JpegError& e) {
         throw JpegError(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden: %2").arg(path, e.message()));
     }
     return p;
 }
 
-bool storedAnywhere(Session& session, PhotoKind kind, const PhotoIdentity& photo)
+bool storedIn(db::Database& db, const TableRef& table, const PhotoIdentity& photo)
 {
-    auto& db = session.database();
-    if (db.exec(QStringLiteral("SELECT 1 FROM tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values()).next())
-        return true;
-    const QString table = kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur")
-                                                     : QStringLiteral("tblBilderBLOB2ktmp");
-    bool found = false;
-    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        if (!found)
-            found = db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(TableRef{name, table}.sql(), photo.whereSql()),
-                            photo.values())
-                        .next();
-    });
-    return found;
+    return db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table.sql(), photo.whereSql()),
+                   photo.values())
+        .next();
 }
 
-void store(Session& session, const QString& newest, const QString& target, const QString& key, const QString& path,
-           const Prepared& p)
+// The photos already stored in a picture database other than the newest.
+// Nothing writes photos there any more, so this check may run ahead of the
+// write; the working table and the newest database are checked inside it.
+QStringList storedInOlderDatabases(Session& session, PhotoKind kind, const QString& newest, const QString& key,
+                                   const QStringList& files)
 {
+    QStringList stored;
     auto& db = session.database();
-    db::Transaction transaction(db, {newest});
-    db.exec(QStringLiteral("INSERT INTO tblBilderUC (Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?)"),
-            {path, key, p.original});
-    QSqlQuery row = db.exec(
-        QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?)"),
-        {path, key, p.wordCopy});
-    const QVariant rowId = row.lastInsertId();
-    db.exec(db::insertSelectSql(db, QStringLiteral("tblBilderBLOB2ktmp"), newest + u'.' + target,
-                                QStringLiteral("rowid = ?")),
-            {rowId});
-    transaction.commit();
+    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
+        if (name.compare(newest, Qt::CaseInsensitive) == 0)
+            return;
+        for (const QString& path : files)
+            if (!stored.contains(path) && storedIn(db, {name, kindTable(kind)}, PhotoIdentity{key, path, std::nullopt}))
+                stored << path;
+    });
+    return stored;
 }
+
+qint64 nextBildId(db::Database& db, const TableRef& table)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT coalesce(max(BildID), 0) + 1 FROM %1").arg(table.sql()));
+    return q.next() ? q.value(0).toLongLong() : 1;
+}
+
+// One group of photos in one write transaction: the duplicate check and the
+// rows, each with its `BildID` given in the insert (the working table's
+// number, which the picture-database copy keeps).
+class Group {
+public:
+    Group(Session& session, const QString& newest, PhotoKind kind)
+        : m_db(session.database()),
+          m_transaction(m_db, {newest}, db::Transaction::Lock::Immediate),
+          m_target{newest, kindTable(kind)}
+    {
+        m_nextCollected = nextBildId(m_db, {QString(), QStringLiteral("tblBilderUC")});
+        m_nextWorking = nextBildId(m_db, {QString(), QStringLiteral("tblBilderBLOB2ktmp")});
+    }
+
+    bool stored(const PhotoIdentity& photo)
+    {
+        return storedIn(m_db, {QString(), QStringLiteral("tblBilderBLOB2ktmp")}, photo) || storedIn(m_db, m_target, photo);
+    }
+
+    void store(const QString& key, const QString& path, const Prepared& p)
+    {
+        const QString columns = QStringLiteral(" (BildID, Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?, ?)");
+        m_db.exec(QStringLiteral("INSERT INTO tblBilderUC") + columns, {m_nextCollected++, path, key, p.original});
+        const qint64 id = m_nextWorking++;
+        m_db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp") + columns, {id, path, key, p.wordCopy});
+        m_db.exec(QStringLiteral("INSERT INTO ") + m_target.sql() + columns, {id, path, key, p.wordCopy});
+    }
+
+    void commit() { m_transaction.commit(); }
+
+private:
+    db::Database& m_db;
+    db::Transaction m_transaction;
+    TableRef m_target;
+    qint64 m_nextCollected = 1;
+    qint64 m_nextWorking = 1;
+};
 
 }  // namespace
 
@@ -115,7 +185,7 @@ std::optional<QSize> WordCopySize(QSize size, int widthForWord)
 }
 
 ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& key, const QStringList& files,
-                              const ImportProgress& progress, bool skipDuplicates)
+                              const ImportProgress& progress, bool skipDuplicates, const ImportGroups& groups)
 {
     ImportResult result;
     if (key.isEmpty() || files.isEmpty())
@@ -125,54 +195,119 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
     if (!series.valid() || !QFileInfo(newestFile).isFile())
         throw DbError(QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(QDir::toNativeSeparators(newestFile)));
     const QString newest = series.newestName();
-    const QString target = kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur")
-                                                      : QStringLiteral("tblBilderBLOB2ktmp");
 
-    QStringList todo;
-    for (const QString& path : files) {
-        if (skipDuplicates && storedAnywhere(session, kind, PhotoIdentity{key, path, std::nullopt}))
-            result.skipped << path;
-        else
-            todo << path;
+    QStringList todo = files;
+    if (skipDuplicates) {
+        result.skipped = storedInOlderDatabases(session, kind, newest, key, files);
+        for (const QString& path : std::as_const(result.skipped))
+            todo.removeAll(path);
     }
 
     const int widthForWord = ImageWidthForWord(session);
-    // Workers decode and scale ahead; this thread writes in file order. The
-    // window ahead is bounded so that memory stays a few photos per core.
-    const int workers = std::max(1, int(std::thread::hardware_concurrency()));
+    // Workers decode and scale ahead while this thread writes in file order.
+    // How many run at once is bounded by the cores and by the memory their
+    // decodes need together (a progressive photo keeps every coefficient):
+    // one file that alone needs more than the budget runs alone.
+    const int workers = std::max(1, QThread::idealThreadCount());  // the cores this process may use
     const qsizetype ahead = workers + 1;
-    std::deque<std::future<Prepared>> pending;
+    std::deque<Pending> pending;
+    qint64 memoryInUse = 0;
     qsizetype next = 0;
     auto launch = [&] {
         while (next < todo.size() && qsizetype(pending.size()) < ahead) {
-            const QString path = todo.at(next++);
-            pending.push_back(std::async(std::launch::async, [path, widthForWord] { return prepare(path, widthForWord); }));
+            const QString path = todo.at(next);
+            QFile file(path);
+            const bool readable = file.open(QIODevice::ReadOnly);
+            QByteArray original = readable ? file.readAll() : QByteArray();
+            const qint64 memory = memoryOf(original, widthForWord);
+            if (!pending.empty() && memoryInUse + memory > kImportDecodeBudget)
+                return;
+            ++next;
+            memoryInUse += memory;
+            pending.push_back({std::async(std::launch::async,
+                                          [path, original = std::move(original), readable, widthForWord] {
+                                              return prepare(path, original, readable, widthForWord);
+                                          }),
+                               memory});
+        }
+    };
+    auto take = [&] {
+        launch();
+        Pending front = std::move(pending.front());
+        pending.pop_front();
+        try {
+            Prepared p = front.result.get();
+            memoryInUse -= front.memory;
+            launch();
+            return p;
+        } catch (...) {
+            memoryInUse -= front.memory;
+            throw;
+        }
+    };
+
+    // True when the next photo is prepared within `ms` milliseconds.
+    auto ready = [&](qint64 ms) {
+        launch();
+        return pending.front().result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    };
+
+    const auto finish = [&] {
+        for (Pending& f : pending)
+            if (f.result.valid())
+                f.result.wait();  // nothing runs on after the import has ended
+        for (const QString& component : {QStringLiteral("TblBilderTmp"), QStringLiteral("tblBilderUC")}) {
+            Table& table = session.table(component);
+            if (table.isOpen())
+                table.reopen();
         }
     };
     try {
-        for (qsizetype i = 0; i < todo.size(); ++i) {
-            launch();
-            Prepared p = pending.front().get();
-            pending.pop_front();
-            launch();
-            store(session, newest, target, key, todo.at(i), p);
-            ++result.imported;
-            if (progress)
-                progress(int((i + 1) * 100 / todo.size()));
+        qsizetype i = 0;
+        while (i < todo.size()) {
+            // A group holds the write lock, so it begins with a photo ready and
+            // takes the next ones only while they come in time: it ends when
+            // the next would take it past the time limit, or at the most photos.
+            Prepared p = take();
+            Group group(session, newest, kind);
+            QElapsedTimer clock;
+            clock.start();
+            for (int inGroup = 0;; ++inGroup) {
+                const qint64 stepStart = clock.elapsed();
+                const QString& path = todo.at(i);
+                if (skipDuplicates && group.stored(PhotoIdentity{key, path, std::nullopt})) {
+                    result.skipped << path;
+                } else {
+                    group.store(key, path, p);
+                    ++result.imported;
+                }
+                ++i;
+                if (progress)
+                    progress(int(i * 100 / todo.size()));
+                const qint64 left = groups.maxMillis - clock.elapsed() - (clock.elapsed() - stepStart);
+                if (i == todo.size() || inGroup + 1 >= groups.maxPhotos || left <= 0 || !ready(left))
+                    break;
+                try {
+                    p = take();
+                } catch (const JpegError&) {
+                    group.commit();  // the photos before the damaged one stay
+                    throw;
+                }
+            }
+            group.commit();
         }
     } catch (...) {
-        for (auto& f : pending)
-            if (f.valid())
-                f.wait();  // nothing runs on after the import has ended
-        Table& working = session.table(QStringLiteral("TblBilderTmp"));
-        if (working.isOpen())
-            working.reopen();
+        finish();
         throw;
     }
-    for (const QString& component : {QStringLiteral("TblBilderTmp"), QStringLiteral("tblBilderUC")}) {
-        Table& table = session.table(component);
-        if (table.isOpen())
-            table.reopen();
+    finish();
+    if (skipDuplicates) {
+        // in the order of the files
+        QStringList ordered;
+        for (const QString& path : files)
+            if (result.skipped.contains(path))
+                ordered << path;
+        result.skipped = ordered;
     }
     return result;
 }

@@ -3,11 +3,12 @@
 // Adding photos to a report from JPEG files, and writing a report's photos to
 // the print folders. An imported photo is stored three times, in one
 // transaction: the file's bytes in the main database's `tblBilderUC`, a copy
-// scaled for Word in the working table `tblBilderBLOB2ktmp`, and that row in
-// the newest picture database (`tblBilderBLOB2ktmp` for accident photos,
-// `tblBilderReparatur` for repair photos). The files are decoded and scaled
-// on worker threads while the calling thread writes the rows in file order;
-// no work file is written.
+// for Word (scaled, upright in its pixels) in the working table
+// `tblBilderBLOB2ktmp`, and that row in the newest picture database
+// (`tblBilderBLOB2ktmp` for accident photos, `tblBilderReparatur` for repair
+// photos). The files are decoded and scaled on worker threads, within a
+// memory budget, while the calling thread writes the rows in file order, a
+// group of photos per write transaction; no work file is written.
 
 #include "photos/photoset.h"
 
@@ -37,6 +38,19 @@ std::optional<QSize> WordCopySize(QSize size, int widthForWord);
 // painting from here.
 using ImportProgress = std::function<void(int percent)>;
 
+// Photos are written in groups, one write transaction each, so that another
+// workstation waits at most about `maxMillis` for the lock and a failure
+// loses at most one group: a group ends after `maxPhotos` photos or after the
+// photo that would take it past `maxMillis`.
+struct ImportGroups {
+    int maxPhotos = 20;
+    int maxMillis = 500;
+};
+
+// The memory that the decodes running at once may need together: 512 MiB.
+// A progressive 8000 x 6000 photo needs about 160 MB of it.
+inline constexpr qint64 kImportDecodeBudget = qint64(512) << 20;
+
 struct ImportResult {
     int imported = 0;
     QStringList skipped;  // files already stored for the key (duplicate check only)
@@ -44,12 +58,17 @@ struct ImportResult {
 
 // Imports `files` for `key` in their order. With `skipDuplicates`, a file
 // already stored for the key (same source path) in the working table or any
-// picture database is skipped. A file that is no decodable JPEG stops the
-// import there with JpegError (naming the file); the photos before it stay
-// stored. Throws DbError when the newest picture database is missing or a
-// write fails; that photo is then stored nowhere.
+// picture database is skipped; the check of the working table and the newest
+// picture database runs inside the write that stores the photo, so two
+// workstations importing the same files store each once. A file that is no
+// decodable JPEG stops the import there with JpegError (naming the file);
+// the photos before it stay stored. Throws DbError when the newest picture
+// database is missing or a write fails (another workstation holding the
+// lock beyond the wait included); the groups before stay stored, nothing of
+// the failed one.
 ImportResult ImportPhotoFiles(core::Session& session, PhotoKind kind, const QString& key, const QStringList& files,
-                              const ImportProgress& progress = {}, bool skipDuplicates = false);
+                              const ImportProgress& progress = {}, bool skipDuplicates = false,
+                              const ImportGroups& groups = {});
 
 // The photos of a DAT3 export: the "*.jpg" files (any letter case) of the
 // first folder named "Static" below `exportFolder`, in name order; empty

@@ -2,6 +2,7 @@
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/otherworkstation.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
@@ -130,6 +131,22 @@ TEST_F(SessionTest, TheProgressBarWalksItsPositionsAndIsHiddenAfterwards)
     session.ConnectDatabase();
     EXPECT_EQ(progress.positions, QVector<int>({0, 5, 10, 12, 15, 20, 30, 40, 50, 60, 70, 80, 90, 95, 99, 0}));
     EXPECT_EQ(progress.visibility, QVector<bool>({true, false}));
+}
+
+// A write that waits for another workstation says so in the status line
+// meanwhile, and clears it when the wait is over.
+TEST_F(SessionTest, AWaitForAnotherWorkstationShowsInTheStatusLine)
+{
+    session.ConnectDatabase();
+    progress.statuses.clear();
+    {
+        zav::test::OtherWorkstation other(session.MainDbFile, 700);
+        session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+    }
+    EXPECT_EQ(progress.statuses,
+              (QStringList{QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben, bitte "
+                                          "warten …"),
+                           QString()}));
 }
 
 TEST_F(SessionTest, AMissingPictureDatabaseFailsAfterEveryMainTableIsOpen)

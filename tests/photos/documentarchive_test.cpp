@@ -29,8 +29,9 @@ const QString kDuplicate =
     QStringLiteral("Dokument ist bereits zugeordnet! Löschen Sie das Dokument und wiederholen Sien den Vorgang");
 const QString kDuplicateCaption = QStringLiteral("Dokument bereits eingebunden");
 
-// A PDF with one page per size (in millimetres), each filled with its own grey.
-void writePdf(const QString& path, const QList<QSizeF>& pagesMm)
+// A PDF with one page per size (in millimetres), each filled with its own
+// grey, from `firstGrey` up.
+void writePdf(const QString& path, const QList<QSizeF>& pagesMm, int firstGrey = 0)
 {
     QPdfWriter writer(path);
     writer.setResolution(72);
@@ -42,7 +43,8 @@ void writePdf(const QString& path, const QList<QSizeF>& pagesMm)
             writer.setPageSize(QPageSize(pagesMm[i], QPageSize::Millimeter));
             writer.newPage();
         }
-        painter.fillRect(QRect(0, 0, 50, 50), QColor(40 * i, 40 * i, 40 * i));
+        const int grey = firstGrey + 40 * i;
+        painter.fillRect(QRect(0, 0, 50, 50), QColor(grey, grey, grey));
     }
 }
 
@@ -122,8 +124,8 @@ TEST_F(DocumentArchiveTest, PdfPagesOfDifferentSizesComeInOrderAndOnlyOnce)
     EXPECT_EQ(shown[2].sourcePath, folder + QStringLiteral("Kalkulation1pdf-003.jpg"));
     EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 3);
 
-    for (int i = 0; i < 3; ++i)
-        dialogs.expectMessage(kDuplicate, kDuplicateCaption);
+    // The same document again: one message for it, not one per page.
+    dialogs.expectMessage(kDuplicate, kDuplicateCaption);
     const AddResult again = add(pdf);
     EXPECT_EQ(again.stored, 0);
     EXPECT_EQ(again.duplicates.size(), 3);
@@ -177,6 +179,35 @@ TEST_F(DocumentArchiveTest, TwoPdfsOfOneFolderKeepTheirPagesApart)
     EXPECT_TRUE(rows[0].startsWith(folder + QStringLiteral("apdf-001.jpg|")));
     EXPECT_TRUE(rows[1].startsWith(folder + QStringLiteral("apdf-002.jpg|")));
     EXPECT_TRUE(rows[2].startsWith(folder + QStringLiteral("bpdf-001.jpg|")));
+}
+
+// Page names keep only ASCII letters and digits, so two offers can meet
+// under one name: the content tells them apart.
+TEST_F(DocumentArchiveTest, TwoDocumentsWhoseNamesCollideAreBothKeptWithTheirPages)
+{
+    writePdf(docs.at(QStringLiteral("Angebot Müller.pdf")), {QSizeF(210, 297), QSizeF(210, 297), QSizeF(210, 297)});
+    writePdf(docs.at(QStringLiteral("Angebot Möller.pdf")), {QSizeF(210, 297), QSizeF(210, 297), QSizeF(210, 297)}, 20);
+    EXPECT_EQ(add(docs.at(QStringLiteral("Angebot Müller.pdf"))).stored, 3);
+    EXPECT_EQ(add(docs.at(QStringLiteral("Angebot Möller.pdf"))).stored, 3);
+    const QString folder = docs.path() + u'/';
+    QStringList expected;
+    for (const QString& name : {QStringLiteral("AngebotMllerpdf-00%1.jpg"), QStringLiteral("AngebotMllerpdf_2-00%1.jpg")})
+        for (int page = 1; page <= 3; ++page)
+            expected << folder + name.arg(page) + QStringLiteral("|GA000001Sonstige Kosten|GA000001DOC|jpg");
+    EXPECT_EQ(pageNames(QString()), expected);
+    EXPECT_EQ(pageNames(QString(), 1), expected);
+    EXPECT_NE(blobOf(folder + QStringLiteral("AngebotMllerpdf-001.jpg")),
+              blobOf(folder + QStringLiteral("AngebotMllerpdf_2-001.jpg")));
+    // the picture beside each offer is its own
+    EXPECT_EQ(docs.read(QStringLiteral("AngebotMllerpdf_2-002.jpg")),
+              blobOf(folder + QStringLiteral("AngebotMllerpdf_2-002.jpg")));
+
+    // Either offer again, even from the working copy emptied, is the same document.
+    session.database().exec(QStringLiteral("DELETE FROM tblBilderBLOB2k"));
+    dialogs.expectMessage(kDuplicate, kDuplicateCaption);
+    EXPECT_EQ(add(docs.at(QStringLiteral("Angebot Möller.pdf"))).stored, 0);
+    dialogs.verify();
+    EXPECT_EQ(pageNames(QString(), 1).size(), 6);
 }
 
 TEST_F(DocumentArchiveTest, AJpegIsOnePageWithoutTheConverter)

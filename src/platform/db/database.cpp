@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -172,6 +173,56 @@ void Database::open()
         dropConnection();
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
     }
+    sqlite3_busy_handler(handle, &Database::busyWait, this);
+}
+
+QString Database::busyText()
+{
+    return QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben. Der Vorgang wurde "
+                          "abgebrochen, nichts davon wurde gespeichert. Bitte versuchen Sie es gleich noch einmal.");
+}
+
+int Database::busyWait(void* self, int count)
+{
+    auto* db = static_cast<Database*>(self);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        db->m_busySince = now;
+    const qint64 waited = now - db->m_busySince;
+    if (waited >= db->m_busyWaitMs)
+        return 0;
+    if (waited >= kBusyNoticeMs && !db->m_busyTold && db->m_busyNotice) {
+        db->m_busyTold = true;
+        try {
+            db->m_busyNotice(true);
+        } catch (...) {
+            // a notice that fails must not unwind through SQLite
+        }
+    }
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kSteps[std::min<std::size_t>(std::size_t(count), std::size(kSteps) - 1)];
+    QThread::msleep(ulong(std::min<qint64>(step, db->m_busyWaitMs - waited)));
+    return 1;
+}
+
+void Database::waitOver()
+{
+    if (!m_busyTold)
+        return;
+    m_busyTold = false;
+    if (m_busyNotice) {
+        try {
+            m_busyNotice(false);
+        } catch (...) {
+        }
+    }
+}
+
+DbError Database::statementError(const QSqlError& error, const QString& text) const
+{
+    if (problemOf(error) == FileProblem::Locked)
+        return DbError(busyText());
+    return DbError(text);
 }
 
 void Database::close()
@@ -353,8 +404,10 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
         throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     for (const QVariant& v : values)
         q.addBindValue(storedValue(v));
-    if (!q.exec())
-        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+    const bool done = q.exec();
+    waitOver();
+    if (!done)
+        throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     return q;
 }
 
@@ -367,12 +420,12 @@ Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock
             // Qt's driver has no BEGIN IMMEDIATE; its commit and rollback are plain
             // statements, so they end this transaction as well.
             QSqlQuery begin(m_db.m_db);
-            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-                if (problemOf(begin.lastError()) == FileProblem::Locked)
-                    throw DbFileError(FileProblem::Locked, m_db.m_mainFile);
-                throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
-                                  .arg(begin.lastError().text()));
-            }
+            const bool begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            m_db.waitOver();
+            if (!begun)
+                throw m_db.statementError(begin.lastError(), QStringLiteral("Die Transaktion kann nicht begonnen "
+                                                                            "werden: %1")
+                                                                 .arg(begin.lastError().text()));
         } else if (!m_db.m_db.transaction()) {
             throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
                               .arg(m_db.m_db.lastError().text()));
@@ -403,9 +456,15 @@ void Transaction::commit()
         return;
     const int depth = m_db.m_transactionDepth - 1;
     if (depth == 0) {
-        if (!m_db.m_db.commit())
-            throw DbError(QStringLiteral("Die Änderungen können nicht gespeichert werden: %1")
-                              .arg(m_db.m_db.lastError().text()));
+        // A plain statement, since Qt's commit() drops SQLite's error code,
+        // which tells a lock held by another workstation apart.
+        QSqlQuery commit(m_db.m_db);
+        const bool committed = commit.exec(QStringLiteral("COMMIT"));
+        m_db.waitOver();
+        if (!committed)
+            throw m_db.statementError(commit.lastError(), QStringLiteral("Die Änderungen können nicht "
+                                                                         "gespeichert werden: %1")
+                                                              .arg(commit.lastError().text()));
     } else {
         m_db.exec(QStringLiteral("RELEASE SAVEPOINT zav_%1").arg(depth));
     }

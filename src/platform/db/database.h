@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace zav::db {
@@ -63,6 +64,17 @@ public:
     // SQLite's default limit of databases attached at once.
     static constexpr int kMaxAttached = 10;
 
+    // How long a statement waits for a lock that another workstation holds
+    // before it fails: 30 s. Writers keep their transactions short (a photo
+    // import commits about every half second), so a wait this long means the
+    // other workstation is stuck. The open probe waits 5 s only.
+    static constexpr int kBusyWaitMs = 30'000;
+    // A wait for the lock longer than this is told through the busy notice.
+    static constexpr int kBusyNoticeMs = 300;
+    // The failure of a statement that waited kBusyWaitMs in vain; its
+    // transaction is rolled back whole.
+    static QString busyText();
+
     // Throws DbFileError for the causes above and DbError for any other failure.
     explicit Database(const QString& mainFile);
     ~Database();
@@ -99,6 +111,14 @@ public:
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 
+    // Called with true once a statement has waited kBusyNoticeMs for a lock
+    // another workstation holds, and with false when that statement is done.
+    // It runs inside SQLite's wait: it may paint, but must not touch this
+    // database nor run the event loop.
+    void setBusyNotice(std::function<void(bool waiting)> notice) { m_busyNotice = std::move(notice); }
+    // How long this connection waits for a lock; kBusyWaitMs unless set.
+    void setBusyWaitMs(int ms) { m_busyWaitMs = ms; }
+
     // The sibling database names that a SQL text qualifies tables with, as written.
     static QStringList siblingNamesIn(const QString& sql);
 
@@ -109,6 +129,12 @@ private:
     // True for the base names of the sibling files this layer may attach.
     static bool isSiblingName(const QString& name);
     void makeRoomForAttach(const QStringList& keep);
+    // SQLite's busy handler: sleeps in growing steps up to kBusyWaitMs.
+    static int busyWait(void* self, int count);
+    // Ends a wait told through the busy notice.
+    void waitOver();
+    // A statement's error: busyText() for a lock held too long, else `text`.
+    DbError statementError(const QSqlError& error, const QString& text) const;
 
     QSqlDatabase m_db;
     QString m_connectionName;
@@ -116,6 +142,10 @@ private:
     QString m_folder;
     QStringList m_attached;  // least recently used first
     int m_transactionDepth = 0;
+    std::function<void(bool)> m_busyNotice;
+    int m_busyWaitMs = kBusyWaitMs;
+    qint64 m_busySince = 0;  // when the current wait began (ms since the epoch)
+    bool m_busyTold = false;
 };
 
 // All-or-nothing work on a Database: rolls back unless commit() was called.

@@ -2,6 +2,7 @@
 
 #include "package.h"
 #include "picture.h"
+#include "platform/jpeg/jpeg.h"
 #include "wordxml.h"
 
 #include <QFile>
@@ -310,13 +311,34 @@ void Cell::addPicture(const QString& file)
     addPicture(f.readAll(), file);
 }
 
-void Cell::addPicture(const QByteArray& bytes, const QString& name)
+void Cell::addPicture(const QByteArray& given, const QString& name)
 {
-    const std::optional<ImageInfo> info = readImageInfo(bytes);
+    QByteArray bytes = given;
+    std::optional<ImageInfo> info = readImageInfo(bytes);
     if (!info)
         throw DocxError(QStringLiteral("Das Bild '%1' ist weder ein JPEG- noch ein PNG-Bild und kann nicht in '%2' "
                                        "eingefügt werden.")
                             .arg(name, m_doc->path));
+    if (info->format == ImageInfo::Format::Jpeg) {
+        // A photo that only carries its EXIF orientation goes in upright in its
+        // pixels, since Word and LibreOffice size and show the stored frame.
+        try {
+            const jpeg::HeaderInfo header = jpeg::readHeaderInfo(bytes);
+            if (header.orientation != 1) {
+                bytes = jpeg::encode(jpeg::decode(bytes));
+                const ImageInfo stored = *info;
+                info->width = header.size.width();
+                info->height = header.size.height();
+                if (header.swapsSides()) {
+                    info->dpiX = stored.dpiY;
+                    info->dpiY = stored.dpiX;
+                }
+            }
+        } catch (const jpeg::JpegError& e) {
+            throw DocxError(QStringLiteral("Das Bild '%1' kann nicht in '%2' eingefügt werden: %3")
+                                .arg(name, m_doc->path, e.message()));
+        }
+    }
     Package& pkg = *m_doc->pkg;
     const bool jpeg = info->format == ImageInfo::Format::Jpeg;
     const QString media = pkg.freePartName(QStringLiteral("word/media/zav"), jpeg ? QStringLiteral(".jpeg") : QStringLiteral(".png"));

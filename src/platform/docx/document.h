@@ -53,8 +53,11 @@ public:
 
     // Embeds a JPEG or PNG as an inline picture at the end of the cell, at
     // the picture's own density, scaled down to fit the cell's width (and an
-    // exact row height). The bytes are stored as they are. `name` names the
-    // picture in messages. Throws when it is neither JPEG nor PNG.
+    // exact row height). The bytes are stored as they are, except a JPEG
+    // whose EXIF orientation is not "normal": it is stored upright in its
+    // pixels, re-encoded once, and sized as shown (a portrait photo is
+    // portrait). `name` names the picture in messages. Throws when it is
+    // neither JPEG nor PNG, or such a JPEG cannot be decoded.
     void addPicture(const QByteArray& bytes, const QString& name);
     // The same for a picture file.
     void addPicture(const QString& file);

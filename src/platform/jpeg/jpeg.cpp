@@ -45,11 +45,19 @@ constexpr int kRowsPerCall = 16;
 // (longjmp would skip it) and return false after a jump; the structs they work
 // on belong to the C++ caller, which cleans up on every path.
 
+// Where a decode stands when libjpeg warns: the same warning means
+// different things in the header, in the picture data and behind it.
+enum class Phase { Header, Pixels, Trailer };
+
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     int code;  // libjpeg's message code of the failure
     char text[JMSG_LENGTH_MAX];
+    Phase phase;
+    bool sawEof;         // the data ended before the end marker
+    const unsigned char* data;  // the decoded bytes, to look at skipped ones
+    std::size_t size;
 };
 
 [[noreturn]] void fail(j_common_ptr cinfo)
@@ -65,10 +73,29 @@ void onErrorExit(j_common_ptr cinfo)
     fail(cinfo);
 }
 
-// A warning about the pixel data means a damaged picture (a truncated file
-// gets grey rows); those about metadata leave every pixel intact.
-bool harmlessWarning(const jpeg_error_mgr& e)
+// True when the `count` bytes just skipped in front of a marker are 0x00 or
+// 0xFF fill. The marker reader has synced the source to the first FF of
+// the marker, so they lie right in front of it.
+bool skippedFill(j_common_ptr cinfo, const ErrorManager& err, unsigned count)
 {
+    if (!cinfo->is_decompressor || !err.data)
+        return false;
+    const jpeg_source_mgr* src = reinterpret_cast<j_decompress_ptr>(cinfo)->src;
+    const unsigned char* at = src ? src->next_input_byte : nullptr;
+    if (!at || at < err.data + count || at > err.data + err.size)
+        return false;
+    return std::all_of(at - count, at, [](unsigned char b) { return b == 0x00 || b == 0xFF; });
+}
+
+// The rule is the pixels: a warning raised while the picture data is read
+// means rows that are noise or grey, and refuses the file; what leaves every
+// pixel intact passes. libjpeg's own fill on a missing end marker (a fake end
+// marker) raises JWRN_JPEG_EOF: alone it only says the end marker is missing;
+// data that really ended early also raises JWRN_HIT_MARKER (below), or leaves
+// a progressive picture unrefined (checked after the decode).
+bool harmlessWarning(j_common_ptr cinfo, ErrorManager& err)
+{
+    const jpeg_error_mgr& e = err.pub;
     switch (e.msg_code) {
     case JWRN_JFIF_MAJOR:
     case JWRN_ADOBE_XFORM:
@@ -76,8 +103,13 @@ bool harmlessWarning(const jpeg_error_mgr& e)
     case JWRN_BOGUS_PROGRESSION:
         return true;
     case JWRN_EXTRANEOUS_DATA:
-        // padding in front of the end marker, as some cameras write it
-        return e.msg_parm.i[1] == 0xD9;
+        // padding between header segments, or a camera's fill in front of the
+        // end marker; anything else behind picture data is data the decoder
+        // lost its way in
+        return err.phase == Phase::Header || skippedFill(cinfo, err, unsigned(e.msg_parm.i[0]));
+    case JWRN_JPEG_EOF:
+        err.sawEof = true;
+        return err.phase != Phase::Header;
     default:
         return false;
     }
@@ -85,7 +117,7 @@ bool harmlessWarning(const jpeg_error_mgr& e)
 
 void onMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && !harmlessWarning(*cinfo->err))
+    if (level < 0 && !harmlessWarning(cinfo, *reinterpret_cast<ErrorManager*>(cinfo->err)))
         fail(cinfo);
 }
 
@@ -99,6 +131,10 @@ void install(ErrorManager& err)
     err.pub.output_message = onOutput;
     err.code = 0;
     err.text[0] = '\0';
+    err.phase = Phase::Header;
+    err.sawEof = false;
+    err.data = nullptr;
+    err.size = 0;
 }
 
 struct Decompressor {
@@ -120,6 +156,8 @@ bool readHeaderC(Decompressor* d, const unsigned char* data, unsigned long size)
 {
     if (setjmp(d->err.jump))
         return false;
+    d->err.data = data;
+    d->err.size = size;
     jpeg_create_decompress(&d->info);
     jpeg_mem_src(&d->info, data, size);
     jpeg_save_markers(&d->info, JPEG_APP0 + 1, 0xFFFF);
@@ -131,6 +169,7 @@ bool startC(Decompressor* d)
 {
     if (setjmp(d->err.jump))
         return false;
+    d->err.phase = Phase::Pixels;
     jpeg_start_decompress(&d->info);
     return true;
 }
@@ -147,6 +186,15 @@ bool readRowsC(Decompressor* d, unsigned char* bits, std::size_t stride)
             rows[i] = bits + (first + i) * stride;
         jpeg_read_scanlines(&d->info, rows, count);
     }
+    // A progressive picture whose data ended between scans lacks refinement:
+    // every coefficient must have had its last bit.
+    if (d->info.progressive_mode && d->info.coef_bits) {
+        for (int c = 0; c < d->info.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (d->info.coef_bits[c][k] != 0)
+                    ERREXIT(&d->info, JWRN_JPEG_EOF);
+    }
+    d->err.phase = Phase::Trailer;
     jpeg_finish_decompress(&d->info);
     return true;
 }
@@ -243,23 +291,75 @@ bool compressC(Compressor* c, const unsigned char* bits, std::size_t stride, JDI
 // ---------------------------------------------------------------------------
 // The C++ side.
 
-JpegError decodeError(const ErrorManager& err)
+JpegError tooLarge(QSize size)
+{
+    return JpegError(
+        QStringLiteral("Das JPEG-Bild ist zu groß (%1 × %2 Pixel).").arg(size.width()).arg(size.height()));
+}
+
+// `form` completes "Das JPEG-Bild ist ...".
+JpegError unsupported(const QString& form)
+{
+    return JpegError(QStringLiteral("Das JPEG-Bild ist %1; das wird nicht unterstützt.").arg(form));
+}
+
+// Every failure of libjpeg in German, by its kind: not a JPEG, incomplete,
+// a form the library cannot decode, too large, not enough memory, and
+// damaged (with libjpeg's own words on the damage).
+JpegError decodeError(const ErrorManager& err, QSize size)
 {
     switch (err.code) {
     case JERR_NO_SOI:
     case JERR_INPUT_EMPTY:
         return JpegError(QStringLiteral("Die Bilddaten sind kein JPEG-Bild."));
     case JWRN_JPEG_EOF:
+    case JERR_INPUT_EOF:
         return JpegError(QStringLiteral("Das JPEG-Bild ist unvollständig."));
+    case JWRN_HIT_MARKER:
+        return err.sawEof ? JpegError(QStringLiteral("Das JPEG-Bild ist unvollständig."))
+                          : JpegError(QStringLiteral("Das JPEG-Bild ist beschädigt (%1).").arg(QString::fromLatin1(err.text)));
+    case JERR_BAD_PRECISION:
+        return unsupported(QStringLiteral("mit %1 Bit je Farbwert gespeichert").arg(err.pub.msg_parm.i[0]));
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+        return unsupported(QStringLiteral("arithmetisch kodiert"));
+    case JERR_SOF_UNSUPPORTED:
+        switch (err.pub.msg_parm.i[0]) {
+        case 0xC3:
+        case 0xC7:
+        case 0xCB:
+        case 0xCF:
+            return unsupported(QStringLiteral("verlustfrei komprimiert (Lossless-JPEG)"));
+        case 0xC5:
+        case 0xC6:
+        case 0xCD:
+        case 0xCE:
+            return unsupported(QStringLiteral("hierarchisch komprimiert"));
+        default:
+            return unsupported(QStringLiteral("mit dem Verfahren 0x%1 komprimiert").arg(err.pub.msg_parm.i[0], 2, 16));
+        }
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+        return unsupported(QStringLiteral("in einem besonderen Farbaufbau gespeichert"));
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        return size.isValid() ? tooLarge(size) : JpegError(QStringLiteral("Das JPEG-Bild ist zu groß."));
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+    case JERR_TFILE_CREATE:
+    case JERR_TFILE_READ:
+    case JERR_TFILE_SEEK:
+    case JERR_TFILE_WRITE:
+    case JERR_EMS_READ:
+    case JERR_EMS_WRITE:
+    case JERR_XMS_READ:
+    case JERR_XMS_WRITE:
+        return JpegError(QStringLiteral("Für das JPEG-Bild reicht der Arbeitsspeicher nicht aus."));
     default:
         return JpegError(QStringLiteral("Das JPEG-Bild ist beschädigt (%1).").arg(QString::fromLatin1(err.text)));
     }
-}
-
-JpegError tooLarge(QSize size)
-{
-    return JpegError(
-        QStringLiteral("Das JPEG-Bild ist zu groß (%1 × %2 Pixel).").arg(size.width()).arg(size.height()));
 }
 
 JpegError badSize(QSize size)
@@ -338,22 +438,41 @@ QImage turnUpright(const QImage& image, int orientation)
     }
 }
 
-// Header read: the upright size, the orientation, and the decompressor ready to start.
-struct Header {
-    QSize stored;
-    int orientation = 1;
-    QSize upright() const { return swapsSides(orientation) ? stored.transposed() : stored; }
-};
+bool isProgressiveOrMultiScan(const jpeg_decompress_struct& info)
+{
+    return info.progressive_mode || info.comps_in_scan < info.num_components;
+}
 
-Header readHeader(Decompressor& d, QByteArrayView data)
+// The smallest DCT scale (n/8) at which a picture stored at `stored` still
+// covers `target` (stored orientation) on both sides.
+unsigned scaleFor(QSize stored, QSize target)
+{
+    unsigned num = 1;
+    for (; num < 8; ++num) {
+        const qint64 w = (qint64(stored.width()) * num + 7) / 8;
+        const qint64 h = (qint64(stored.height()) * num + 7) / 8;
+        if (w >= target.width() && h >= target.height())
+            break;
+    }
+    return num;
+}
+
+HeaderInfo readHeader(Decompressor& d, QByteArrayView data)
 {
     if (!readHeaderC(&d, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size())))
-        throw decodeError(d.err);
-    Header h;
+        throw decodeError(d.err, QSize(int(d.info.image_width), int(d.info.image_height)));
+    HeaderInfo h;
     h.stored = QSize(int(d.info.image_width), int(d.info.image_height));
     if (qint64(h.stored.width()) * h.stored.height() > kMaxPixels)
         throw tooLarge(h.stored);
     h.orientation = exifOrientation(d.info.marker_list);
+    h.size = h.upright();
+    if (isProgressiveOrMultiScan(d.info)) {
+        for (int c = 0; c < d.info.num_components; ++c) {
+            const jpeg_component_info& comp = d.info.comp_info[c];
+            h.coefficientBytes += qint64(comp.width_in_blocks) * comp.height_in_blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
+        }
+    }
     return h;
 }
 
@@ -381,7 +500,7 @@ void cmykToRgb(QImage& image, bool inverted)
 QImage decodeWith(QByteArrayView data, const std::function<QSize(QSize)>& wanted)
 {
     Decompressor d;
-    const Header h = readHeader(d, data);
+    const HeaderInfo h = readHeader(d, data);
 
     QSize target = wanted(h.upright());
     if (target.isValid()) {
@@ -389,27 +508,19 @@ QImage decodeWith(QByteArrayView data, const std::function<QSize(QSize)>& wanted
             throw badSize(target);
         if (swapsSides(h.orientation))
             target.transpose();
-        // the smallest DCT scale that still covers the target on both sides
-        unsigned num = 1;
-        for (; num < 8; ++num) {
-            const qint64 w = (qint64(h.stored.width()) * num + 7) / 8;
-            const qint64 ht = (qint64(h.stored.height()) * num + 7) / 8;
-            if (w >= target.width() && ht >= target.height())
-                break;
-        }
-        d.info.scale_num = num;
+        d.info.scale_num = scaleFor(h.stored, target);
         d.info.scale_denom = 8;
     }
     const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     d.info.out_color_space = cmyk ? JCS_CMYK : kQImageOrder;
 
     if (!startC(&d))
-        throw decodeError(d.err);
+        throw decodeError(d.err, h.stored);
     QImage image(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
     if (image.isNull())
         throw tooLarge(h.stored);
     if (!readRowsC(&d, image.bits(), std::size_t(image.bytesPerLine())))
-        throw decodeError(d.err);
+        throw decodeError(d.err, h.stored);
     if (cmyk)
         cmykToRgb(image, d.info.saw_Adobe_marker);
 
@@ -420,10 +531,37 @@ QImage decodeWith(QByteArrayView data, const std::function<QSize(QSize)>& wanted
 
 }  // namespace
 
-QSize readSize(QByteArrayView data)
+bool HeaderInfo::swapsSides() const
+{
+    return orientation >= 5;
+}
+
+qint64 HeaderInfo::decodeBytes(QSize target) const
+{
+    constexpr qint64 kPixel = 4;  // QImage::Format_RGB32
+    qint64 bytes = coefficientBytes;
+    // libjpeg's row buffers: a few rows of the stored width per component
+    bytes += qint64(stored.width()) * 3 * 2 * DCTSIZE * 2 + (1 << 20);
+    if (!target.isValid()) {
+        const qint64 pixels = qint64(stored.width()) * stored.height() * kPixel;
+        return bytes + (orientation == 1 ? pixels : 2 * pixels);  // turned upright in a copy
+    }
+    QSize storedTarget = swapsSides() ? target.transposed() : target;
+    const unsigned num = scaleFor(stored, storedTarget);
+    const qint64 w = (qint64(stored.width()) * num + 7) / 8, h = (qint64(stored.height()) * num + 7) / 8;
+    // the decoded copy, the scaled one and the upright one
+    return bytes + w * h * kPixel + 2 * qint64(target.width()) * target.height() * kPixel;
+}
+
+HeaderInfo readHeaderInfo(QByteArrayView data)
 {
     Decompressor d;
-    return readHeader(d, data).upright();
+    return readHeader(d, data);
+}
+
+QSize readSize(QByteArrayView data)
+{
+    return readHeaderInfo(data).size;
 }
 
 QImage decode(QByteArrayView data)

@@ -35,13 +35,41 @@ constexpr int kDefaultQuality = 90;
 // Pictures beyond this many pixels are refused instead of decoded.
 constexpr qint64 kMaxPixels = 400'000'000;
 
+// What the header tells of a picture.
+struct HeaderInfo {
+    QSize size;          // upright, as shown
+    QSize stored;        // as stored, before the EXIF orientation
+    int orientation = 1; // the EXIF orientation, 1 to 8; 1 ("normal") without one
+    // What libjpeg keeps of the whole picture while it decodes a progressive
+    // (or otherwise multi-scan) file: every coefficient; 0 for a single scan.
+    qint64 coefficientBytes = 0;
+
+    QSize upright() const { return swapsSides() ? stored.transposed() : stored; }
+    bool swapsSides() const;
+    // The memory a decode needs at its peak, in bytes: to `target` (upright;
+    // decodeScaled) or, when invalid, at full size. An estimate from the
+    // header that errs on the high side.
+    qint64 decodeBytes(QSize target = QSize()) const;
+};
+
+// The header of a JPEG. Throws JpegError as readSize does.
+HeaderInfo readHeaderInfo(QByteArrayView data);
+
 // The upright size, from the header alone. Throws JpegError when the data does
 // not begin like a JPEG; damage further on is only found by a decode.
 QSize readSize(QByteArrayView data);
 
-// The whole picture at full size, as QImage::Format_RGB32. A warning of the
-// decoder about damaged data (a truncated file among them) is an error: no
-// half-grey picture is ever returned. Throws JpegError.
+// The whole picture at full size, as QImage::Format_RGB32. What decides is
+// the pixels: a warning of the decoder while it reads the picture data
+// (corrupt entropy data, bad restart markers, data that ends before the last
+// row or, progressive, before the last refinement) and bytes other than
+// 0x00/0xFF fill skipped in front of a marker behind the header are errors,
+// so no half-grey or noisy picture is ever returned; padding between header
+// segments and a missing end marker behind complete data are not. Every
+// failure has a German text of its kind: no JPEG, incomplete, damaged (with
+// libjpeg's words), a form not supported (12 bit, lossless, hierarchical,
+// arithmetic coding where the library lacks it), too large, not enough
+// memory. Throws JpegError.
 QImage decode(QByteArrayView data);
 
 // The picture stretched to exactly `size` (both sides at least 1). The decoder

@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "support/otherworkstation.h"
 #include "support/tempbase.h"
 
 #include <QDate>
@@ -257,4 +258,46 @@ TEST(Database, BoundValuesTakeTheStoredFormOfTheirKind)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), c.literal) << c.value.toString().toStdString();
     }
+}
+
+
+// While another workstation writes, a write waits (telling so once it takes
+// longer than a moment); when the wait runs out, it fails in German with
+// nothing of its transaction stored.
+TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    QStringList notices;
+    db.setBusyNotice([&](bool waiting) { notices << (waiting ? QStringLiteral("wait") : QStringLiteral("over")); });
+    {
+        zav::test::OtherWorkstation other(base.mainDb(), 800);
+        zav::db::Transaction t(db, {}, zav::db::Transaction::Lock::Immediate);
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        t.commit();
+    }
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("wait"), QStringLiteral("over")}));
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+
+    notices.clear();
+    db.setBusyWaitMs(500);
+    {
+        zav::test::OtherWorkstation other(base.mainDb(), 2000);
+        try {
+            zav::db::Transaction t(db);
+            db.exec(QStringLiteral("UPDATE gafelder1 SET KundenNr = 7"));  // reads first, then waits to write
+            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000002')"));
+            t.commit();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), Database::busyText());
+            EXPECT_EQ(e.message(), QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben. "
+                                                  "Der Vorgang wurde abgebrochen, nichts davon wurde gespeichert. Bitte "
+                                                  "versuchen Sie es gleich noch einmal."));
+        }
+    }
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("wait"), QStringLiteral("over")}));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 7")), 0);
 }

@@ -1,6 +1,8 @@
 #include "docxtestsupport.h"
 #include "platform/docx/document.h"
 #include "platform/docx/picture.h"
+#include "platform/jpeg/jpeg.h"
+#include "support/jpegfixtures.h"
 #include "support/scratchfolder.h"
 
 #include <QJsonArray>
@@ -288,6 +290,51 @@ TEST(Docx, HeaderAndFooterFollowTheFirstSectionAndAreCreatedWhenMissing)
     EXPECT_FALSE(readPlain["differentFirstPage"].toBool());
     EXPECT_EQ(readPlain["header"]["tables"][0][0][0].toString(), "Kopf");
     EXPECT_EQ(readPlain["footer"]["tables"][0][4][4].toString(), "Fuß");
+}
+
+// A phone photo of 1200 x 900 tagged "turned": the picture in the document is
+// upright in its pixels and sized as shown, whoever passes it in.
+TEST(Docx, APhotosExifOrientationGivesAnUprightPictureSizedAsShown)
+{
+    using namespace zav::test::jpegfixtures;
+    Folder dir;
+    const QString file = dir.at("GA.docx");
+    zav::test::zipFixture("report", file);
+    const QByteArray plain = zav::jpeg::encode(quarters(1200, 900));
+    {
+        docx::Document doc = docx::Document::open(file);
+        docx::Table photos = doc.tables()[3];
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            photos.addRow();
+            photos.cell(orientation + 1, 1).addPicture(withOrientation(plain, orientation, false),
+                                                       QString("Bild %1").arg(orientation));
+        }
+        doc.save();
+    }
+    expectSound(file);
+    const QJsonObject read = zav::test::readBack(file);
+    const QJsonArray pics = read["body"]["pictures"].toArray();
+    ASSERT_EQ(pics.size(), 8);
+    QStringList media;
+    for (const QString& e : zav::test::zipEntries(file))
+        if (e.startsWith("word/media/"))
+            media << e;
+    media.sort();
+    ASSERT_EQ(media.size(), 8);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QJsonValue pic = pics[orientation - 1];
+        const bool portrait = orientation >= 5;
+        EXPECT_EQ(pic["cx"].toInt() < pic["cy"].toInt(), portrait);
+        EXPECT_NEAR(double(pic["cy"].toInt()) / pic["cx"].toInt(), portrait ? 4.0 / 3 : 3.0 / 4, 0.01);
+        const QByteArray bytes = zav::test::zipEntry(file, media[orientation - 1]);
+        const zav::jpeg::HeaderInfo info = zav::jpeg::readHeaderInfo(bytes);
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.stored, portrait ? QSize(900, 1200) : QSize(1200, 900));
+        expectCorners(zav::jpeg::decode(bytes), uprightCorners(orientation));
+    }
+    // untagged, the bytes go in as they are
+    EXPECT_EQ(zav::test::zipEntry(file, media[0]), withOrientation(plain, 1, false));
 }
 
 TEST(Docx, FortyPhotosAreEmbeddedOnceSizedToTheCell)

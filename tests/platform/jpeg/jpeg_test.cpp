@@ -1,4 +1,6 @@
 #include "platform/jpeg/jpeg.h"
+#include "support/jpegfixtures.h"
+#include "support/libjpegwriter.h"
 #include "support/scratchfolder.h"
 
 #include <QBuffer>
@@ -8,6 +10,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -21,78 +24,20 @@ using zav::jpeg::encode;
 using zav::jpeg::JpegError;
 using zav::jpeg::readSize;
 using zav::jpeg::ResizeJpegFile;
+using namespace zav::test::jpegfixtures;
 
 namespace {
-
-const QRgb kRed = qRgb(255, 0, 0);
-const QRgb kGreen = qRgb(0, 255, 0);
-const QRgb kBlue = qRgb(0, 0, 255);
-const QRgb kWhite = qRgb(255, 255, 255);
-
-// Four solid quarters, red | green over blue | white: enough to tell every
-// mirror and rotation apart after lossy coding.
-QImage quarters(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(0, 0, width / 2, height / 2, QColor(kRed));
-    p.fillRect(width / 2, 0, width - width / 2, height / 2, QColor(kGreen));
-    p.fillRect(0, height / 2, width / 2, height - height / 2, QColor(kBlue));
-    p.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, QColor(kWhite));
-    return image;
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
-        && std::abs(qBlue(a) - qBlue(b)) < 40;
-}
-
-struct Corners {
-    QRgb topLeft, topRight, bottomLeft, bottomRight;
-};
-
-// The colours a little inside each corner, where JPEG's blocks are solid.
-void expectCorners(const QImage& image, const Corners& want)
-{
-    const int r = image.width() - 1 - image.width() / 8, b = image.height() - 1 - image.height() / 8;
-    const int l = image.width() / 8, t = image.height() / 8;
-    EXPECT_TRUE(near(image.pixel(l, t), want.topLeft)) << "top left " << std::hex << image.pixel(l, t);
-    EXPECT_TRUE(near(image.pixel(r, t), want.topRight)) << "top right " << std::hex << image.pixel(r, t);
-    EXPECT_TRUE(near(image.pixel(l, b), want.bottomLeft)) << "bottom left " << std::hex << image.pixel(l, b);
-    EXPECT_TRUE(near(image.pixel(r, b), want.bottomRight)) << "bottom right " << std::hex << image.pixel(r, b);
-}
 
 // A JPEG written by libjpeg directly from raw samples, for the colour spaces
 // and modes our encoder does not write.
 QByteArray libjpegFile(const std::vector<unsigned char>& samples, int width, int height, J_COLOR_SPACE space,
-                       int components, bool progressive)
+                       int components, bool progressive, bool arithmetic = false)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        auto* row = const_cast<unsigned char*>(samples.data() + c.next_scanline * width * components);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    return zav::test::libjpegWrite(width, height, {space, components, 95, progressive, arithmetic},
+                                   [&](int y, unsigned char* row) {
+                                       const std::size_t stride = std::size_t(width) * std::size_t(components);
+                                       std::copy_n(samples.data() + std::size_t(y) * stride, stride, row);
+                                   });
 }
 
 std::vector<unsigned char> rgbSamples(const QImage& image)
@@ -118,38 +63,6 @@ int firstLuminanceQuantValue(const QByteArray& jpeg)
     const int value = d.quant_tbl_ptrs[0] ? d.quant_tbl_ptrs[0]->quantval[0] : -1;
     jpeg_destroy_decompress(&d);
     return value;
-}
-
-// The JPEG with an EXIF block holding only an orientation, placed behind the
-// start marker as cameras place it.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation, bool bigEndian)
-{
-    QByteArray tiff;
-    const auto u16 = [&](int v) {
-        if (bigEndian)
-            tiff += char(v >> 8), tiff += char(v & 0xFF);
-        else
-            tiff += char(v & 0xFF), tiff += char(v >> 8);
-    };
-    const auto u32 = [&](int v) {
-        if (bigEndian)
-            u16(v >> 16), u16(v & 0xFFFF);
-        else
-            u16(v & 0xFFFF), u16(v >> 16);
-    };
-    tiff += bigEndian ? "MM" : "II";
-    u16(42);
-    u32(8);  // IFD0 follows the header
-    u16(2);  // two entries: an unrelated one first
-    u16(0x010F), u16(2), u32(4), tiff += QByteArray("ACME", 4);  // Make
-    u16(0x0112), u16(3), u32(1), u16(orientation), u16(0);       // Orientation
-    u32(0);                                                      // no IFD1
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char((payload.size() + 2) >> 8);
-    segment += char((payload.size() + 2) & 0xFF);
-    segment += payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 QByteArray pngBytes()
@@ -272,7 +185,6 @@ TEST(JpegTest, DamagedOrForeignDataIsAnErrorAndTheNextPictureDecodes)
         {"random bytes", randomBytes(), QStringLiteral("Die Bilddaten sind kein JPEG-Bild.")},
         {"truncated in the pixels", good.left(good.size() / 2), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
         {"truncated in the header", good.left(40), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
-        {"no end marker", good.left(good.size() - 2), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
         {"too large", huge, QStringLiteral("Das JPEG-Bild ist zu groß (65000 × 65000 Pixel).")},
         {"stray bytes in the pixels", good.left(good.size() / 2) + QByteArray("\xFF\xD0\xFF\xD0", 4) + good.mid(good.size() / 2),
          QStringLiteral("Das JPEG-Bild ist beschädigt (Corrupt JPEG data: premature end of data segment).")},
@@ -297,6 +209,140 @@ TEST(JpegTest, DamagedOrForeignDataIsAnErrorAndTheNextPictureDecodes)
     }
     // Padding in front of the end marker, as some cameras write it, harms no pixel.
     expectCorners(decode(paddedBeforeEnd), {kRed, kGreen, kBlue, kWhite});
+}
+
+QByteArray progressiveOf(const QImage& image)
+{
+    return libjpegFile(rgbSamples(image), image.width(), image.height(), JCS_RGB, 3, true);
+}
+
+// The decoder judges by the pixels, not by the wording of libjpeg's warning.
+TEST(JpegTest, DamageInThePictureDataIsRefusedHarmlessIrregularitiesAreNot)
+{
+    const QImage picture = withNoise(quarters(480, 360), 12, 5);
+    const QByteArray good = encode(picture);
+    const QByteArray progressive = progressiveOf(picture);
+    const qsizetype quant = good.indexOf(QByteArray("\xFF\xDB", 2));
+    ASSERT_GT(quant, 0);
+    const qsizetype lastScan = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(lastScan, 0);
+
+    QByteArray overwritten = good;  // as a faulty card or transfer leaves it
+    {
+        QRandomGenerator random(3);
+        for (qsizetype i = good.size() / 2 - 2000; i < good.size() / 2 + 2000; ++i)
+            overwritten[i] = char(random.bounded(256));
+    }
+    // More than the decoder reads ahead as picture data, as a camera's fill or as damage.
+    QByteArray garbageBeforeEnd = good;
+    garbageBeforeEnd.insert(good.size() - 2, QByteArray(221, '\x5A'));
+    QByteArray fillBeforeEnd = good;
+    fillBeforeEnd.insert(good.size() - 2, QByteArray(110, '\0') + QByteArray(111, '\xFF'));
+
+    const struct Case {
+        const char* name;
+        QByteArray data;
+        QString message;  // empty: decodes; else the message or, open at its end, how it begins
+    } cases[] = {
+        {"overwritten in the middle", overwritten, QStringLiteral("Das JPEG-Bild ist beschädigt (")},
+        {"other bytes in front of the end marker", garbageBeforeEnd,
+         QStringLiteral("Das JPEG-Bild ist beschädigt (Corrupt JPEG data: ")},
+        {"truncated in the pixels", good.left(good.size() * 2 / 3), QStringLiteral("Das JPEG-Bild ist unvollständig.")},
+        {"progressive, ends before its last scan", progressive.left(lastScan),
+         QStringLiteral("Das JPEG-Bild ist unvollständig.")},
+        {"two padding bytes between header segments",
+         good.left(quant) + QByteArray("\0\0", 2) + good.mid(quant), QString()},
+        {"fill in front of the end marker", fillBeforeEnd, QString()},
+        {"no end marker", good.left(good.size() - 2), QString()},
+        {"progressive without an end marker", progressive.left(progressive.size() - 2), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int way = 0; way < 2; ++way) {
+            try {
+                const QImage image = way == 0 ? decode(c.data) : decodeScaled(c.data, QSize(120, 90));
+                EXPECT_TRUE(c.message.isEmpty()) << "decoded, way " << way;
+                expectCorners(image, {kRed, kGreen, kBlue, kWhite});
+            } catch (const JpegError& e) {
+                if (c.message.endsWith(u'(') || c.message.endsWith(u' '))
+                    EXPECT_TRUE(e.message().startsWith(c.message) && e.message().endsWith(QStringLiteral(")."))) << e.what();
+                else
+                    EXPECT_EQ(e.message(), c.message) << "way " << way;
+            }
+        }
+    }
+}
+
+// Every failure of libjpeg says in German what kind it is.
+TEST(JpegTest, FormsTheLibraryCannotDecodeHaveTheirOwnMessages)
+{
+    const QByteArray good = encode(quarters(64, 48));
+    const qsizetype frame = good.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    QByteArray twelveBit = good;
+    twelveBit[frame + 4] = 12;  // sample precision
+    QByteArray lossless = good;
+    lossless[frame + 1] = char(0xC3);
+    QByteArray hierarchical = good;
+    hierarchical[frame + 1] = char(0xC5);
+    const struct Case {
+        const char* name;
+        QByteArray data;
+        QString message;
+    } cases[] = {
+        {"12 bit", twelveBit,
+         QStringLiteral("Das JPEG-Bild ist mit 12 Bit je Farbwert gespeichert; das wird nicht unterstützt.")},
+        {"lossless", lossless,
+         QStringLiteral("Das JPEG-Bild ist verlustfrei komprimiert (Lossless-JPEG); das wird nicht unterstützt.")},
+        {"hierarchical", hierarchical,
+         QStringLiteral("Das JPEG-Bild ist hierarchisch komprimiert; das wird nicht unterstützt.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int way = 0; way < 2; ++way) {
+            try {
+                way == 0 ? (void)readSize(c.data) : (void)decode(c.data);
+                ADD_FAILURE() << "no error, way " << way;
+            } catch (const JpegError& e) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+    }
+
+    // Arithmetic coding: decoded where the library has it, its own message where not.
+    const QImage image = quarters(64, 48);
+    const QByteArray arithmetic = libjpegFile(rgbSamples(image), 64, 48, JCS_RGB, 3, false, true);
+#ifdef D_ARITH_CODING_SUPPORTED
+    expectCorners(decode(arithmetic), {kRed, kGreen, kBlue, kWhite});
+#else
+    try {
+        decode(arithmetic);
+        ADD_FAILURE() << "no error";
+    } catch (const JpegError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Das JPEG-Bild ist arithmetisch kodiert; das wird nicht unterstützt."));
+    }
+#endif
+}
+
+// A progressive decode keeps every coefficient; the estimate from the header
+// says so before anything is decoded.
+TEST(JpegTest, TheHeaderTellsWhatADecodeNeeds)
+{
+    const QImage picture = quarters(800, 600);
+    const zav::jpeg::HeaderInfo baseline = zav::jpeg::readHeaderInfo(encode(picture));
+    const zav::jpeg::HeaderInfo progressive = zav::jpeg::readHeaderInfo(progressiveOf(picture));
+    EXPECT_EQ(baseline.coefficientBytes, 0);
+    // every block of the luminance at least, 2 bytes per coefficient
+    EXPECT_GE(progressive.coefficientBytes, 100LL * 75 * 64 * 2);
+    EXPECT_EQ(progressive.size, QSize(800, 600));
+    const qint64 full = 800LL * 600 * 4;
+    EXPECT_GE(baseline.decodeBytes(), full);
+    EXPECT_LT(baseline.decodeBytes(QSize(100, 75)), full);
+    EXPECT_GE(progressive.decodeBytes(QSize(100, 75)), progressive.coefficientBytes);
+    const zav::jpeg::HeaderInfo turned = zav::jpeg::readHeaderInfo(withOrientation(encode(picture), 6, false));
+    EXPECT_EQ(turned.orientation, 6);
+    EXPECT_EQ(turned.size, QSize(600, 800));
+    EXPECT_EQ(turned.stored, QSize(800, 600));
 }
 
 TEST(JpegTest, ExifOrientationTurnsThePictureUpright)
