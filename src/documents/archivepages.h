@@ -29,10 +29,12 @@ inline const QString kMarkerAppendedText =
 inline constexpr double kArchiveRowHeight = 500;
 inline constexpr double kArchiveColumnWidth = 580;
 
-// One picture to be placed: its bytes and the name messages use.
+// One picture to be placed: its bytes, the name messages use and, on photo
+// pages, the caption in the row below it.
 struct PlacedPicture {
     QByteArray bytes;
     QString name;
+    QString caption;
 };
 
 // Drops the pictures that cannot be placed (empty, or neither a readable JPEG
