@@ -426,6 +426,10 @@ void MainWindow::buildPages()
     m_statementLetters = std::make_unique<documents::StatementLetterMaker>(*m_desktop);
     if (auto* status = findChild<StatusPage*>())
         status->setStatementMaker(m_statementLetters.get());
+    // "Restwertanfrage" on the residual-value page makes the generator's inquiry.
+    m_residualInquiries = std::make_unique<documents::ResidualInquiryMaker>(*m_desktop);
+    if (residualValuePage)
+        residualValuePage->setInquiryDocument(m_residualInquiries.get());
     for (const ui::PageHooks::SearchGrid& grid : m_hooks.searchGrids())
         searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
 

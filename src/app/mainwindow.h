@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace zav::documents {
+class ResidualInquiryMaker;
 class StatementLetterMaker;
 }
 
@@ -230,6 +231,7 @@ private:
     std::vector<ui::PageBuilder> m_pageBuilders;
     std::unique_ptr<ui::PageHost> m_pageHost;
     std::unique_ptr<documents::StatementLetterMaker> m_statementLetters;  // the status page's "Export"
+    std::unique_ptr<documents::ResidualInquiryMaker> m_residualInquiries;  // the residual-value page's inquiry
     QStringList m_missingStartTargets;
 };
 

@@ -55,7 +55,7 @@ public:
     // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
     // photos rebuild the grid.
     void setPhotoEditor(PhotoEditorWindow* editor);
-    // Replaces the stand-in that says the document cannot be made yet.
+    // The maker of the inquiry document (the documents' report generator); without one the button does nothing.
     void setInquiryDocument(casefile::ResidualInquiryDocument* document);
 
     enum class PhotoMode { Show, Replace, Save };
@@ -109,7 +109,6 @@ private:
     photos::ResidualPhotoSet m_set;
     ui::ThumbnailEntries m_entries;
     QPointer<PhotoEditorWindow> m_editor;
-    std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
     casefile::ResidualInquiryDocument* m_document = nullptr;
 };
 

@@ -288,6 +288,50 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_FALSE(progress.visible);
 }
 
+TEST_F(ReportGeneratorTest, RepairConfirmationAndInquiryComeFromTheirTemplatesWithTheirPhotos)
+{
+    session.database().exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                            "ImageFileExtension, Ganummer, BildOrder) VALUES ('Reparatur fertig', '/r/1.jpg', ?, "
+                            "'jpg', 'GA000123RP', 1)",
+                            {jpegOf(4000, 3000)});
+    session.database().exec("INSERT INTO tblBilderBLOB2k (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                            "ImageFileExtension, Ganummer, BildOrder) VALUES ('Restwert vorn', '/rw/1.jpg', ?, "
+                            "'jpg', 'GA000123', 1)",
+                            {jpegOf(640, 480)});
+    struct Case {
+        ReportDocumentKind kind;
+        QString templateFile;
+        QString file;
+        QString title;
+        QString caption;
+        int width;  // of the photo as embedded: never scaled
+    };
+    const Case cases[] = {
+        {ReportDocumentKind::RepairConfirmation, "Reparaturbestätigung-Vorlage-QEP.docx", "GA000123RepBest.docx",
+         "Reparaturbestätigung", "Reparatur fertig", 4000},
+        {ReportDocumentKind::ResidualInquiry, "RestwertanfrageTmp.docx", "GA000123-RWA.docx", "Restwertanfrage",
+         "Restwert vorn", 640},
+    };
+    for (const Case& c : cases) {
+        const QString file = QDir(base.root()).filePath(c.file);
+        dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei", file);
+        dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+        dialogs.expectMessage(QDir(templates).filePath(c.templateFile), "Dateipfad quelle :");
+        Choice unused({}, false);
+        ASSERT_EQ(CallWordGAClick(session, desktop, unused, c.kind), kDocumentMade) << c.file.toStdString();
+        dialogs.verify();
+        EXPECT_EQ(unused.asked, 0);
+        EXPECT_EQ(desktop.opened.last(), file);
+        const QJsonObject read = test::readBack(file);
+        EXPECT_TRUE(read["body"]["text"].toString().contains(c.title));
+        EXPECT_EQ(test::fieldResults(read["body"]).value("GutachtenNr"), "GA000123");
+        const Rows photos = tableOf(read, "Lichtbilder");
+        ASSERT_EQ(photos.size(), 3) << c.file.toStdString();
+        EXPECT_EQ(photos[2][0], c.caption);
+        EXPECT_EQ(jpeg::readSize(test::zipEntry(file, "word/media/zav2.jpeg")).width(), c.width);
+    }
+}
+
 // ---- photo pages -----------------------------------------------------------
 
 class PhotoPagesTest : public test::ReportFixture {
