@@ -67,7 +67,7 @@ public:
 
 struct Fixture {
     test::TempBase base;
-    bench::SilentDialogs dialogs{true};
+    bench::SilentDialogs dialogs;
     test::RecordingProgress progress;
     std::unique_ptr<core::Session> session;
     test::RecordingDesktop desktop;

@@ -162,9 +162,10 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     const QString path = documentFile(session, asker, kind, copied, stop);
     if (stop)
         return kDocumentNotMade;
-    // The merge row is refilled also when there is no document, as the
-    // document operations have refilled it already.
-    core::FillGaFelderDruck(session);
+    // The document operations refill the merge row when they give a file;
+    // without one it is refilled here all the same.
+    if (path.isEmpty())
+        core::FillGaFelderDruck(session);
     SV_UpdatePrintDB(session);
     CopyMergeRowToPrintDb(session);
     if (path.isEmpty())
