@@ -6,6 +6,7 @@
 // Figure to beat: BM_StatementLetterByLabel under 300 ms (real time); the
 // ratio to BM_Reference_DocxLayerAlone shows what the database and the
 // document logic cost on top. Use a Release build for figures.
+#include "guibenchmain.h"
 #include "reportfixture.h"
 
 #include "core/session.h"
@@ -183,12 +184,6 @@ BENCHMARK(BM_Reference_DocxLayerAlone)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the JPEG writer for the pages
-    benchmark::Initialize(&argc, argv);
-    buildFixture();  // built before the first timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g;
-    return 0;
+    // The fixture's JPEGs need the GUI application; it is built before the first timing.
+    return zav::bench::RunGuiBenchmarks(argc, argv, buildFixture, [] { delete g; });
 }

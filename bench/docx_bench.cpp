@@ -4,6 +4,7 @@
 // writing the same parts and photos as a ZIP without any XML work.
 // Figure to beat: BM_FillAndSave under 1 s (real time); the ratio to
 // BM_Reference_ZipOnly shows what the XML work costs on top of the I/O.
+#include "guibenchmain.h"
 #include "platform/docx/document.h"
 
 #include <QBuffer>
@@ -257,12 +258,6 @@ BENCHMARK(BM_Reference_ZipOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the JPEG writer for the photos
-    benchmark::Initialize(&argc, argv);
-    buildFixture();  // built before the first timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g;
-    return 0;
+    // The fixture's JPEGs need the GUI application; it is built before the first timing.
+    return zav::bench::RunGuiBenchmarks(argc, argv, buildFixture, [] { delete g; });
 }

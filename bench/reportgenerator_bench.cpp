@@ -5,6 +5,7 @@
 // filling the same parts of the same template alone, its data at hand.
 // Figure to beat: BM_ReportDocument/40 under 1 s (real time) and at most 3
 // times BM_Reference_DocxLayerAlone/40. Use a Release build for figures.
+#include "guibenchmain.h"
 #include "reportfixture.h"
 
 #include "core/session.h"
@@ -21,9 +22,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 
@@ -231,12 +230,6 @@ BENCHMARK(BM_Reference_DocxLayerAlone)->Arg(40)->Arg(200)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    buildFixture();  // built before the first timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g;
-    return 0;
+    // The fixture's JPEGs are written once, before the first timing.
+    return zav::bench::RunGuiBenchmarks(argc, argv, buildFixture, [] { delete g; });
 }

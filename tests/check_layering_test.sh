@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The layering check must refuse each kind of upward include, and pass a tree without one.
+# The layering check must refuse each kind of upward include and a subsystem include from a page of
+# app/ (but for the linking files it lists), and pass a tree without one.
 set -euo pipefail
 check="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
@@ -19,5 +20,15 @@ expect fail photos/a.cpp QtWidgets/QWidget
 expect pass casefile/a.cpp core/session.h
 expect pass app/a.cpp casefile/reportnumbers.h
 expect pass core/a.cpp platform/db/table.h
+# A page of app/ that includes a subsystem belongs in that subsystem; only the listed linking files may.
+expect fail app/billingpage.cpp billing/reportfee.h
+expect fail app/newpanel.h casefile/customers.h
+expect fail app/notewindow.cpp mail/mailsend.h
+expect pass app/pagewiring.cpp billing/billingpages.h
+expect pass app/mainwindow.cpp casefile/casefilepages.h
+expect pass app/residualvaluepage.cpp photos/residualphotos.h
+expect pass app/startup.cpp casefile/reportnumbers.h
+expect pass casefile/customerlistpage.cpp casefile/customers.h
+expect pass billing/billingpages.cpp QtWidgets/QWidget
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

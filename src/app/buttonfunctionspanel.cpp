@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,13 +18,6 @@ namespace zav::app {
 using namespace zav::core;
 
 namespace {
-
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    return b;
-}
 
 QCheckBox* checkBox(const QString& name, const QString& caption)
 {
@@ -43,11 +37,11 @@ ButtonFunctionsPanel::ButtonFunctionsPanel(Session& session, QTabWidget* PageCon
     EN_CB_CTR1 = checkBox(QStringLiteral("EN_CB_CTR1"), QStringLiteral("BBT_CloseAccountWindow"));
     EN_CB_CTR3 = checkBox(QStringLiteral("EN_CB_CTR3"), QStringLiteral("BBT_Man_Import_Calc"));
     EN_CB_CTR4 = checkBox(QStringLiteral("EN_CB_CTR4"), QStringLiteral("BBT_DAT_SD2"));
-    BBT_ShowButtons = button(QStringLiteral("BBT_ShowButtons"), QStringLiteral("zeigen"));
-    BBT_SaveConfigButtons = button(QStringLiteral("BBT_SaveConfigButtons"), QStringLiteral("Speichern"));
-    BBT_Import_Calc = button(QStringLiteral("BBT_Import_Calc"), QStringLiteral("Import  SD2"));
-    BBT_Man_Import_Calc = button(QStringLiteral("BBT_Man_Import_Calc"), QStringLiteral("Import man."));
-    BBT_DAT_SD2 = button(QStringLiteral("BBT_DAT_SD2"), QStringLiteral("DAT SD2"));
+    BBT_ShowButtons = ui::MakeButton(QStringLiteral("BBT_ShowButtons"), QStringLiteral("zeigen"));
+    BBT_SaveConfigButtons = ui::MakeButton(QStringLiteral("BBT_SaveConfigButtons"), QStringLiteral("Speichern"));
+    BBT_Import_Calc = ui::MakeButton(QStringLiteral("BBT_Import_Calc"), QStringLiteral("Import  SD2"));
+    BBT_Man_Import_Calc = ui::MakeButton(QStringLiteral("BBT_Man_Import_Calc"), QStringLiteral("Import man."));
+    BBT_DAT_SD2 = ui::MakeButton(QStringLiteral("BBT_DAT_SD2"), QStringLiteral("DAT SD2"));
     CheckBox10 = checkBox(QStringLiteral("CheckBox10"), QStringLiteral("BBT_Zahlungserinnerung"));
     CheckBox8 = checkBox(QStringLiteral("CheckBox8"), QStringLiteral("BT_Payed"));
     CheckBox11 = checkBox(QStringLiteral("CheckBox11"), QStringLiteral("CheckBox11"));

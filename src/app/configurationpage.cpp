@@ -7,6 +7,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,13 +102,6 @@ public:
     }
 };
 
-QPushButton* button(const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    return b;
-}
-
 QVBoxLayout* buttonColumn(std::initializer_list<QPushButton*> buttons)
 {
     auto* column = new QVBoxLayout;
@@ -138,7 +132,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     DBGrid19->setColumnHidden(2, true);
     DBGrid19->setItemDelegate(new SecretCellDelegate(DBGrid19));
     DBGrid19->horizontalHeader()->setStretchLastSection(true);
-    BBT_ChangeEmailEntry = button(QStringLiteral("BBT_ChangeEmailEntry"), QStringLiteral("Ändern"));
+    BBT_ChangeEmailEntry = ui::MakeButton(QStringLiteral("BBT_ChangeEmailEntry"), QStringLiteral("Ändern"));
     auto* mailLayout = new QHBoxLayout(EmailAccount);
     mailLayout->addWidget(DBGrid19, 1);
     mailLayout->addLayout(buttonColumn({BBT_ChangeEmailEntry}));
@@ -160,9 +154,9 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     TBS_WordTemplate =
         addPage(PC_WinConf, QStringLiteral("TBS_WordTemplate"), QStringLiteral("Word Benutzer-Vorlagen"));
     DBG_DateiVorlageWord = grid(QStringLiteral("DBG_DateiVorlageWord"), templateColumns, false);
-    BBT_NewWordTemplate = button(QStringLiteral("BBT_NewWordTemplate"), QStringLiteral("Vorlage Neu"));
-    BBT_ModifyWordTemplate = button(QStringLiteral("BBT_ModifyWordTemplate"), QStringLiteral("Vorlage ändern"));
-    BBT_DeleteWordTemplate = button(QStringLiteral("BBT_DeleteWordTemplate"), QStringLiteral("Vorlage löschen"));
+    BBT_NewWordTemplate = ui::MakeButton(QStringLiteral("BBT_NewWordTemplate"), QStringLiteral("Vorlage Neu"));
+    BBT_ModifyWordTemplate = ui::MakeButton(QStringLiteral("BBT_ModifyWordTemplate"), QStringLiteral("Vorlage ändern"));
+    BBT_DeleteWordTemplate = ui::MakeButton(QStringLiteral("BBT_DeleteWordTemplate"), QStringLiteral("Vorlage löschen"));
     auto* userLayout = new QHBoxLayout(TBS_WordTemplate);
     userLayout->addWidget(DBG_DateiVorlageWord, 1);
     userLayout->addLayout(buttonColumn({BBT_NewWordTemplate, BBT_ModifyWordTemplate, BBT_DeleteWordTemplate}));
@@ -170,11 +164,11 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     TBS_WordAutoTemplate =
         addPage(PC_WinConf, QStringLiteral("TBS_WordAutoTemplate"), QStringLiteral("Word Auto -Vorlagen"));
     DBG_DateiVorlageWord_Auto = grid(QStringLiteral("DBG_DateiVorlageWord_Auto"), templateColumns, false);
-    BBT_NewAutoWordTemplate = button(QStringLiteral("BBT_NewAutoWordTemplate"), QStringLiteral("Vorlage Neu"));
+    BBT_NewAutoWordTemplate = ui::MakeButton(QStringLiteral("BBT_NewAutoWordTemplate"), QStringLiteral("Vorlage Neu"));
     BBT_ModifyAutoWordTemplate =
-        button(QStringLiteral("BBT_ModifyAutoWordTemplate"), QStringLiteral("Vorlage ändern"));
+        ui::MakeButton(QStringLiteral("BBT_ModifyAutoWordTemplate"), QStringLiteral("Vorlage ändern"));
     BBT_DeleteAutoWordTemplate =
-        button(QStringLiteral("BBT_DeleteAutoWordTemplate"), QStringLiteral("Vorlage löschen"));
+        ui::MakeButton(QStringLiteral("BBT_DeleteAutoWordTemplate"), QStringLiteral("Vorlage löschen"));
     auto* autoLayout = new QHBoxLayout(TBS_WordAutoTemplate);
     autoLayout->addWidget(DBG_DateiVorlageWord_Auto, 1);
     autoLayout->addLayout(
@@ -189,7 +183,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     Image_Logo->setObjectName(QStringLiteral("Image_Logo"));
     Image_Logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image_Logo->setMinimumSize(200, 100);
-    SetLogoFile = button(QStringLiteral("SetLogoFile"), QStringLiteral("Logo"));
+    SetLogoFile = ui::MakeButton(QStringLiteral("SetLogoFile"), QStringLiteral("Logo"));
     auto* logoLeft = new QVBoxLayout;
     logoLeft->addWidget(DBMemo32);
     logoLeft->addWidget(Image_Logo, 1);

@@ -9,6 +9,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QEvent>
 #include <QFile>
@@ -29,17 +30,9 @@ using namespace zav::core;
 
 namespace {
 
-template <typename W, typename... Args>
-W* named(const QString& name, Args&&... args)
-{
-    auto* w = new W(std::forward<Args>(args)...);
-    w->setObjectName(name);
-    return w;
-}
-
 QWidget* addPage(QTabWidget* control, const QString& name, const QString& caption)
 {
-    auto* page = named<QWidget>(name);
+    auto* page = ui::MakeNamed<QWidget>(name);
     control->addTab(page, caption);
     return page;
 }
@@ -55,13 +48,13 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
     }
     setObjectName(QStringLiteral("DeveloperTestPage"));
     ui::Dialogs& dialogs = m_session.dialogs();
-    PageControl8 = named<QTabWidget>(QStringLiteral("PageControl8"));
+    PageControl8 = ui::MakeNamed<QTabWidget>(QStringLiteral("PageControl8"));
 
     // SaveUserData: the halves of the value scrambling, step by step
     TabSheet3 = addPage(PageControl8, QStringLiteral("TabSheet3"), QStringLiteral("SaveUserData"));
-    Edit6 = named<QLineEdit>(QStringLiteral("Edit6"));
-    Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Button7"));
-    Button21 = named<QPushButton>(QStringLiteral("Button21"), QStringLiteral("Decrypt "));
+    Edit6 = ui::MakeNamed<QLineEdit>(QStringLiteral("Edit6"));
+    Button7 = ui::MakeNamed<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Button7"));
+    Button21 = ui::MakeNamed<QPushButton>(QStringLiteral("Button21"), QStringLiteral("Decrypt "));
     auto* scramble = new QGridLayout(TabSheet3);
     scramble->addWidget(Edit6, 0, 0);
     scramble->addWidget(Button7, 0, 1);
@@ -69,7 +62,7 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
     int row = 1;
     for (QPlainTextEdit** memo : {&Memo4, &Memo5, &Memo6, &Memo7, &Memo8}) {
         const QString name = QStringLiteral("Memo%1").arg(row + 3);
-        *memo = named<QPlainTextEdit>(name);
+        *memo = ui::MakeNamed<QPlainTextEdit>(name);
         scramble->addWidget(new QLabel(name), row, 0, Qt::AlignTop);
         scramble->addWidget(*memo, row, 1, 1, 2);
         ++row;
@@ -77,7 +70,7 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
 
     // XML Read: the report table, sorted by a title click
     TabSheet15 = addPage(PageControl8, QStringLiteral("TabSheet15"), QStringLiteral("XML Read"));
-    DBGrid62 = named<QTableView>(QStringLiteral("DBGrid62"));
+    DBGrid62 = ui::MakeNamed<QTableView>(QStringLiteral("DBGrid62"));
     auto* reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), dialogs, DBGrid62);
     reports->setColumns({{QStringLiteral("GutachtenNr"), QStringLiteral("GaNr")},
                          {QStringLiteral("Schadennummer"), {}},
@@ -104,10 +97,10 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
                          {QStringLiteral("Firma_AG"), {}}});
     reports->bindSelection(DBGrid62);
     DBGrid62->horizontalHeader()->setSectionsClickable(true);
-    Button25 = named<QPushButton>(QStringLiteral("Button25"), QStringLiteral("Button25"));
+    Button25 = ui::MakeNamed<QPushButton>(QStringLiteral("Button25"), QStringLiteral("Button25"));
     Button25->setToolTip(QStringLiteral("Bezahlt-Status des Gutachtens umschalten (nur bei geöffneter "
                                         "Administrator-Sperre)"));
-    CallMsWord = named<QPushButton>(QStringLiteral("CallMsWord"), QStringLiteral("Word"));
+    CallMsWord = ui::MakeNamed<QPushButton>(QStringLiteral("CallMsWord"), QStringLiteral("Word"));
     CallMsWord->setToolTip(QStringLiteral("Word-Dokument des Gutachtens aus der Testvorlage anlegen und öffnen"));
     auto* reportLayout = new QVBoxLayout(TabSheet15);
     reportLayout->addWidget(DBGrid62, 1);
@@ -120,8 +113,8 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
 
     // AudaTex Import: the element names of the XML read test
     AudaImport = addPage(PageControl8, QStringLiteral("AudaImport"), QStringLiteral("AudaTex Import"));
-    Memo9 = named<QPlainTextEdit>(QStringLiteral("Memo9"));
-    Button5 = named<QPushButton>(QStringLiteral("Button5"), QStringLiteral("XMLReadTest"));
+    Memo9 = ui::MakeNamed<QPlainTextEdit>(QStringLiteral("Memo9"));
+    Button5 = ui::MakeNamed<QPushButton>(QStringLiteral("Button5"), QStringLiteral("XMLReadTest"));
     auto* audaLayout = new QVBoxLayout(AudaImport);
     audaLayout->addWidget(Memo9);
     audaLayout->addWidget(Button5, 0, Qt::AlignLeft);
@@ -129,7 +122,7 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
 
     // TabSheet8: an XML file into the scratch table
     TabSheet8 = addPage(PageControl8, QStringLiteral("TabSheet8"), QStringLiteral("TabSheet8"));
-    Button26 = named<QPushButton>(QStringLiteral("Button26"), QStringLiteral("XMLFileds2DB"));
+    Button26 = ui::MakeNamed<QPushButton>(QStringLiteral("Button26"), QStringLiteral("XMLFileds2DB"));
     Button26->setToolTip(QStringLiteral("XML-Datei in die Importtabelle laden (nur bei geöffneter "
                                         "Administrator-Sperre)"));
     auto* sheet8 = new QVBoxLayout(TabSheet8);

@@ -1,6 +1,6 @@
 #include "login.h"
 
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"

@@ -2,46 +2,36 @@
 
 #include "app/adminpage.h"
 #include "app/branchchooserpanel.h"
-#include "app/buttonfunctionspanel.h"
 #include "app/configurationpage.h"
-#include "app/customerlistpage.h"
 #include "app/dbrepair.h"
 #include "app/developertestpage.h"
-#include "app/fieldmappingpage.h"
-#include "billing/feetablepage.h"
 #include "app/fontzoompanel.h"
-#include "app/insurancepage.h"
 #include "app/login.h"
-#include "app/mailpage.h"
-#include "app/partiespage.h"
-#include "core/moduleconfig.h"
+#include "app/pagewiring.h"
 #include "app/passwordpanel.h"
-#include "app/phototabspage.h"
-#include "app/photoeditorwindow.h"
-#include "app/archivepage.h"
 #include "app/quicksearchpanel.h"
 #include "app/residualvaluepage.h"
-#include "app/userinputdialog.h"
-#include "app/vehiclepage.h"
-#include "app/workshoppage.h"
-#include "calcimport/calcprogram.h"
-#include "calcimport/calculationpage.h"
-#include "calcimport/lineimportpanel.h"
-#include "calcimport/sd3importpanel.h"
-#include "core/session.h"
 #include "app/shutdown.h"
-#include "app/statuspage.h"
+#include "app/userinputdialog.h"
+#include "billing/billingpages.h"
+#include "calcimport/calcimportpages.h"
+#include "casefile/casefilepages.h"
 #include "documents/documentpages.h"
-#include "documents/labeldocument.h"
-#include "documents/pdfwriter.h"
 #include "casefile/reportnumbers.h"
+#include "casefile/reportselection.h"
+#include "core/moduleconfig.h"
+#include "core/session.h"
 #include "core/systemstore.h"
+#include "documents/pdfwriter.h"
+#include "mail/mailpages.h"
+#include "photos/photospages.h"
 #include "platform/db/table.h"
 #include "platform/secrets/keychainstore.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -88,7 +78,7 @@ public:
     shell::Desktop& desktop() const override { return m_window.desktop(); }
     QWidget* page(const QString& name) const override { return m_window.page(name); }
     QWidget* window() const override { return &m_window; }
-    QWidget* waitNotice() const override { return m_window.btnWait; }
+    QPushButton* waitNotice() const override { return m_window.btnWait; }
 
 private:
     MainWindow& m_window;
@@ -135,15 +125,22 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     m_session->UserInputBoxInstance = m_inputBox.get();
     m_secretStore = std::make_unique<secrets::KeychainStore>();
     m_session->secrets.store = m_secretStore.get();
-    searchPanel = new QuickSearchPanel(*m_session, *m_dialogs, centralWidget());
+    searchPanel = new QuickSearchPanel(
+        *m_session, *m_dialogs, [this] { casefile::FilterCustomerOfReport(*m_session); }, centralWidget());
     m_statusRow->insertWidget(0, searchPanel);
 
     // Key preview: every key press of this window passes here before the
     // control with the focus gets it.
     qApp->installEventFilter(this);
 
-    addPageBuilder(BuildSettlementHistoryPages);
+    // One builder per subsystem, in the order their pages and hooks come.
+    addPageBuilder(casefile::BuildCaseFilePages);
     addPageBuilder(documents::BuildDocumentPages);
+    addPageBuilder(mail::BuildMailPages);
+    addPageBuilder(calcimport::BuildCalcImportPages);
+    addPageBuilder(billing::BuildBillingPages);
+    addPageBuilder(photos::BuildPhotoPages);
+    addPageBuilder(BuildResidualValuePage);
     ChooseBranchAndYear();
 }
 
@@ -234,20 +231,6 @@ void MainWindow::buildWindow()
     layout->addWidget(intro, 1);
     layout->addWidget(pages, 1);
     layout->addLayout(statusRow);
-
-    // The calculation import's selection panels float over the window; the
-    // import fills them.
-    for (QWidget** panel : {&PANEL_ImportSelectSD2, &PANEL_ImportSelectSD3}) {
-        auto* frame = new QFrame(this);
-        frame->setFrameShape(QFrame::Panel);
-        frame->setFrameShadow(QFrame::Raised);
-        frame->setAutoFillBackground(true);
-        frame->resize(400, 300);
-        frame->hide();
-        *panel = frame;
-    }
-    PANEL_ImportSelectSD2->setObjectName(QStringLiteral("PANEL_ImportSelectSD2"));
-    PANEL_ImportSelectSD3->setObjectName(QStringLiteral("PANEL_ImportSelectSD3"));
 
     ui::connectGuarded(BranchYearBox, &BranchChooserPanel::branchChosen, this, *m_dialogs,
                        [this] { CB_Selected_FilialeSelect(); });
@@ -355,81 +338,17 @@ void MainWindow::buildPages()
 {
     if (adminPage)
         return;
+    // The application's own tabs first: the subsystems put pages onto them.
     adminPage = new AdminPage(*m_session, PageControl1, PageControl2);
     page(kAdminPage)->layout()->addWidget(adminPage);
-
-    customerList = new CustomerListPage(*m_session, *m_dialogs, m_hooks);
-    customerList->registerHooks();
-    page(QStringLiteral("TBS_Kundenliste"))->layout()->addWidget(customerList);
-    // The status combo sits on the report tab itself, above its pages.
-    static_cast<QVBoxLayout*>(page(QStringLiteral("TBS_Gutachten"))->layout())
-        ->insertWidget(0, customerList->CB_Status, 0, Qt::AlignLeft);
-    customerList->CB_Status->show();
-    // The admin option EN_CB_CTR1 shows or hides the payments grid.
-    ui::connectGuarded(adminPage->TBS_ButtonFunktionen, &ButtonFunctionsPanel::accountWindowRequested, this,
-                       *m_dialogs, [this](bool expand) {
-                           if (expand)
-                               customerList->BBT_ExpandAccountWindowClick();
-                           else
-                               customerList->BBT_CloseAccountWindowClick();
-                       });
-    ui::connectGuarded(customerList, &CustomerListPage::reportTabRequested, this, *m_dialogs,
-                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
-    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
-        if (PageControl1->widget(index) == page(QStringLiteral("TBS_Gutachten")))
-            customerList->TBS_GutachtenShow();
-    });
-
-    vehiclePage = new VehiclePage(*m_session, *m_dialogs);
-    page(QStringLiteral("TBS_Fahrzeugdaten"))->layout()->addWidget(vehiclePage);
-    workshopPage = new WorkshopPage(*m_session, *m_dialogs, page(QStringLiteral("Email")));
-    workshopPage->registerHooks(m_hooks);
-    page(QStringLiteral("TBS_Werkstatt"))->layout()->addWidget(workshopPage);
-    mailPage = new MailPage(*m_session, *m_dialogs);
-    mailPage->setWaitNotice(btnWait);
-    workshopPage->setInquiryMailer(mailPage);
-    if (auto* email = qobject_cast<QBoxLayout*>(page(QStringLiteral("Email"))->layout()))
-        email->insertWidget(0, mailPage, 1);
-    ui::connectGuarded(PageControl1, &QTabWidget::currentChanged, this, *m_dialogs, [this](int index) {
-        if (PageControl1->widget(index) == page(QStringLiteral("TBS_Werkstatt")))
-            workshopPage->TBS_WerkstattShow();
-    });
-
     configurationPage = new ConfigurationPage(*m_session, page(QStringLiteral("TBS_Konfiguration")));
-    buildPartyPages();
     m_hooks.fillOnStart(QStringLiteral("Image_Logo"), ui::StartList::Logo);
     developerTestPage = new DeveloperTestPage(*m_session, page(QStringLiteral("TBS_Test")), m_desktop);
-    fieldMappingPage = new FieldMappingPage(*m_session, *m_dialogs, developerTestPage->PageControl8,
-                                            developerTestPage->AudaImport, configurationPage->PC_Konfiguration);
-    fieldMappingPage->setParent(this);
-    fieldMappingPage->hide();
-    fieldMappingPage->registerHooks(m_hooks);
-    feeTablePage = new billing::FeeTablePage(*m_session, *m_dialogs, configurationPage->PC_Konfiguration);
-    photoTabs = new PhotoTabsPage(*m_session, *m_dialogs, page(QStringLiteral("TBS_Fahrzeugbilder")),
-                                  page(QStringLiteral("TBS_RepBestaetigung")), page(QStringLiteral("TBS_Kundenliste")));
-    photoTabs->registerHooks(m_hooks);
-    if (QWidget* residual = ui::findTabPage(PageControl2, QStringLiteral("TBS_Restwertanfrage"))) {
-        residualValuePage = new ResidualValuePage(*m_session, *m_dialogs, residual);
-        residual->layout()->addWidget(residualValuePage);
-        residualValuePage->registerHooks(m_hooks);
-    }
-    photoEditor = new PhotoEditorWindow(*m_session, *m_dialogs, this);
-    photoTabs->setPhotoEditor(photoEditor);
-    archivePage = new ArchivePage(*m_session, *m_dialogs, *m_desktop, page(QStringLiteral("TBS_Archiv")));
-    archivePage->registerHooks(m_hooks);
-    archivePage->setPhotoEditor(photoEditor);
-    if (residualValuePage)
-        residualValuePage->setPhotoEditor(photoEditor);
+
     for (const ui::PageBuilder& build : m_pageBuilders)
         build(*m_pageHost, m_hooks);
-    // "Export" on the status page makes the documents' statement letter.
-    m_statementLetters = std::make_unique<documents::StatementLetterMaker>(*m_desktop);
-    if (auto* status = findChild<StatusPage*>())
-        status->setStatementMaker(m_statementLetters.get());
-    // "Restwertanfrage" on the residual-value page makes the generator's inquiry.
-    m_residualInquiries = std::make_unique<documents::ResidualInquiryMaker>(*m_desktop);
-    if (residualValuePage)
-        residualValuePage->setInquiryDocument(m_residualInquiries.get());
+    buildReportNumberButtons();
+    WirePages(*m_pageHost, *adminPage);
     for (const ui::PageHooks::SearchGrid& grid : m_hooks.searchGrids())
         searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
 
@@ -440,107 +359,11 @@ void MainWindow::buildPages()
     tools->setAlignment(BBT_DB_Repair, Qt::AlignLeft | Qt::AlignTop);
     ui::connectGuarded(BBT_DB_Repair, &QPushButton::clicked, this, *m_dialogs,
                        [this] { RepairDatabase(*m_session); });
-    buildReportNumberButtons();
-    buildCalculationImport();
-}
-
-void MainWindow::buildCalculationImport()
-{
-    // The line-format import panel takes the place of its placeholder frame.
-    auto* panel = new calcimport::LineImportPanel(*m_session, *m_dialogs, calcimport::ReportFollowUps(), this);
-    delete PANEL_ImportSelectSD2;
-    PANEL_ImportSelectSD2 = panel;
-    lineImportPanel = panel;
-    ButtonFunctionsPanel* functions = adminPage->TBS_ButtonFunktionen;
-    ui::connectGuarded(functions->BBT_Import_Calc, &QPushButton::clicked, this, *m_dialogs,
-                       [panel] { panel->BBT_Import_CalcClick(false); });
-    ui::connectGuarded(functions->BBT_Man_Import_Calc, &QPushButton::clicked, this, *m_dialogs,
-                       [panel] { panel->BBT_Import_CalcClick(true); });
-    ui::connectGuarded(functions->BBT_DAT_SD2, &QPushButton::clicked, this, *m_dialogs,
-                       [this] { calcimport::StartCalculationProgram(*m_session, *m_desktop); });
-    ui::connectGuarded(panel, &calcimport::LineImportPanel::imported, this, *m_dialogs,
-                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
-
-    buildSd3Import();
-
-    calculationPage = new calcimport::CalculationPage(*m_session, *m_dialogs);
-    ui::findTabPage(PageControl2, QStringLiteral("TBS_Kalkulation"))->layout()->addWidget(calculationPage);
-
-    // "DAT-Pfad suchen" on the test tab's page TabSheet8; the folder shows on the configuration page "DAT".
-    TabSheet8 = PageControl8->findChild<QWidget*>(QStringLiteral("TabSheet8"));
-    if (!TabSheet8) {
-        TabSheet8 = new QWidget;
-        TabSheet8->setObjectName(QStringLiteral("TabSheet8"));
-        PageControl8->addTab(TabSheet8, QStringLiteral("TabSheet8"));
-    }
-    BBT_SetDATPath = new QPushButton(QStringLiteral("DAT-Pfad suchen"));
-    BBT_SetDATPath->setObjectName(QStringLiteral("BBT_SetDATPath"));
-    QLayout* sheet = TabSheet8->layout() ? TabSheet8->layout() : new QVBoxLayout(TabSheet8);
-    sheet->addWidget(BBT_SetDATPath);
-    sheet->setAlignment(BBT_SetDATPath, Qt::AlignLeft | Qt::AlignTop);
-    LB_SetDATPath = new QLabel(m_session->GlobalPaths.DatExportDir);
-    LB_SetDATPath->setObjectName(QStringLiteral("LB_SetDATPath"));
-    configurationPage->TBS_DAT_PATH->layout()->addWidget(LB_SetDATPath);
-    ui::connectGuarded(BBT_SetDATPath, &QPushButton::clicked, this, *m_dialogs,
-                       [this] { LB_SetDATPath->setText(calcimport::SetDatExportPath(*m_session)); });
-}
-
-void MainWindow::buildPartyPages()
-{
-    auto reportPage = [this](const char* name) {
-        return ui::findTabPage(PageControl2, QString::fromLatin1(name));
-    };
-    clientPage = new ClientPage(*m_session, *m_dialogs);
-    reportPage("TBS_Auftraggeber")->layout()->addWidget(clientPage);
-    lawyerPage = new LawyerPage(*m_session, *m_dialogs);
-    reportPage("TBS_Rechtsanwalt")->layout()->addWidget(lawyerPage);
-    brokerPage = new BrokerPage(*m_session, *m_dialogs);
-    brokerPage->registerHooks(m_hooks);
-    reportPage("TBS_Vermittler")->layout()->addWidget(brokerPage);
-    insurancePage = new InsurancePage(*m_session, *m_dialogs);
-    reportPage("TBS_Versicherung")->layout()->addWidget(insurancePage);
-    // Showing the customer page takes the customer's salutation into the report.
-    ui::connectGuarded(PageControl2, &QTabWidget::currentChanged, this, *m_dialogs, [this, reportPage](int index) {
-        if (PageControl2->widget(index) == reportPage("TBS_Kunde"))
-            clientPage->TBS_KundeShow();
-    });
-}
-
-void MainWindow::buildSd3Import()
-{
-    // The export's photos and calculation pages go in through their tabs, which show them afterwards.
-    calcimport::Sd3ImportSteps steps;
-    steps.photos = [this](const QString& folder, const QString& number) {
-        photoTabs->ImportSD3Photos(folder, number);
-    };
-    steps.calculationPages = [this](const QString& folder, const QString& number) {
-        archivePage->ImportCalculationPdfPages(folder, number);
-    };
-    auto* panel = new calcimport::Sd3ImportPanel(*m_session, *m_dialogs, calcimport::ReportFollowUps(),
-                                                 std::move(steps), this);
-    delete PANEL_ImportSelectSD3;
-    PANEL_ImportSelectSD3 = panel;
-    sd3ImportPanel = panel;
-    BBT_AutoImport_SD3 = new QPushButton(QStringLiteral("Import  SD3"));
-    BBT_AutoImport_SD3->setObjectName(QStringLiteral("BBT_AutoImport_SD3"));
-    BBT_AutoImport_SD3->setToolTip(QStringLiteral("DAT3 Kalkulation importieren"));
-    QLayout* customers = page(QStringLiteral("TBS_Kundenliste"))->layout();
-    customers->addWidget(BBT_AutoImport_SD3);
-    customers->setAlignment(BBT_AutoImport_SD3, Qt::AlignLeft | Qt::AlignTop);
-    ui::connectGuarded(BBT_AutoImport_SD3, &QPushButton::clicked, this, *m_dialogs,
-                       [panel] { panel->BBT_AutoImport_SD3Click(); });
-    ui::connectGuarded(panel, &calcimport::Sd3ImportPanel::imported, this, *m_dialogs,
-                       [this] { PageControl1->setCurrentWidget(page(QStringLiteral("TBS_Gutachten"))); });
 }
 
 void MainWindow::buildReportNumberButtons()
 {
-    auto button = [](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        return b;
-    };
-    BitBtn32 = button(QStringLiteral("BitBtn32"), QStringLiteral("GA anlegen"));
+    BitBtn32 = ui::MakeButton(QStringLiteral("BitBtn32"), QStringLiteral("GA anlegen"));
     BitBtn32->setToolTip(QStringLiteral("Gutachten/Verzeichnisse anlegen "));
     QLayout* customers = page(QStringLiteral("TBS_Kundenliste"))->layout();
     customers->addWidget(BitBtn32);
@@ -560,10 +383,10 @@ void MainWindow::buildReportNumberButtons()
         TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
         PageControl8->addTab(TabSheet6, QStringLiteral("TabSheet6"));
     }
-    CallDat = button(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
+    CallDat = ui::MakeButton(QStringLiteral("CallDat"), QStringLiteral("DAT / GA anlegen    "));
     CallDat->hide();
-    CallDAT1 = button(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
-    DruckTest1 = button(QStringLiteral("DruckTest1"), QStringLiteral("DruckTest1"));
+    CallDAT1 = ui::MakeButton(QStringLiteral("CallDAT1"), QStringLiteral("DAT"));
+    DruckTest1 = ui::MakeButton(QStringLiteral("DruckTest1"), QStringLiteral("DruckTest1"));
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -653,8 +476,11 @@ void MainWindow::centre(QWidget* panel)
 
 void MainWindow::centreImportPanels()
 {
-    centre(PANEL_ImportSelectSD2);
-    centre(PANEL_ImportSelectSD3);
+    // The calculation import's selection panels float over the window, once built.
+    for (const char* name : {"PANEL_ImportSelectSD2", "PANEL_ImportSelectSD3"}) {
+        if (auto* panel = findChild<QWidget*>(QLatin1String(name)))
+            centre(panel);
+    }
 }
 
 void MainWindow::setWordTemplates(const QStringList& labels)

@@ -17,15 +17,6 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
-namespace zav::documents {
-class ResidualInquiryMaker;
-class StatementLetterMaker;
-}
-
-namespace zav::billing {
-class FeeTablePage;
-}
-
 namespace zav::ui {
 class Dialogs;
 class Progress;
@@ -38,11 +29,6 @@ class Session;
 namespace zav::shell {
 class Desktop;
 }  // namespace zav::shell
-namespace zav::calcimport {
-class CalculationPage;
-class LineImportPanel;
-class Sd3ImportPanel;
-}  // namespace zav::calcimport
 namespace zav::secrets {
 class SecretStore;
 }
@@ -51,21 +37,8 @@ namespace zav::app {
 
 class AdminPage;
 class BranchChooserPanel;
-class CustomerListPage;
-class VehiclePage;
-class WorkshopPage;
-class MailPage;
 class ConfigurationPage;
-class ClientPage;
-class LawyerPage;
-class BrokerPage;
-class InsurancePage;
 class DeveloperTestPage;
-class PhotoTabsPage;
-class ResidualValuePage;
-class FieldMappingPage;
-class PhotoEditorWindow;
-class ArchivePage;
 class FontZoomPanel;
 class QuickSearchPanel;
 class UserInputDialog;
@@ -130,34 +103,14 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Message2User = nullptr;
     QPushButton* btnWait = nullptr;
-    QWidget* PANEL_ImportSelectSD2 = nullptr;
-    QWidget* PANEL_ImportSelectSD3 = nullptr;
     PasswordPanel* PANEL_Passwort = nullptr;
     BranchChooserPanel* BranchYearBox = nullptr;
     AdminPage* adminPage = nullptr;
-    CustomerListPage* customerList = nullptr;  // on TBS_Kundenliste, once the session is connected
-    VehiclePage* vehiclePage = nullptr;    // on TBS_Fahrzeugdaten
-    WorkshopPage* workshopPage = nullptr;  // on TBS_Werkstatt; its inquiry button on "Email"
-    MailPage* mailPage = nullptr;          // the mail form and the sent mails, on "Email"
     QPushButton* BBT_DB_Repair = nullptr;  // on TBS_Tools, once the session is connected
     QuickSearchPanel* searchPanel = nullptr;  // the main search group, bottom left
     FontZoomPanel* fontZoom = nullptr;        // `UpDown6` and `LB_FontSize`, top right
     ConfigurationPage* configurationPage = nullptr;  // on TBS_Konfiguration, once connected
-    // The party pages and the insurance list of the report tab, once connected.
-    ClientPage* clientPage = nullptr;        // on TBS_Auftraggeber
-    LawyerPage* lawyerPage = nullptr;        // on TBS_Rechtsanwalt
-    BrokerPage* brokerPage = nullptr;        // on TBS_Vermittler
-    InsurancePage* insurancePage = nullptr;  // on TBS_Versicherung
     DeveloperTestPage* developerTestPage = nullptr;  // on TBS_Test, once connected
-    // The photo tabs on TBS_Fahrzeugbilder and TBS_RepBestaetigung, the preview on TBS_Kundenliste.
-    PhotoTabsPage* photoTabs = nullptr;
-    // "Restwert" on TBS_Restwertanfrage: bidders and the inquiry photos.
-    ResidualValuePage* residualValuePage = nullptr;
-    FieldMappingPage* fieldMappingPage = nullptr;  // DAT Import, AudaTex keys, SD3 Mapping
-    billing::FeeTablePage* feeTablePage = nullptr;  // BVSK on the configuration tab
-    // The photo editor `TForm4` (modeless, one for the run) and the archive tab on TBS_Archiv, once connected.
-    PhotoEditorWindow* photoEditor = nullptr;
-    ArchivePage* archivePage = nullptr;
     UserInputDialog* inputBox() const { return m_inputBox.get(); }
     // The report numbering's buttons, once the session is connected: "GA anlegen"
     // on TBS_Kundenliste, and on the page TabSheet6 of the test tab's page
@@ -168,18 +121,6 @@ public:
     QPushButton* CallDat = nullptr;
     QPushButton* CallDAT1 = nullptr;
     QPushButton* DruckTest1 = nullptr;  // the PDF writer's test page, on TabSheet6
-    // The calculation import, once the session is connected: the line-format
-    // panel (PANEL_ImportSelectSD2), the loss of use on TBS_Kalkulation, and
-    // "DAT-Pfad suchen" on the test tab's TabSheet8 with its label on the
-    // configuration page "DAT".
-    calcimport::LineImportPanel* lineImportPanel = nullptr;
-    calcimport::CalculationPage* calculationPage = nullptr;
-    QWidget* TabSheet8 = nullptr;
-    QPushButton* BBT_SetDATPath = nullptr;
-    QLabel* LB_SetDATPath = nullptr;
-    // The DAT3 import: "Import  SD3" on TBS_Kundenliste and its panel (PANEL_ImportSelectSD3).
-    QPushButton* BBT_AutoImport_SD3 = nullptr;
-    calcimport::Sd3ImportPanel* sd3ImportPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -207,10 +148,7 @@ private:
     void buildWindow();
     // The branch folders into the chooser, none chosen, the year list hidden.
     void listBranches();
-    void buildPartyPages();
     void buildReportNumberButtons();
-    void buildCalculationImport();
-    void buildSd3Import();
     QWidget* buildPageControls();
     void centre(QWidget* panel);
     void relogin();
@@ -230,8 +168,6 @@ private:
     ui::PageHooks m_hooks;
     std::vector<ui::PageBuilder> m_pageBuilders;
     std::unique_ptr<ui::PageHost> m_pageHost;
-    std::unique_ptr<documents::StatementLetterMaker> m_statementLetters;  // the status page's "Export"
-    std::unique_ptr<documents::ResidualInquiryMaker> m_residualInquiries;  // the residual-value page's inquiry
     QStringList m_missingStartTargets;
 };
 

@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tabpages.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,14 +25,9 @@ ModuleEditorPanel::ModuleEditorPanel(Session& session, QTabWidget* control, cons
     : m_session(session), m_control(control), m_key(key), m_saved(std::move(saved))
 {
     setObjectName(name);
-    auto button = [](const QString& objectName, const QString& caption) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(objectName);
-        return b;
-    };
-    BBT_ShowModules = button(QStringLiteral("BBT_ShowModules") + suffix, QStringLiteral("zeigen"));
-    BBT_HideModules = button(QStringLiteral("BBT_HideModules") + suffix, QStringLiteral("verbergen"));
-    BBT_SaveConfig = button(QStringLiteral("BBT_SaveConfig") + suffix, QStringLiteral("Speichern"));
+    BBT_ShowModules = ui::MakeButton(QStringLiteral("BBT_ShowModules") + suffix, QStringLiteral("zeigen"));
+    BBT_HideModules = ui::MakeButton(QStringLiteral("BBT_HideModules") + suffix, QStringLiteral("verbergen"));
+    BBT_SaveConfig = ui::MakeButton(QStringLiteral("BBT_SaveConfig") + suffix, QStringLiteral("Speichern"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BBT_ShowModules);
     buttons->addWidget(BBT_HideModules);

@@ -1,6 +1,6 @@
 #include "passwordpanel.h"
 
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "core/moduleconfig.h"
 #include "core/session.h"
 #include "platform/ui/guard.h"

@@ -1,6 +1,5 @@
 #include "quicksearchpanel.h"
 
-#include "casefile/reportselection.h"
 #include "core/session.h"
 #include "platform/db/keyscan.h"
 #include "platform/db/table.h"
@@ -81,8 +80,13 @@ const DispatchRow kDispatch[] = {
 
 }  // namespace
 
-QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_scan(new db::KeyScan(this))
+QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs,
+                                   std::function<void()> filterCustomerOfReport, QWidget* parent)
+    : QWidget(parent),
+      m_session(session),
+      m_dialogs(dialogs),
+      m_filterCustomerOfReport(std::move(filterCustomerOfReport)),
+      m_scan(new db::KeyScan(this))
 {
     setObjectName(QStringLiteral("QuickSearchPanel"));
     Label129 = new QLabel(QStringLiteral("Suche nach"), this);
@@ -345,8 +349,7 @@ void QuickSearchPanel::startScan()
 void QuickSearchPanel::finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys)
 {
     const core::SearchOutcome out = core::RunQuickSearch(
-        m_session, *target.variant, *target.table, plan, [this] { casefile::FilterCustomerOfReport(m_session); },
-        keys);
+        m_session, *target.variant, *target.table, plan, m_filterCustomerOfReport, keys);
     if (out.editText && target.edit && target.edit->text() != *out.editText) {
         const QSignalBlocker block(target.edit);
         target.edit->setText(*out.editText);

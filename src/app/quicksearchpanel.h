@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -41,7 +43,9 @@ namespace zav::app {
 class QuickSearchPanel : public QWidget {
     Q_OBJECT
 public:
-    QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    // `filterCustomerOfReport` puts the customer list in step with a report the search made current.
+    QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, std::function<void()> filterCustomerOfReport,
+                     QWidget* parent = nullptr);
     ~QuickSearchPanel() override;
 
     // Connects the title clicks of a grid known by its object name ("DBGrid2");
@@ -87,6 +91,7 @@ private:
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
+    std::function<void()> m_filterCustomerOfReport;
     QVector<QPointer<QTableView>> m_grids;
     QPointer<QDateEdit> m_datePicker;
     QTimer m_delay;

@@ -1,7 +1,9 @@
 #include "residualvaluepage.h"
 
+#include "platform/ui/pagehost.h"
+
 #include "platform/ui/pagehooks.h"
-#include "app/photoeditorwindow.h"
+#include "photos/photoeditorwindow.h"
 #include "casefile/reportrecord.h"
 #include "casefile/residualvalue.h"
 #include "core/session.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/tabpages.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -41,13 +44,6 @@ const QList<Column> kBidderColumns = {
     {"Ort", ""},
 };
 
-QPushButton* button(const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 // The flag columns change by a click on the cell (DBGrid26CellClick), not by
 // the check box the grid would toggle itself.
 class NoToggleDelegate : public QStyledItemDelegate {
@@ -72,11 +68,11 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
     // "Bilder"
     TabBilderRW = new QWidget;
     TabBilderRW->setObjectName(QStringLiteral("TabBilderRW"));
-    btnLoadRWBilder = button("btnLoadRWBilder", QStringLiteral("Restwert Bilder neu laden"));
-    vergroessernRWClick = button("vergroessernRWClick", QStringLiteral("vergössern/bearbeiten"));
-    btnSaveRWPicsHD = button("btnSaveRWPicsHD", QStringLiteral("Speichern auf Festplatte"));
-    BBtn_Call_RWA = button("BBtn_Call_RWA", QStringLiteral("Restwertanfrage"));
-    BitBtn17 = button("BitBtn17", QStringLiteral("Restwertanfrage"));
+    btnLoadRWBilder = ui::MakeButton("btnLoadRWBilder", QStringLiteral("Restwert Bilder neu laden"));
+    vergroessernRWClick = ui::MakeButton("vergroessernRWClick", QStringLiteral("vergössern/bearbeiten"));
+    btnSaveRWPicsHD = ui::MakeButton("btnSaveRWPicsHD", QStringLiteral("Speichern auf Festplatte"));
+    BBtn_Call_RWA = ui::MakeButton("BBtn_Call_RWA", QStringLiteral("Restwertanfrage"));
+    BitBtn17 = ui::MakeButton("BitBtn17", QStringLiteral("Restwertanfrage"));
     BitBtn17->hide();
     Image2 = new QLabel(TabBilderRW);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -211,9 +207,9 @@ void ResidualValuePage::registerHooks(ui::PageHooks& hooks)
     }
 }
 
-void ResidualValuePage::setInquiryDocument(casefile::ResidualInquiryDocument* document)
+void ResidualValuePage::setInquiryDocument(std::unique_ptr<casefile::ResidualInquiryDocument> document)
 {
-    m_document = document;
+    m_document = std::move(document);
 }
 
 bool ResidualValuePage::shownOnReportTab() const
@@ -283,13 +279,13 @@ void ResidualValuePage::BBtn_Call_RWAClick()
         m_document->makeResidualInquiry(m_session);
 }
 
-void ResidualValuePage::setPhotoEditor(PhotoEditorWindow* editor)
+void ResidualValuePage::setPhotoEditor(photos::PhotoEditorWindow* editor)
 {
     if (m_editor)
         disconnect(m_editor, nullptr, this, nullptr);
     m_editor = editor;
     if (editor)
-        ui::connectGuarded(editor, &PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
+        ui::connectGuarded(editor, &photos::PhotoEditorWindow::photoSaved, this, m_dialogs, [this](photos::EditTarget target) {
             if (target == photos::EditTarget::ResidualOrArchive)
                 refreshPhotos();
         });
@@ -301,7 +297,7 @@ void ResidualValuePage::vergroessernClick()
         return;
     // The editor writes residual photos into tblBilderBLOB2k only: their accident
     // originals carry the same identity in the working copy of the photo tabs.
-    std::vector<EditablePhoto> photos;
+    std::vector<photos::EditablePhoto> photos;
     photos.reserve(m_set.photos.size());
     for (const photos::ResidualPhoto& p : m_set.photos)
         photos.push_back({p.row.bildId, photos::PhotoIdentity{p.row.key, p.row.sourcePath, std::nullopt}, p.row.bytes});
@@ -352,6 +348,16 @@ void ResidualValuePage::SelectPicture(int index)
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.photos[size_t(index)].row.bildId;
     m_entries.showSelected(index, 150, true);
+}
+
+void BuildResidualValuePage(ui::PageHost& host, ui::PageHooks& hooks)
+{
+    QWidget* residual = host.page(QStringLiteral("TBS_Restwertanfrage"));
+    if (!residual)
+        return;
+    auto* page = new ResidualValuePage(host.session(), host.dialogs(), residual);
+    residual->layout()->addWidget(page);
+    page->registerHooks(hooks);
 }
 
 }  // namespace zav::app

@@ -33,15 +33,22 @@ class Session;
 namespace zav::ui {
 class Dialogs;
 class PageHooks;
+class PageHost;
 class TableModel;
 }
 namespace zav::casefile {
 class ResidualInquiryDocument;
 }
 
+namespace zav::photos {
+class PhotoEditorWindow;
+}
+
 namespace zav::app {
 
-class PhotoEditorWindow;
+// Builds "Restwert" into `TBS_Restwertanfrage` with its hooks; the page wiring gives it the photo editor.
+void BuildResidualValuePage(ui::PageHost& host, ui::PageHooks& hooks);
+
 
 class ResidualValuePage : public QWidget {
     Q_OBJECT
@@ -54,9 +61,10 @@ public:
 
     // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
     // photos rebuild the grid.
-    void setPhotoEditor(PhotoEditorWindow* editor);
-    // The maker of the inquiry document (the documents' report generator); without one the button does nothing.
-    void setInquiryDocument(casefile::ResidualInquiryDocument* document);
+    void setPhotoEditor(photos::PhotoEditorWindow* editor);
+    // The maker of the inquiry document (the documents' report generator, set by
+    // the page wiring); without one the button does nothing.
+    void setInquiryDocument(std::unique_ptr<casefile::ResidualInquiryDocument> document);
 
     enum class PhotoMode { Show, Replace, Save };
 
@@ -108,8 +116,8 @@ private:
     ui::TableModel* m_bidders = nullptr;
     photos::ResidualPhotoSet m_set;
     ui::ThumbnailEntries m_entries;
-    QPointer<PhotoEditorWindow> m_editor;
-    casefile::ResidualInquiryDocument* m_document = nullptr;
+    QPointer<photos::PhotoEditorWindow> m_editor;
+    std::unique_ptr<casefile::ResidualInquiryDocument> m_document;
 };
 
 }  // namespace zav::app

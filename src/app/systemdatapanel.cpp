@@ -1,6 +1,6 @@
 #include "systemdatapanel.h"
 
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/login.h"
 #include "core/passwordhash.h"
 #include "core/session.h"
@@ -10,6 +10,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -29,19 +30,6 @@ using namespace zav::core;
 
 namespace {
 
-template <typename W, typename... Args>
-W* named(const QString& name, Args&&... args)
-{
-    auto* w = new W(std::forward<Args>(args)...);
-    w->setObjectName(name);
-    return w;
-}
-
-QPushButton* button(const QString& name, const QString& caption)
-{
-    return named<QPushButton>(name, caption);
-}
-
 }  // namespace
 
 SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
@@ -49,7 +37,7 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
     setObjectName(QStringLiteral("System"));
     db::Table& uni = m_session.system();
 
-    DBGrid27 = named<QTableView>(QStringLiteral("DBGrid27"));
+    DBGrid27 = ui::MakeNamed<QTableView>(QStringLiteral("DBGrid27"));
     m_systemModel = new ui::TableModel(uni, m_session.dialogs(), this);
     m_systemModel->setColumns({{QStringLiteral("Feld"), {}},
                                {QStringLiteral("WertText"), QStringLiteral("Wert")},
@@ -57,7 +45,7 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                                {QStringLiteral("WertInteger"), {}},
                                {QStringLiteral("Typ"), {}}});
     // The administrator password's hash is nobody's to read or change here.
-    m_systemModel->hideRowsWhere(QStringLiteral("Feld"), kAdminPasswordFeld);
+    m_systemModel->hideRowsWhere(QStringLiteral("Feld"), core::kAdminPasswordFeld);
     m_systemModel->bindSelection(DBGrid27);
 
     // Data fields of the current row.
@@ -66,48 +54,48 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
                                          std::pair{QStringLiteral("WertText"), QStringLiteral("Wert")},
                                          std::pair{QStringLiteral("Beschreibung"), QStringLiteral("Beschreibung")},
                                          std::pair{QStringLiteral("Label"), QStringLiteral("Label")}}) {
-        auto* edit = named<QLineEdit>(QStringLiteral("DBE_") + field);
+        auto* edit = ui::MakeNamed<QLineEdit>(QStringLiteral("DBE_") + field);
         auto* binding = new ui::FieldBinding(uni, field, edit, m_session.dialogs());
         binding->setHiddenWhen([this] { return onHiddenRow(); });
         fields->addRow(caption + QStringLiteral(":"), edit);
     }
 
-    Button36 = button(QStringLiteral("Button36"), QStringLiteral("Filter Off"));
-    CB_FilterSysData = named<QComboBox>(QStringLiteral("CB_FilterSysData"));
+    Button36 = ui::MakeButton(QStringLiteral("Button36"), QStringLiteral("Filter Off"));
+    CB_FilterSysData = ui::MakeNamed<QComboBox>(QStringLiteral("CB_FilterSysData"));
     CB_FilterSysData->setPlaceholderText(QStringLiteral("Filter"));
     CB_FilterSysData->setMinimumContentsLength(20);
-    BBT_ReadSystemDataTyp = button(QStringLiteral("BBT_ReadSystemDataTyp"), QStringLiteral("ReadSystemDataTyp"));
-    Memo14 = named<QPlainTextEdit>(QStringLiteral("Memo14"));
-    BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("Wert umwandeln"));
-    Edit11 = named<QLineEdit>(QStringLiteral("Edit11"));
-    BitBtn36 = button(QStringLiteral("BitBtn36"), QStringLiteral("Text umwandeln"));
-    Edit14 = named<QLineEdit>(QStringLiteral("Edit14"));
+    BBT_ReadSystemDataTyp = ui::MakeButton(QStringLiteral("BBT_ReadSystemDataTyp"), QStringLiteral("ReadSystemDataTyp"));
+    Memo14 = ui::MakeNamed<QPlainTextEdit>(QStringLiteral("Memo14"));
+    BitBtn5 = ui::MakeButton(QStringLiteral("BitBtn5"), QStringLiteral("Wert umwandeln"));
+    Edit11 = ui::MakeNamed<QLineEdit>(QStringLiteral("Edit11"));
+    BitBtn36 = ui::MakeButton(QStringLiteral("BitBtn36"), QStringLiteral("Text umwandeln"));
+    Edit14 = ui::MakeNamed<QLineEdit>(QStringLiteral("Edit14"));
 
-    ED_NeuesPasswort = named<QLineEdit>(QStringLiteral("ED_NeuesPasswort"));
-    ED_NeuesPasswort2 = named<QLineEdit>(QStringLiteral("ED_NeuesPasswort2"));
+    ED_NeuesPasswort = ui::MakeNamed<QLineEdit>(QStringLiteral("ED_NeuesPasswort"));
+    ED_NeuesPasswort2 = ui::MakeNamed<QLineEdit>(QStringLiteral("ED_NeuesPasswort2"));
     for (QLineEdit* edit : {ED_NeuesPasswort, ED_NeuesPasswort2})
         edit->setEchoMode(QLineEdit::Password);
-    BBT_PasswortAendern = button(QStringLiteral("BBT_PasswortAendern"), QStringLiteral("Passwort ändern"));
+    BBT_PasswortAendern = ui::MakeButton(QStringLiteral("BBT_PasswortAendern"), QStringLiteral("Passwort ändern"));
     auto* passwordBox =
-        named<QGroupBox>(QStringLiteral("GB_AdminPasswort"), QStringLiteral("Administrator-Passwort"));
+        ui::MakeNamed<QGroupBox>(QStringLiteral("GB_AdminPasswort"), QStringLiteral("Administrator-Passwort"));
     auto* passwordForm = new QFormLayout(passwordBox);
     passwordForm->addRow(QStringLiteral("Neues Passwort:"), ED_NeuesPasswort);
     passwordForm->addRow(QStringLiteral("Wiederholung:"), ED_NeuesPasswort2);
     passwordForm->addRow(BBT_PasswortAendern);
 
-    ED_BenutzerName = named<QLineEdit>(QStringLiteral("ED_BenutzerName"));
-    ED_BenutzerPasswort = named<QLineEdit>(QStringLiteral("ED_BenutzerPasswort"));
-    ED_BenutzerPasswort2 = named<QLineEdit>(QStringLiteral("ED_BenutzerPasswort2"));
+    ED_BenutzerName = ui::MakeNamed<QLineEdit>(QStringLiteral("ED_BenutzerName"));
+    ED_BenutzerPasswort = ui::MakeNamed<QLineEdit>(QStringLiteral("ED_BenutzerPasswort"));
+    ED_BenutzerPasswort2 = ui::MakeNamed<QLineEdit>(QStringLiteral("ED_BenutzerPasswort2"));
     for (QLineEdit* edit : {ED_BenutzerPasswort, ED_BenutzerPasswort2})
         edit->setEchoMode(QLineEdit::Password);
-    BBT_BenutzerPasswort = button(QStringLiteral("BBT_BenutzerPasswort"), QStringLiteral("Passwort setzen"));
-    auto* userBox = named<QGroupBox>(QStringLiteral("GB_BenutzerPasswort"), QStringLiteral("Benutzer-Passwort"));
+    BBT_BenutzerPasswort = ui::MakeButton(QStringLiteral("BBT_BenutzerPasswort"), QStringLiteral("Passwort setzen"));
+    auto* userBox = ui::MakeNamed<QGroupBox>(QStringLiteral("GB_BenutzerPasswort"), QStringLiteral("Benutzer-Passwort"));
     auto* userForm = new QFormLayout(userBox);
     userForm->addRow(QStringLiteral("Benutzer:"), ED_BenutzerName);
     userForm->addRow(QStringLiteral("Neues Passwort:"), ED_BenutzerPasswort);
     userForm->addRow(QStringLiteral("Wiederholung:"), ED_BenutzerPasswort2);
     userForm->addRow(BBT_BenutzerPasswort);
-    BBT_BenutzerNeu = button(QStringLiteral("BBT_BenutzerNeu"), QStringLiteral("Benutzer anlegen"));
+    BBT_BenutzerNeu = ui::MakeButton(QStringLiteral("BBT_BenutzerNeu"), QStringLiteral("Benutzer anlegen"));
     userForm->addRow(BBT_BenutzerNeu);
 
     auto* filterRow = new QHBoxLayout;
@@ -183,7 +171,7 @@ bool SystemDataPanel::onHiddenRow() const
 {
     db::Table& uni = m_session.system();
     return uni.isOpen() && uni.recNo() >= 0
-           && uni.value(QStringLiteral("Feld")).toString() == kAdminPasswordFeld;
+           && uni.value(QStringLiteral("Feld")).toString() == core::kAdminPasswordFeld;
 }
 
 void SystemDataPanel::BitBtn5Click()

@@ -145,6 +145,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
 
     db::Database& db = session.database();
     const QStringList perReport = reportRowStatements(pictureDb);
+    QStringList deleted;
     {
         db::Transaction transaction(db, {pictureDb}, db::Transaction::Lock::Immediate);
         for (int i = 0; i < count; ++i) {
@@ -156,6 +157,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
             QStringList numbers;
             while (q.next())
                 numbers << q.value(0).toString();
+            deleted << numbers;
             for (const QString& gaNr : numbers) {
                 // A report without a number has nothing keyed by it; an empty
                 // key would name rows of other reports.
@@ -178,6 +180,8 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
         customers.first();
     if (currentDeleted)
         ChooseReportAgain(session);
+    if (count > 0)
+        session.changes.announceReportsChanged(deleted);
     return true;
 }
 
@@ -190,8 +194,10 @@ bool DeleteCurrentReport(core::Session& session)
                                   ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return false;
+    const QString reportNumber = reports.value(QStringLiteral("GutachtenNr")).toString();
     reports.remove();
     ChooseReportAgain(session);
+    session.changes.announceReportsChanged({reportNumber});
     return true;
 }
 

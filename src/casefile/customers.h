@@ -53,12 +53,14 @@ QString DeleteCustomersQuestion(int count);
 // Afterwards the customer list stands on the customer after the current one
 // (or the current one when it was the last, or the first when it is gone), the
 // report list is unfiltered, and a current report that was deleted is chosen
-// again. Returns false when the user said No.
+// again, and "reports changed" goes out with the deleted report numbers.
+// Returns false when the user said No.
 bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers);
 
 // "Gutachten": deletes the current report row after the question and makes
 // its neighbour the current report; nothing else of the report is deleted.
-// Nothing happens when the report table has no current row.
+// Nothing happens when the report table has no current row. Announces
+// "reports changed" with its number after the delete.
 bool DeleteCurrentReport(core::Session& session);
 
 // Hands what the user typed into the report and customer pages to their rows

@@ -41,7 +41,7 @@ int InsertStoredDocumentImages(Session& session, docx::Document& document, const
 
     QVector<PlacedPicture> pages;
     for (photos::ArchivePage& page : photos::LoadGaDocuments(session, category))
-        pages.append({std::move(page.bytes), page.sourcePath, {}});
+        pages.append({std::move(page.bytes), page.sourcePath, QString()});
     pages = PlaceablePictures(session, std::move(pages), category);
 
     docx::Table table = document.tables()[size_t(index - 1)];

@@ -29,8 +29,8 @@ inline const QString kMarkerAppendedText =
 inline constexpr double kArchiveRowHeight = 500;
 inline constexpr double kArchiveColumnWidth = 580;
 
-// One picture to be placed: its bytes, the name messages use and, on photo
-// pages, the caption in the row below it.
+// One picture to be placed: its bytes, the name messages use, and the
+// caption that goes under it (photos only).
 struct PlacedPicture {
     QByteArray bytes;
     QString name;

@@ -28,9 +28,9 @@ void wireGenerator(ui::PageHost& host, QPushButton* button, ReportDocumentKind k
     });
 }
 
-// "Rep.-Bestätigung" in the button row of the repair photos' page
-// "Reparaturbilder" (the first row of its layout), else below the page.
-void addRepairConfirmationButton(ui::PageHost& host, QWidget* repairPhotos)
+}  // namespace
+
+void AddRepairConfirmationButton(ui::PageHost& host, QWidget* repairPhotos)
 {
     auto* button = ui::MakeButton("CallWord4RepBest", QStringLiteral("Rep.-Bestätigung"), repairPhotos);
     auto* column = qobject_cast<QBoxLayout*>(repairPhotos->layout());
@@ -41,8 +41,6 @@ void addRepairConfirmationButton(ui::PageHost& host, QWidget* repairPhotos)
         column->addWidget(button);
     wireGenerator(host, button, ReportDocumentKind::RepairConfirmation);
 }
-
-}  // namespace
 
 ResidualInquiryMaker::ResidualInquiryMaker(shell::Desktop& desktop) : m_desktop(desktop) {}
 
@@ -69,10 +67,6 @@ void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
             wireGenerator(host, panel->BBT_UNI_Word1, ReportDocumentKind::FreeTemplate);
         }
     }
-
-    if (QWidget* repair = host.page(QStringLiteral("TBS_RepBestaetigung")))
-        if (auto* photos = repair->findChild<QWidget*>(QStringLiteral("Reparaturbilder")))
-            addRepairConfirmationButton(host, photos);
 
     if (QWidget* word = host.page(QStringLiteral("TBS_Word"))) {
         if (auto* pages = word->findChild<QTabWidget*>(QStringLiteral("PC_WinConf"))) {

@@ -4,13 +4,13 @@
 // list (into its place `PN_WordTemplate` on `TBS_Kundenliste`) and the page
 // "Fusszeilen" of the Word configuration (`PC_WinConf` on `TBS_Word`), with
 // their start-up fills (`ComboBox1`: the template labels, `ComboBox2`: the
-// company values). The report generator's buttons: "Gutachten" and "Word" of
-// the template choice, and "Rep.-Bestätigung" (`CallWord4RepBest`), added to
-// the button row of the repair photos' page "Reparaturbilder" on
-// `TBS_RepBestaetigung` when that page is there.
+// company values), with the report generator's buttons "Gutachten" and
+// "Word" of the template choice wired.
 
 
 #include "casefile/residualvalue.h"
+
+class QWidget;
 
 namespace zav::shell {
 class Desktop;
@@ -23,6 +23,11 @@ class PageHooks;
 namespace zav::documents {
 
 void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks);
+
+// The report generator's "Rep.-Bestätigung" (`CallWord4RepBest`) in the button
+// row of the repair photos' page "Reparaturbilder" (the first row of its
+// layout), else below the page; it makes the repair confirmation.
+void AddRepairConfirmationButton(ui::PageHost& host, QWidget* repairPhotos);
 
 // The residual-value page's "Restwertanfrage": the report generator's inquiry.
 class ResidualInquiryMaker final : public casefile::ResidualInquiryDocument {

@@ -34,11 +34,7 @@ std::optional<docx::Table> markerTable(docx::Document& document, const QString& 
 
 void fillPhotos(Session& session, docx::Table& table)
 {
-    QVector<PlacedPicture> pictures = DocumentPhotos(session, ReportDocumentKind::FreeTemplate);
-    // A letter names a photo without caption by the file it came from.
-    for (PlacedPicture& picture : pictures)
-        picture.caption = picture.name;
-    PlacePhotosInTable(session, table, std::move(pictures));
+    PlacePhotosInTable(session, table, DocumentPhotos(session, ReportDocumentKind::FreeTemplate));
 }
 
 void fillCalculation(Session& session, docx::Table& table)
@@ -84,25 +80,24 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
     casefile::PostCurrentCaseAndCustomer(session);
     bool copied = false;
     const QString path = ChooseAutoTemplate(session, templateLabel, CurrentTemplateChoice(session), &copied);
-    // The appraiser entries go in before the copy, so that the document shows them.
-    SV_UpdatePrintDB(session);
-    CopyMergeRowToPrintDb(session);
-    if (path.isEmpty())
-        return kDocumentNotMade;
-
     // Nothing reaches the file before the document is complete; a copy made
     // here goes again when a step fails, so a later try starts afresh.
     const auto discard = [&] {
         if (copied)
             QFile::remove(path);
     };
-    std::optional<docx::Document> document = OpenMergeDocument(session, path);
-    if (!document) {
-        discard();
-        return kDocumentNotMade;
-    }
     QString failure;
     try {
+        // The appraiser entries go in before the copy, so that the document shows them.
+        SV_UpdatePrintDB(session);
+        CopyMergeRowToPrintDb(session);
+        if (path.isEmpty())
+            return kDocumentNotMade;
+        std::optional<docx::Document> document = OpenMergeDocument(session, path);
+        if (!document) {
+            discard();
+            return kDocumentNotMade;
+        }
         InsertLogoIntoHeader(session, *document);
         FillTextBlockMarkers(session, *document);
         FillLetterTables(session, *document, statement);
@@ -115,8 +110,8 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
     }
     if (!failure.isEmpty()) {
         discard();
-        session.dialogs().message(QStringLiteral("Das Dokument ") + path + QStringLiteral(" wurde nicht erstellt: ")
-                                      + failure,
+        session.dialogs().message(QStringLiteral("Das Dokument ") + (path.isEmpty() ? QString() : path + u' ')
+                                      + QStringLiteral("wurde nicht erstellt: ") + failure,
                                   templateLabel);
         return kDocumentNotMade;
     }

@@ -45,8 +45,7 @@ namespace {
 
 PlacedPicture placed(photos::PhotoRow& row)
 {
-    const QString name = row.caption.isEmpty() ? row.sourcePath : row.caption;
-    return {std::move(row.bytes), name, row.caption};
+    return {std::move(row.bytes), row.sourcePath, row.caption};
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ QByteArray ReportPhotoBytes(const QByteArray& stored);
 // The photos of a document kind with their captions, in the order the photo
 // tabs show them: the accident photos (report, free template), the repair
 // photos, or the residual-value photos, as stored. A photo without a caption
-// keeps an empty caption (messages name it by its source path). Throws DbError.
+// keeps an empty caption; messages name a photo by its source path. Throws DbError.
 QVector<PlacedPicture> DocumentPhotos(core::Session& session, ReportDocumentKind kind);
 
 // Reports the photos placed so far of all.

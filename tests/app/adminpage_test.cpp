@@ -1,4 +1,4 @@
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/adminpage.h"
 #include "app/buttonfunctionspanel.h"
 #include "app/moduleeditorpanel.h"

@@ -1,4 +1,5 @@
-#include "app/customerlistpage.h"
+#include "casefile/customerlistpage.h"
+#include "casefile/reportselection.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using zav::app::CustomerListPage;
+using zav::casefile::CustomerListPage;
 using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
@@ -51,7 +52,8 @@ protected:
         page->registerHooks();
         layout->addWidget(page);
         page->CB_Status->addItems(zav::casefile::ReportStatusItems());  // as the start-up fills it
-        panel = new QuickSearchPanel(session, dialogs, &host);
+        panel = new QuickSearchPanel(
+            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())

@@ -7,6 +7,7 @@
 // the step ends.
 #include "app/login.h"
 #include "core/session.h"
+#include "support/failingdialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,7 +17,7 @@
 
 namespace {
 
-class FirstUserAnswers final : public zav::ui::Dialogs {
+class FirstUserAnswers final : public zav::test::FailingDialogs {
 public:
     FirstUserAnswers(QString name, QString password) : m_name(std::move(name)), m_password(std::move(password)) {}
 
@@ -43,19 +44,8 @@ public:
     {
         return m_password;
     }
-    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
-    {
-        fail(prompt);
-    }
-    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
-    void error(const QString& text) override { fail(text); }
 
 private:
-    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
-
     QString m_name;
     QString m_password;
 };

@@ -1,4 +1,4 @@
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/login.h"
 #include "core/session.h"
 #include "platform/db/database.h"

@@ -1,6 +1,6 @@
-#include "app/adminlock.h"
+#include "core/adminlock.h"
 #include "app/adminpage.h"
-#include "app/archivepage.h"
+#include "photos/documentarchivepage.h"
 #include "app/branchchooserpanel.h"
 #include "app/configurationpage.h"
 #include "app/fontzoompanel.h"
@@ -678,6 +678,15 @@ TEST_F(MainWindowTest, StartUpFillsWhatThePagesRegisteredAndReportsAMissingTarge
     for (int i = 0; i < items.size(); ++i)
         EXPECT_TRUE(items[i].startsWith(QString::number(i) + u'=')) << items[i].toStdString();
     EXPECT_EQ(templates->currentIndex(), 0);
+    // The documents' builder: the template choice beside it, the footer page in the Word configuration.
+    EXPECT_NE(window->page(QStringLiteral("TBS_Kundenliste"))->findChild<QCheckBox*>(QStringLiteral("CB_Auto_Vorlage")),
+              nullptr);
+    auto* wordPages = window->page(QStringLiteral("TBS_Word"))->findChild<QTabWidget*>(QStringLiteral("PC_WinConf"));
+    ASSERT_NE(wordPages, nullptr);
+    EXPECT_EQ(wordPages->tabText(wordPages->count() - 1), QStringLiteral("Fusszeilen"));
+    auto* companyValues = window->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(companyValues, nullptr);
+    EXPECT_GT(companyValues->count(), 0);
     EXPECT_EQ(window->missingStartTargets(), (QStringList{"CB_NichtGebaut", "LB_NichtGebaut"}));
 }
 
@@ -914,17 +923,18 @@ TEST_F(MainWindowTest, TheArchiveCategoriesAreTheNamesTheDocumentsAreStoredUnder
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    ASSERT_NE(window->archivePage, nullptr);
-    EXPECT_EQ(window->archivePage, zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Archiv"))
-                                       ->findChild<ArchivePage*>());
+    auto* archive = window->findChild<zav::photos::DocumentArchivePage*>();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive, zav::ui::findTabPage(window->PageControl2, QStringLiteral("TBS_Archiv"))
+                           ->findChild<zav::photos::DocumentArchivePage*>());
     const QStringList names = FixedChoiceLists().pictureCategories;
     ASSERT_EQ(names.size(), 17);
-    for (QComboBox* box : {window->archivePage->CB_GA_DocType, window->archivePage->CB_SelectPicCategory}) {
+    for (QComboBox* box : {archive->CB_GA_DocType, archive->CB_SelectPicCategory}) {
         ASSERT_EQ(box->count(), names.size()) << box->objectName().toStdString();
         for (int i = 0; i < names.size(); ++i)
             EXPECT_EQ(box->itemText(i), QString::number(i) + u'=' + names[i]);
     }
-    EXPECT_EQ(window->archivePage->CB_GA_DocType->itemText(8), QStringLiteral("8=Sonstige Kosten"));
+    EXPECT_EQ(archive->CB_GA_DocType->itemText(8), QStringLiteral("8=Sonstige Kosten"));
 }
 
 TEST_F(MainWindowTest, TheHistoryPagesStandOnStatusAndVerlauf)
@@ -964,7 +974,7 @@ TEST_F(MainWindowTest, ImportSd3OnTheCustomerListOpensItsPanel)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Import  SD3"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("DAT3 Kalkulation importieren"));
-    auto* panel = qobject_cast<zav::calcimport::Sd3ImportPanel*>(window->PANEL_ImportSelectSD3);
+    auto* panel = qobject_cast<zav::calcimport::Sd3ImportPanel*>(window->findChild<QWidget*>(QStringLiteral("PANEL_ImportSelectSD3")));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel, window->findChild<QWidget*>(QStringLiteral("PANEL_ImportSelectSD3")));
 

@@ -1,4 +1,5 @@
 #include "app/quicksearchpanel.h"
+#include "casefile/reportselection.h"
 
 #include "core/quicksearch.h"
 #include "core/session.h"
@@ -74,7 +75,8 @@ struct SearchWindow {
         picker = new QDateEdit(QDate(2024, 3, 1), &window);
         picker->setObjectName(QStringLiteral("DTP_Search"));
         layout->addWidget(picker);
-        panel = new QuickSearchPanel(session, dialogs, &window);
+        panel = new QuickSearchPanel(
+            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &window);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (QTableView* grid : grids)

@@ -1,6 +1,6 @@
 #include "../photos/photoseries.h"
 #include "platform/ui/pagehooks.h"
-#include "app/photoeditorwindow.h"
+#include "photos/photoeditorwindow.h"
 #include "app/residualvaluepage.h"
 #include "casefile/residualvalue.h"
 
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace zav::app;
+using zav::photos::PhotoEditorWindow;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -158,13 +159,14 @@ TEST_F(ResidualValuePageTest, InquiryGoesToTheDocumentMaker)
     page->BBtn_Call_RWA->click();  // no maker: nothing happens
 
     struct Document : zav::casefile::ResidualInquiryDocument {
-        int made = 0;
+        explicit Document(int& made) : made(made) {}
+        int& made;
         void makeResidualInquiry(zav::core::Session&) override { ++made; }
-    } document;
-    page->setInquiryDocument(&document);
+    };
+    int made = 0;
+    page->setInquiryDocument(std::make_unique<Document>(made));
     page->BBtn_Call_RWA->click();
-    EXPECT_EQ(document.made, 1);
-    page->setInquiryDocument(nullptr);
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "app/workshoppage.h"
+#include "casefile/workshoppage.h"
+#include "casefile/reportselection.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -25,7 +26,7 @@ namespace {
 using zav::ui::PageHooks;
 using zav::app::QuickSearchPanel;
 using zav::app::UserInputDialog;
-using zav::app::WorkshopPage;
+using zav::casefile::WorkshopPage;
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
@@ -47,7 +48,8 @@ protected:
         page = new WorkshopPage(session, dialogs, &email, &host);
         page->registerHooks(hooks);
         layout->addWidget(page);
-        panel = new QuickSearchPanel(session, dialogs, &host);
+        panel = new QuickSearchPanel(
+            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())

@@ -134,6 +134,17 @@ TEST_F(CustomersTest, ANewCaseThatCannotBeStoredUsesUpNoNumber)
 // Two customers selected, 1 with three reports and 2 with none; customer 3 stays.
 class DeleteCustomersTest : public CustomersTest {
 protected:
+    // The "reports changed" notices that go out, each with its report numbers sorted.
+    QList<QStringList> notices;
+    void listenForNotices()
+    {
+        QObject::connect(&session.changes, &zav::core::ChangeNotifier::reportsChanged,
+                         [this](QStringList numbers) {
+                             numbers.sort();
+                             notices << numbers;
+                         });
+    }
+
     void SetUp() override
     {
         CustomersTest::SetUp();
@@ -194,8 +205,10 @@ TEST_F(DeleteCustomersTest, DeletingTwoCustomersRemovesExactlyTheirReportsRows)
     ASSERT_TRUE(t("Kunden").locate("KundenNr", 1));
     dialogs.expectMessage(DeleteCustomersQuestion(2), "endgültig Löschen ?", Buttons::YesNo, Answer::Yes);
     progress.positions.clear();
+    listenForNotices();
     ASSERT_TRUE(DeleteCustomers(session, {1, 2}));
     dialogs.verify();
+    EXPECT_EQ(notices, (QList<QStringList>{{"GA000001", "GA000002", "VG000003"}}));
     EXPECT_EQ(DeleteCustomersQuestion(2), "Sie haben 2 Datensätze zum endgültigen Löschen ausgewählt! Sind Sie "
                                           "sicher, dass Sie alle ausgewählten Daten löschen wollen ?");
 
@@ -231,9 +244,11 @@ TEST_F(DeleteCustomersTest, AFailureMidwayDeletesNothing)
     session.database().exec("CREATE TRIGGER gaPic0.refuse BEFORE DELETE ON tblBilderUC WHEN OLD.Ganummer = "
                             "'VG000003' BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
     dialogs.expectMessage(DeleteCustomersQuestion(2), "endgültig Löschen ?", Buttons::YesNo, Answer::Yes);
+    listenForNotices();
     EXPECT_THROW(DeleteCustomers(session, {2, 1}), DbError);
     dialogs.verify();
     EXPECT_EQ(reportRows(), before);
+    EXPECT_TRUE(notices.isEmpty());
     EXPECT_FALSE(progress.visible);
 }
 
@@ -241,7 +256,9 @@ TEST_F(DeleteCustomersTest, NoDeletesNothingAndNoSelectionDeletesNothing)
 {
     const QStringList before = reportRows();
     dialogs.expectMessage(DeleteCustomersQuestion(1), "endgültig Löschen ?", Buttons::YesNo, Answer::No);
+    listenForNotices();
     EXPECT_FALSE(DeleteCustomers(session, {1}));
+    EXPECT_TRUE(notices.isEmpty());
     ASSERT_TRUE(t("Kunden").locate("KundenNr", 1));
     dialogs.expectMessage(DeleteCustomersQuestion(0), "endgültig Löschen ?", Buttons::YesNo, Answer::Yes);
     EXPECT_TRUE(DeleteCustomers(session, {}));
@@ -256,8 +273,10 @@ TEST_F(DeleteCustomersTest, DeletingTheCurrentReportDeletesItsRowOnlyAndChoosesT
     SelectReport(session);
     const QStringList before = reportRows();
     dialogs.expectMessage("Wollen Sie dieses Gutachten löschen ?", "", Buttons::YesNo, Answer::Yes);
+    listenForNotices();
     ASSERT_TRUE(DeleteCurrentReport(session));
     dialogs.verify();
+    EXPECT_EQ(notices, (QList<QStringList>{{"GA000002"}}));
     QStringList gone;
     for (const QString& row : before)
         if (!reportRows().contains(row))

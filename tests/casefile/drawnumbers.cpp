@@ -3,9 +3,10 @@
 //   casefile_drawnumbers <path of ga.mdb> <count>
 // Connects, prints "ready", waits for a line on standard input, then draws
 // <count> numbers and prints each on its own line.
-#include "core/session.h"
 #include "casefile/reportnumbers.h"
+#include "core/session.h"
 #include "platform/db/database.h"
+#include "support/failingdialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,36 +16,6 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-// Drawing shows no dialog; one that comes anyway is a failure.
-class NoDialogs final : public zav::ui::Dialogs {
-public:
-    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
-    {
-        fail(text);
-    }
-    QString inputBox(const QString&, const QString& prompt, const QString&) override { fail(prompt); }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
-    {
-        fail(prompt);
-    }
-    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
-    {
-        fail(prompt);
-    }
-    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
-    void error(const QString& text) override { fail(text); }
-
-private:
-    [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -53,7 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        NoDialogs dialogs;
+        // Drawing shows no dialog; one that comes anyway is a failure.
+        zav::test::FailingDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
         session.MainDbFile = QString::fromLocal8Bit(argv[1]);

@@ -137,7 +137,7 @@ public:
         return name == "TBS_Kundenliste" ? customers : name == "TBS_Word" ? word : nullptr;
     }
     QWidget* window() const override { return const_cast<QTabWidget*>(&tabs); }
-    QWidget* waitNotice() const override { return nullptr; }
+    QPushButton* waitNotice() const override { return nullptr; }
 
     QTabWidget tabs;
     QWidget* customers = new QWidget;

@@ -37,7 +37,7 @@ protected:
             session.database().exec(
                 "INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, "
                 "Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000123', ?)",
-                {QString("Abbildung %1: Front").arg(4 - i), QString("/fotos/%1.jpg").arg(i),
+                {i == 2 ? QString() : QString("Abbildung %1: Front").arg(4 - i), QString("/fotos/%1.jpg").arg(i),
                  test::makePicture(100 * i, 100, 96), 4 - i});
         session.documents.PicImport = true;
         session.documents.CalcImport = true;
@@ -88,6 +88,7 @@ TEST_F(LabelDocumentTest, TheStatementLetterIsMadeWholeAndOpened)
     const Rows photos = tableOf(read, "Lichtbilder");
     ASSERT_EQ(photos.size(), 7);
     EXPECT_EQ(photos[2][0], "Abbildung 1: Front");  // BildOrder, caption of its own photo
+    EXPECT_EQ(photos[4][0], "");  // a photo without caption keeps its caption row empty
     EXPECT_EQ(photos[6][0], "Abbildung 3: Front");
     const QJsonArray pictures = read["body"]["pictures"].toArray();
     ASSERT_EQ(pictures.size(), 3);

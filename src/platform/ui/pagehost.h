@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 namespace zav::core {
@@ -39,7 +40,7 @@ public:
     // The window: the parent of floating panels and of modeless windows.
     virtual QWidget* window() const = 0;
     // The status row's notice "Bitte warten, sende Email ...", shown while mail goes out.
-    virtual QWidget* waitNotice() const = 0;
+    virtual QPushButton* waitNotice() const = 0;
 
     // Makes the page `name` the current page of its tab control; nothing when unknown.
     void showPage(const QString& name) const;

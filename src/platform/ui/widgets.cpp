@@ -22,8 +22,13 @@ QTableView* MakeRowGrid(const char* name, QWidget* parent, bool editable)
 
 QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent, const QString& hint)
 {
+    return MakeButton(QString::fromLatin1(name), text, parent, hint);
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent, const QString& hint)
+{
     auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(name);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     return button;

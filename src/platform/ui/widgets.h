@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -18,6 +20,22 @@ QTableView* MakeRowGrid(const char* name, QWidget* parent, bool editable = true)
 
 // A push button; `hint` becomes its tool tip when given.
 QPushButton* MakeButton(const char* name, const QString& text, QWidget* parent, const QString& hint = {});
+QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent = nullptr, const QString& hint = {});
+
+// `widget`, named `name`.
+template <typename W>
+W* Named(const QString& name, W* widget)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A new W(args...), named `name`.
+template <typename W, typename... Args>
+W* MakeNamed(const QString& name, Args&&... args)
+{
+    return Named(name, new W(std::forward<Args>(args)...));
+}
 
 // A label showing `text` as plain text.
 QLabel* MakePlainLabel(const QString& text, QWidget* parent, const char* name = nullptr);

@@ -1,0 +1,165 @@
+#include "mailpage.h"
+
+#include "core/session.h"
+#include "mail/mailform.h"
+#include "mail/mailsend.h"
+#include "platform/db/table.h"
+#include "platform/smtp/smtptransport.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::mail {
+
+namespace {
+
+const QString kForm = QStringLiteral("EmailSentTemp");
+const QString kLog = QStringLiteral("EmailSent");
+
+}  // namespace
+
+MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent, smtp::SmtpTransport* transport)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_transport(transport)
+{
+    setObjectName(QStringLiteral("MailPage"));
+    if (!m_transport) {
+        m_ownTransport = std::make_unique<smtp::CurlSmtpTransport>();
+        m_transport = m_ownTransport.get();
+    }
+    db::Table& form = session.table(kForm);
+    db::Table& log = session.table(kLog);
+
+    DBEdit169 = ui::Named(QStringLiteral("DBEdit169"), new QLineEdit);
+    DBE_EmailReceiver = ui::Named(QStringLiteral("DBE_EmailReceiver"), new QLineEdit);
+    DBEdit173 = ui::Named(QStringLiteral("DBEdit173"), new QLineEdit);
+    DBEdit172 = ui::Named(QStringLiteral("DBEdit172"), new QLineEdit);
+    DBMemo_EmailBody = ui::Named(QStringLiteral("DBMemo_EmailBody"), new QPlainTextEdit);
+    DBMemo20 = ui::Named(QStringLiteral("DBMemo20"), new QPlainTextEdit);
+    DBMemo20->setMaximumHeight(80);
+    const std::pair<QWidget*, const char*> bound[] = {
+        {DBEdit169, "Von"},         {DBE_EmailReceiver, "An"}, {DBEdit173, "CC"},
+        {DBEdit172, "subject"},     {DBMemo_EmailBody, "body"}, {DBMemo20, "Attachment"},
+    };
+    for (const auto& [editor, field] : bound)
+        new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
+
+    BitBtn4 = ui::Named(QStringLiteral("BitBtn4"), new QPushButton(QStringLiteral("senden")));
+    BitBtn16 = ui::Named(QStringLiteral("BitBtn16"), new QPushButton(QStringLiteral("senden")));
+    BitBtn16->hide();
+
+    DBGrid29 = ui::Named(QStringLiteral("DBGrid29"), new QTableView);
+    auto* model = new ui::TableModel(log, dialogs, DBGrid29);
+    model->setColumns({{QStringLiteral("ID"), {}},
+                       {QStringLiteral("GANr"), {}},
+                       {QStringLiteral("Von"), {}},
+                       {QStringLiteral("An"), {}},
+                       {QStringLiteral("subject"), {}},
+                       {QStringLiteral("Datum"), {}},
+                       {QStringLiteral("Attachment"), {}}});
+    model->bindSelection(DBGrid29);
+    DBGrid29->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid29->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Von"), DBEdit169);
+    fields->addRow(QStringLiteral("An"), DBE_EmailReceiver);
+    fields->addRow(QStringLiteral("CC"), DBEdit173);
+    fields->addRow(QStringLiteral("Betreff"), DBEdit172);
+    fields->addRow(QStringLiteral("Nachricht"), DBMemo_EmailBody);
+    fields->addRow(QStringLiteral("Anhang"), DBMemo20);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn4);
+    buttons->addWidget(BitBtn16);
+    buttons->addStretch(1);
+    fields->addRow(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(fields, 3);
+    layout->addWidget(DBGrid29, 2);
+
+    for (QPushButton* send : {BitBtn4, BitBtn16})
+        ui::connectGuarded(send, &QPushButton::clicked, this, dialogs, [this] { BT_SendMailClick(); });
+    ui::connectGuarded(DBGrid29, &QAbstractItemView::clicked, this, dialogs, [this] { DBGrid29CellClick(); });
+    connect(&form, &db::Table::rowsReset, this, [this] { showSendButton(); });
+    connect(&form, &db::Table::currentRowChanged, this, [this] { showSendButton(); });
+    connect(&form, &db::Table::rowChanged, this, [this] { showSendButton(); });
+    showSendButton();
+}
+
+MailPage::~MailPage() = default;
+
+void MailPage::showSendButton()
+{
+    const db::Table& form = m_session.table(kForm);
+    const bool reminder = form.isOpen() && form.value(QStringLiteral("ReminderMode")).toBool();
+    BitBtn16->setVisible(reminder);
+    BitBtn4->setVisible(!reminder);
+}
+
+void MailPage::showWait(const QString& caption)
+{
+    if (!m_btnWait)
+        return;
+    m_btnWait->setText(caption);
+    m_btnWait->setVisible(!caption.isEmpty());
+    if (m_btnWait->isVisible())
+        m_btnWait->repaint();
+}
+
+void MailPage::sending(const std::function<void(const mail::SendFeedback&)>& send)
+{
+    mail::SendFeedback feedback;
+    feedback.waitNotice = [this](const QString& caption) { showWait(caption); };
+    feedback.keepPainted = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // Clicks made while sending wait in the queue: they reach the buttons while
+    // these are still disabled, so an impatient second click sends nothing.
+    BitBtn4->setEnabled(false);
+    BitBtn16->setEnabled(false);
+    struct Enable {
+        MailPage* page;
+        ~Enable()
+        {
+            QCoreApplication::processEvents();
+            page->BitBtn4->setEnabled(true);
+            page->BitBtn16->setEnabled(true);
+        }
+    } enable{this};
+    send(feedback);
+}
+
+void MailPage::BT_SendMailClick()
+{
+    sending([this](const mail::SendFeedback& feedback) { mail::SendMailForm(m_session, *m_transport, feedback); });
+}
+
+void MailPage::sendInquiry(core::Session& session, const casefile::WorkshopInquiry& inquiry)
+{
+    mail::MailDraft draft;
+    draft.Von = inquiry.Von;
+    draft.An = inquiry.An;
+    draft.subject = inquiry.subject;
+    draft.body = inquiry.body;
+    draft.MailKind = mail::KindInquiry;
+    sending([&](const mail::SendFeedback& feedback) { mail::SendDraft(session, *m_transport, draft, feedback); });
+    showSendButton();
+}
+
+void MailPage::DBGrid29CellClick()
+{
+    mail::CopyLoggedMailToForm(m_session);
+    showSendButton();
+}
+
+}  // namespace zav::mail

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "casefile/workshops.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+}
+namespace zav::smtp {
+class SmtpTransport;
+}
+namespace zav::mail {
+struct SendFeedback;
+}
+
+namespace zav::mail {
+
+// The report's tab "Email": the mail form on the current row of
+// `EmailSentTemp` (sender, recipients, copies, subject, text, attachments),
+// the two send buttons "senden" (`BitBtn4` for ordinary mails, `BitBtn16`
+// when the form row is in reminder mode) and the sent-mail grid `DBGrid29`,
+// whose click takes a logged mail back into the form. Sends through
+// `transport`, or through libcurl when none is given; also sends the
+// workshop page's rate inquiries, each through the form.
+class MailPage : public QWidget, public casefile::WorkshopInquiryMailer {
+    Q_OBJECT
+public:
+    MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr,
+             smtp::SmtpTransport* transport = nullptr);
+    ~MailPage() override;
+
+    // The window's wait notice `btnWait`, shown while a message travels.
+    void setWaitNotice(QPushButton* btnWait) { m_btnWait = btnWait; }
+
+    void BT_SendMailClick();
+    // One inquiry into the form (kind 4, ordinary mode), then sent.
+    void sendInquiry(core::Session& session, const casefile::WorkshopInquiry& mail) override;
+    void DBGrid29CellClick();
+    // Shows BitBtn16 when the form row is in reminder mode, else BitBtn4.
+    void showSendButton();
+
+    QLineEdit* DBEdit169 = nullptr;          // Von
+    QLineEdit* DBE_EmailReceiver = nullptr;  // An
+    QLineEdit* DBEdit173 = nullptr;          // CC
+    QLineEdit* DBEdit172 = nullptr;          // subject
+    QPlainTextEdit* DBMemo_EmailBody = nullptr;
+    QPlainTextEdit* DBMemo20 = nullptr;      // Attachment
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn16 = nullptr;
+    QTableView* DBGrid29 = nullptr;
+
+private:
+    void showWait(const QString& caption);
+    // Runs `send` with the wait notice and the send buttons disabled.
+    void sending(const std::function<void(const mail::SendFeedback&)>& send);
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    std::unique_ptr<smtp::SmtpTransport> m_ownTransport;
+    smtp::SmtpTransport* m_transport;
+    QPushButton* m_btnWait = nullptr;
+};
+
+}  // namespace zav::mail

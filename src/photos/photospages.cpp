@@ -1,0 +1,24 @@
+#include "photospages.h"
+
+#include "photos/documentarchivepage.h"
+#include "photos/photoeditorwindow.h"
+#include "photos/phototabspage.h"
+#include "platform/ui/pagehost.h"
+
+namespace zav::photos {
+
+void BuildPhotoPages(ui::PageHost& host, ui::PageHooks& hooks)
+{
+    auto* tabs = new PhotoTabsPage(host.session(), host.dialogs(), host.page(QStringLiteral("TBS_Fahrzeugbilder")),
+                                   host.page(QStringLiteral("TBS_RepBestaetigung")),
+                                   host.page(QStringLiteral("TBS_Kundenliste")));
+    tabs->registerHooks(hooks);
+    auto* editor = new PhotoEditorWindow(host.session(), host.dialogs(), host.window());
+    tabs->setPhotoEditor(editor);
+    auto* archive = new DocumentArchivePage(host.session(), host.dialogs(), host.desktop(),
+                                            host.page(QStringLiteral("TBS_Archiv")));
+    archive->registerHooks(hooks);
+    archive->setPhotoEditor(editor);
+}
+
+}  // namespace zav::photos

@@ -1,0 +1,142 @@
+#include "mail/mailpage.h"
+
+#include "mail/mailfixture.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zav::mail::MailPage;
+
+class MailPageTest : public zav::test::MailFixture {
+protected:
+    void SetUp() override
+    {
+        MailFixture::SetUp();
+        compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
+        host.resize(1100, 700);
+        auto* layout = new QVBoxLayout(&host);
+        page = new MailPage(session, dialogs, &host, &transport);
+        layout->addWidget(page);
+        btnWait = new QPushButton(&host);
+        btnWait->hide();
+        layout->addWidget(btnWait);
+        page->setWaitNotice(btnWait);
+        host.show();
+    }
+
+    template <typename W>
+    W* child(const char* name)
+    {
+        auto* w = host.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QWidget host;
+    MailPage* page = nullptr;
+    QPushButton* btnWait = nullptr;
+};
+
+TEST_F(MailPageTest, FormShowsTheCurrentRowAndTheSendButtonOfItsMode)
+{
+    EXPECT_EQ(child<QLineEdit>("DBE_EmailReceiver")->text(), "kunde@example.org");
+    EXPECT_EQ(child<QLineEdit>("DBEdit169")->text(), "gutachten@sv-berger.example");
+    EXPECT_EQ(child<QLineEdit>("DBEdit172")->text(), QStringLiteral("Gutachten GA000042 – Schaden vom 01.03.2026"));
+    EXPECT_EQ(child<QPlainTextEdit>("DBMemo_EmailBody")->toPlainText(),
+              "Sehr geehrte Damen und Herren,\nanbei das Gutachten.");
+    child<QLineEdit>("DBEdit173");
+    child<QPlainTextEdit>("DBMemo20");
+    EXPECT_TRUE(child<QPushButton>("BitBtn16")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("BitBtn4")->isVisible());
+    EXPECT_EQ(child<QPushButton>("BitBtn16")->text(), "senden");
+
+    compose(QStringLiteral("kunde@example.org"), {}, {}, 1, false);
+    EXPECT_TRUE(page->BitBtn4->isVisible());
+    EXPECT_FALSE(page->BitBtn16->isVisible());
+}
+
+TEST_F(MailPageTest, SendTakesWhatWasTypedShowsTheWaitNoticeAndLogsIntoTheGrid)
+{
+    // Typed, and the edit not yet left.
+    QLineEdit* an = page->DBE_EmailReceiver;
+    an->setFocus();
+    an->selectAll();
+    QTest::keyClicks(an, QStringLiteral("kanzlei@anwalt.example"));
+    QString waitCaption;
+    transport.onSend = [&] { waitCaption = btnWait->isVisible() ? btnWait->text() : QString(); };
+
+    QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
+
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent[0].message.to, QStringList{"kanzlei@anwalt.example"});
+    EXPECT_EQ(waitCaption, " Bitte warten, sende Email-Nachricht.....");
+    EXPECT_FALSE(btnWait->isVisible());
+    QAbstractItemModel* grid = page->DBGrid29->model();
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList titles;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        titles << grid->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"ID", "GANr", "Von", "An", "subject", "Datum", "Attachment"}));
+    EXPECT_EQ(grid->index(0, 3).data().toString(), "kanzlei@anwalt.example");
+    EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "2026-03-09");
+}
+
+TEST_F(MailPageTest, AClickWhileSendingSendsNothingMore)
+{
+    transport.onSend = [&] {
+        EXPECT_FALSE(page->BitBtn16->isEnabled());
+        const QPointF at = QRectF(page->BitBtn16->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(page->BitBtn16, new QMouseEvent(type, at, page->BitBtn16->mapToGlobal(at),
+                                                                        Qt::LeftButton, Qt::LeftButton, {}));
+    };
+    QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(transport.sent.size(), 1);
+    EXPECT_TRUE(page->BitBtn16->isEnabled());
+}
+
+TEST_F(MailPageTest, WorkshopInquiryGoesThroughItsOwnFormRowAsAnOrdinaryMail)
+{
+    zav::casefile::WorkshopInquiry inquiry{QStringLiteral("buero@sv-berger.example"),
+                                           QStringLiteral("service@autohaus-becker.example"),
+                                           zav::casefile::WorkshopInquirySubject(17), QStringLiteral("Standort : Köln")};
+    page->sendInquiry(session, inquiry);
+
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent[0].account.host, "smtp.example.org");
+    EXPECT_EQ(transport.sent[0].message.to, QStringList{"service@autohaus-becker.example"});
+    EXPECT_EQ(transport.sent[0].message.subject, "Anfrage Stundenverrechnungssätze  ID:17");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp"), 2);  // the reminder draft stays
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp WHERE MailKind = 4 AND ReminderMode = 0 AND GANr = "
+                    "'GA000042'"),
+              1);
+    EXPECT_EQ(scalar("SELECT Ereignis FROM Regulierungsverlauf").toString(), "Email-Versand");
+    EXPECT_TRUE(page->BitBtn4->isVisible());
+}
+
+TEST_F(MailPageTest, GridClickTakesTheLoggedMailBackAsAnOrdinaryMail)
+{
+    QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
+    ASSERT_EQ(transport.sent.size(), 1);
+    compose(QStringLiteral("anderer@example.org"), {}, {}, 5, true);
+    const QRect cell = page->DBGrid29->visualRect(page->DBGrid29->model()->index(0, 3));
+
+    QTest::mouseClick(page->DBGrid29->viewport(), Qt::LeftButton, {}, cell.center());
+
+    EXPECT_EQ(page->DBE_EmailReceiver->text(), "kunde@example.org");
+    EXPECT_TRUE(page->BitBtn4->isVisible());
+    EXPECT_FALSE(page->BitBtn16->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "../photos/photoseries.h"
+#include "platform/ui/pagehooks.h"
+#include "photos/phototabspage.h"
+#include "photos/photoset.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zav::photos;
+using zav::photos::PhotoKind;
+
+class PhotoTabsPageTest : public zav::test::PhotoSeriesFixture {
+protected:
+    void makePage()
+    {
+        for (auto [host, name] : {std::pair{accident, "TBS_Fahrzeugbilder"}, std::pair{repair, "TBS_RepBestaetigung"},
+                                  std::pair{customers, "TBS_Kundenliste"}}) {
+            host->setObjectName(QString::fromLatin1(name));
+            reportTabs.addTab(host, QString::fromLatin1(name));
+        }
+        page = new PhotoTabsPage(session, dialogs, accident, repair, customers);
+        page->registerHooks(hooks);
+        reportTabs.resize(1000, 700);
+        reportTabs.show();
+    }
+
+    // Row and column of each thumbnail in the grid's steps, by index; (-1, -1) for an empty cell.
+    QList<QPair<int, int>> cells(PhotoKind kind, int count)
+    {
+        const zav::photos::GridGeometry g = zav::photos::GridOf(kind);
+        QList<QPair<int, int>> out;
+        for (int i = 0; i < count; ++i) {
+            const QLabel* t = page->thumbnail(i);
+            out << (t ? qMakePair(t->y() / g.rowStep, t->x() / (g.columnWidth + 10)) : qMakePair(-1, -1));
+        }
+        return out;
+    }
+
+    QTabWidget reportTabs;
+    QWidget* accident = new QWidget;
+    QWidget* repair = new QWidget;
+    QWidget* customers = new QWidget;
+    zav::ui::PageHooks hooks;
+    PhotoTabsPage* page = nullptr;
+};
+
+TEST_F(PhotoTabsPageTest, EightPhotosOnBothTabsInSixColumns)
+{
+    series(0, {0});
+    const QByteArray jpeg = jpegOf(200, 150);
+    for (int i = 1; i <= 8; ++i) {
+        addPhoto(0, "tblBilderBLOB2ktmp", i, "GA000001", QStringLiteral("/u%1.jpg").arg(i), 0,
+                 i == 3 ? QByteArray() : jpeg);
+        addPhoto(0, "tblBilderReparatur", i, "GA000001RP", QStringLiteral("/r%1.jpg").arg(i), 0, jpeg);
+    }
+    makePage();
+    const QList<QPair<int, int>> all{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}};
+    QList<QPair<int, int>> withGap = all;
+    withGap[2] = {-1, -1};  // the third row holds no picture
+
+    page->Fahrzeugbilder_Show();
+    page->finishThumbnails();
+    EXPECT_EQ(cells(PhotoKind::Accident, 8), withGap);
+    EXPECT_EQ(page->thumbnail(6)->objectName(), QStringLiteral("Fahrzeugbild_6_7"));
+    EXPECT_EQ(page->thumbnail(6)->property("helpKeyword").toString(), QStringLiteral("/u7.jpg"));
+    EXPECT_EQ(page->thumbnail(0)->size(), QSize(100, 75));
+    EXPECT_EQ(page->caption(0)->y() - page->thumbnail(0)->y(), 85);
+
+    page->Fahrzeugbilder_ShowRep();
+    page->finishThumbnails();
+    EXPECT_EQ(cells(PhotoKind::Repair, 8), all);
+    EXPECT_EQ(page->thumbnail(6)->pos(), QPoint(0, 80));
+    EXPECT_TRUE(page->photoSet().reloaded);
+}
+
+TEST_F(PhotoTabsPageTest, ThumbnailsComeFromTheEventLoopAndAPortraitKeepsItsShape)
+{
+    series(0, {0});
+    addPhoto(0, "tblBilderBLOB2ktmp", 1, "GA000001", "/hoch.jpg", 0, jpegOf(1200, 1600));
+    makePage();
+    page->Fahrzeugbilder_Show();
+    EXPECT_EQ(page->thumbnail(0), nullptr);  // not yet: the window paints first
+    QTRY_VERIFY(page->thumbnail(0) != nullptr);
+    EXPECT_EQ(page->thumbnail(0)->size(), QSize(100, 133));
+    EXPECT_EQ(page->Image1->size(), QSize(150, 200));
+    EXPECT_TRUE(page->Image1->isVisibleTo(customers));
+}
+
+TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
+{
+    series(0, {0});
+    const QByteArray jpeg = jpegOf(200, 100);
+    for (int i = 1; i <= 3; ++i)
+        addPhoto(0, "tblBilderBLOB2ktmp", i, "GA000001", QStringLiteral("/%1.jpg").arg(i), 0, jpeg);
+    session.database().exec("INSERT INTO Texte_GA (TTyp, text) VALUES ('Bildbeschreibung', 'Heck'), "
+                            "('Bildbeschreibung', 'Frontansicht')");
+    makePage();
+    page->Fahrzeugbilder_Show();
+    page->finishThumbnails();
+
+    page->SelectPicture(0);
+    page->SelectPicture(2);
+    EXPECT_EQ(page->thumbnail(0)->width(), 100);
+    EXPECT_FALSE(page->caption(0)->isVisible());
+    EXPECT_EQ(page->thumbnail(2)->size(), QSize(150, 75));
+    EXPECT_EQ(page->caption(2)->size(), QSize(150, 20));
+    EXPECT_TRUE(page->caption(2)->isVisible());
+    EXPECT_EQ(page->SelectedPictureId, 3);
+    EXPECT_EQ(page->CB_AuswahlBildbeschreibung->itemText(1), QStringLiteral("2=Frontansicht"));
+    EXPECT_EQ(page->CB_AuswahlBildbeschreibungRepBest->itemText(1), QStringLiteral("3=Frontansicht"));
+
+    page->CB_AuswahlBildbeschreibungSelect(1);
+    EXPECT_EQ(page->caption(2)->text(), QStringLiteral("Abbildung 3: Frontansicht"));
+    EXPECT_FALSE(page->CB_AuswahlBildbeschreibung->isVisible());
+    page->SavePicDescription(2);  // as the edit's focus loss does
+    EXPECT_TRUE(rows(0, "tblBilderBLOB2ktmp").contains(QStringLiteral("3|GA000001|/3.jpg|Abbildung 3: Frontansicht|3")));
+
+    // Sorted by number: the captioned photo goes last (the others count 0), without a reload.
+    page->CB_PicSort->click();
+    EXPECT_FALSE(page->photoSet().reloaded);
+    EXPECT_EQ(page->photoSet().rows.back().bildId, 3);
+}
+
+TEST_F(PhotoTabsPageTest, ImportDeleteExportAndTheSelectionHook)
+{
+    series(0, {0});
+    session.database().exec("INSERT INTO System (Feld, Typ, WertInteger) VALUES ('IMG_WIDTH_FOR_WORD', 'System', 800)");
+    const QString a = base.file("a.jpg"), b = base.file("b.JPG");
+    for (const QString& f : {a, b}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(1600, 1200));
+    }
+    makePage();
+    progress.positions.clear();
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a, b});
+    page->AddPic3Click();
+    page->finishThumbnails();
+    EXPECT_EQ(page->photoSet().rows.size(), 2u);
+    EXPECT_EQ(progress.positions, (QVector<int>{0, 50, 100, 0}));
+
+    page->SelectPicture(1);
+    page->BT_ImgRepDeleteClick();  // an accident photo is selected: nothing
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+    page->BT_ImgDeleteClick();
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 1);
+    EXPECT_EQ(page->photoSet().rows.size(), 1u);
+
+    session.AppDir = base.root();
+    page->BitBtn7Click();
+    EXPECT_TRUE(QFile::exists(QDir(base.root()).filePath("Druck/UB/Unfallbild-GA0000010.jpg")));
+    EXPECT_EQ(progress.statuses.last(), QStringLiteral("Bilder wurden gespeicher unter \\Druck\\UB\\"));
+
+    selectReport("GA000002");
+    hooks.reportSelected();
+    EXPECT_TRUE(page->photoSet().rows.empty());
+    EXPECT_EQ(page->photoSet().key, QStringLiteral("GA000002"));
+    EXPECT_FALSE(page->Image1->isVisibleTo(customers));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhotoTabsPageTest, TheSameDat3ExportTwiceSkipsEveryPhotoWithItsMessage)
+{
+    series(0, {0});
+    const QString folder = QDir(base.root()).filePath("export/Static");
+    QDir().mkpath(folder);
+    for (const char* name : {"1.JPG", "2.jpg"}) {
+        QFile f(QDir(folder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpegOf(120, 90));
+    }
+    makePage();
+    const QString question = QStringLiteral("Die Importdatei enthält auch Bilder. Bereits importierte Bilder werden "
+                                            "gelöscht!  Sollen die Bilder importiert werden ? ");
+    const QString caption = QStringLiteral("Bilder aus DAT importieren und alte Bilder ersetzen ?");
+    dialogs.expectMessage(question, caption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes);
+    page->ImportSD3Photos(QDir(base.root()).filePath("export"), QStringLiteral("GA000001"));
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+
+    dialogs.expectMessage(question, caption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes);
+    for (const char* name : {"1.JPG", "2.jpg"})
+        dialogs.expectMessage(QDir(folder).filePath(QLatin1String(name))
+                                  + " : Diese Bild wurde diesem Gutachten bereits zugeordnet und wird nicht importiert. ",
+                              QStringLiteral("Bild ist bereits zugeordnet"));
+    page->ImportSD3Photos(QDir(base.root()).filePath("export"), QStringLiteral("GA000001"));
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+    dialogs.verify();
+}
+
+}  // namespace
