@@ -6,6 +6,7 @@
 // Figure to beat: BM_ReportDocument/40 under 1 s (real time) and at most 3
 // times BM_Reference_DocxLayerAlone/40. Use a Release build for figures.
 #include "guibenchmain.h"
+#include "docxreference.h"
 #include "reportfixture.h"
 
 #include "core/session.h"
@@ -185,20 +186,8 @@ void BM_Reference_DocxLayerAlone(benchmark::State& state)
     for (auto _ : state) {
         docx::Document doc = docx::Document::open(g->templ);
         doc.fillMergeFields(row);
-        docx::Cell logo = doc.pageHeader().firstTable()->cell(1, 1);
-        logo.clear();
-        logo.addPicture(g->logo, "logo.jpg");
-        docx::Table footer = doc.pageFooter().firstTable().value();
-        for (int k = 1; k <= 10; ++k)
-            footer.cell((k - 1) / 5 + 1, (k - 1) % 5 + 1).setText(QStringLiteral("Fußzeile %1").arg(k));
-        footer.setFontSize(7);
-        std::vector<docx::Table> tables = doc.tables();
-        auto find = [&](const QString& marker) -> docx::Table {
-            for (const docx::Table& t : tables)
-                if (t.cell(1, 1).text().startsWith(marker))
-                    return t;
-            throw std::runtime_error("marker");
-        };
+        const std::vector<docx::Table> tables = bench::FillHeaderAndFooter(doc, g->logo);
+        auto find = [&](const QString& marker) { return bench::MarkerTableOf(tables, marker); };
         for (int i = 1; i <= kTextBlocks; ++i)
             find(QStringLiteral("Textbaustein%1").arg(i))
                 .cell(2, 1)
