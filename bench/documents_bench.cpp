@@ -7,6 +7,7 @@
 // ratio to BM_Reference_DocxLayerAlone shows what the database and the
 // document logic cost on top. Use a Release build for figures.
 #include "guibenchmain.h"
+#include "docxreference.h"
 #include "reportfixture.h"
 
 #include "core/session.h"
@@ -150,20 +151,8 @@ void BM_Reference_DocxLayerAlone(benchmark::State& state)
     for (auto _ : state) {
         docx::Document doc = docx::Document::open(g->templ);
         doc.fillMergeFields(row);
-        docx::Cell logo = doc.pageHeader().firstTable()->cell(1, 1);
-        logo.clear();
-        logo.addPicture(g->logo, "logo.jpg");
-        docx::Table footer = doc.pageFooter().firstTable().value();
-        for (int n = 1; n <= 10; ++n)
-            footer.cell((n - 1) / 5 + 1, (n - 1) % 5 + 1).setText(QStringLiteral("Fußzeile %1").arg(n));
-        footer.setFontSize(7);
-        std::vector<docx::Table> tables = doc.tables();
-        auto find = [&](const QString& marker) -> docx::Table {
-            for (const docx::Table& t : tables)
-                if (t.cell(1, 1).text().startsWith(marker))
-                    return t;
-            throw std::runtime_error("marker");
-        };
+        const std::vector<docx::Table> tables = bench::FillHeaderAndFooter(doc, g->logo);
+        auto find = [&](const QString& marker) { return bench::MarkerTableOf(tables, marker); };
         for (int i = 1; i <= 3; ++i)
             find(QStringLiteral("Textbaustein%1").arg(i))
                 .cell(2, 1)

@@ -99,6 +99,8 @@ ButtonFunctionsPanel::ButtonFunctionsPanel(Session& session, QTabWidget* PageCon
                        [this](bool on) { m_session.documents.PicImport = on; });
     ui::connectGuarded(CB_CalcImport, &QCheckBox::toggled, this, dialogs,
                        [this](bool on) { m_session.documents.CalcImport = on; });
+    ui::connectGuarded(CB_CreateNewDoc, &QCheckBox::toggled, this, dialogs,
+                       [this](bool on) { m_session.documents.CreateNewDoc = on; });
 }
 
 void ButtonFunctionsPanel::showEvent(QShowEvent* event)
@@ -106,6 +108,7 @@ void ButtonFunctionsPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     CB_PicImport->setChecked(m_session.documents.PicImport);
     CB_CalcImport->setChecked(m_session.documents.CalcImport);
+    CB_CreateNewDoc->setChecked(m_session.documents.CreateNewDoc);
 }
 
 void ButtonFunctionsPanel::SetButtonsConfig(const QString& key)

@@ -10,6 +10,7 @@
 #include "casefile/customerlistpage.h"
 #include "casefile/statuspage.h"
 #include "casefile/workshoppage.h"
+#include "documents/documentpages.h"
 #include "documents/labeldocument.h"
 #include "mail/mailpage.h"
 #include "photos/documentarchivepage.h"
@@ -92,10 +93,14 @@ void WirePages(ui::PageHost& host, AdminPage& admin)
     wireAccountWindow(host, admin);
     if (auto* workshops = built<casefile::WorkshopPage>(host))
         workshops->setInquiryMailer(built<mail::MailPage>(host));
-    if (auto* editor = built<photos::PhotoEditorWindow>(host)) {
-        if (auto* residual = built<ResidualValuePage>(host))
+    if (auto* residual = built<ResidualValuePage>(host)) {
+        if (auto* editor = built<photos::PhotoEditorWindow>(host))
             residual->setPhotoEditor(editor);
+        // "Restwertanfrage" makes the documents' report generator's inquiry.
+        residual->setInquiryDocument(std::make_unique<documents::ResidualInquiryMaker>(host.desktop()));
     }
+    if (auto* photoTabs = built<photos::PhotoTabsPage>(host))
+        documents::AddRepairConfirmationButton(host, photoTabs->Reparaturbilder);
     wireCalculationImport(host, admin);
     buildSd3Import(host);
     // "Export" on the status page makes the documents' statement letter.

@@ -57,22 +57,10 @@ protected:
     }
 };
 
-// Until the document generator exists, the button says so.
-class InquiryStandIn final : public casefile::ResidualInquiryDocument {
-public:
-    void makeResidualInquiry(core::Session& session) override
-    {
-        session.dialogs().message(QStringLiteral("Die Restwertanfrage kann in dieser Version noch nicht als Dokument "
-                                                 "erstellt werden."),
-                                  QStringLiteral("Restwertanfrage"));
-    }
-};
-
 }  // namespace
 
 ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_entries(dialogs),
-      m_standIn(std::make_unique<InquiryStandIn>()), m_document(m_standIn.get())
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_entries(dialogs)
 {
     m_entries.onPress = [this](int index) { SelectPicture(index); };
     setObjectName(QStringLiteral("ResidualValuePage"));
@@ -219,9 +207,9 @@ void ResidualValuePage::registerHooks(ui::PageHooks& hooks)
     }
 }
 
-void ResidualValuePage::setInquiryDocument(casefile::ResidualInquiryDocument* document)
+void ResidualValuePage::setInquiryDocument(std::unique_ptr<casefile::ResidualInquiryDocument> document)
 {
-    m_document = document ? document : m_standIn.get();
+    m_document = std::move(document);
 }
 
 bool ResidualValuePage::shownOnReportTab() const
@@ -287,7 +275,8 @@ void ResidualValuePage::refreshPhotos()
 
 void ResidualValuePage::BBtn_Call_RWAClick()
 {
-    m_document->makeResidualInquiry(m_session);
+    if (m_document)
+        m_document->makeResidualInquiry(m_session);
 }
 
 void ResidualValuePage::setPhotoEditor(photos::PhotoEditorWindow* editor)

@@ -62,8 +62,9 @@ public:
     // "vergössern/bearbeiten" opens the set in `editor`; its saves of residual
     // photos rebuild the grid.
     void setPhotoEditor(photos::PhotoEditorWindow* editor);
-    // Replaces the stand-in that says the document cannot be made yet.
-    void setInquiryDocument(casefile::ResidualInquiryDocument* document);
+    // The maker of the inquiry document (the documents' report generator, set by
+    // the page wiring); without one the button does nothing.
+    void setInquiryDocument(std::unique_ptr<casefile::ResidualInquiryDocument> document);
 
     enum class PhotoMode { Show, Replace, Save };
 
@@ -116,8 +117,7 @@ private:
     photos::ResidualPhotoSet m_set;
     ui::ThumbnailEntries m_entries;
     QPointer<photos::PhotoEditorWindow> m_editor;
-    std::unique_ptr<casefile::ResidualInquiryDocument> m_standIn;
-    casefile::ResidualInquiryDocument* m_document = nullptr;
+    std::unique_ptr<casefile::ResidualInquiryDocument> m_document;
 };
 
 }  // namespace zav::app

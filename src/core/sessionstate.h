@@ -23,6 +23,9 @@ struct DocumentState {
     // where a template has no place for photos.
     bool PicImport = false;
     bool CalcImport = false;
+    // "neues Dok." (`CB_CreateNewDoc`): the report generator forgets the
+    // report's document file and makes a new one.
+    bool CreateNewDoc = false;
     // The template choice of the customer list: "Auto-Vorlage"
     // (`CB_Auto_Vorlage`) and the user template's label chosen in `ComboBox1`.
     bool AutoTemplate = true;

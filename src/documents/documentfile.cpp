@@ -137,11 +137,13 @@ Copied copyTemplate(Session& session, const QString& templatePath, const QString
 
 // The copy as the report document makes it: "angelegt" or "existiert bereits",
 // then where it came from. False when the copy failed (already told).
-bool copyTemplateAndTell(Session& session, const QString& templatePath, const QString& chosen)
+bool copyTemplateAndTell(Session& session, const QString& templatePath, const QString& chosen, bool* copied)
 {
     ui::Dialogs& dialogs = session.dialogs();
     switch (copyTemplate(session, templatePath, chosen)) {
     case Copied::Made:
+        if (copied)
+            *copied = true;
         dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
         break;
     case Copied::Existed:
@@ -188,9 +190,9 @@ QString existingReportDocument(Session& session)
 
 // Copies the report document's template to the chosen path and records it in
 // `WordDatei`; false when the copy failed.
-bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen)
+bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen, bool* copied)
 {
-    if (!copyTemplateAndTell(session, templatePath, chosen))
+    if (!copyTemplateAndTell(session, templatePath, chosen, copied))
         return false;
     Table& report = reports(session);
     report.edit();
@@ -206,8 +208,10 @@ QString TemplateLabelOfEntry(const QString& entry, int position)
     return QString(entry).remove(QString::number(position) + u'=');
 }
 
-QString ChooseReportTemplate(Session& session, const TemplateChoice& choice)
+QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, bool* copied)
 {
+    if (copied)
+        *copied = false;
     if (!haveReport(session))
         return {};
     Table& report = reports(session);
@@ -232,7 +236,7 @@ QString ChooseReportTemplate(Session& session, const TemplateChoice& choice)
         const QString folder = core::GetCurrentCaseFolder(session);
         const QString chosen = session.dialogs().saveFile(
             kReportTitle, QDir(folder).filePath(numberForFileName(number) + QStringLiteral(".docx")), kDocumentFilter);
-        if (chosen.isEmpty() || !makeReportDocument(session, *templatePath, chosen))
+        if (chosen.isEmpty() || !makeReportDocument(session, *templatePath, chosen, copied))
             return {};
         document = chosen;
     }
@@ -301,8 +305,10 @@ QString ChooseAutoTemplate(Session& session, const QString& label, const Templat
     return chosen;
 }
 
-QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix)
+QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix, bool* copied)
 {
+    if (copied)
+        *copied = false;
     if (!haveReport(session))
         return {};
     ui::Dialogs& dialogs = session.dialogs();
@@ -333,7 +339,7 @@ QString PrepareDocFromTemplate(Session& session, const QString& templateFile, co
             candidate.isEmpty() ? QDir(folder).filePath(number + suffix) : candidate, kDocumentFilter);
         if (chosen.isEmpty())
             return {};
-        if (!copyTemplateAndTell(session, *templatePath, chosen))
+        if (!copyTemplateAndTell(session, *templatePath, chosen, copied))
             return {};
         document = chosen;
     }
@@ -357,7 +363,7 @@ QString CallMsWord(Session& session, shell::Desktop& desktop)
             QDir(report.value(QStringLiteral("InitialDir")).toString())
                 .filePath(numberForFileName(number) + QStringLiteral(".docx")),
             kDocumentFilter);
-        if (chosen.isEmpty() || !makeReportDocument(session, templatePath, chosen))
+        if (chosen.isEmpty() || !makeReportDocument(session, templatePath, chosen, nullptr))
             return {};
         document = chosen;
     }

@@ -64,7 +64,8 @@ inline const QString kDocumentFilter = QStringLiteral("Auswahl Verzeichnis (*.do
 // template by the total-loss flag (`Totalschaden`) or the chosen label, with
 // the fallbacks above, is copied to the place the user picks, and the path is
 // stored in `WordDatei`. Sets an empty `Druckdatum` to today and posts it.
-QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice);
+// `copied`, when given, tells whether the file is a new copy of the template.
+QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice, bool* copied = nullptr);
 
 // A document named `GutachtenNr` + "-" + label + ".docx" from the automatic
 // template of `label` (or the chosen user template when "Auto-Vorlage" is
@@ -76,7 +77,9 @@ QString ChooseAutoTemplate(core::Session& session, const QString& label, const T
 // A document `GutachtenNr` + suffix ("RepBest.docx", "-RWA.docx") from the
 // template file `templateFile` of the template folder; an existing one beside
 // `WordDatei` is returned without a dialog. `WordDatei` is not changed.
-QString PrepareDocFromTemplate(core::Session& session, const QString& templateFile, const QString& suffix);
+// `copied` as with ChooseAutoTemplate.
+QString PrepareDocFromTemplate(core::Session& session, const QString& templateFile, const QString& suffix,
+                               bool* copied = nullptr);
 
 // The test tab's button "Word": the report document as ChooseReportTemplate
 // makes it, from the test template, the dialog starting in the report's

@@ -1,12 +1,18 @@
 #include "documentpages.h"
 
+#include "documents/documentchoicedialog.h"
 #include "documents/footerlinespage.h"
+#include "documents/reportgenerator.h"
 #include "documents/templatechoicepanel.h"
 #include "documents/textblockspage.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
+#include "platform/ui/widgets.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace zav::documents {
@@ -24,7 +30,40 @@ QTabWidget* textPages(QWidget* texts)
     return tabs;
 }
 
+// A report generator's button: makes the document `kind` of the current report.
+void wireGenerator(ui::PageHost& host, QPushButton* button, ReportDocumentKind kind)
+{
+    core::Session& session = host.session();
+    shell::Desktop& desktop = host.desktop();
+    QWidget* window = host.window();
+    ui::connectGuarded(button, &QPushButton::clicked, button, host.dialogs(), [&session, &desktop, window, kind] {
+        DocumentChoiceDialogAsker asker(window);
+        CallWordGAClick(session, desktop, asker, kind);
+    });
+}
+
 }  // namespace
+
+void AddRepairConfirmationButton(ui::PageHost& host, QWidget* repairPhotos)
+{
+    auto* button = ui::MakeButton("CallWord4RepBest", QStringLiteral("Rep.-Bestätigung"), repairPhotos);
+    auto* column = qobject_cast<QBoxLayout*>(repairPhotos->layout());
+    QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(0)->layout()) : nullptr;
+    if (row)
+        row->insertWidget(std::max(0, row->count() - 1), button);
+    else if (column)
+        column->addWidget(button);
+    wireGenerator(host, button, ReportDocumentKind::RepairConfirmation);
+}
+
+ResidualInquiryMaker::ResidualInquiryMaker(shell::Desktop& desktop) : m_desktop(desktop) {}
+
+void ResidualInquiryMaker::makeResidualInquiry(core::Session& session)
+{
+    // The inquiry asks no category choice; the asker is never used.
+    DocumentChoiceDialogAsker unused(nullptr);
+    CallWordGAClick(session, m_desktop, unused, ReportDocumentKind::ResidualInquiry);
+}
 
 void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
@@ -35,8 +74,11 @@ void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
         if (auto* place = customers->findChild<QWidget*>(QStringLiteral("PN_WordTemplate"))) {
             auto* layout = place->layout() ? place->layout() : new QHBoxLayout(place);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new TemplateChoicePanel(session, dialogs, place));
+            auto* panel = new TemplateChoicePanel(session, dialogs, place);
+            layout->addWidget(panel);
             hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
+            wireGenerator(host, panel->CallWordGA, ReportDocumentKind::Report);
+            wireGenerator(host, panel->BBT_UNI_Word1, ReportDocumentKind::FreeTemplate);
         }
     }
 

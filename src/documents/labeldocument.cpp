@@ -8,9 +8,9 @@
 #include "documents/documentfile.h"
 #include "documents/headerfooter.h"
 #include "documents/mergedocument.h"
+#include "documents/photopages.h"
 #include "documents/textblocks.h"
 #include "documents/wordtables.h"
-#include "photos/photoset.h"
 #include "platform/base/error.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
@@ -34,20 +34,7 @@ std::optional<docx::Table> markerTable(docx::Document& document, const QString& 
 
 void fillPhotos(Session& session, docx::Table& table)
 {
-    QVector<PlacedPicture> pictures;
-    for (photos::PhotoRow& photo : photos::LoadPhotoSet(session, photos::PhotoKind::Accident, true).rows)
-        pictures.append({std::move(photo.bytes), photo.sourcePath, photo.caption});
-    // Picture and caption come from the same photo, also when one is skipped.
-    pictures = PlaceablePictures(session, std::move(pictures), kPhotoMarker);
-    GrowWordTable(table, 1 + 2 * int(pictures.size()));
-    int row = 2;
-    for (const PlacedPicture& picture : pictures) {
-        docx::Cell cell = table.cell(row, 1);
-        cell.clear();
-        cell.addPicture(picture.bytes, picture.name);
-        table.cell(row + 1, 1).setText(picture.caption);
-        row += 2;
-    }
+    PlacePhotosInTable(session, table, DocumentPhotos(session, ReportDocumentKind::FreeTemplate));
 }
 
 void fillCalculation(Session& session, docx::Table& table)

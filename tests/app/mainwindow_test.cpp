@@ -1000,3 +1000,23 @@ TEST_F(MainWindowTest, ImportSd3OnTheCustomerListOpensItsPanel)
 }
 
 }  // namespace
+
+namespace {
+
+// The report generator's buttons stand where the appraiser makes the documents:
+// "Rep.-Bestätigung" beside the repair photos' buttons.
+TEST_F(MainWindowTest, TheRepairConfirmationButtonStandsOnTheRepairPhotos)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    QWidget* repair = window->page(QStringLiteral("TBS_RepBestaetigung"));
+    ASSERT_NE(repair, nullptr);
+    auto* photos = repair->findChild<QWidget*>(QStringLiteral("Reparaturbilder"));
+    ASSERT_NE(photos, nullptr);
+    auto* button = photos->findChild<QPushButton*>(QStringLiteral("CallWord4RepBest"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Rep.-Bestätigung"));
+    EXPECT_NE(photos->findChild<QPushButton*>(QStringLiteral("AddPicRB")), nullptr);
+}
+
+}  // namespace

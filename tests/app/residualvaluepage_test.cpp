@@ -152,24 +152,21 @@ TEST_F(ResidualValuePageTest, BidderGridFlagsByClickAndTakeOverByDoubleClick)
               QStringLiteral("Ankauf Nord\nHafenweg 2\n20457 Hamburg, 040 2 "));
 }
 
-TEST_F(ResidualValuePageTest, InquiryGoesToTheDocumentOrItsStandIn)
+TEST_F(ResidualValuePageTest, InquiryGoesToTheDocumentMaker)
 {
     series(0, {0});
     makePage();
-    dialogs.expectMessage(QStringLiteral("Die Restwertanfrage kann in dieser Version noch nicht als Dokument erstellt "
-                                         "werden."),
-                          QStringLiteral("Restwertanfrage"));
-    page->BBtn_Call_RWA->click();
-    dialogs.verify();
+    page->BBtn_Call_RWA->click();  // no maker: nothing happens
 
     struct Document : zav::casefile::ResidualInquiryDocument {
-        int made = 0;
+        explicit Document(int& made) : made(made) {}
+        int& made;
         void makeResidualInquiry(zav::core::Session&) override { ++made; }
-    } document;
-    page->setInquiryDocument(&document);
+    };
+    int made = 0;
+    page->setInquiryDocument(std::make_unique<Document>(made));
     page->BBtn_Call_RWA->click();
-    EXPECT_EQ(document.made, 1);
-    page->setInquiryDocument(nullptr);
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+#include "reportgenerator.h"
+
+#include "casefile/customers.h"
+#include "core/filehelpers.h"
+#include "core/mergetable.h"
+#include "core/session.h"
+#include "core/systemstore.h"
+#include "documents/archivepages.h"
+#include "documents/documentfile.h"
+#include "documents/headerfooter.h"
+#include "documents/labeldocument.h"
+#include "documents/mergedocument.h"
+#include "documents/textblocks.h"
+#include "documents/wordtables.h"
+#include "platform/base/error.h"
+#include "platform/db/table.h"
+#include "platform/docx/document.h"
+#include "platform/jpeg/jpeg.h"
+#include "platform/ui/dialogs.h"
+
+#include <QFile>
+
+namespace zav::documents {
+
+using core::Session;
+
+namespace {
+
+const QString kCompanyTyp = QStringLiteral("Benutzer-Konfiguration-Firma");
+
+QString companyValue(Session& session, const QString& feld)
+{
+    return core::GetSystemText(session.system(), core::SystemKey(feld, kCompanyTyp), QStringLiteral("WertText"));
+}
+
+void writeReportValue(Session& session, const QString& field, const QVariant& value)
+{
+    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    report.edit();
+    report.setValue(field, value);
+    report.post();
+}
+
+// The document file of the kind; empty when there is none. `copied` tells
+// whether this call made it.
+QString documentFile(Session& session, DocumentChoiceAsker& asker, ReportDocumentKind kind, bool& copied,
+                     bool& stop)
+{
+    const TemplateChoice choice = CurrentTemplateChoice(session);
+    switch (kind) {
+    case ReportDocumentKind::Report:
+        if (!BBT_ConfigWordClick(session, asker)) {
+            stop = true;
+            return {};
+        }
+        return ChooseReportTemplate(session, choice, &copied);
+    case ReportDocumentKind::RepairConfirmation:
+        return PrepareDocFromTemplate(session, kRepairConfirmationTemplate, kRepairConfirmationSuffix, &copied);
+    case ReportDocumentKind::ResidualInquiry:
+        return PrepareDocFromTemplate(session, kResidualValueTemplate, kResidualValueSuffix, &copied);
+    case ReportDocumentKind::FreeTemplate:
+        return ChooseAutoTemplate(session, session.documents.ChosenTemplateLabel, choice, &copied);
+    }
+    return {};
+}
+
+// The steps after the document is open, in their order; `step` names the one
+// running, for the message when it fails.
+void fillDocument(Session& session, docx::Document& document, ReportDocumentKind kind, QString& step)
+{
+    ui::Progress& progress = session.progress();
+    const QString flags = session.documents.WordUpdateFlags;
+
+    step = QStringLiteral("Kopf- und Fußzeile");
+    InsertLogoIntoHeader(session, document);
+    progress.setPosition(15);
+
+    step = QStringLiteral("Textbausteine");
+    FillTextBlockMarkers(session, document);
+    progress.setPosition(20);
+
+    step = kPhotoMarker;
+    FillPhotoPages(session, document, kind, flags.endsWith(u'1'), [&progress](int done, int total) {
+        progress.setPosition(20 + 50 * done / std::max(total, 1));
+    });
+    progress.setPosition(70);
+
+    if (kind != ReportDocumentKind::Report)
+        return;
+    // The calculation cell is prepared before the archive pages come, so
+    // that the first calculation page placed into it stays.
+    step = kCalculationCellMarker;
+    PrepareCalculationCell(session, document);
+
+    const QStringList& categories = session.documents.DocumentCategories;
+    // The last entry is the photo flag, no category.
+    const int count = std::min(int(categories.size()) - 1, int(flags.size()));
+    for (int i = 0; i < count; ++i) {
+        if (flags[i] != u'1')
+            continue;
+        step = categories[i];
+        InsertStoredDocumentImages(session, document, categories[i]);
+        progress.setPosition(70 + 20 * (i + 1) / std::max(count, 1));
+    }
+}
+
+}  // namespace
+
+QString CompanyAddressLine(Session& session)
+{
+    return companyValue(session, QStringLiteral("Firma")) + QStringLiteral(", ")
+           + companyValue(session, QStringLiteral("Strasse")) + u' '
+           + companyValue(session, QStringLiteral("Hausnummer")) + QStringLiteral(", ")
+           + companyValue(session, QStringLiteral("Postleitzahl")) + QStringLiteral("  ")
+           + companyValue(session, QStringLiteral("Ort"));
+}
+
+QString ReportDocumentTitle(ReportDocumentKind kind)
+{
+    switch (kind) {
+    case ReportDocumentKind::Report:
+        return QStringLiteral("Gutachten");
+    case ReportDocumentKind::RepairConfirmation:
+        return QStringLiteral("Rep.-Bestätigung");
+    case ReportDocumentKind::ResidualInquiry:
+        return QStringLiteral("Restwertanfrage");
+    case ReportDocumentKind::FreeTemplate:
+        return QStringLiteral("Word");
+    }
+    return {};
+}
+
+bool PrepareCalculationCell(Session& session, docx::Document& document)
+{
+    if (!session.documents.CalcImport)
+        return false;
+    const int index = FindWordTableByTitle(document, kCalculationCellMarker);
+    if (index == 0)
+        return false;
+    docx::Table table = document.tables()[size_t(index - 1)];
+    GrowWordTable(table, 2);
+    docx::Cell cell = table.cell(2, 1);
+    cell.clear();
+    cell.setFontName(QStringLiteral("Courier New"));
+    cell.setFontSize(9);
+    cell.setJustified();
+    return true;
+}
+
+int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsker& asker, ReportDocumentKind kind)
+{
+    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    if (!report.hasCurrentRow())
+        return kDocumentNotMade;
+    casefile::PostCurrentCaseAndCustomer(session);
+    if (session.documents.CreateNewDoc)
+        writeReportValue(session, QStringLiteral("WordDatei"), QString());
+    writeReportValue(session, QStringLiteral("Feld1"), CompanyAddressLine(session));
+
+    bool copied = false;
+    bool stop = false;
+    const QString path = documentFile(session, asker, kind, copied, stop);
+    if (stop)
+        return kDocumentNotMade;
+    // The document operations refill the merge row when they give a file;
+    // without one it is refilled here all the same.
+    if (path.isEmpty())
+        core::FillGaFelderDruck(session);
+    SV_UpdatePrintDB(session);
+    CopyMergeRowToPrintDb(session);
+    if (path.isEmpty())
+        return kDocumentNotMade;
+
+    const QString title = ReportDocumentTitle(kind);
+    ui::ProgressShown shown(session.progress());
+    // Nothing reaches the file before the document is complete; a copy made
+    // here goes again when a step fails, so a later try starts afresh.
+    const auto discard = [&] {
+        if (copied)
+            QFile::remove(path);
+    };
+    std::optional<docx::Document> document = OpenMergeDocument(session, path);
+    if (!document) {
+        discard();
+        return kDocumentNotMade;
+    }
+    session.progress().setPosition(10);
+    QString step;
+    QString failure;
+    try {
+        fillDocument(session, *document, kind, step);
+        step = QStringLiteral("Speichern");
+        document->save();
+    } catch (const docx::DocxError& error) {
+        failure = error.message();
+    } catch (const jpeg::JpegError& error) {
+        failure = error.message();
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    if (!failure.isEmpty()) {
+        discard();
+        session.dialogs().message(QStringLiteral("Das Dokument ") + path
+                                      + QStringLiteral(" wurde nicht erstellt. Fehler im Schritt \"") + step
+                                      + QStringLiteral("\": ") + failure,
+                                  title);
+        return kDocumentNotMade;
+    }
+    session.progress().setPosition(100);
+    core::OpenFileWithShell(path, desktop, session.dialogs());
+    return kDocumentMade;
+}
+
+}  // namespace zav::documents

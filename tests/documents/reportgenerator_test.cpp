@@ -1,0 +1,450 @@
+#include "documents/archivepages.h"
+#include "documents/labeldocument.h"
+#include "documents/photopages.h"
+#include "documents/reportgenerator.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/docx/document.h"
+#include "platform/jpeg/jpeg.h"
+#include "reportfixture.h"
+#include "support/recordingdesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace zav;
+using namespace zav::documents;
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+const QString kSaveTitle = "Bitte wählen Sie das Verzeichnis zum speichern des Gutachtens als Word-Datei";
+const QString kReportTemplate = "Gutachten-Test.docx";
+const QString kCategory0 = "SD2-Reparaturkalkulation";
+const QString kCategory6 = "Merkantile Wertminderung";
+
+// The categories as the program lists them; the last is the photo flag.
+QStringList categories()
+{
+    QStringList list = {kCategory0, "SD3-Reparaturkalkulation", "Gebrauchtfahrzeugbewertung-Marktrecherche",
+                        "SD2-DAT-Gebrauchtfahrzeugbewertung", "SD3-DAT-Gebrauchtfahrzeugbewertung",
+                        "WBW-Aktuelle Angebote", kCategory6, "Restwertboerse", "Sonstige Kosten"};
+    for (int i = 1; i <= 8; ++i)
+        list << QString("User%1").arg(i);
+    list << "Bilder (neu) laden und einbinden";
+    return list;
+}
+
+// The category dialog: sets the ticks given and is left with "Weiter.." or not.
+class Choice final : public DocumentChoiceAsker {
+public:
+    Choice(QList<int> ticked, bool next) : m_ticked(std::move(ticked)), m_next(next) {}
+    bool ask(const QString&, const QStringList&, QVector<bool>& ticks) override
+    {
+        ++asked;
+        ticks.fill(false);
+        for (int i : m_ticked)
+            ticks[i] = true;
+        return m_next;
+    }
+    int asked = 0;
+
+private:
+    QList<int> m_ticked;
+    bool m_next;
+};
+
+// A JPEG of the size whose colour tells it apart.
+QByteArray jpegOf(int width, int height, int shade = 128)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(shade, 80, 200 - shade / 2));
+    return jpeg::encode(image);
+}
+
+// The body's table whose first cell begins with `marker`.
+Rows tableOf(const QJsonObject& read, const QString& marker)
+{
+    for (const QJsonValue& t : read["body"]["tables"].toArray())
+        if (test::tableTexts(t).value(0).value(0).startsWith(marker))
+            return test::tableTexts(t);
+    return {};
+}
+
+QList<qint64> pictureWidths(const QJsonObject& read)
+{
+    QList<qint64> widths;
+    for (const QJsonValue& p : read["body"]["pictures"].toArray())
+        widths << p["cx"].toInteger();
+    return widths;
+}
+
+// Report GA000123 with photos in two picture databases and archive pages in
+// two categories; a report template with every marker table.
+class ReportGeneratorTest : public test::ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(base.file("gaPicDefault.mdb"), base.file("gaPic1.mdb")));
+        {
+            db::Database main(base.mainDb());
+            main.exec("UPDATE System SET WertInteger = 1 WHERE Feld = 'DBPIC'");
+        }
+        // Older photos in gaPic0, newer in gaPic1; the captions give the order.
+        for (int i = 1; i <= 4; ++i) {
+            db::Database pic(base.file(QString("gaPic%1.mdb").arg(i <= 2 ? 0 : 1)));
+            pic.exec("INSERT INTO tblBilderBLOB2ktmp (BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildBLOB, "
+                     "ImageFileExtension, BildOrder) VALUES (?, 'GA000123', ?, ?, ?, 'jpg', ?)",
+                     {i, QString("/fotos/%1.jpg").arg(i), QString("Abbildung %1: Ansicht %1").arg(5 - i),
+                      jpegOf(100 * (5 - i), 75 * (5 - i)), 5 - i});
+        }
+        test::ReportFixture::SetUp();
+        for (const auto& [category, order, width] :
+             {std::tuple{kCategory6, 1, 210}, std::tuple{kCategory0, 2, 230}, std::tuple{kCategory0, 1, 220}})
+            session.database().exec(
+                "INSERT INTO tblBilderBLOB2k (Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, "
+                "Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000123DOC', ?)",
+                {"GA000123" + category, QString("/akte/%1-%2.pdf").arg(category).arg(order),
+                 test::makePicture(width, 300, 96), order});
+        session.database().exec("UPDATE System SET WertText = ? WHERE Feld = 'Word-Vorlage-Auto' "
+                                "AND Label = 'Standard-Gutachten-Reparaturfall'",
+                                {kReportTemplate});
+        for (const auto& [feld, wert] : {std::pair{"Firma", "Muster GmbH"}, std::pair{"Strasse", "Hauptstr"},
+                                         std::pair{"Hausnummer", "7"}, std::pair{"Postleitzahl", "12345"},
+                                         std::pair{"Ort", "Ort"}})
+            setCompany(feld, wert);
+        session.system().reopen();
+        session.documents.DocumentCategories = categories();
+        session.documents.WordUpdateFlags = QString(18, u'0');
+        session.documents.CalcImport = true;
+        writeTemplate(QDir(templates).filePath(kReportTemplate));
+        target = QDir(base.root()).filePath("GA000123.docx");
+    }
+
+    void setCompany(const QString& feld, const QString& wert)
+    {
+        session.database().exec("DELETE FROM System WHERE Feld = ? AND Typ = 'Benutzer-Konfiguration-Firma'", {feld});
+        if (!wert.isNull())
+            session.database().exec(
+                "INSERT INTO System (Feld, Typ, WertText) VALUES (?, 'Benutzer-Konfiguration-Firma', ?)", {feld, wert});
+    }
+
+    static void writeTemplate(const QString& path, const QString& extra = {})
+    {
+        QList<QStringList> footer;
+        for (int r = 0; r < 5; ++r)
+            footer << QStringList(5, QString());
+        test::writeDocx(path,
+                        test::para("Gutachten") + "<w:p>" + test::mergeField("GutachtenNr") + "</w:p>"
+                            + test::para("Absender") + "<w:p>" + test::mergeField("Feld1") + "</w:p>" + test::markerTable("Textbaustein1")
+                            + test::markerTable("Textbaustein2") + test::markerTable("Textbaustein3")
+                            + test::table({{"Lichtbilder"}}) + test::markerTable(kCategory0, "Vorlage")
+                            + test::markerTable(kCategory6) + extra,
+                        test::table({{"Logo", "Kopf"}}), test::table(footer));
+    }
+
+    void expectCopy()
+    {
+        dialogs.expectFile(kSaveTitle, target);
+        dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+        dialogs.expectMessage(QDir(templates).filePath(kReportTemplate), "Dateipfad quelle :");
+    }
+
+    QString feld1() { return session.table("gafelder1").value("Feld1").toString(); }
+
+    test::RecordingDesktop desktop;
+    QString target;
+};
+
+TEST_F(ReportGeneratorTest, TheReportIsMadeWholeWithPhotosArchivePagesAndTheCalculationCell)
+{
+    Choice choice({0, 6, 17}, true);
+    expectCopy();
+    progress.positions.clear();
+    ASSERT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    EXPECT_EQ(session.documents.WordUpdateFlags, "100000100000000001");
+    EXPECT_EQ(desktop.opened, QStringList{target});
+    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+    EXPECT_EQ(feld1(), "Muster GmbH, Hauptstr 7, 12345  Ort");
+    EXPECT_TRUE(test::packageProblems(target).isEmpty()) << test::packageProblems(target).join('\n').toStdString();
+    EXPECT_FALSE(progress.visible);
+    // From 0 up to 100 through the steps, then back to 0.
+    ASSERT_GT(progress.positions.size(), 8);
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end() - 1));
+    EXPECT_EQ(progress.positions.last(), 0);
+    EXPECT_EQ(progress.positions[progress.positions.size() - 2], 100);
+
+    const QJsonObject read = test::readBack(target);
+    EXPECT_EQ(test::fieldResults(read["body"]).value("GutachtenNr"), "GA000123");
+    EXPECT_EQ(test::fieldResults(read["body"]).value("Feld1"), "Muster GmbH, Hauptstr 7, 12345  Ort");
+    EXPECT_EQ(tableOf(read, "Textbaustein1")[1][0].left(6), "Auftra");
+    EXPECT_EQ(read["header"]["pictures"].toArray().size(), 1);
+
+    // Four photos from two picture databases, each picture above its own caption.
+    const Rows photos = tableOf(read, "Lichtbilder");
+    ASSERT_EQ(photos.size(), 9);
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(photos[2 * k - 1][0], "");
+        EXPECT_EQ(photos[2 * k][0], QString("Abbildung %1: Ansicht %1").arg(k));
+    }
+    // Pictures in document order: the four photos (100, 200, ... wide), then
+    // the two calculation pages in their order, then the valuation page.
+    const QList<qint64> widths = pictureWidths(read);
+    ASSERT_EQ(widths.size(), 7);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_LT(widths[k - 1], widths[k]);
+    EXPECT_LT(widths[4], widths[5]);  // 220 before 230
+    EXPECT_GT(widths[4], widths[6]);  // 210 last
+
+    const Rows calculation = tableOf(read, kCategory0);
+    ASSERT_EQ(calculation.size(), 3);
+    EXPECT_EQ(calculation[1][0], "");  // "Vorlage" went, the first page is in it
+    EXPECT_EQ(tableOf(read, kCategory6).size(), 2);
+    // The calculation cell is Courier New 9 pt, justified, and keeps its page.
+    const QString xml = QString::fromUtf8(test::zipEntry(target, "word/document.xml"));
+    const qsizetype cell = xml.indexOf(kCategory0);
+    const QString rows = xml.mid(cell, xml.indexOf("</w:tbl>", cell) - cell);
+    EXPECT_TRUE(rows.contains("Courier New"));
+    EXPECT_TRUE(rows.contains("w:val=\"18\""));
+    EXPECT_TRUE(rows.contains("<w:jc w:val=\"both\"/>"));
+
+    if (test::libreOffice().isEmpty())
+        return;
+    const QString pdf = test::convertWithLibreOffice(target, "pdf", QDir(base.root()).filePath("pdf"));
+    const QString text = test::pdfText(pdf);
+    for (const char* shown : {"GA000123", "Muster GmbH, Hauptstr 7, 12345", "Abbildung 1: Ansicht 1",
+                              "Abbildung 4: Ansicht 4"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " not in " << text.toStdString();
+}
+
+TEST_F(ReportGeneratorTest, ClosingTheCategoryDialogMakesNoDocumentButWritesTheCompanyLine)
+{
+    Choice closed({6}, false);
+    EXPECT_EQ(CallWordGAClick(session, desktop, closed, ReportDocumentKind::Report), kDocumentNotMade);
+    EXPECT_EQ(closed.asked, 1);
+    EXPECT_EQ(session.documents.WordUpdateFlags, "000000100000000000");
+    EXPECT_EQ(feld1(), "Muster GmbH, Hauptstr 7, 12345  Ort");
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(ReportGeneratorTest, CompanyLineKeepsItsSeparatorsForMissingSettings)
+{
+    struct Case {
+        const char* missing;
+        const char* line;
+    };
+    const QMap<QString, QString> restored = {{"Hausnummer", "7"}, {"Firma", "Muster GmbH"}, {"Ort", "Ort"}};
+    for (const Case& c : {Case{"Hausnummer", "Muster GmbH, Hauptstr , 12345  Ort"},
+                          Case{"Firma", ", Hauptstr 7, 12345  Ort"}, Case{"Ort", "Muster GmbH, Hauptstr 7, 12345  "}}) {
+        setCompany(c.missing, QString());
+        session.system().reopen();
+        EXPECT_EQ(CompanyAddressLine(session), c.line) << c.missing;
+        setCompany(c.missing, restored.value(c.missing));
+        session.system().reopen();
+    }
+}
+
+TEST_F(ReportGeneratorTest, AFreeTemplateRightAfterStartHasNoPhotosAndNoArchivePages)
+{
+    session.documents.AutoTemplate = false;
+    session.documents.ChosenTemplateLabel = "Frei";
+    session.database().exec("INSERT INTO System (Feld, Typ, Label, WertText) VALUES ('Word-Vorlage', "
+                            "'Word-Template', 'Frei', ?)",
+                            {kReportTemplate});
+    session.system().reopen();
+    const QString free = QDir(base.root()).filePath("GA000123-Frei.docx");
+    dialogs.expectFile(kSaveTitle, free);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(QDir(templates).filePath(kReportTemplate), "Dateipfad quelle :");
+    Choice unused({}, true);
+    ASSERT_EQ(CallWordGAClick(session, desktop, unused, ReportDocumentKind::FreeTemplate), kDocumentMade);
+    dialogs.verify();
+    EXPECT_EQ(unused.asked, 0);
+    const QJsonObject read = test::readBack(free);
+    EXPECT_EQ(tableOf(read, "Lichtbilder").size(), 1);
+    EXPECT_EQ(tableOf(read, kCategory0), Rows({{kCategory0}, {"Vorlage"}}));  // no calculation cell, no pages
+    EXPECT_TRUE(read["body"]["pictures"].toArray().isEmpty());
+}
+
+TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
+{
+    // The archive of the report cannot be read: the step of its category fails.
+    session.database().exec("ALTER TABLE tblBilderBLOB2k RENAME TO tblBilderBLOB2k_weg");
+    Choice choice({6, 17}, true);
+    expectCopy();
+    dialogs.expectMessage("Das Dokument " + target + " wurde nicht erstellt. Fehler im Schritt \"" + kCategory6 + "\": ",
+                          "Gutachten", ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None, true);
+    EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_FALSE(progress.visible);
+}
+
+TEST_F(ReportGeneratorTest, RepairConfirmationAndInquiryComeFromTheirTemplatesWithTheirPhotos)
+{
+    session.database().exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                            "ImageFileExtension, Ganummer, BildOrder) VALUES ('Reparatur fertig', '/r/1.jpg', ?, "
+                            "'jpg', 'GA000123RP', 1)",
+                            {jpegOf(4000, 3000)});
+    session.database().exec("INSERT INTO tblBilderBLOB2k (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                            "ImageFileExtension, Ganummer, BildOrder) VALUES ('Restwert vorn', '/rw/1.jpg', ?, "
+                            "'jpg', 'GA000123', 1)",
+                            {jpegOf(640, 480)});
+    struct Case {
+        ReportDocumentKind kind;
+        QString templateFile;
+        QString file;
+        QString title;
+        QString caption;
+        int width;  // of the photo as embedded: never scaled
+    };
+    const Case cases[] = {
+        {ReportDocumentKind::RepairConfirmation, "Reparaturbestätigung-Vorlage-QEP.docx", "GA000123RepBest.docx",
+         "Reparaturbestätigung", "Reparatur fertig", 4000},
+        {ReportDocumentKind::ResidualInquiry, "RestwertanfrageTmp.docx", "GA000123-RWA.docx", "Restwertanfrage",
+         "Restwert vorn", 640},
+    };
+    for (const Case& c : cases) {
+        const QString file = QDir(base.root()).filePath(c.file);
+        dialogs.expectFile("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei", file);
+        dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+        dialogs.expectMessage(QDir(templates).filePath(c.templateFile), "Dateipfad quelle :");
+        Choice unused({}, false);
+        ASSERT_EQ(CallWordGAClick(session, desktop, unused, c.kind), kDocumentMade) << c.file.toStdString();
+        dialogs.verify();
+        EXPECT_EQ(unused.asked, 0);
+        EXPECT_EQ(desktop.opened.last(), file);
+        const QJsonObject read = test::readBack(file);
+        EXPECT_TRUE(read["body"]["text"].toString().contains(c.title));
+        EXPECT_EQ(test::fieldResults(read["body"]).value("GutachtenNr"), "GA000123");
+        const Rows photos = tableOf(read, "Lichtbilder");
+        ASSERT_EQ(photos.size(), 3) << c.file.toStdString();
+        EXPECT_EQ(photos[2][0], c.caption);
+        EXPECT_EQ(jpeg::readSize(test::zipEntry(file, "word/media/zav2.jpeg")).width(), c.width);
+    }
+}
+
+// ---- photo pages -----------------------------------------------------------
+
+class PhotoPagesTest : public test::ReportFixture {
+protected:
+    // A document whose "Lichtbilder" table has `rows` rows ("r1", "r2", ...).
+    docx::Document document(int rows)
+    {
+        QList<QStringList> cells;
+        for (int r = 1; r <= rows; ++r)
+            cells << QStringList{r == 1 ? QString("Lichtbilder") : QString("r%1").arg(r)};
+        const QString file = QDir(base.root()).filePath("fotos.docx");
+        test::writeDocx(file, test::para("Bilder") + test::table(cells));
+        return docx::Document::open(file);
+    }
+
+    static QVector<PlacedPicture> photos(int n)
+    {
+        QVector<PlacedPicture> list;
+        for (int i = 1; i <= n; ++i)
+            list.append({jpegOf(40 * i, 30), QString("/f/%1.jpg").arg(i), QString("Bild %1").arg(i)});
+        return list;
+    }
+
+    static QStringList column(docx::Table& table)
+    {
+        QStringList texts;
+        for (int r = 1; r <= table.rowCount(); ++r)
+            texts << table.cell(r, 1).text().chopped(2);
+        return texts;
+    }
+};
+
+TEST_F(PhotoPagesTest, TheTableGrowsToItsPhotosAndEmptiesTheRowsBeyond)
+{
+    struct Case {
+        int rows;
+        int photos;
+        QStringList texts;  // row by row; pictures' rows are empty
+    };
+    const Case cases[] = {
+        {1, 3, {"Lichtbilder", "", "Bild 1", "", "Bild 2", "", "Bild 3"}},
+        {10, 2, {"Lichtbilder", "", "Bild 1", "", "Bild 2", "", "", "", "", "r10"}},
+        {4, 0, {"Lichtbilder", "", "", "r4"}},
+    };
+    for (const Case& c : cases) {
+        docx::Document doc = document(c.rows);
+        docx::Table table = doc.tables()[0];
+        EXPECT_EQ(PlacePhotosInTable(session, table, photos(c.photos)), c.photos);
+        EXPECT_EQ(column(table), c.texts) << c.rows << " rows, " << c.photos << " photos";
+    }
+}
+
+TEST_F(PhotoPagesTest, OnlyReportPhotosTallerThan2000PixelsAreScaledTo750)
+{
+    struct Case {
+        QSize stored;
+        QSize placed;
+    };
+    for (const Case& c : {Case{{4000, 3000}, {1000, 750}}, Case{{3000, 2000}, {3000, 2000}},
+                          Case{{1000, 750}, {1000, 750}}, Case{{2000, 2001}, {749, 750}}}) {
+        EXPECT_EQ(ReportPhotoSize(c.stored), c.placed) << c.stored.width() << "x" << c.stored.height();
+    }
+    const QByteArray big = jpegOf(4000, 3000);
+    EXPECT_EQ(jpeg::readSize(ReportPhotoBytes(big)), QSize(1000, 750));
+    const QByteArray tall = jpegOf(3000, 2000);
+    EXPECT_EQ(ReportPhotoBytes(tall), tall);  // as stored, not encoded again
+}
+
+TEST_F(PhotoPagesTest, TheStepNeedsItsTableAndForTheReportThePhotoFlag)
+{
+    for (int i = 1; i <= 2; ++i)
+        session.database().exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                                "ImageFileExtension, Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', ?, ?)",
+                                {QString("Foto %1").arg(i), QString("/f/%1.jpg").arg(i),
+                                 i == 1 ? jpegOf(4000, 3000) : jpegOf(800, 600), "GA000123", i});
+    session.database().exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                            "ImageFileExtension, Ganummer, BildOrder) VALUES ('Reparatur', '/r/1.jpg', ?, 'jpg', "
+                            "'GA000123RP', 1)",
+                            {jpegOf(4000, 3000)});
+    session.documents.PicImport = true;
+    const QString none = QDir(base.root()).filePath("ohne.docx");
+    test::writeDocx(none, test::para("Kein Bild"));
+    docx::Document without = docx::Document::open(none);
+    EXPECT_EQ(FillPhotoPages(session, without, ReportDocumentKind::RepairConfirmation, true), 0);
+    EXPECT_FALSE(session.documents.PicImport);
+
+    struct Case {
+        ReportDocumentKind kind;
+        bool flag;
+        int placed;
+        const char* firstCaption;
+        int firstWidth;  // pixels of the first picture as embedded
+    };
+    for (const Case& c : {Case{ReportDocumentKind::Report, false, 0, "", 0},
+                          Case{ReportDocumentKind::FreeTemplate, false, 0, "", 0},
+                          Case{ReportDocumentKind::Report, true, 2, "Foto 1", 1000},
+                          Case{ReportDocumentKind::FreeTemplate, true, 2, "Foto 1", 4000},
+                          Case{ReportDocumentKind::RepairConfirmation, false, 1, "Reparatur", 4000}}) {
+        docx::Document doc = document(1);
+        QList<int> steps;
+        EXPECT_EQ(FillPhotoPages(session, doc, c.kind, c.flag, [&](int done, int) { steps << done; }), c.placed);
+        docx::Table table = doc.tables()[0];
+        EXPECT_EQ(table.rowCount(), c.placed ? 2 * c.placed + 1 : 1);
+        if (!c.placed)
+            continue;
+        EXPECT_EQ(table.cell(3, 1).text().chopped(2), c.firstCaption);
+        EXPECT_FALSE(steps.isEmpty());
+        const QString file = QDir(base.root()).filePath("gefuellt.docx");
+        doc.saveAs(file);
+        const QByteArray first = test::zipEntry(file, "word/media/zav1.jpeg");
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(jpeg::readSize(first).width(), c.firstWidth);
+    }
+}
+
+}  // namespace
