@@ -164,8 +164,8 @@ void BM_Matching(benchmark::State& state)
         g_ours = assignmentsOf(session.database());
         state.ResumeTiming();
     }
-    state.counters["us_per_report"] =
-        benchmark::Counter(double(kReports) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+    state.counters["per_report"] =
+        benchmark::Counter(double(kReports), benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Matching)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -217,8 +217,8 @@ void BM_OriginalShapeSample(benchmark::State& state)
             }
         }
     }
-    state.counters["us_per_report"] =
-        benchmark::Counter(double(kSample) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+    state.counters["per_report"] =
+        benchmark::Counter(double(kSample), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
     if (!g_ours.empty() && old != g_ours)
         state.SkipWithError("the original shape assigned differently on the sample");

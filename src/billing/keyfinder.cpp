@@ -14,7 +14,7 @@ int KeyFinder::addKey(const QString& key)
     QString folded;
     folded.reserve(key.size());
     for (const QChar c : key)
-        folded += c.toCaseFolded();
+        folded += QChar(fold(c));
     if (const auto it = m_ids.constFind(folded); it != m_ids.cend())
         return it.value();
     const int id = int(m_keyLength.size());

@@ -33,11 +33,19 @@ public:
     {
         int node = 0;
         for (const QChar c : text) {
-            const char16_t folded = c.toCaseFolded().unicode();
-            node = step(node, folded);
+            node = step(node, fold(c));
             for (int out = m_nodes[size_t(node)].output; out >= 0; out = m_nodes[size_t(out)].nextOutput)
                 found(m_nodes[size_t(out)].key);
         }
+    }
+
+    // The case fold of one character, quick for ASCII.
+    static char16_t fold(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+        return c.toCaseFolded().unicode();
     }
 
 private:

@@ -83,7 +83,6 @@ struct Booking {
     QString purpose;  // Verwendungszweck
     QString text;     // Buchungstext
     QString amountText;
-    std::optional<Money> amount;
     bool taken = false;
     QString assignment;  // Zahlungszuordnung written by this run
     QString report;
@@ -130,7 +129,6 @@ std::vector<Booking> loadOpenPayments(sqlite3* h)
         b.purpose = columnText(s, 2);
         b.text = columnText(s, 3);
         b.amountText = columnText(s, 4);
-        b.amount = core::ParseMoneyText(b.amountText);
         bookings.push_back(std::move(b));
     }
     return bookings;
@@ -191,13 +189,16 @@ MatchingResult RunPaymentMatching(core::Session& session)
                 const QString& key = r.keys[pass];
                 for (const int b : candidates[size_t(r.keyIds[pass])]) {
                     Booking& booking = bookings[size_t(b)];
-                    if (booking.taken || booking.date <= r.invoiceDate || !booking.amount
+                    if (booking.taken || booking.date <= r.invoiceDate
                         || !(booking.purpose.contains(key) || booking.text.contains(key)))
+                        continue;
+                    const std::optional<Money> amount = core::ParseMoneyText(booking.amountText);
+                    if (!amount)
                         continue;
                     booking.taken = true;
                     booking.report = r.number;
-                    r.received += *booking.amount;
-                    r.claim -= *booking.amount;
+                    r.received += *amount;
+                    r.claim -= *amount;
                     r.paid = r.claim <= Money();
                     r.lastBooking = b;
                     booking.assignment = key + u'|' + core::FloatToStdString(r.claim.toDouble());
