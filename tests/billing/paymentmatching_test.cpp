@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/twoprograms.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -354,6 +355,41 @@ TEST_F(PaymentMatching, ConfirmAndNoteBooking)
     EXPECT_EQ(sqlText(QStringLiteral("SELECT Feld2 || '|' || ZE_ManCheck || '|' || Zahlungseingang FROM gafelder1")),
               QStringLiteral("1|1|0.0"));
     EXPECT_EQ(sqlText(QStringLiteral("SELECT ZE_ManCheck || GAZuordnung FROM Buchungen_Lexware")), QStringLiteral("1"));
+}
+
+// Two workstations running the matching at the same time, three times each:
+// every booking is assigned once and every report holds exactly the sum of
+// the bookings assigned to it.
+TEST_F(PaymentMatching, TwoWorkstationsAssignEachBookingOnce)
+{
+    std::vector<ReportSeed> reports;
+    std::vector<BookingSeed> payments;
+    QList<QByteArray> numbers, texts;
+    for (int i = 0; i < 40; ++i) {
+        numbers << QStringLiteral("GA%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8();
+        texts << (QStringLiteral("Zahlung ") + QString::fromUtf8(numbers.back())).toUtf8();
+    }
+    for (int i = 0; i < 40; ++i) {
+        reports.push_back({numbers[i].constData(), 0, "", "2026-03-01", 100.0});
+        payments.push_back({"2026-03-05", "", texts[i].constData(), "60,00", "ZE"});
+        payments.push_back({"2026-03-06", "", texts[i].constData(), "40,00", "ZE"});
+    }
+    seed(reports, payments);
+    session.database().close();
+
+    const QList<QByteArray> outputs =
+        test::RunTwoTogether(QStringLiteral(ZAV_BANKIMPORT_EXE), {base.mainDb(), QStringLiteral("--match"), "3"});
+    ASSERT_EQ(outputs.size(), 2);
+    db::Database db(base.mainDb());
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT (SELECT count(*) FROM Buchungen_Lexware WHERE GAZuordnung <> ''), "
+        "(SELECT count(*) FROM gafelder1 WHERE Zahlunsstatus = 1 AND Status = 11 AND abs(Zahlungseingang - 100) < 0.001 "
+        "AND abs(Forderung) < 0.001), "
+        "(SELECT count(*) FROM Buchungen_Lexware b JOIN gafelder1 r ON r.GutachtenNr = b.GAZuordnung)"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 80);
+    EXPECT_EQ(q.value(1).toInt(), 40);
+    EXPECT_EQ(q.value(2).toInt(), 80);
 }
 
 }  // namespace
