@@ -1,6 +1,7 @@
 #include "billing/bankimportpage.h"
 
 #include "billing/accountassignment.h"
+#include "billing/bankbookingspage.h"
 #include "billing/bankimport.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
@@ -93,14 +94,18 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     buildRecognitionTab();
     Lexware_Buchungen = tab(PageControl5, QStringLiteral("Lexware_Buchungen"), QStringLiteral("Bankbuchungen"));
     ZTypKorrektur = button(QStringLiteral("ZTypKorrektur"), QStringLiteral("ZTypK"), Lexware_Buchungen);
+    bookingsPage = new BankBookingsPage(m_session, m_dialogs, Lexware_Buchungen);
     auto* bookingsLayout = new QVBoxLayout(Lexware_Buchungen);
     bookingsLayout->addWidget(ZTypKorrektur, 0, Qt::AlignLeft | Qt::AlignTop);
+    bookingsLayout->addWidget(bookingsPage, 1);
     ui::connectGuarded(ZTypKorrektur, &QPushButton::clicked, this, m_dialogs,
                        [this] { CheckStatementAgainstBookings(m_session); });
 
     ui::connectGuarded(PageControl5, &QTabWidget::currentChanged, this, m_dialogs, [this](int index) {
         if (PageControl5->widget(index) == TabSheet22)
             TabSheet22Show();
+        else if (PageControl5->widget(index) == Lexware_Buchungen)
+            bookingsPage->shown();
     });
 }
 
@@ -462,7 +467,7 @@ void BankImportPage::showCsvGrid(const CsvGrid& grid)
     }
 }
 
-void BuildBankPages(ui::PageHost& host, ui::PageHooks&)
+void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     QWidget* page = host.page(QStringLiteral("TBS_Rechnungspruefung"));
     if (!page)
@@ -470,8 +475,9 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks&)
     auto* pages = new BankImportPage(host.session(), host.dialogs(), page);
     if (!page->layout())
         new QVBoxLayout(page);
-    // None of these grids is one the quick search serves, and start-up fills none of them.
+    // Start-up fills none of these pages; the quick search serves the bookings page's two lists.
     page->layout()->addWidget(pages);
+    pages->bookingsPage->registerWith(hooks);
 }
 
 }  // namespace zav::billing

@@ -36,6 +36,8 @@ class TableModel;
 
 namespace zav::billing {
 
+class BankBookingsPage;
+
 class BankImportPage : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +109,7 @@ public:
     // "Bankbuchungen"
     QWidget* Lexware_Buchungen = nullptr;
     QPushButton* ZTypKorrektur = nullptr;
+    BankBookingsPage* bookingsPage = nullptr;
 
     // What the tab "Import Bankauszug" does when shown.
     void TabSheet22Show();
