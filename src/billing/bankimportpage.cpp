@@ -71,6 +71,18 @@ QWidget* tab(QTabWidget* control, const QString& name, const QString& caption)
     return page;
 }
 
+// Shows `rows` in `grid` with at least `columns` columns.
+void fillStringGrid(QTableWidget* grid, const QVector<QStringList>& rows, int columns)
+{
+    grid->clear();
+    grid->setRowCount(int(rows.size()));
+    grid->setColumnCount(columns);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    }
+}
+
 QLabel* label(const QString& text, QWidget* parent)
 {
     return new QLabel(text, parent);
@@ -361,13 +373,8 @@ void BankImportPage::buildCsvTab()
     ui::connectGuarded(BitBtn26, &QPushButton::clicked, this, m_dialogs, [this] { AssignStatementField(m_session); });
     ui::connectGuarded(BitBtn51, &QPushButton::clicked, this, m_dialogs, [this] {
         const CsvImportResult result = BookingsFromCsvGrid(m_session, m_csvGrid, UpDown13->value());
-        StringGrid3->setRowCount(0);
-        StringGrid3->setColumnCount(1);
-        StringGrid3->setRowCount(3);
-        StringGrid3->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Erzeugt: %1").arg(result.added)));
-        StringGrid3->setItem(1, 0, new QTableWidgetItem(QStringLiteral("Bereits vorhanden: %1").arg(result.doubled)));
-        StringGrid3->setItem(2, 0,
-                             new QTableWidgetItem(QStringLiteral("Abgewiesen: %1").arg(result.refused.size())));
+        fillStringGrid(StringGrid3, result.bookingGrid,
+                       result.bookingGrid.isEmpty() ? 0 : int(result.bookingGrid.first().size()));
     });
 }
 
@@ -458,13 +465,8 @@ void BankImportPage::reparseCsv()
 void BankImportPage::showCsvGrid(const CsvGrid& grid)
 {
     m_csvGrid = grid;
-    StringGrid2->clear();
-    StringGrid2->setRowCount(int(grid.rows.size()));
-    StringGrid2->setColumnCount(std::max(StringGrid2->columnCount(), grid.columns));
-    for (int r = 0; r < grid.rows.size(); ++r) {
-        for (int c = 0; c < grid.rows[r].size(); ++c)
-            StringGrid2->setItem(r, c, new QTableWidgetItem(grid.rows[r][c]));
-    }
+    // The grid only ever widens, also from one file to the next.
+    fillStringGrid(StringGrid2, grid.rows, std::max(StringGrid2->columnCount(), grid.columns));
 }
 
 void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)

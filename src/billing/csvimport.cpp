@@ -124,6 +124,7 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
                 QStringLiteral("CSV Import"), ui::Buttons::Ok, ui::Icon::Warning);
             return result;
         }
+        result.bookingGrid << columns;
         const int first = nameRow + 1;
         const int last = int(grid.rows.size()) - 1;
         for (int row = first; row <= last; ++row) {
@@ -135,8 +136,12 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
                     values.insert(name, grid.cell(row, c));
             }
             BookingTexts texts;
-            for (const auto& [column, names] : mapping)
+            QStringList shown;
+            for (const auto& [column, names] : mapping) {
                 texts.append({column, LookupByTokens(values, names)});
+                shown << texts.last().second;
+            }
+            result.bookingGrid << shown;
             const BookingWriter::Result written = writer.add(texts);
             if (written.outcome == BookingWriter::Outcome::Added)
                 ++result.added;

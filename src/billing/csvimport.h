@@ -56,6 +56,8 @@ struct CsvImportResult {
     int added = 0;
     int doubled = 0;
     QStringList refused;  // "Zeile n: reason"
+    // The bookings as the grid shows them: row 0 the booking columns, then one row per grid row.
+    QVector<QStringList> bookingGrid;
 };
 
 // `BitBtn51Click`: one booking for each grid row after `nameRow`, every column

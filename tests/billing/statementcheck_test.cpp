@@ -142,6 +142,11 @@ TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
     const CsvImportResult result = BookingsFromCsvGrid(session, grid, 0);
     EXPECT_EQ(result.added, 3);
     EXPECT_EQ(result.doubled, 1);
+    ASSERT_EQ(result.bookingGrid.size(), 5);
+    EXPECT_EQ(result.bookingGrid[0],
+              (QStringList{"Verwendungszweck", "Belegdatum", "Buchungsdatum", "Buchungstext", "Buchungsbetrag"}));
+    EXPECT_EQ(result.bookingGrid[4],
+              (QStringList{"Telekom", "02.12.2026", "02.12.2026", "LASTSCHRIFT", "-45,90"}));
     EXPECT_EQ(column("SELECT Verwendungszweck || '|' || Buchungsbetrag || '|' || ZTyp || '|' || Sollkonto FROM "
                      "Buchungen_Lexware ORDER BY ID")
                   .join(u'\n'),
