@@ -1,6 +1,7 @@
 #include "billing/bankbookingspage.h"
 
 #include "billing/accountassignment.h"
+#include "billing/bankimportpage.h"
 #include "billing/bookingbalance.h"
 #include "billing/bookingsview.h"
 #include "billing/paymentassignment.h"
@@ -64,16 +65,17 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                      {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
                      {"Währung", "W"}, {"Zahlungszuordnung", "Zahlungszuordnung"}, {"ZTyp", "ZTyp"},
                      {"GAZuordnung", "GA"}, {"Belegnummernkreis", "BNK"}, {"Belegnummer", "BNr"},
-                     {"Kostenstelle2", "K2"}, {"Kostenstelle1", "K1"}});
+                     {"Kostenstelle2", "K2"}, {"Kostenstelle1", "K1"}},
+                    true);
     DBGrid23 = grid(QStringLiteral("DBGrid23"), QStringLiteral("gafelder1"),
                     {{"KundenNr", "KundenNr"}, {"GutachtenNr", "GutachtenNr"},
                      {"Nachname_Anspruchsteller_AST", "Anspruchsteller"}, {"Forderung", "Forderung"},
                      {"Gebuehr_Brutto", "Gebühr"}, {"Rechnungsnummer", "Rechnungsnummer"},
                      {"Zahlungseingang", "Zahlungseingang"}, {"Datum_ZE", "Datum ZE"},
-                     {"Zahlunsstatus", "bezahlt"}, {"Bank_ZE", "Z-Eingang"}});
-    DBGrid23->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid_KR = grid(QStringLiteral("DBGrid_KR"), QStringLiteral("SKR03"), {{"Kontonummer", "Kontonummer"}, {"Name", "Name"}});
-    DBGrid_KR->setEditTriggers(QAbstractItemView::NoEditTriggers);
+                     {"Zahlunsstatus", "bezahlt"}, {"Bank_ZE", "Z-Eingang"}},
+                    false);
+    DBGrid_KR = grid(QStringLiteral("DBGrid_KR"), QStringLiteral("SKR03"),
+                     {{"Kontonummer", "Kontonummer"}, {"Name", "Name"}}, false);
     DBGrid_KR->hide();
     Edit5 = new QLineEdit(QStringLiteral("Suche"), this);
     Edit5->setObjectName(QStringLiteral("Edit5"));
@@ -189,17 +191,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
 }
 
 QTableView* BankBookingsPage::grid(const QString& name, const QString& table,
-                                   const QList<QPair<QString, QString>>& columns)
+                                   const QList<QPair<QString, QString>>& columns, bool editable)
 {
-    auto* view = new QTableView(this);
-    view->setObjectName(name);
-    auto* model = new ui::TableModel(m_session.table(table), m_dialogs, view);
-    QList<ui::TableModel::Column> shown;
-    for (const auto& [field, title] : columns)
-        shown.append({field, title});
-    model->setColumns(shown);
-    model->bindSelection(view);
-    return view;
+    return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
 }
 
 void BankBookingsPage::registerWith(ui::PageHooks& hooks)

@@ -61,7 +61,8 @@ public:
     QPushButton* GetSaldo = nullptr;
 
 private:
-    QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns);
+    QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,
+                     bool editable);
     // A cell of DBGrid18 clicked in the column named `field`.
     void bookingCellClicked(const QString& field);
     void bookingMoved();

@@ -124,9 +124,15 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
 QTableView* BankImportPage::grid(const QString& name, const QString& table,
                                      const QList<QPair<QString, QString>>& columns, bool editable)
 {
-    auto* view = new QTableView(this);
+    return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
+}
+
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+                          const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
     view->setObjectName(name);
-    auto* model = new ui::TableModel(m_session.table(table), m_dialogs, view);
+    auto* model = new ui::TableModel(session.table(table), dialogs, view);
     QList<ui::TableModel::Column> shown;
     for (const auto& [field, title] : columns)
         shown.append({field, title});

@@ -134,6 +134,11 @@ private:
     CsvGrid m_csvGrid;
 };
 
+// A grid `name` on the shared table `table` with the given (field, title)
+// columns (all columns when none), its selection bound to the table's current row.
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+                          const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent);
+
 // Billing's page builder for the bank chain: the pages on "TBS_Rechnungspruefung".
 void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks);
 
