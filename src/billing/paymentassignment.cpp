@@ -86,17 +86,6 @@ std::optional<qint64> currentBookingId(Session& session)
     return bookings.value(kId).toLongLong();
 }
 
-// Both tables show what was stored, on the same report and booking as before.
-void refresh(Session& session, const QString& reportNumber, qint64 bookingId)
-{
-    Table& report = session.table(kReportTable);
-    core::ReopenAdoTable(report);
-    report.locate(kReportNumber, reportNumber, true);
-    Table& bookings = session.table(core::kBookingTable);
-    core::ReopenAdoTable(bookings);
-    bookings.locate(kId, bookingId);
-}
-
 // A booking's status after it is freed: one tied by hand (2) goes back to
 // "accounts assigned"; a new booking stays new, so the account assignment
 // still takes it.
@@ -154,6 +143,17 @@ void writeAssignment(Session& session, const ReportRow& report, const BookingRow
 
 }  // namespace
 
+void ShowStoredPaymentState(Session& session, const QString& reportNumber, qint64 bookingId)
+{
+    Table& report = session.table(kReportTable);
+    core::ReopenAdoTable(report);
+    if (!reportNumber.isEmpty())
+        report.locate(kReportNumber, reportNumber, true);
+    Table& bookings = session.table(core::kBookingTable);
+    core::ReopenAdoTable(bookings);
+    bookings.locate(kId, bookingId);
+}
+
 bool BookPayment(Session& session)
 {
     const QString caption = QStringLiteral("Zahlungseingang buchen");
@@ -193,7 +193,7 @@ bool BookPayment(Session& session)
         writeAssignment(session, rows->first, rows->second, *amount, true);
         transaction.commit();
     }
-    refresh(session, pair->report, pair->booking);
+    ShowStoredPaymentState(session, pair->report, pair->booking);
     session.changes.announceReportsChanged({pair->report});
     return true;
 }
@@ -231,7 +231,7 @@ bool AssignPaymentByHand(Session& session)
                         {core::kManualAssignment, int(core::BookingStatus::AssignedByHand)});
         transaction.commit();
     }
-    refresh(session, pair->report, pair->booking);
+    ShowStoredPaymentState(session, pair->report, pair->booking);
     session.changes.announceReportsChanged({pair->report});
     return true;
 }
@@ -246,7 +246,7 @@ bool NoteBookingForReport(Session& session)
         return false;
     session.database().exec(QStringLiteral("UPDATE gafelder1 SET Feld2 = ? WHERE GutachtenNr = ?"),
                             {QString::number(pair->booking), pair->report});
-    refresh(session, pair->report, pair->booking);
+    ShowStoredPaymentState(session, pair->report, pair->booking);
     session.changes.announceReportsChanged({pair->report});
     return true;
 }
@@ -285,7 +285,7 @@ bool UndoPaymentAssignment(Session& session)
         paidReport = report->number;
     }
     const Table& current = session.table(kReportTable);
-    refresh(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
+    ShowStoredPaymentState(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
     session.changes.announceReportsChanged({paidReport});
     return true;
 }
@@ -308,7 +308,7 @@ bool ConfirmPaymentAssignment(Session& session)
                                 {number});
         transaction.commit();
     }
-    refresh(session, number, *bookingId);
+    ShowStoredPaymentState(session, number, *bookingId);
     session.changes.announceReportsChanged({number});
     dialogs.message(kConfirmDone.arg(number), kConfirmDoneCaption, ui::Buttons::Ok);
     return true;
@@ -335,7 +335,7 @@ bool ResetPaymentAssignments(Session& session)
              core::kBrokerCommission});
         transaction.commit();
     }
-    refresh(session, current, booking.value_or(0));
+    ShowStoredPaymentState(session, current, booking.value_or(0));
     session.changes.announceReportsChanged();
     return true;
 }

@@ -48,6 +48,10 @@ inline const QString kNoCurrentBooking = QStringLiteral("Es ist keine Buchung au
 inline const QString kBadBookingAmount =
     QStringLiteral("Der Betrag \"%1\" der Buchung ist kein Geldbetrag. Es wurde nichts zugeordnet.");
 
+// Reopens the report and booking tables so their lists show what is stored,
+// standing on `reportNumber` and `bookingId` again where those rows remain.
+void ShowStoredPaymentState(core::Session& session, const QString& reportNumber, qint64 bookingId);
+
 // "Zahlungseingang buchen" (`Button17`): refuses a paid report (caption its
 // `Rechnungsnummer`) and an assigned booking (caption its `GAZuordnung`), then
 // asks kBookPaymentQuestion; Yes adds the amount to `Zahlungseingang`, lowers

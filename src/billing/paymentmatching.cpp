@@ -1,6 +1,7 @@
 #include "billing/paymentmatching.h"
 
 #include "billing/keyfinder.h"
+#include "billing/paymentassignment.h"
 #include "billing/protocolfile.h"
 #include "core/bookingcodes.h"
 #include "core/money.h"
@@ -8,6 +9,7 @@
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
+#include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDate>
@@ -236,6 +238,12 @@ MatchingResult RunPaymentMatching(core::Session& session)
         }
         transaction.commit();
     }
+    const db::Table& reportTable = session.table(QStringLiteral("gafelder1"));
+    const db::Table& bookingTable = session.table(core::kBookingTable);
+    ShowStoredPaymentState(session,
+                           reportTable.hasCurrentRow() ? reportTable.value(QStringLiteral("GutachtenNr")).toString()
+                                                       : QString(),
+                           bookingTable.hasCurrentRow() ? bookingTable.value(QStringLiteral("ID")).toLongLong() : 0);
     WriteBankProtocol(session, kMatchingProtocolFile, result.protocol);
     if (!result.reports.isEmpty())
         session.changes.announceReportsChanged(result.reports);

@@ -198,6 +198,9 @@ TEST_F(PaymentMatching, RunSkipsPaidReportsAndAnnouncesOnceAfterCommit)
     EXPECT_EQ(result.reports, QStringList{QStringLiteral("GA000123")});
     EXPECT_EQ(notices, QList<QStringList>{QStringList{QStringLiteral("GA000123")}});
     EXPECT_EQ(bookings(), QStringLiteral("1:GA000123:4711|0:1 / 2:::1"));
+    // The shared tables show what the run stored.
+    EXPECT_EQ(session.table(core::kBookingTable).value(QStringLiteral("GAZuordnung")).toString(),
+              QStringLiteral("GA000123"));
     EXPECT_EQ(progress.positions.isEmpty() ? -1 : progress.positions.back(), 0);
 }
 
