@@ -363,22 +363,24 @@ TEST_F(PaymentMatching, ConfirmAndNoteBooking)
 // Two workstations running the matching at the same time, three times each:
 // every booking is assigned once and every report holds exactly the sum of
 // the bookings assigned to it.
-TEST_F(PaymentMatching, TwoWorkstationsAssignEachBookingOnce)
+TEST(PaymentMatchingTwice, TwoWorkstationsAssignEachBookingOnce)
 {
-    std::vector<ReportSeed> reports;
-    std::vector<BookingSeed> payments;
-    QList<QByteArray> numbers, texts;
-    for (int i = 0; i < 40; ++i) {
-        numbers << QStringLiteral("GA%1").arg(i + 1, 6, 10, QLatin1Char('0')).toUtf8();
-        texts << (QStringLiteral("Zahlung ") + QString::fromUtf8(numbers.back())).toUtf8();
+    test::TempBase base;
+    {
+        db::Database db(base.mainDb());
+        db::Transaction transaction(db);
+        for (int i = 1; i <= 40; ++i) {
+            const QString number = QStringLiteral("GA%1").arg(i, 6, 10, QLatin1Char('0'));
+            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Druckdatum, Forderung, Gebuehr_Brutto, "
+                                   "Zahlungseingang, Zahlunsstatus, Status) VALUES (?, '2026-03-01', 100, 100, 0, 0, 3)"),
+                    {number});
+            for (const auto& [date, amount] : {std::pair{"2026-03-05", "60,00"}, std::pair{"2026-03-06", "40,00"}})
+                db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, ZTyp, "
+                                       "Status) VALUES (?, ?, ?, 'ZE', 1)"),
+                        {QString::fromLatin1(date), QStringLiteral("Zahlung ") + number, QString::fromLatin1(amount)});
+        }
+        transaction.commit();
     }
-    for (int i = 0; i < 40; ++i) {
-        reports.push_back({numbers[i].constData(), 0, "", "2026-03-01", 100.0});
-        payments.push_back({"2026-03-05", "", texts[i].constData(), "60,00", "ZE"});
-        payments.push_back({"2026-03-06", "", texts[i].constData(), "40,00", "ZE"});
-    }
-    seed(reports, payments);
-    session.database().close();
 
     const QList<QByteArray> outputs =
         test::RunTwoTogether(QStringLiteral(ZAV_BANKIMPORT_EXE), {base.mainDb(), QStringLiteral("--match"), "3"});
