@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
@@ -96,7 +97,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     Reset_Zahlungseingaenge =
         button(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
     DBEdit183 = checkBox(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
-    DBEdit183->setEnabled(false);  // set only by "Man. Check ZE"
+    new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
     const QDate today = session.clock().date();
     DateTimePicker1 = datePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
     DateTimePicker2 = datePicker(QStringLiteral("DateTimePicker2"), today, this);
@@ -146,10 +147,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                        [this] { bookingMoved(); });
     ui::connectGuarded(DBGrid18, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { DeleteDuplicateBooking(m_session); });
-    ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] {
-        ShowBookingsOfReport(m_session);
-        refreshReportMark();
-    });
+    ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
     ui::connectGuarded(DBGrid23, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { ToggleReportOfBooking(m_session); });
     ui::connectGuarded(Edit5, &QLineEdit::textEdited, this, m_dialogs,
@@ -168,10 +166,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ui::connectGuarded(PaymentBook, &QPushButton::clicked, this, m_dialogs, [this] { AssignPaymentByHand(m_session); });
     ui::connectGuarded(bt_PaymentUndo, &QPushButton::clicked, this, m_dialogs,
                        [this] { UndoPaymentAssignment(m_session); });
-    ui::connectGuarded(ManCheckZE, &QPushButton::clicked, this, m_dialogs, [this] {
-        ConfirmPaymentAssignment(m_session);
-        refreshReportMark();
-    });
+    ui::connectGuarded(ManCheckZE, &QPushButton::clicked, this, m_dialogs,
+                       [this] { ConfirmPaymentAssignment(m_session); });
     ui::connectGuarded(Reset_Zahlungseingaenge, &QPushButton::clicked, this, m_dialogs,
                        [this] { ResetPaymentAssignments(m_session); });
     for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2})
@@ -231,13 +227,6 @@ void BankBookingsPage::bookingMoved()
     ShowReportOfBooking(m_session);
     Label184->setText(BookingAccountsText(m_session));
     LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
-    refreshReportMark();
-}
-
-void BankBookingsPage::refreshReportMark()
-{
-    const db::Table& report = m_session.table(QStringLiteral("gafelder1"));
-    DBEdit183->setChecked(report.hasCurrentRow() && report.value(QStringLiteral("ZE_ManCheck")).toBool());
 }
 
 void BankBookingsPage::partnerClicked(QCheckBox* clicked, QCheckBox* partner)

@@ -68,7 +68,6 @@ private:
     void bookingMoved();
     void filterChanged();
     void partnerClicked(QCheckBox* clicked, QCheckBox* partner);
-    void refreshReportMark();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;

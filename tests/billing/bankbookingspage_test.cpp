@@ -54,6 +54,12 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
               QStringLiteral("1190.0|1"));
     EXPECT_EQ(sql(QStringLiteral("SELECT GAZuordnung FROM Buchungen_Lexware")), QStringLiteral("GA000123"));
 
+    dialogs.expectMessage(kConfirmQuestion, kConfirmCaption, ui::Buttons::YesNo, ui::Answer::Yes)
+        .expectMessage(kConfirmDone.arg(QStringLiteral("GA000123")), kConfirmDoneCaption);
+    page->ManCheckZE->click();
+    dialogs.verify();
+    EXPECT_TRUE(page->DBEdit183->isChecked());
+
     dialogs.expectMessage(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo, ui::Answer::Yes);
     page->bt_PaymentUndo->click();
     dialogs.verify();
