@@ -147,13 +147,8 @@ void BM_Matching(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         const QString dbDir = copyOfData(dir);
-        bench::SilentDialogs dialogs;
-        ui::NoProgress progress;
-        core::Session session(dialogs, progress);
-        session.BaseDir = dir.path();
-        session.AppDir = dir.path();
-        session.SetDatabaseFolder(dbDir);
-        session.ConnectDatabase();
+        bench::ConnectedSession connected(dir.path(), dbDir);
+        core::Session& session = connected.session;
         state.ResumeTiming();
 
         const billing::MatchingResult result = billing::RunPaymentMatching(session);
