@@ -120,13 +120,8 @@ void BM_BankChain(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(file);
         f.close();
-        bench::SilentDialogs dialogs;
-        ui::NoProgress progress;
-        core::Session session(dialogs, progress);
-        session.BaseDir = dir.path();
-        session.AppDir = dir.path();
-        session.SetDatabaseFolder(dbDir);
-        session.ConnectDatabase();
+        bench::ConnectedSession connected(dir.path(), dbDir);
+        core::Session& session = connected.session;
         insertSamples(session.database(), sampleTexts);
         state.ResumeTiming();
 

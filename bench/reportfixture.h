@@ -3,6 +3,7 @@
 // The report table of the benchmarks: `gafelder1` with 100,000 rows, every one
 // of its 171 columns filled, in a fresh database folder.
 
+#include "core/session.h"
 #include "platform/ui/dialogs.h"
 
 #include <QString>
@@ -64,6 +65,21 @@ public:
 
 private:
     bool m_echo;
+};
+
+// A session on the database folder `dbDir` of the base folder `baseDir`,
+// connected, with silent dialogs and no progress.
+struct ConnectedSession {
+    ConnectedSession(const QString& baseDir, const QString& dbDir)
+    {
+        session.BaseDir = baseDir;
+        session.AppDir = baseDir;
+        session.SetDatabaseFolder(dbDir);
+        session.ConnectDatabase();
+    }
+    SilentDialogs dialogs;
+    ui::NoProgress progress;
+    core::Session session{dialogs, progress};
 };
 
 }  // namespace zav::bench

@@ -1,6 +1,7 @@
 #include "billing/bankimportpage.h"
 
 #include "billing/accountassignment.h"
+#include "billing/bankbookingspage.h"
 #include "billing/bankimport.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
@@ -105,23 +106,33 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     buildRecognitionTab();
     Lexware_Buchungen = tab(PageControl5, QStringLiteral("Lexware_Buchungen"), QStringLiteral("Bankbuchungen"));
     ZTypKorrektur = button(QStringLiteral("ZTypKorrektur"), QStringLiteral("ZTypK"), Lexware_Buchungen);
+    bookingsPage = new BankBookingsPage(m_session, m_dialogs, Lexware_Buchungen);
     auto* bookingsLayout = new QVBoxLayout(Lexware_Buchungen);
     bookingsLayout->addWidget(ZTypKorrektur, 0, Qt::AlignLeft | Qt::AlignTop);
+    bookingsLayout->addWidget(bookingsPage, 1);
     ui::connectGuarded(ZTypKorrektur, &QPushButton::clicked, this, m_dialogs,
                        [this] { CheckStatementAgainstBookings(m_session); });
 
     ui::connectGuarded(PageControl5, &QTabWidget::currentChanged, this, m_dialogs, [this](int index) {
         if (PageControl5->widget(index) == TabSheet22)
             TabSheet22Show();
+        else if (PageControl5->widget(index) == Lexware_Buchungen)
+            bookingsPage->shown();
     });
 }
 
 QTableView* BankImportPage::grid(const QString& name, const QString& table,
                                      const QList<QPair<QString, QString>>& columns, bool editable)
 {
-    auto* view = new QTableView(this);
+    return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
+}
+
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+                          const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
     view->setObjectName(name);
-    auto* model = new ui::TableModel(m_session.table(table), m_dialogs, view);
+    auto* model = new ui::TableModel(session.table(table), dialogs, view);
     QList<ui::TableModel::Column> shown;
     for (const auto& [field, title] : columns)
         shown.append({field, title});
@@ -464,7 +475,7 @@ void BankImportPage::showCsvGrid(const CsvGrid& grid)
     fillStringGrid(StringGrid2, grid.rows, std::max(StringGrid2->columnCount(), grid.columns));
 }
 
-void BuildBankPages(ui::PageHost& host, ui::PageHooks&)
+void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
     QWidget* page = host.page(QStringLiteral("TBS_Rechnungspruefung"));
     if (!page)
@@ -472,8 +483,9 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks&)
     auto* pages = new BankImportPage(host.session(), host.dialogs(), page);
     if (!page->layout())
         new QVBoxLayout(page);
-    // None of these grids is one the quick search serves, and start-up fills none of them.
+    // Start-up fills none of these pages; the quick search serves the bookings page's two lists.
     page->layout()->addWidget(pages);
+    pages->bookingsPage->registerWith(hooks);
 }
 
 }  // namespace zav::billing

@@ -36,6 +36,8 @@ class TableModel;
 
 namespace zav::billing {
 
+class BankBookingsPage;
+
 class BankImportPage : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +109,7 @@ public:
     // "Bankbuchungen"
     QWidget* Lexware_Buchungen = nullptr;
     QPushButton* ZTypKorrektur = nullptr;
+    BankBookingsPage* bookingsPage = nullptr;
 
     // What the tab "Import Bankauszug" does when shown.
     void TabSheet22Show();
@@ -130,6 +133,11 @@ private:
     QString m_csvText;
     CsvGrid m_csvGrid;
 };
+
+// A grid `name` on the shared table `table` with the given (field, title)
+// columns (all columns when none), its selection bound to the table's current row.
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+                          const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent);
 
 // Billing's page builder for the bank chain: the pages on "TBS_Rechnungspruefung".
 void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks);

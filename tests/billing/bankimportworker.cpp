@@ -1,9 +1,12 @@
-// Runs the bank chain on a database folder, for the test of two workstations
-// importing the same statement at the same time:
+// Runs the bank chain or the payment matching on a database folder, for the
+// tests of two workstations doing it at the same time:
 //   billing_bankimportworker <path of ga.mdb> <statement file> <runs>
+//   billing_bankimportworker <path of ga.mdb> --match <runs>
 // Connects, prints "ready", waits for a line on standard input, then reads,
-// takes over and imports the file <runs> times. Messages are answered OK.
+// takes over and imports the file <runs> times, or runs the automatic payment
+// matching <runs> times. Messages are answered OK.
 #include "billing/bankimport.h"
+#include "billing/paymentmatching.h"
 #include "core/session.h"
 #include "platform/ui/dialogs.h"
 #include "support/helperprogram.h"
@@ -47,6 +50,10 @@ int main(int argc, char** argv)
         zav::test::ConnectAndWaitForGo(session, QString::fromLocal8Bit(argv[1]));
         const QString file = QString::fromLocal8Bit(argv[2]);
         for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            if (file == QLatin1String("--match")) {
+                zav::billing::RunPaymentMatching(session);
+                continue;
+            }
             zav::billing::ReadBankStatement(session, {file});
             zav::billing::TakeOverStatementLines(session);
             zav::billing::ImportStatementBookings(session, 1);

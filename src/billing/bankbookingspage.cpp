@@ -1,0 +1,246 @@
+#include "billing/bankbookingspage.h"
+
+#include "billing/accountassignment.h"
+#include "billing/bankimportpage.h"
+#include "billing/bookingbalance.h"
+#include "billing/bookingsview.h"
+#include "billing/paymentassignment.h"
+#include "core/bookingcodes.h"
+#include "core/session.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/fieldbinding.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/pagehooks.h"
+#include "platform/ui/tablemodel.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::billing {
+
+namespace {
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QDateEdit* datePicker(const QString& name, const QDate& date, QWidget* parent)
+{
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+}  // namespace
+
+BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("BankBookingsPage"));
+    DBGrid18 = grid(QStringLiteral("DBGrid18"), core::kBookingTable,
+                    {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
+                     {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"}, {"Saldo", "Saldo"},
+                     {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
+                     {"Währung", "W"}, {"Zahlungszuordnung", "Zahlungszuordnung"}, {"ZTyp", "ZTyp"},
+                     {"GAZuordnung", "GA"}, {"Belegnummernkreis", "BNK"}, {"Belegnummer", "BNr"},
+                     {"Kostenstelle2", "K2"}, {"Kostenstelle1", "K1"}},
+                    true);
+    DBGrid23 = grid(QStringLiteral("DBGrid23"), QStringLiteral("gafelder1"),
+                    {{"KundenNr", "KundenNr"}, {"GutachtenNr", "GutachtenNr"},
+                     {"Nachname_Anspruchsteller_AST", "Anspruchsteller"}, {"Forderung", "Forderung"},
+                     {"Gebuehr_Brutto", "Gebühr"}, {"Rechnungsnummer", "Rechnungsnummer"},
+                     {"Zahlungseingang", "Zahlungseingang"}, {"Datum_ZE", "Datum ZE"},
+                     {"Zahlunsstatus", "bezahlt"}, {"Bank_ZE", "Z-Eingang"}},
+                    false);
+    DBGrid_KR = grid(QStringLiteral("DBGrid_KR"), QStringLiteral("SKR03"),
+                     {{"Kontonummer", "Kontonummer"}, {"Name", "Name"}}, false);
+    DBGrid_KR->hide();
+    Edit5 = new QLineEdit(QStringLiteral("Suche"), this);
+    Edit5->setObjectName(QStringLiteral("Edit5"));
+    Edit5->hide();
+    E_Konto = new QSpinBox(this);
+    E_Konto->setObjectName(QStringLiteral("E_Konto"));
+    E_Konto->setRange(1000, 9000);
+    E_Konto->setValue(1000);
+    Label184 = new QLabel(QStringLiteral("MessageLabel"), this);
+    Label184->setObjectName(QStringLiteral("Label184"));
+    LB_MARK_LEX = new QLabel(QStringLiteral("Mark"), this);
+    LB_MARK_LEX->setObjectName(QStringLiteral("LB_MARK_LEX"));
+    PaymentCheckMan = button(QStringLiteral("PaymentCheckMan"), QStringLiteral("Zahlungseingänge manuell suchen"), this);
+    BitBtn38 = button(QStringLiteral("BitBtn38"), QStringLiteral("löschen"), this);
+    PaymentBook = button(QStringLiteral("PaymentBook"), QStringLiteral("Zahlungseingänge manuell zuordnen"), this);
+    bt_PaymentUndo = button(QStringLiteral("bt_PaymentUndo"), QStringLiteral("Zahl.-Zuordnung löschen"), this);
+    ManCheckZE = button(QStringLiteral("ManCheckZE"), QStringLiteral("Man. Check ZE"), this);
+    Reset_Zahlungseingaenge =
+        button(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
+    DBEdit183 = checkBox(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
+    new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
+    const QDate today = session.clock().date();
+    DateTimePicker1 = datePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
+    DateTimePicker2 = datePicker(QStringLiteral("DateTimePicker2"), today, this);
+    CB_ZEingang = checkBox(QStringLiteral("CB_ZEingang"), QStringLiteral("Zahlungseingänge"), this);
+    CB_ZAusgang = checkBox(QStringLiteral("CB_ZAusgang"), QStringLiteral("Zahlungsausgänge"), this);
+    CB_Gazugeordnet = checkBox(QStringLiteral("CB_Gazugeordnet"), QStringLiteral("GA zugeordnet"), this);
+    CB_GaNzugeordnet = checkBox(QStringLiteral("CB_GaNzugeordnet"), QStringLiteral("GA nicht zugeordnet"), this);
+    ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
+    ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
+    GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
+
+    auto* filters = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
+                                                      CB_Gazugeordnet, CB_GaNzugeordnet})
+        filters->addWidget(w);
+    filters->addWidget(new QLabel(QStringLiteral("Anfangssaldo"), this));
+    filters->addWidget(ED_StartSaldo);
+    filters->addWidget(GetSaldo);
+    filters->addWidget(new QLabel(QStringLiteral("Konto"), this));
+    filters->addWidget(E_Konto);
+    filters->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
+                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38})
+        buttons->addWidget(w);
+    buttons->addStretch(1);
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(Label184, 1);
+    labels->addWidget(LB_MARK_LEX, 1);
+    auto* chooser = new QVBoxLayout;
+    chooser->addWidget(Edit5);
+    chooser->addWidget(DBGrid_KR, 1);
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(DBGrid18, 3);
+    grids->addLayout(chooser, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addLayout(labels);
+    layout->addLayout(grids, 3);
+    layout->addLayout(buttons);
+    layout->addWidget(DBGrid23, 2);
+
+    ui::connectGuarded(DBGrid18, &QTableView::clicked, this, m_dialogs, [this](const QModelIndex& index) {
+        bookingCellClicked(static_cast<ui::TableModel*>(DBGrid18->model())->fieldName(index.column()));
+    });
+    ui::connectGuarded(DBGrid18->selectionModel(), &QItemSelectionModel::currentRowChanged, this, m_dialogs,
+                       [this] { bookingMoved(); });
+    ui::connectGuarded(DBGrid18, &QTableView::doubleClicked, this, m_dialogs,
+                       [this] { DeleteDuplicateBooking(m_session); });
+    ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
+    ui::connectGuarded(DBGrid23, &QTableView::doubleClicked, this, m_dialogs,
+                       [this] { ToggleReportOfBooking(m_session); });
+    ui::connectGuarded(Edit5, &QLineEdit::textEdited, this, m_dialogs,
+                       [this](const QString& text) { SearchAccounts(m_session, text); });
+    ui::connectGuarded(DBGrid_KR, &QTableView::doubleClicked, this, m_dialogs, [this] {
+        const db::Table& accounts = m_session.table(QStringLiteral("SKR03"));
+        if (!m_chosenAccountColumn.isEmpty() && accounts.hasCurrentRow())
+            ChooseAccount(m_session, m_chosenAccountColumn, accounts.value(QStringLiteral("Kontonummer")).toString());
+        Label184->setText(BookingAccountsText(m_session));
+    });
+    ui::connectGuarded(E_Konto, &QSpinBox::valueChanged, this, m_dialogs,
+                       [this](int account) { FilterBookingsByAccount(m_session, QString::number(account)); });
+    ui::connectGuarded(PaymentCheckMan, &QPushButton::clicked, this, m_dialogs,
+                       [this] { FindClosestLexwareBooking(m_session); });
+    ui::connectGuarded(BitBtn38, &QPushButton::clicked, this, m_dialogs, [this] { DeleteBooking(m_session); });
+    ui::connectGuarded(PaymentBook, &QPushButton::clicked, this, m_dialogs, [this] { AssignPaymentByHand(m_session); });
+    ui::connectGuarded(bt_PaymentUndo, &QPushButton::clicked, this, m_dialogs,
+                       [this] { UndoPaymentAssignment(m_session); });
+    ui::connectGuarded(ManCheckZE, &QPushButton::clicked, this, m_dialogs,
+                       [this] { ConfirmPaymentAssignment(m_session); });
+    ui::connectGuarded(Reset_Zahlungseingaenge, &QPushButton::clicked, this, m_dialogs,
+                       [this] { ResetPaymentAssignments(m_session); });
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2})
+        ui::connectGuarded(picker, &QDateEdit::dateChanged, this, m_dialogs, [this] { filterChanged(); });
+    ui::connectGuarded(CB_ZEingang, &QCheckBox::clicked, this, m_dialogs,
+                       [this] { partnerClicked(CB_ZEingang, CB_ZAusgang); });
+    ui::connectGuarded(CB_ZAusgang, &QCheckBox::clicked, this, m_dialogs,
+                       [this] { partnerClicked(CB_ZAusgang, CB_ZEingang); });
+    ui::connectGuarded(CB_Gazugeordnet, &QCheckBox::clicked, this, m_dialogs,
+                       [this] { partnerClicked(CB_Gazugeordnet, CB_GaNzugeordnet); });
+    ui::connectGuarded(CB_GaNzugeordnet, &QCheckBox::clicked, this, m_dialogs,
+                       [this] { partnerClicked(CB_GaNzugeordnet, CB_Gazugeordnet); });
+    ui::connectGuarded(ED_StartSaldo, &QLineEdit::textEdited, this, m_dialogs, [this] {
+        m_dialogs.message(kStartBalanceHint, kStartBalanceCaption, ui::Buttons::Ok);
+    });
+    ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
+}
+
+QTableView* BankBookingsPage::grid(const QString& name, const QString& table,
+                                   const QList<QPair<QString, QString>>& columns, bool editable)
+{
+    return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
+}
+
+void BankBookingsPage::registerWith(ui::PageHooks& hooks)
+{
+    // Title clicks of both lists choose the quick search's column.
+    hooks.addSearchGrid(DBGrid18);
+    hooks.addSearchGrid(DBGrid23);
+}
+
+void BankBookingsPage::shown()
+{
+    FilterAssignedBookings(m_session, false);
+}
+
+void BankBookingsPage::bookingCellClicked(const QString& field)
+{
+    LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
+    if (field == QLatin1String("Sollkonto") || field == QLatin1String("Habenkonto")) {
+        const db::Table& bookings = m_session.table(core::kBookingTable);
+        Label184->setText(AccountName(m_session, bookings.value(field).toString()));
+        DBGrid_KR->show();
+        Edit5->show();
+        m_chosenAccountColumn = field;
+    } else {
+        DBGrid_KR->hide();
+        Edit5->hide();
+        LB_MARK_LEX->setText(CyclePrintMark(m_session, field));
+    }
+    ShowReportOfBooking(m_session);
+}
+
+// Every move updates the report list and the labels, the last rows too.
+void BankBookingsPage::bookingMoved()
+{
+    ShowReportOfBooking(m_session);
+    Label184->setText(BookingAccountsText(m_session));
+    LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
+}
+
+void BankBookingsPage::partnerClicked(QCheckBox* clicked, QCheckBox* partner)
+{
+    if (clicked->isChecked() && partner->isChecked())
+        partner->setChecked(false);
+    filterChanged();
+}
+
+void BankBookingsPage::filterChanged()
+{
+    BookingListChoice choice{DateTimePicker1->date(),     DateTimePicker2->date(),     CB_ZEingang->isChecked(),
+                             CB_ZAusgang->isChecked(),    CB_Gazugeordnet->isChecked(), CB_GaNzugeordnet->isChecked()};
+    ShowBookingList(m_session, choice, ED_StartSaldo->text());
+}
+
+}  // namespace zav::billing

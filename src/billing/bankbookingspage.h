@@ -1,0 +1,77 @@
+#pragma once
+
+// The page "Bankbuchungen" (`Lexware_Buchungen` of `PageControl5`): the
+// booking list `DBGrid18` beside the report list `DBGrid23`, the account text
+// and chooser, print marks, the account filter, the deletions, the buttons
+// that tie a booking to a report (payment matching) and the balances. Each
+// handler reads its controls, calls one function of bookingsview.h,
+// paymentassignment.h or bookingbalance.h and shows the result.
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+class PageHooks;
+}  // namespace zav::ui
+
+namespace zav::billing {
+
+class BankBookingsPage : public QWidget {
+    Q_OBJECT
+public:
+    BankBookingsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Registers the grids the quick search serves.
+    void registerWith(ui::PageHooks& hooks);
+    // `Lexware_BuchungenShow`: the booking filter off.
+    void shown();
+
+    QTableView* DBGrid18 = nullptr;
+    QTableView* DBGrid23 = nullptr;
+    QTableView* DBGrid_KR = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QSpinBox* E_Konto = nullptr;
+    QLabel* Label184 = nullptr;
+    QLabel* LB_MARK_LEX = nullptr;
+    QPushButton* PaymentCheckMan = nullptr;
+    QPushButton* BitBtn38 = nullptr;
+    QPushButton* PaymentBook = nullptr;
+    QPushButton* bt_PaymentUndo = nullptr;
+    QPushButton* ManCheckZE = nullptr;
+    QPushButton* Reset_Zahlungseingaenge = nullptr;
+    QCheckBox* DBEdit183 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    QCheckBox* CB_ZEingang = nullptr;
+    QCheckBox* CB_ZAusgang = nullptr;
+    QCheckBox* CB_Gazugeordnet = nullptr;
+    QCheckBox* CB_GaNzugeordnet = nullptr;
+    QLineEdit* ED_StartSaldo = nullptr;
+    QPushButton* GetSaldo = nullptr;
+
+private:
+    QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,
+                     bool editable);
+    // A cell of DBGrid18 clicked in the column named `field`.
+    void bookingCellClicked(const QString& field);
+    void bookingMoved();
+    void filterChanged();
+    void partnerClicked(QCheckBox* clicked, QCheckBox* partner);
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    QString m_chosenAccountColumn;  // ChosenAccountColumn
+};
+
+}  // namespace zav::billing

@@ -1,0 +1,118 @@
+#include "billing/bookingbalance.h"
+
+#include "core/bookingcodes.h"
+#include "core/money.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/filter.h"
+#include "platform/db/statement.h"
+#include "platform/db/table.h"
+
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
+
+namespace zav::billing {
+
+using core::Money;
+using db::Filter;
+
+namespace {
+
+const QString kDate = QStringLiteral("Belegdatum");
+
+void writeBalances(core::Session& session, const std::vector<std::pair<qint64, Money>>& balances)
+{
+    db::Database& db = session.database();
+    db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+    db::Statement update(db::handleOf(db), QStringLiteral("UPDATE Buchungen_Lexware SET Saldo = ? WHERE ID = ?"));
+    for (const auto& [id, balance] : balances) {
+        update.bindAll({balance.toDouble(), id});
+        update.step();
+        update.reset();
+    }
+    transaction.commit();
+}
+
+}  // namespace
+
+Filter BookingListFilter(const BookingListChoice& choice)
+{
+    // The last day whole: a stored time of day still lies inside it.
+    Filter filter = Filter::ge(kDate, choice.from) && Filter::lt(kDate, choice.to.addDays(1));
+    if (choice.incoming)
+        filter = filter && Filter::eq(QStringLiteral("ZTyp"), core::kPaymentIncoming);
+    if (choice.outgoing)
+        filter = filter && Filter::eq(QStringLiteral("ZTyp"), core::kPaymentOutgoing);
+    const QString assignment = QStringLiteral("GAZuordnung");
+    const Filter empty = Filter::isNull(assignment) || Filter::eq(assignment, QString());
+    if (choice.assigned)
+        filter = filter && !empty;
+    if (choice.unassigned)
+        filter = filter && empty;
+    return filter;
+}
+
+Money SignedAmount(const QString& paymentType, const QString& amountText)
+{
+    const Money amount = core::ParseMoneyText(amountText).value_or(Money());
+    if (paymentType == core::kPaymentIncoming || paymentType.isEmpty())
+        return amount;
+    if (paymentType == core::kPaymentOutgoing)
+        return -amount;
+    return Money();
+}
+
+int ShowBookingList(core::Session& session, const BookingListChoice& choice, const QString& startBalanceText)
+{
+    db::Table& bookings = session.table(core::kBookingTable);
+    core::ClearFilterAndCount(bookings);
+    bookings.setSort(kDate);
+    const int count = core::SetFilterAndCount(bookings, BookingListFilter(choice));
+    UpdateRunningBalance(session, startBalanceText);
+    return count;
+}
+
+void UpdateRunningBalance(core::Session& session, const QString& startBalanceText)
+{
+    db::Table& bookings = session.table(core::kBookingTable);
+    const int id = bookings.fieldIndex(QStringLiteral("ID"));
+    const int type = bookings.fieldIndex(QStringLiteral("ZTyp"));
+    const int amount = bookings.fieldIndex(QStringLiteral("Buchungsbetrag"));
+    Money balance = core::ParseMoneyText(startBalanceText).value_or(Money());
+    std::vector<std::pair<qint64, Money>> balances;
+    const int rows = bookings.recordCount();
+    balances.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        balance += SignedAmount(bookings.valueAt(row, type).toString(), bookings.valueAt(row, amount).toString());
+        balances.emplace_back(bookings.valueAt(row, id).toLongLong(), balance);
+    }
+    writeBalances(session, balances);
+    core::ReopenAdoTable(bookings);
+}
+
+void AccountBalance(core::Session& session)
+{
+    std::vector<std::pair<qint64, Money>> balances;
+    {
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT ID, ZTyp, Buchungsbetrag, Sollkonto = ? OR Habenkonto = ? "
+                           "FROM Buchungen_Lexware ORDER BY Belegdatum, ID"),
+            {kBankAccount, kBankAccount});
+        Money balance;
+        while (q.next()) {
+            if (q.value(3).toBool())
+                balance += SignedAmount(q.value(1).toString(), q.value(2).toString());
+            balances.emplace_back(q.value(0).toLongLong(), balance);
+        }
+    }
+    writeBalances(session, balances);
+    db::Table& bookings = session.table(core::kBookingTable);
+    core::ClearFilterAndCount(bookings);
+    bookings.setSort(kDate);
+    core::ReopenAdoTable(bookings);
+}
+
+}  // namespace zav::billing

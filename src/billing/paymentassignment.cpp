@@ -1,0 +1,343 @@
+#include "billing/paymentassignment.h"
+
+#include "billing/invoicereport.h"
+#include "core/bookingcodes.h"
+#include "core/money.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/texthelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace zav::billing {
+
+using core::Money;
+using core::Session;
+using db::Table;
+
+namespace {
+
+const QString kReportTable = QStringLiteral("gafelder1");
+const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kId = QStringLiteral("ID");
+
+struct BookingRow {
+    qint64 id = 0;
+    QString report;  // GAZuordnung
+    QString amountText;
+    QVariant date;   // Belegdatum as stored
+    QVariant status;
+};
+
+struct ReportRow {
+    QString number;
+    QString invoiceNumber;
+    QVariant invoiceDate;  // Druckdatum as stored
+    bool paid = false;
+    Money claim;
+    Money received;
+};
+
+Money moneyOf(const QVariant& value)
+{
+    return value.isNull() ? Money() : Money::fromDouble(value.toDouble());
+}
+
+QDate dateOf(const QVariant& stored)
+{
+    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
+}
+
+std::optional<BookingRow> readBooking(Session& session, qint64 id)
+{
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT ifnull(GAZuordnung, ''), Buchungsbetrag, Belegdatum, Status FROM Buchungen_Lexware "
+                       "WHERE ID = ?"),
+        {id});
+    if (!q.next())
+        return std::nullopt;
+    return BookingRow{id, q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3)};
+}
+
+std::optional<ReportRow> readReport(Session& session, const QString& number)
+{
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT Rechnungsnummer, Druckdatum, ifnull(Zahlunsstatus, 0), Forderung, Zahlungseingang "
+                       "FROM gafelder1 WHERE GutachtenNr = ?"),
+        {number});
+    if (!q.next())
+        return std::nullopt;
+    return ReportRow{number,           q.value(0).toString(),         q.value(1),
+                     q.value(2).toBool(), moneyOf(q.value(3)), moneyOf(q.value(4))};
+}
+
+// The current booking's ID, or nullopt when the booking table stands on no row.
+std::optional<qint64> currentBookingId(Session& session)
+{
+    const Table& bookings = session.table(core::kBookingTable);
+    if (!bookings.hasCurrentRow() || bookings.eof())
+        return std::nullopt;
+    return bookings.value(kId).toLongLong();
+}
+
+// A booking's status after it is freed: one tied by hand (2) goes back to
+// "accounts assigned"; a new booking stays new, so the account assignment
+// still takes it.
+QVariant freedStatus(const QVariant& status)
+{
+    return core::BookingStatusOf(status) == core::BookingStatus::AssignedByHand
+               ? QVariant(int(core::BookingStatus::AccountsAssigned))
+               : status;
+}
+
+// The current report and booking for an assignment, with the messages when
+// one is missing.
+struct Pair {
+    QString report;
+    qint64 booking = 0;
+};
+std::optional<Pair> currentPair(Session& session, const QString& caption)
+{
+    Table* report = CurrentInvoiceReport(session, caption);
+    if (!report)
+        return std::nullopt;
+    const std::optional<qint64> booking = currentBookingId(session);
+    if (!booking) {
+        session.dialogs().message(kNoCurrentBooking, caption, ui::Buttons::Ok, ui::Icon::Warning);
+        return std::nullopt;
+    }
+    return Pair{report->value(kReportNumber).toString(), *booking};
+}
+
+std::optional<Money> amountOf(Session& session, const BookingRow& booking, const QString& caption)
+{
+    const std::optional<Money> amount = core::ParseMoneyText(booking.amountText);
+    if (!amount)
+        session.dialogs().message(kBadBookingAmount.arg(booking.amountText), caption, ui::Buttons::Ok,
+                                  ui::Icon::Warning);
+    return amount;
+}
+
+void writeAssignment(Session& session, const ReportRow& report, const BookingRow& booking, Money amount,
+                     bool paid, const QVariantList& bookingExtra = {})
+{
+    session.database().exec(
+        QStringLiteral("UPDATE gafelder1 SET Zahlungseingang = ?, Forderung = ?, Datum_ZE = ?, Zahlunsstatus = ? "
+                       "WHERE GutachtenNr = ?"),
+        {(report.received + amount).toDouble(), (report.claim - amount).toDouble(), booking.date, paid ? 1 : 0,
+         report.number});
+    if (bookingExtra.isEmpty())
+        session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = ? WHERE ID = ?"),
+                                {report.number, booking.id});
+    else
+        session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = ?, "
+                                               "Zahlungszuordnung = ?, Status = ? WHERE ID = ?"),
+                                {report.number, bookingExtra.value(0), bookingExtra.value(1), booking.id});
+}
+
+}  // namespace
+
+void ShowStoredPaymentState(Session& session, const QString& reportNumber, qint64 bookingId)
+{
+    Table& report = session.table(kReportTable);
+    core::ReopenAdoTable(report);
+    if (!reportNumber.isEmpty())
+        report.locate(kReportNumber, reportNumber, true);
+    Table& bookings = session.table(core::kBookingTable);
+    core::ReopenAdoTable(bookings);
+    bookings.locate(kId, bookingId);
+}
+
+bool BookPayment(Session& session)
+{
+    const QString caption = QStringLiteral("Zahlungseingang buchen");
+    const std::optional<Pair> pair = currentPair(session, caption);
+    if (!pair)
+        return false;
+    ui::Dialogs& dialogs = session.dialogs();
+    const auto check = [&]() -> std::optional<std::pair<ReportRow, BookingRow>> {
+        const std::optional<ReportRow> report = readReport(session, pair->report);
+        const std::optional<BookingRow> booking = readBooking(session, pair->booking);
+        if (!report || !booking)
+            return std::nullopt;
+        if (report->paid) {
+            dialogs.message(kInvoiceAlreadyPaid, report->invoiceNumber, ui::Buttons::Ok);
+            return std::nullopt;
+        }
+        if (!booking->report.isEmpty()) {
+            dialogs.message(kBookingAlreadyAssigned, booking->report, ui::Buttons::Ok);
+            return std::nullopt;
+        }
+        return std::pair{*report, *booking};
+    };
+    auto rows = check();
+    if (!rows)
+        return false;
+    const std::optional<Money> amount = amountOf(session, rows->second, caption);
+    if (!amount)
+        return false;
+    if (dialogs.message(kBookPaymentQuestion, kBookPaymentCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        // Another workstation may have booked in the meantime.
+        rows = check();
+        if (!rows)
+            return false;
+        writeAssignment(session, rows->first, rows->second, *amount, true);
+        transaction.commit();
+    }
+    ShowStoredPaymentState(session, pair->report, pair->booking);
+    session.changes.announceReportsChanged({pair->report});
+    return true;
+}
+
+bool AssignPaymentByHand(Session& session)
+{
+    const QString caption = QStringLiteral("Zahlungseingänge manuell zuordnen");
+    const std::optional<Pair> pair = currentPair(session, caption);
+    if (!pair)
+        return false;
+    ui::Dialogs& dialogs = session.dialogs();
+    {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        const std::optional<ReportRow> report = readReport(session, pair->report);
+        const std::optional<BookingRow> booking = readBooking(session, pair->booking);
+        if (!report || !booking)
+            return false;
+        if (!booking->report.isEmpty()) {
+            dialogs.message(kBookingAlreadyAssigned, booking->report, ui::Buttons::Ok);
+            return false;
+        }
+        const QDate invoiceDate = dateOf(report->invoiceDate);
+        if (invoiceDate.isValid() && dateOf(booking->date) < invoiceDate) {
+            dialogs.message(kPaymentBeforeInvoice, kErrorCaption, ui::Buttons::Ok);
+            return false;
+        }
+        if (report->paid) {
+            dialogs.message(kReportAlreadyPaid.arg(report->number), kErrorCaption, ui::Buttons::Ok);
+            return false;
+        }
+        const std::optional<Money> amount = amountOf(session, *booking, caption);
+        if (!amount)
+            return false;
+        writeAssignment(session, *report, *booking, *amount, report->claim - *amount <= Money(),
+                        {core::kManualAssignment, int(core::BookingStatus::AssignedByHand)});
+        transaction.commit();
+    }
+    ShowStoredPaymentState(session, pair->report, pair->booking);
+    session.changes.announceReportsChanged({pair->report});
+    return true;
+}
+
+bool NoteBookingForReport(Session& session)
+{
+    const QString caption = kNoteBookingCaption;
+    const std::optional<Pair> pair = currentPair(session, caption);
+    if (!pair)
+        return false;
+    if (session.dialogs().message(kNoteBookingQuestion, kNoteBookingCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    session.database().exec(QStringLiteral("UPDATE gafelder1 SET Feld2 = ? WHERE GutachtenNr = ?"),
+                            {QString::number(pair->booking), pair->report});
+    ShowStoredPaymentState(session, pair->report, pair->booking);
+    session.changes.announceReportsChanged({pair->report});
+    return true;
+}
+
+bool UndoPaymentAssignment(Session& session)
+{
+    const std::optional<qint64> bookingId = currentBookingId(session);
+    if (!bookingId)
+        return false;
+    ui::Dialogs& dialogs = session.dialogs();
+    if (dialogs.message(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    QString paidReport;
+    {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        const std::optional<BookingRow> booking = readBooking(session, *bookingId);
+        if (!booking)
+            return false;
+        const std::optional<ReportRow> report =
+            booking->report.isEmpty() ? std::nullopt : readReport(session, booking->report);
+        // A broker commission names no report: its assignment is not a payment.
+        if (!report) {
+            dialogs.message(kBookingNotAssigned, kUndoCaption, ui::Buttons::Ok, ui::Icon::Information);
+            return false;
+        }
+        const Money amount = core::ParseMoneyText(booking->amountText).value_or(Money());
+        const Money claim = report->claim + amount;
+        session.database().exec(
+            QStringLiteral("UPDATE gafelder1 SET Zahlungseingang = ?, Forderung = ?, Zahlunsstatus = ? "
+                           "WHERE GutachtenNr = ?"),
+            {(report->received - amount).toDouble(), claim.toDouble(), claim <= Money() ? 1 : 0, report->number});
+        session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = '', "
+                                               "Zahlungszuordnung = '', Status = ? WHERE ID = ?"),
+                                {freedStatus(booking->status), booking->id});
+        transaction.commit();
+        paidReport = report->number;
+    }
+    const Table& current = session.table(kReportTable);
+    ShowStoredPaymentState(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
+    session.changes.announceReportsChanged({paidReport});
+    return true;
+}
+
+bool ConfirmPaymentAssignment(Session& session)
+{
+    const Table& report = session.table(kReportTable);
+    const std::optional<qint64> bookingId = currentBookingId(session);
+    if (!bookingId || !report.hasCurrentRow() || report.eof())
+        return false;
+    const QString number = report.value(kReportNumber).toString();
+    ui::Dialogs& dialogs = session.dialogs();
+    if (dialogs.message(kConfirmQuestion, kConfirmCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    {
+        db::Transaction transaction(session.database());
+        session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET ZE_ManCheck = 1 WHERE ID = ?"),
+                                {*bookingId});
+        session.database().exec(QStringLiteral("UPDATE gafelder1 SET ZE_ManCheck = 1 WHERE GutachtenNr = ?"),
+                                {number});
+        transaction.commit();
+    }
+    ShowStoredPaymentState(session, number, *bookingId);
+    session.changes.announceReportsChanged({number});
+    dialogs.message(kConfirmDone.arg(number), kConfirmDoneCaption, ui::Buttons::Ok);
+    return true;
+}
+
+bool ResetPaymentAssignments(Session& session)
+{
+    if (session.dialogs().message(kResetQuestion, kResetCaption, ui::Buttons::YesNo, ui::Icon::Warning)
+        != ui::Answer::Yes)
+        return false;
+    const Table& reportTable = session.table(kReportTable);
+    const QString current = reportTable.hasCurrentRow() ? reportTable.value(kReportNumber).toString() : QString();
+    const std::optional<qint64> booking = currentBookingId(session);
+    {
+        ui::ProgressShown shown(session.progress());
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        session.database().exec(QStringLiteral("UPDATE gafelder1 SET Zahlungseingang = 0, Zahlunsstatus = 0, "
+                                               "Forderung = Gebuehr_Brutto, Bank_ID = 0, Bank_ZE = ''"));
+        session.database().exec(
+            QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = '', Zahlungszuordnung = '', "
+                           "Status = CASE WHEN Status = ? THEN ? ELSE Status END "
+                           "WHERE ifnull(GAZuordnung, '') <> ? AND ifnull(GAZuordnung, '') <> ''"),
+            {int(core::BookingStatus::AssignedByHand), int(core::BookingStatus::AccountsAssigned),
+             core::kBrokerCommission});
+        transaction.commit();
+    }
+    ShowStoredPaymentState(session, current, booking.value_or(0));
+    session.changes.announceReportsChanged();
+    return true;
+}
+
+}  // namespace zav::billing

@@ -1,0 +1,253 @@
+#include "billing/paymentmatching.h"
+
+#include "billing/keyfinder.h"
+#include "billing/paymentassignment.h"
+#include "billing/protocolfile.h"
+#include "core/bookingcodes.h"
+#include "core/money.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/statement.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDate>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace zav::billing {
+
+using core::Money;
+
+namespace {
+
+const std::array<QString, 3> kPassColumns{QStringLiteral("Rechnungsnummer"), QStringLiteral("Schadennummer"),
+                                          QStringLiteral("GutachtenNr")};
+
+enum ReportStatus { kPartlyPaid = 10, kPaid = 11 };
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
+    return text ? QString(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
+}
+
+// A stored number as the report shows it: an integer plainly, whatever the
+// column's storage class.
+QString numberText(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return core::FloatToStdString(sqlite3_column_double(stmt, column));
+    default:
+        return columnText(stmt, column).trimmed();
+    }
+}
+
+Money moneyAt(sqlite3_stmt* stmt, int column)
+{
+    return sqlite3_column_type(stmt, column) == SQLITE_NULL ? Money()
+                                                           : Money::fromDouble(sqlite3_column_double(stmt, column));
+}
+
+// Seconds of a stored date or date-time for comparing; 0 for an empty or
+// unreadable one, which every dated booking lies after.
+qint64 dateKey(const QString& stored)
+{
+    const QDate date = QDate::fromString(stored.left(10), Qt::ISODate);
+    if (!date.isValid())
+        return 0;
+    const QTime time = stored.size() > 10 ? QTime::fromString(stored.mid(11, 8), Qt::ISODate) : QTime();
+    return date.toJulianDay() * 86400 + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+}
+
+struct Report {
+    qint64 rowid = 0;
+    QString number;
+    std::array<QString, 3> keys;
+    std::array<int, 3> keyIds{-1, -1, -1};
+    qint64 invoiceDate = 0;
+    Money claim;
+    Money received;
+    bool paid = false;
+    int lastBooking = -1;  // the booking of its last assignment in this run, -1 for none
+};
+
+struct Booking {
+    qint64 id = 0;
+    qint64 date = 0;
+    QString storedDate;
+    QString purpose;  // Verwendungszweck
+    QString text;     // Buchungstext
+    QString amountText;
+    bool taken = false;
+    QString assignment;  // Zahlungszuordnung written by this run
+    QString report;
+};
+
+std::vector<Report> loadUnpaidReports(sqlite3* h)
+{
+    db::Statement query(h, QStringLiteral(
+                               "SELECT rowid, GutachtenNr, Rechnungsnummer, Schadennummer, Druckdatum, Forderung, "
+                               "Zahlungseingang FROM gafelder1 WHERE NOT ifnull(Zahlunsstatus, 0) ORDER BY rowid"));
+    std::vector<Report> reports;
+    while (query.step()) {
+        sqlite3_stmt* s = query.get();
+        Report r;
+        r.rowid = sqlite3_column_int64(s, 0);
+        r.number = columnText(s, 1);
+        const std::array<QString, 3> values{numberText(s, 2), columnText(s, 3), r.number};
+        for (size_t pass = 0; pass < kPassColumns.size(); ++pass)
+            r.keys[pass] = MatchingKey(kPassColumns[pass], values[pass]);
+        r.invoiceDate = dateKey(columnText(s, 4));
+        r.claim = moneyAt(s, 5);
+        r.received = moneyAt(s, 6);
+        reports.push_back(std::move(r));
+    }
+    return reports;
+}
+
+// Only unassigned incoming bookings with a date can ever qualify.
+std::vector<Booking> loadOpenPayments(sqlite3* h)
+{
+    db::Statement query(h, QStringLiteral("SELECT ID, Belegdatum, Verwendungszweck, Buchungstext, Buchungsbetrag "
+                                          "FROM Buchungen_Lexware WHERE ZTyp = ? COLLATE BINARY "
+                                          "AND ifnull(GAZuordnung, '') = '' ORDER BY Belegdatum, ID"));
+    query.bind(1, core::kPaymentIncoming);
+    std::vector<Booking> bookings;
+    while (query.step()) {
+        sqlite3_stmt* s = query.get();
+        Booking b;
+        b.id = sqlite3_column_int64(s, 0);
+        b.storedDate = columnText(s, 1);
+        b.date = dateKey(b.storedDate);
+        if (b.date == 0)
+            continue;
+        b.purpose = columnText(s, 2);
+        b.text = columnText(s, 3);
+        b.amountText = columnText(s, 4);
+        bookings.push_back(std::move(b));
+    }
+    return bookings;
+}
+
+QString shownDate(const Booking& b)
+{
+    return QDate::fromString(b.storedDate.left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+}  // namespace
+
+QString MatchingKey(const QString& column, const QString& value)
+{
+    if (column == kPassColumns[0] && value == QLatin1String("0"))
+        return {};
+    // Report numbers that begin with "GA" are written that way in the bank
+    // texts; other series (VG...) are searched as they are.
+    if (column == kPassColumns[2] && value.startsWith(QLatin1String("GA")))
+        return QStringLiteral("GA") + QString(value).remove(QStringLiteral("GA"));
+    return value;
+}
+
+MatchingResult RunPaymentMatching(core::Session& session)
+{
+    ui::ProgressShown shown(session.progress());
+    db::Database& db = session.database();
+    sqlite3* h = db::handleOf(db);
+    MatchingResult result;
+    std::vector<Report> reports;
+    std::vector<Booking> bookings;
+    {
+        // Read inside the write lock: a second workstation's run waits and
+        // then sees these assignments.
+        db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
+        reports = loadUnpaidReports(h);
+        bookings = loadOpenPayments(h);
+
+        KeyFinder finder;
+        for (Report& r : reports)
+            for (size_t pass = 0; pass < r.keys.size(); ++pass)
+                r.keyIds[pass] = finder.addKey(r.keys[pass]);
+        finder.build();
+        // Per key the bookings whose text holds it, in booking order.
+        std::vector<std::vector<int>> candidates(size_t(finder.keyCount()));
+        for (int b = 0; b < int(bookings.size()); ++b)
+            finder.findIn(bookings[size_t(b)].text, [&](int key) {
+                std::vector<int>& list = candidates[size_t(key)];
+                if (list.empty() || list.back() != b)
+                    list.push_back(b);
+            });
+        session.progress().setPosition(25);
+
+        for (size_t pass = 0; pass < kPassColumns.size(); ++pass) {
+            for (Report& r : reports) {
+                if (r.paid || r.keyIds[pass] < 0)
+                    continue;
+                const QString& key = r.keys[pass];
+                for (const int b : candidates[size_t(r.keyIds[pass])]) {
+                    Booking& booking = bookings[size_t(b)];
+                    if (booking.taken || booking.date <= r.invoiceDate
+                        || !(booking.purpose.contains(key) || booking.text.contains(key)))
+                        continue;
+                    const std::optional<Money> amount = core::ParseMoneyText(booking.amountText);
+                    if (!amount)
+                        continue;
+                    booking.taken = true;
+                    booking.report = r.number;
+                    r.received += *amount;
+                    r.claim -= *amount;
+                    r.paid = r.claim <= Money();
+                    r.lastBooking = b;
+                    booking.assignment = key + u'|' + core::FloatToStdString(r.claim.toDouble());
+                    result.protocol << r.number + u';' + booking.amountText + u';' + shownDate(booking);
+                    ++result.assigned;
+                    break;
+                }
+            }
+            session.progress().setPosition(25 + int(pass + 1) * 20);
+        }
+
+        db::Statement updateReport(
+            h, QStringLiteral("UPDATE gafelder1 SET Bank_ID = ?, Bank_ZE = ?, Zahlungseingang = ?, Forderung = ?, "
+                              "Datum_ZE = ?, Zahlunsstatus = ?, Status = ? WHERE rowid = ?"));
+        for (const Report& r : reports) {
+            if (r.lastBooking < 0)
+                continue;
+            const Booking& b = bookings[size_t(r.lastBooking)];
+            const QString key = b.assignment.left(b.assignment.lastIndexOf(u'|'));
+            updateReport.bindAll({b.id, key + QStringLiteral(" | ") + b.amountText + QStringLiteral(" | ") + shownDate(b),
+                                  r.received.toDouble(), r.claim.toDouble(), b.storedDate, r.paid ? 1 : 0,
+                                  r.paid ? kPaid : kPartlyPaid, r.rowid});
+            updateReport.step();
+            updateReport.reset();
+            result.reports << r.number;
+        }
+        db::Statement updateBooking(
+            h, QStringLiteral("UPDATE Buchungen_Lexware SET Zahlungszuordnung = ?, GAZuordnung = ? WHERE ID = ?"));
+        for (const Booking& b : bookings) {
+            if (!b.taken)
+                continue;
+            updateBooking.bindAll({b.assignment, b.report, b.id});
+            updateBooking.step();
+            updateBooking.reset();
+        }
+        transaction.commit();
+    }
+    const db::Table& reportTable = session.table(QStringLiteral("gafelder1"));
+    const db::Table& bookingTable = session.table(core::kBookingTable);
+    ShowStoredPaymentState(session,
+                           reportTable.hasCurrentRow() ? reportTable.value(QStringLiteral("GutachtenNr")).toString()
+                                                       : QString(),
+                           bookingTable.hasCurrentRow() ? bookingTable.value(QStringLiteral("ID")).toLongLong() : 0);
+    WriteBankProtocol(session, kMatchingProtocolFile, result.protocol);
+    if (!result.reports.isEmpty())
+        session.changes.announceReportsChanged(result.reports);
+    return result;
+}
+
+}  // namespace zav::billing
