@@ -382,8 +382,8 @@ TEST(PaymentMatchingTwice, TwoWorkstationsAssignEachBookingOnce)
         transaction.commit();
     }
 
-    const QList<QByteArray> outputs =
-        test::RunTwoTogether(QStringLiteral(ZAV_BANKIMPORT_EXE), {base.mainDb(), QStringLiteral("--match"), "3"});
+    const QList<QList<QByteArray>> outputs =
+        test::RunTwoAtOnce(QStringLiteral(ZAV_BANKIMPORT_EXE), {base.mainDb(), QStringLiteral("--match"), "3"});
     ASSERT_EQ(outputs.size(), 2);
     db::Database db(base.mainDb());
     QSqlQuery q = db.exec(QStringLiteral(
