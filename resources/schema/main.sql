@@ -471,7 +471,7 @@ CREATE TABLE "Buchungen_Lexware" (
   "Währung" TEXT(5) COLLATE NOCASE,
   "Zahlungszuordnung" TEXT(50) COLLATE NOCASE,
   "ZTyp" TEXT(2) COLLATE NOCASE,
-  "GAZuordnung" TEXT(50) COLLATE NOCASE NOT NULL DEFAULT '',
+  "GAZuordnung" TEXT(50) COLLATE NOCASE,
   "Status" SMALLINT,
   "Saldo" DOUBLE,
   "ZE_ManCheck" BOOLEAN DEFAULT 0
@@ -483,6 +483,15 @@ CREATE INDEX "IX_Buchungen_Lexware_GAZuordnung_ZTyp" ON "Buchungen_Lexware" ("GA
 CREATE INDEX "IX_Buchungen_Lexware_fold_GAZuordnung" ON "Buchungen_Lexware" (zav_fold("GAZuordnung"));
 -- Index order used after a statement import.
 CREATE INDEX "IX_Buchungen_Lexware_Buchungsdatum" ON "Buchungen_Lexware" ("Buchungsdatum");
+-- An unassigned booking holds an empty assignment, never NULL. Triggers rather
+-- than a column constraint, so that a base of an older version gets the same
+-- rule through the upgrade (SQLite cannot add a constraint to a column).
+CREATE TRIGGER "TR_Buchungen_Lexware_GAZuordnung_Empty" AFTER INSERT ON "Buchungen_Lexware"
+  WHEN NEW."GAZuordnung" IS NULL
+  BEGIN UPDATE "Buchungen_Lexware" SET "GAZuordnung" = '' WHERE rowid = NEW.rowid; END;
+CREATE TRIGGER "TR_Buchungen_Lexware_GAZuordnung_NotNull" BEFORE UPDATE OF "GAZuordnung" ON "Buchungen_Lexware"
+  WHEN NEW."GAZuordnung" IS NULL
+  BEGIN SELECT RAISE(ABORT, 'Buchungen_Lexware.GAZuordnung darf nicht NULL sein'); END;
 
 -- Sample bookings: a typical purpose text per recurring kind of payment with its accounts and tax key.
 CREATE TABLE "Musterbuchungen_Lexware" (

@@ -23,8 +23,11 @@ const QStringList& upgradeSteps(DatabaseKind kind)
 {
     // 1: versions are kept. What version 0 files may lack (EmailSentTemp.MailKind
     //    and ReminderMode, the fold indexes of the quick search, the index on the
-    //    photo tables' report key Ganummer) comes by adoption.
-    static const QStringList main{QString()};
+    //    photo tables' report key Ganummer, ImpLexwareFelder.Position, the
+    //    triggers that keep a booking's assignment from being NULL) comes by
+    //    adoption; the bookings' NULL assignments become empty.
+    static const QStringList main{
+        QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL")};
     static const QStringList print{QString()};
     static const QStringList picture{QString()};
     switch (kind) {
