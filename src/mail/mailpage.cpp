@@ -4,6 +4,7 @@
 #include "mail/mailcompose.h"
 #include "mail/mailform.h"
 #include "mail/mailtemplates.h"
+#include "mail/roundmail.h"
 #include "mail/mailsend.h"
 #include "platform/db/table.h"
 #include "platform/smtp/smtptransport.h"
@@ -14,13 +15,16 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -68,6 +72,8 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
         ui::Named(QStringLiteral("btnInsuranceInquiry"), new QPushButton(QStringLiteral("Erinnerung Versicherung")));
     BitBtn31 = ui::Named(QStringLiteral("BitBtn31"), new QPushButton(QStringLiteral("Anhang")));
     DBMemo20->viewport()->installEventFilter(this);
+    BitBtn14 = ui::Named(QStringLiteral("BitBtn14"), new QPushButton(QStringLiteral("Happy New Year")));
+    BitBtn14->hide();
     BitBtn4 = ui::Named(QStringLiteral("BitBtn4"), new QPushButton(QStringLiteral("senden")));
     BitBtn16 = ui::Named(QStringLiteral("BitBtn16"), new QPushButton(QStringLiteral("senden")));
     BitBtn16->hide();
@@ -118,6 +124,7 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     fields->addRow(QStringLiteral("Anhang"), DBMemo20);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn31);
+    buttons->addWidget(BitBtn14);
     buttons->addWidget(BitBtn4);
     buttons->addWidget(BitBtn16);
     buttons->addStretch(1);
@@ -135,6 +142,7 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
 
     for (QPushButton* send : {BitBtn4, BitBtn16})
         ui::connectGuarded(send, &QPushButton::clicked, this, dialogs, [this] { BT_SendMailClick(); });
+    ui::connectGuarded(BitBtn14, &QPushButton::clicked, this, dialogs, [this] { BBT_HappyNewYearClick(); });
     ui::connectGuarded(BitBtn31, &QPushButton::clicked, this, dialogs, [this] { DBMemo20DblClick(); });
     ui::connectGuarded(CB_Auswahl_EMailTexte, &QComboBox::activated, this, dialogs,
                        [this] { CB_Auswahl_EMailTexteChange(); });
@@ -171,6 +179,28 @@ bool MailPage::eventFilter(QObject* watched, QEvent* event)
 void MailPage::DBMemo20DblClick()
 {
     mail::PickAttachment(m_session, DBMemo20->toPlainText());
+    showSendButton();
+}
+
+void MailPage::BBT_HappyNewYearClick()
+{
+    mail::SystemNetworkState network;
+    QProgressDialog progress(QStringLiteral("Neujahrsgrüße werden versendet ..."), QStringLiteral("Abbrechen"), 0, 0,
+                             this);
+    progress.setObjectName(QStringLiteral("RoundMailProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    mail::RoundMailHooks hooks;
+    hooks.network = &network;
+    hooks.pause = [&progress](int ms) {
+        progress.show();
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    hooks.cancelled = [&progress] { return progress.wasCanceled(); };
+    mail::RunRoundMail(m_session, *m_transport, hooks);
     showSendButton();
 }
 

@@ -62,6 +62,9 @@ public:
     // `DBG_EmailTexteDblClick`: a mail from the text `templateId` to the party
     // of the category chosen here (also for a double click on "Email Texte").
     void composeTemplate(qint64 templateId);
+    // `BBT_HappyNewYearClick`: the round mail, with a window that shows its
+    // progress and can cancel the sending.
+    void BBT_HappyNewYearClick();
     // Runs a composer; the form then shows what it wrote.
     void compose(bool (*composer)(core::Session&));
 
@@ -81,6 +84,7 @@ public:
     QComboBox* CB_Auswahl_EMailTexte = nullptr;
     QTableView* DBG_EmailTexteAuswahlKunde = nullptr;
     QPushButton* BitBtn31 = nullptr;  // "Anhang"
+    QPushButton* BitBtn14 = nullptr;  // "Happy New Year", hidden
     QPushButton* BitBtn4 = nullptr;
     QPushButton* BitBtn16 = nullptr;
     QTableView* DBGrid29 = nullptr;
