@@ -6,6 +6,7 @@
 #include "core/systemstore.h"
 #include "documents/markers.h"
 #include "mail/mailform.h"
+#include "mail/mailtemplates.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -25,7 +26,6 @@ namespace {
 
 const QString kForm = QStringLiteral("EmailSentTemp");
 const QString kReport = QStringLiteral("gafelder1");
-const QString kTemplateTyp = QStringLiteral("Benutzer-Email-Texte");
 const QString kNoTemplate = QStringLiteral("Keine Email-Vorlage gefunden...");
 const QString kNoReport = QStringLiteral("Es ist kein Gutachten ausgewählt.");
 const QString kClaimSettled = QStringLiteral("Diese Forderung ist bereits ausgeglichen oder ist zweifelhaft. ");
@@ -56,18 +56,6 @@ ReportValue reportRow(core::Session& session)
 {
     const Table& report = session.table(kReport);
     return [&report](const QString& column) { return report.value(column).toString(); };
-}
-
-// The mail text of a `System` key; a user template of the same name never stands in for it.
-std::optional<QString> storedText(core::Session& session, const QString& feld)
-{
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"Feld\" = ? AND (\"Typ\" IS NULL OR \"Typ\" <> ?) "
-                       "ORDER BY \"ID\" LIMIT 1"),
-        {feld, kTemplateTyp});
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString();
 }
 
 QString sender(core::Session& session, const QString& box)
@@ -122,14 +110,10 @@ void writeDraft(core::Session& session, const Draft& draft)
                                   {QStringLiteral("MailKind"), draft.kind},
                                   {QStringLiteral("ReminderMode"), draft.reminderMode}};
     if (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (!form.locate(QStringLiteral("ID1"), id)) {
-            // The quick search may have hidden it; the form must show the draft.
-            form.setFiltered(false);
-            form.locate(QStringLiteral("ID1"), id);
+        if (ShowFormRow(session, q.value(0).toLongLong())) {
+            form.editRecord(values);
+            return;
         }
-        form.editRecord(values);
-        return;
     }
     form.appendRecord(values);
 }
@@ -164,7 +148,7 @@ struct ReportMail {
 
 bool composeReportMail(core::Session& session, const ReportMail& mail, const QString& an, bool reminderSubject)
 {
-    const std::optional<QString> stored = storedText(session, QString::fromLatin1(mail.textKey));
+    const std::optional<QString> stored = StoredMailText(session, QString::fromLatin1(mail.textKey));
     if (!stored) {
         session.dialogs().message(kNoTemplate, QString());
         return false;
@@ -207,6 +191,27 @@ QString customerAddress(core::Session& session)
 }
 
 }  // namespace
+
+std::optional<QString> StoredMailText(core::Session& session, const QString& feld)
+{
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"Feld\" = ? AND (\"Typ\" IS NULL OR \"Typ\" <> ?) "
+                       "ORDER BY \"ID\" LIMIT 1"),
+        {feld, kEmailTextTyp});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+bool ShowFormRow(core::Session& session, qint64 id)
+{
+    Table& form = session.table(kForm);
+    if (form.locate(QStringLiteral("ID1"), id))
+        return true;
+    // The quick search may have hidden it; the form must show it.
+    form.setFiltered(false);
+    return form.locate(QStringLiteral("ID1"), id);
+}
 
 QString StandardSubject(const ReportValue& report)
 {
@@ -325,7 +330,7 @@ bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category
         return false;
     QSqlQuery q = session.database().exec(
         QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"ID\" = ? AND \"Typ\" = ?"),
-        {templateId, kTemplateTyp});
+        {templateId, kEmailTextTyp});
     if (!q.next()) {
         session.dialogs().message(kNoTemplate, QString());
         return false;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zav::core {
 class Session;
@@ -18,6 +19,14 @@ namespace zav::mail {
 
 // A report column as text; empty for an empty column.
 using ReportValue = std::function<QString(const QString& column)>;
+
+// The stored mail text of the `System` key `feld` (`WertMemo`); nullopt
+// without the row. A user's e-mail text of the same name never stands in.
+std::optional<QString> StoredMailText(core::Session& session, const QString& feld);
+
+// Makes the form (`EmailSentTemp`) stand on its row `id`, dropping a quick
+// search filter that hides it. False when there is no such row.
+bool ShowFormRow(core::Session& session, qint64 id);
 
 // The subject of customer, insurer and lawyer mails: eleven parts, each only
 // when its column is filled, then every pair of blanks removed.

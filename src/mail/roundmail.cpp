@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "mail/mailcompose.h"
 #include "mail/mailform.h"
 #include "mail/mailsend.h"
 #include "platform/db/database.h"
@@ -36,12 +37,7 @@ public:
     {
         m_von = core::GetSystemText(session.system(), core::SystemKey(QStringLiteral("EmailSendBox1")),
                                     QStringLiteral("WertText"));
-        QSqlQuery text = session.database().exec(
-            QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"Feld\" = ? AND (\"Typ\" IS NULL OR \"Typ\" <> "
-                           "'Benutzer-Email-Texte') ORDER BY \"ID\" LIMIT 1"),
-            {QStringLiteral("MailToCustomerHPN")});
-        if (text.next())
-            m_text = text.value(0).toString();
+        m_text = StoredMailText(session, QStringLiteral("MailToCustomerHPN")).value_or(QString());
         m_text.replace(QStringLiteral("<<GutachtenNr>>"), QString());  // a greeting is about no report
         const QString picture = QDir(session.DbDir).filePath(kAttachmentName);
         if (QFileInfo(picture).isFile())
@@ -121,12 +117,8 @@ bool connected(const RoundMailHooks& hooks) { return hooks.network && hooks.netw
 // Sends the greeting row `id`; true when the server took it.
 bool sendGreeting(core::Session& session, smtp::SmtpTransport& transport, qint64 id)
 {
-    Table& form = session.table(QStringLiteral("EmailSentTemp"));
-    if (!form.locate(QStringLiteral("ID1"), id)) {
-        form.setFiltered(false);
-        if (!form.locate(QStringLiteral("ID1"), id))
-            return false;
-    }
+    if (!ShowFormRow(session, id))
+        return false;
     return SendMailForm(session, transport, {}, ReportContext::None) > 0;
 }
 
