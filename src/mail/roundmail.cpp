@@ -42,13 +42,6 @@ public:
         const QString picture = QDir(session.DbDir).filePath(kAttachmentName);
         if (QFileInfo(picture).isFile())
             m_attachment = picture;
-        // A greeting in the log or in the form, sent or not, counts.
-        QSqlQuery greeted = session.database().exec(
-            QStringLiteral("SELECT \"An\" FROM \"EmailSent\" WHERE \"subject\" = ? UNION ALL "
-                           "SELECT \"An\" FROM \"EmailSentTemp\" WHERE \"subject\" = ?"),
-            {kGreetingSubject, kGreetingSubject});
-        while (greeted.next())
-            m_greeted.insert(addressKey(greeted.value(0).toString()));
     }
 
     bool hasAttachment() const { return !m_attachment.isEmpty(); }
@@ -87,6 +80,7 @@ public:
         {
             // Immediate: a round mail on another workstation cannot greet the same address in between.
             db::Transaction transaction(m_session.database(), {}, db::Transaction::Lock::Immediate);
+            loadGreeted();
             QSqlQuery insert(m_session.database().sql());
             insert.prepare(QStringLiteral("INSERT INTO \"EmailSentTemp\" (\"Von\", \"An\", \"subject\", \"body\", "
                                           "\"Attachment\", \"MailKind\", \"ReminderMode\") VALUES (?, ?, ?, ?, ?, ?, 0)"));
@@ -105,6 +99,19 @@ public:
     }
 
 private:
+    // A greeting in the log or in the form, sent or not, counts; read under
+    // the write lock, so it includes what another workstation just wrote.
+    void loadGreeted()
+    {
+        m_greeted.clear();
+        QSqlQuery greeted = m_session.database().exec(
+            QStringLiteral("SELECT \"An\" FROM \"EmailSent\" WHERE \"subject\" = ? UNION ALL "
+                           "SELECT \"An\" FROM \"EmailSentTemp\" WHERE \"subject\" = ?"),
+            {kGreetingSubject, kGreetingSubject});
+        while (greeted.next())
+            m_greeted.insert(addressKey(greeted.value(0).toString()));
+    }
+
     core::Session& m_session;
     QString m_von;
     QString m_text;

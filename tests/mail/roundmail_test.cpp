@@ -1,5 +1,6 @@
 #include "mail/roundmail.h"
 #include "mailfixture.h"
+#include "support/twoprograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,6 +158,32 @@ TEST(GreetableAddressTest, Cases)
     } cases[] = {{"a@b.de", true}, {"@b.de", false}, {"ab.de", false}, {"", false}, {"ab@", true}};
     for (const auto& c : cases)
         EXPECT_EQ(zav::mail::GreetableAddress(QString::fromLatin1(c.address)), c.usable) << c.address;
+}
+
+TEST(RoundMailTwoWorkstationsTest, BothAtOnceGreetEachAddressOnce)
+{
+    zav::test::TempBase base;
+    {
+        zav::db::Database db(base.mainDb());
+        zav::db::Transaction transaction(db);
+        for (int i = 1; i <= 400; ++i)
+            db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Email_AST) VALUES (?, ?)"),
+                    {i, QStringLiteral("kunde%1@example.org").arg(i)});
+        transaction.commit();
+    }
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_PREPAREGREETINGS_EXE), {base.mainDb()},
+                                               {base.mainDb()});
+    int prepared = 0;
+    for (const auto& each : lines) {
+        ASSERT_EQ(each.size(), 1);
+        prepared += each[0].toInt();
+    }
+    EXPECT_EQ(prepared, 400);
+    zav::db::Database db(base.mainDb());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*), count(DISTINCT An) FROM EmailSentTemp"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 400);
+    EXPECT_EQ(q.value(1).toInt(), 400);
 }
 
 }  // namespace
