@@ -8,6 +8,7 @@
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "documents/templatemap.h"
+#include "mail/mailtemplates.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -121,11 +122,7 @@ ChoiceLists FixedChoiceLists()
     ChoiceLists lists;
     for (int status = 0; status < casefile::ReportStatusCount; ++status)
         lists.reportStates << casefile::ReportStatusText(status);
-    lists.emailTextCategories = {
-        QStringLiteral("Email-Texte Kunden"),     QStringLiteral("Email-Texte Versicherung"),
-        QStringLiteral("Email-Texte Rechtsanwalt"), QStringLiteral("Email-Texte Restwert"),
-        QStringLiteral("Email-Texte Sonstige"),
-    };
+    lists.emailTextCategories = mail::EmailTextCategories();
     lists.historyDocTypes = {QStringLiteral("Emailversand"), QStringLiteral("Mahnung"),
                              QStringLiteral("Stellungnahme"), QStringLiteral("Sonstiges")};
     lists.pictureCategories = DocumentCategoryList();

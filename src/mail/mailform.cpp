@@ -50,6 +50,17 @@ QStringList SplitAttachmentList(const QString& list)
     return paths;
 }
 
+int IsValidEmailAddress(const QString* text)
+{
+    if (!text)
+        return -1;
+    const qsizetype at = text->indexOf(QLatin1Char('@'));
+    if (at < 2)
+        return 0;
+    const qsizetype dot = text->indexOf(QLatin1Char('.'), at);
+    return dot > at + 1 ? 1 : 0;
+}
+
 int AccountForKind(int mailKind)
 {
     return mailKind == KindPaymentReminder || mailKind == KindInsurerInquiry ? 2 : 1;

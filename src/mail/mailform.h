@@ -47,6 +47,11 @@ QStringList SplitAddressList(const QString& list);
 // ends), empty pieces dropped. Blanks inside a path stay.
 QStringList SplitAttachmentList(const QString& list);
 
+// The address test of the test page: -1 for no text, 1 when at least two
+// characters stand before the first "@" and a "." follows it after at least
+// one character, else 0. Only plausibility; the send step checks the shape.
+int IsValidEmailAddress(const QString* text);
+
 // The mail account of a kind: 2 for payment reminders and insurer inquiries, else 1.
 int AccountForKind(int mailKind);
 

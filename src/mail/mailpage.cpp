@@ -1,7 +1,10 @@
 #include "mailpage.h"
 
 #include "core/session.h"
+#include "mail/mailcompose.h"
 #include "mail/mailform.h"
+#include "mail/mailtemplates.h"
+#include "mail/roundmail.h"
 #include "mail/mailsend.h"
 #include "platform/db/table.h"
 #include "platform/smtp/smtptransport.h"
@@ -10,14 +13,18 @@
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,7 +38,8 @@ const QString kLog = QStringLiteral("EmailSent");
 }  // namespace
 
 MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent, smtp::SmtpTransport* transport)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_transport(transport)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs),
+      m_templates(std::make_unique<db::Table>(session.database(), QStringLiteral("System"))), m_transport(transport)
 {
     setObjectName(QStringLiteral("MailPage"));
     if (!m_transport) {
@@ -55,6 +63,17 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     for (const auto& [editor, field] : bound)
         new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
 
+    BitBtn2 = ui::Named(QStringLiteral("BitBtn2"), new QPushButton(QStringLiteral("Kunde")));
+    BitBtn3 = ui::Named(QStringLiteral("BitBtn3"), new QPushButton(QStringLiteral("Versicherung")));
+    FillMailFormAnwalt = ui::Named(QStringLiteral("FillMailFormAnwalt"), new QPushButton(QStringLiteral("Anwalt")));
+    BitBtn15 = ui::Named(QStringLiteral("BitBtn15"), new QPushButton(QStringLiteral("Restwertanfrage")));
+    btnCustomerZE = ui::Named(QStringLiteral("btnCustomerZE"), new QPushButton(QStringLiteral("Erinnerung Kunde")));
+    btnInsuranceInquiry =
+        ui::Named(QStringLiteral("btnInsuranceInquiry"), new QPushButton(QStringLiteral("Erinnerung Versicherung")));
+    BitBtn31 = ui::Named(QStringLiteral("BitBtn31"), new QPushButton(QStringLiteral("Anhang")));
+    DBMemo20->viewport()->installEventFilter(this);
+    BitBtn14 = ui::Named(QStringLiteral("BitBtn14"), new QPushButton(QStringLiteral("Happy New Year")));
+    BitBtn14->hide();
     BitBtn4 = ui::Named(QStringLiteral("BitBtn4"), new QPushButton(QStringLiteral("senden")));
     BitBtn16 = ui::Named(QStringLiteral("BitBtn16"), new QPushButton(QStringLiteral("senden")));
     BitBtn16->hide();
@@ -72,7 +91,31 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     DBGrid29->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid29->setSelectionBehavior(QAbstractItemView::SelectRows);
 
+    // Its own view of the texts: no reader of the settings moves it onto a setting.
+    FilterEmailTexts(*m_templates, -1);
+    m_templates->open();
+    CB_Auswahl_EMailTexte = ui::Named(QStringLiteral("CB_Auswahl_EMailTexte"), new QComboBox);
+    DBG_EmailTexteAuswahlKunde = ui::Named(QStringLiteral("DBG_EmailTexteAuswahlKunde"), new QTableView);
+    auto* texts = new ui::TableModel(*m_templates, dialogs, DBG_EmailTexteAuswahlKunde);
+    texts->setColumns({{QStringLiteral("Label"), QStringLiteral("Email Text Kategorie")}});
+    texts->bindSelection(DBG_EmailTexteAuswahlKunde);
+    DBG_EmailTexteAuswahlKunde->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBG_EmailTexteAuswahlKunde->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    auto* composers = new QHBoxLayout;
+    const std::pair<QPushButton*, bool (*)(core::Session&)> composerButtons[] = {
+        {BitBtn2, mail::ComposeCustomerMail},           {BitBtn3, mail::ComposeInsurerMail},
+        {FillMailFormAnwalt, mail::ComposeLawyerMail},  {BitBtn15, mail::ComposeBidderInquiry},
+        {btnCustomerZE, mail::ComposePaymentReminder}, {btnInsuranceInquiry, mail::ComposeInsurerInquiry},
+    };
+    for (const auto& [button, composer] : composerButtons) {
+        composers->addWidget(button);
+        ui::connectGuarded(button, &QPushButton::clicked, this, dialogs, [this, c = composer] { compose(c); });
+    }
+    composers->addStretch(1);
+
     auto* fields = new QFormLayout;
+    fields->addRow(composers);
     fields->addRow(QStringLiteral("Von"), DBEdit169);
     fields->addRow(QStringLiteral("An"), DBE_EmailReceiver);
     fields->addRow(QStringLiteral("CC"), DBEdit173);
@@ -80,17 +123,33 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     fields->addRow(QStringLiteral("Nachricht"), DBMemo_EmailBody);
     fields->addRow(QStringLiteral("Anhang"), DBMemo20);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn31);
+    buttons->addWidget(BitBtn14);
     buttons->addWidget(BitBtn4);
     buttons->addWidget(BitBtn16);
     buttons->addStretch(1);
     fields->addRow(buttons);
+    auto* templates = new QVBoxLayout;
+    templates->addWidget(CB_Auswahl_EMailTexte);
+    templates->addWidget(DBG_EmailTexteAuswahlKunde, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 3);
+    top->addLayout(templates, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(fields, 3);
+    layout->addLayout(top, 3);
     layout->addWidget(DBGrid29, 2);
 
     for (QPushButton* send : {BitBtn4, BitBtn16})
         ui::connectGuarded(send, &QPushButton::clicked, this, dialogs, [this] { BT_SendMailClick(); });
+    ui::connectGuarded(BitBtn14, &QPushButton::clicked, this, dialogs, [this] { BBT_HappyNewYearClick(); });
+    ui::connectGuarded(BitBtn31, &QPushButton::clicked, this, dialogs, [this] { DBMemo20DblClick(); });
+    ui::connectGuarded(CB_Auswahl_EMailTexte, &QComboBox::activated, this, dialogs,
+                       [this] { CB_Auswahl_EMailTexteChange(); });
+    ui::connectGuarded(DBG_EmailTexteAuswahlKunde, &QAbstractItemView::doubleClicked, this, dialogs, [this] {
+        if (m_templates->hasCurrentRow())
+            composeTemplate(m_templates->value(QStringLiteral("ID")).toLongLong());
+    });
     ui::connectGuarded(DBGrid29, &QAbstractItemView::clicked, this, dialogs, [this] { DBGrid29CellClick(); });
     connect(&form, &db::Table::rowsReset, this, [this] { showSendButton(); });
     connect(&form, &db::Table::currentRowChanged, this, [this] { showSendButton(); });
@@ -106,6 +165,63 @@ void MailPage::showSendButton()
     const bool reminder = form.isOpen() && form.value(QStringLiteral("ReminderMode")).toBool();
     BitBtn16->setVisible(reminder);
     BitBtn4->setVisible(!reminder);
+}
+
+bool MailPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBMemo20->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ui::guard(m_dialogs, [this] { DBMemo20DblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MailPage::DBMemo20DblClick()
+{
+    mail::PickAttachment(m_session, DBMemo20->toPlainText());
+    showSendButton();
+}
+
+void MailPage::BBT_HappyNewYearClick()
+{
+    mail::SystemNetworkState network;
+    QProgressDialog progress(QStringLiteral("Neujahrsgrüße werden versendet ..."), QStringLiteral("Abbrechen"), 0, 0,
+                             this);
+    progress.setObjectName(QStringLiteral("RoundMailProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    mail::RoundMailHooks hooks;
+    hooks.network = &network;
+    hooks.pause = [&progress](int ms) {
+        progress.show();
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    hooks.cancelled = [&progress] { return progress.wasCanceled(); };
+    mail::RunRoundMail(m_session, *m_transport, hooks);
+    showSendButton();
+}
+
+void MailPage::EmailShow()
+{
+    CB_Auswahl_EMailTexte->setCurrentIndex(CB_Auswahl_EMailTexte->count() > 0 ? 0 : -1);
+    CB_Auswahl_EMailTexteChange();
+}
+
+void MailPage::CB_Auswahl_EMailTexteChange() { FilterEmailTexts(*m_templates, CB_Auswahl_EMailTexte->currentIndex()); }
+
+void MailPage::composeTemplate(qint64 templateId)
+{
+    mail::ComposeTemplateMail(m_session, templateId, CB_Auswahl_EMailTexte->currentIndex());
+    showSendButton();
+}
+
+void MailPage::compose(bool (*composer)(core::Session&))
+{
+    composer(m_session);
+    showSendButton();
 }
 
 void MailPage::showWait(const QString& caption)

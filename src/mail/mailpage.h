@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,6 +15,9 @@ class QTableView;
 
 namespace zav::core {
 class Session;
+}
+namespace zav::db {
+class Table;
 }
 namespace zav::ui {
 class Dialogs;
@@ -48,8 +52,21 @@ public:
     // One inquiry into the form (kind 4, ordinary mode), then sent.
     void sendInquiry(core::Session& session, const casefile::WorkshopInquiry& mail) override;
     void DBGrid29CellClick();
+    // `DBMemo20DblClick`, also `BitBtn31`: a file added to the attachments.
+    void DBMemo20DblClick();
     // Shows BitBtn16 when the form row is in reminder mode, else BitBtn4.
     void showSendButton();
+    // `EmailShow`: the texts of the first category ("Email-Texte Kunden").
+    void EmailShow();
+    void CB_Auswahl_EMailTexteChange();
+    // `DBG_EmailTexteDblClick`: a mail from the text `templateId` to the party
+    // of the category chosen here (also for a double click on "Email Texte").
+    void composeTemplate(qint64 templateId);
+    // `BBT_HappyNewYearClick`: the round mail, with a window that shows its
+    // progress and can cancel the sending.
+    void BBT_HappyNewYearClick();
+    // Runs a composer; the form then shows what it wrote.
+    void compose(bool (*composer)(core::Session&));
 
     QLineEdit* DBEdit169 = nullptr;          // Von
     QLineEdit* DBE_EmailReceiver = nullptr;  // An
@@ -57,9 +74,23 @@ public:
     QLineEdit* DBEdit172 = nullptr;          // subject
     QPlainTextEdit* DBMemo_EmailBody = nullptr;
     QPlainTextEdit* DBMemo20 = nullptr;      // Attachment
+    // The composers: report mails, reminders.
+    QPushButton* BitBtn2 = nullptr;             // "Kunde"
+    QPushButton* BitBtn3 = nullptr;             // "Versicherung"
+    QPushButton* FillMailFormAnwalt = nullptr;  // "Anwalt"
+    QPushButton* BitBtn15 = nullptr;            // "Restwertanfrage"
+    QPushButton* btnCustomerZE = nullptr;       // "Erinnerung Kunde"
+    QPushButton* btnInsuranceInquiry = nullptr; // "Erinnerung Versicherung"
+    QComboBox* CB_Auswahl_EMailTexte = nullptr;
+    QTableView* DBG_EmailTexteAuswahlKunde = nullptr;
+    QPushButton* BitBtn31 = nullptr;  // "Anhang"
+    QPushButton* BitBtn14 = nullptr;  // "Happy New Year", hidden
     QPushButton* BitBtn4 = nullptr;
     QPushButton* BitBtn16 = nullptr;
     QTableView* DBGrid29 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showWait(const QString& caption);
@@ -68,6 +99,7 @@ private:
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
+    std::unique_ptr<db::Table> m_templates;
     std::unique_ptr<smtp::SmtpTransport> m_ownTransport;
     smtp::SmtpTransport* m_transport;
     QPushButton* m_btnWait = nullptr;

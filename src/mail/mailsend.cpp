@@ -132,15 +132,17 @@ void writeHistoryEvent(core::Session& session, const Table& form)
     session.table(casefile::kHistoryTable).reopen();
 }
 
-void logSentMail(core::Session& session, Table& form)
+void logSentMail(core::Session& session, Table& form, ReportContext context)
 {
-    const QString nr = core::CurrentReportNumber(session);
+    const QString nr = context == ReportContext::Current ? core::CurrentReportNumber(session) : QString();
     form.editRecord({{QStringLiteral("Datum"), session.now()}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(kLog);
     Table::Values logged;
     for (const QString& column : kLoggedColumns)
         logged.append({column, form.value(column)});
     log.appendRecord(logged);
+    if (context == ReportContext::None)
+        return;  // the log grid keeps showing the report's mails
     log.setFilter(Filter::eq(QStringLiteral("GANr"), nr));
     log.setFiltered(true);
 }
@@ -148,7 +150,7 @@ void logSentMail(core::Session& session, Table& form)
 }  // namespace
 
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
-                      const SendFeedback& feedback)
+                      const SendFeedback& feedback, ReportContext context)
 {
     Table& form = session.table(kForm);
     saveForm(form);
@@ -204,11 +206,12 @@ bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, co
         return false;
     }
     showWait(feedback, QString());
-    logSentMail(session, form);
+    logSentMail(session, form, context);
     return true;
 }
 
-int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback)
+int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback,
+                 ReportContext context)
 {
     Table& form = session.table(kForm);
     if (!formHasRow(form)) {
@@ -230,17 +233,19 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         ui::ProgressShown shown(session.progress());
         int handled = 0;
         if (!plan.onePerAddress) {
-            if (SendEmailMessage(session, transport, QString(), feedback)) {
+            if (SendEmailMessage(session, transport, QString(), feedback, context)) {
                 sent = 1;
-                if (form.value(QStringLiteral("ReminderMode")).toBool()
-                    && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
-                    stampReminder(session);
-                writeHistoryEvent(session, form);
+                if (context == ReportContext::Current) {
+                    if (form.value(QStringLiteral("ReminderMode")).toBool()
+                        && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
+                        stampReminder(session);
+                    writeHistoryEvent(session, form);
+                }
             }
         } else {
             for (const QString& address : plan.addresses) {
                 session.progress().setStatus(QStringLiteral("sende Email-Nachricht an ") + address);
-                if (SendEmailMessage(session, transport, address, feedback)) {
+                if (SendEmailMessage(session, transport, address, feedback, context)) {
                     ++sent;
                     session.progress().setStatus(QStringLiteral("Erfolgreiche Email-Nachricht an ") + address);
                 }
@@ -249,7 +254,8 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         }
         session.progress().setStatus(QStringLiteral("Versendete  Email-Nachrichten : ") + QString::number(handled));
     }
-    UpdateStatusFromSentMail(session);
+    if (context == ReportContext::Current)
+        UpdateStatusFromSentMail(session);
     return sent;
 }
 

@@ -29,6 +29,10 @@ struct SendFeedback {
     std::function<void()> keepPainted;
 };
 
+// Whether a mail is about the current report (logged with its number, written
+// into its history, raising its status) or about none (the round mail).
+enum class ReportContext { Current, None };
+
 // `BT_SendMailClick`: sends the form, as one message to all of `An`, or with a
 // "#" in `An` one message per address. Refused with a message, before
 // anything is sent: no form row, no recipient, an address of bad shape
@@ -37,7 +41,8 @@ struct SendFeedback {
 // (reminder mode and kind 5) and writes the claim-history event. A failure
 // stamps and logs nothing. Ends with UpdateStatusFromSentMail in every case.
 // Returns the number of messages sent.
-int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback = {});
+int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback = {},
+                 ReportContext context = ReportContext::Current);
 
 // `SendEmailMessage`: the form as one message to `recipient`, or to the whole
 // `An` list when it is empty; copies to `CC` and the office mailbox. Saves
@@ -45,7 +50,7 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
 // the mail in `EmailSent` and filters the log to the report; returns true.
 // Every refusal or error is shown to the user; returns false then.
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
-                      const SendFeedback& feedback = {});
+                      const SendFeedback& feedback = {}, ReportContext context = ReportContext::Current);
 
 // `UpdateStatusFromSentMail`: raises `Status` of the current report to 7
 // (insurer), 6 (lawyer) or 4 (claimant) when the log holds a mail of the

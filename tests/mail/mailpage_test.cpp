@@ -1,8 +1,11 @@
+#include "mail/emailtextspage.h"
 #include "mail/mailpage.h"
+#include "mail/mailtemplates.h"
 
 #include "mail/mailfixture.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -137,6 +140,75 @@ TEST_F(MailPageTest, GridClickTakesTheLoggedMailBackAsAnOrdinaryMail)
     EXPECT_EQ(page->DBE_EmailReceiver->text(), "kunde@example.org");
     EXPECT_TRUE(page->BitBtn4->isVisible());
     EXPECT_FALSE(page->BitBtn16->isVisible());
+}
+
+TEST_F(MailPageTest, ComposerButtonsFillTheFormAndShowTheirSendButton)
+{
+    session.database().exec("UPDATE System SET WertMemo = 'Guten Tag <<GutachtenNr>>' WHERE Feld = 'MailToCustomer'");
+    QTest::mouseClick(page->BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>("DBE_EmailReceiver")->text(), "kunde@example.org");
+    EXPECT_EQ(child<QLineEdit>("DBEdit169")->text(), "buero@sv-berger.example");
+    EXPECT_EQ(child<QLineEdit>("DBEdit172")->text(), "GA-Nr.:GA000042, ");
+    EXPECT_EQ(child<QPlainTextEdit>("DBMemo_EmailBody")->toPlainText(), "Guten Tag GA000042");
+    EXPECT_TRUE(page->BitBtn4->isVisible());
+    EXPECT_FALSE(page->BitBtn16->isVisible());
+
+    session.database().exec("UPDATE gafelder1 SET Forderung = 100");
+    session.table("gafelder1").reopen();
+    QTest::mouseClick(page->btnInsuranceInquiry, Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>("DBE_EmailReceiver")->text(), "schaden@versicherung.example");
+    EXPECT_TRUE(page->BitBtn16->isVisible());
+    for (const char* name : {"BitBtn3", "FillMailFormAnwalt", "BitBtn15", "btnCustomerZE", "BitBtn31"})
+        child<QPushButton>(name);
+    dialogs.verify();
+}
+
+TEST_F(MailPageTest, TemplateDoubleClickUsesTheCategoryOfTheMailPage)
+{
+    const qint64 id = zav::mail::AddEmailTemplate(session, "Anfrage", 2);
+    session.database().exec("UPDATE System SET WertMemo = 'Stand?' WHERE ID = ?", {id});
+    page->CB_Auswahl_EMailTexte->addItems(zav::mail::EmailTextCategories());
+    page->CB_Auswahl_EMailTexte->setCurrentIndex(3);
+    page->EmailShow();
+    EXPECT_EQ(page->CB_Auswahl_EMailTexte->currentIndex(), 0);
+    EXPECT_EQ(page->DBG_EmailTexteAuswahlKunde->model()->rowCount(), 0);
+    page->CB_Auswahl_EMailTexte->setCurrentIndex(2);
+    page->CB_Auswahl_EMailTexteChange();
+    ASSERT_EQ(page->DBG_EmailTexteAuswahlKunde->model()->rowCount(), 1);
+
+    // A double click on "Email Texte" takes the category chosen here.
+    zav::mail::EmailTextsPage texts(session, dialogs);
+    texts.templateChosen = [this](qint64 chosen) { page->composeTemplate(chosen); };
+    texts.CB_Auswahl_EMailTexteEdit->addItems(zav::mail::EmailTextCategories());
+    texts.CB_Auswahl_EMailTexteEdit->setCurrentIndex(4);
+    texts.TBS_Email_TexteShow();
+    texts.templates().first();
+    dialogs.expectMessage("Diese Forderung ist bereits ausgeglichen oder ist zweifelhaft. ", "Zahlungserinnerung per Email");
+    texts.DBG_EmailTexteDblClick();
+    EXPECT_EQ(child<QLineEdit>("DBE_EmailReceiver")->text(), "kanzlei@anwalt.example");
+    EXPECT_EQ(child<QPlainTextEdit>("DBMemo_EmailBody")->toPlainText(), "Stand?");
+    dialogs.verify();
+}
+
+TEST_F(MailPageTest, EmailTextsPageAddsATextAndPutsMarkersIntoIt)
+{
+    zav::mail::EmailTextsPage texts(session, dialogs);
+    texts.CB_Auswahl_EMailTexteEdit->addItems(zav::mail::EmailTextCategories());
+    texts.CB_Auswahl_EMailTexteEdit->setCurrentIndex(1);
+    texts.CB_gaFelderET->addItems({"GutachtenNr", "Versicherung"});
+    texts.Edit10->setText("Mahnung1");
+    QTest::mouseClick(texts.BBT_NewEmailText, Qt::LeftButton);
+    EXPECT_EQ(texts.DBEdit213->text(), "Mahnung1");
+    texts.CB_gaFelderET->setCurrentIndex(0);
+    texts.CB_gaFelderETSelect();
+    EXPECT_EQ(count("SELECT count(*) FROM System WHERE Feld = 'Mahnung1' AND WertInteger = 1 AND "
+                    "WertMemo LIKE '%<<GutachtenNr>>%'"),
+              1);
+    dialogs.expectMessage("Wollen Sie dieses Email-Text-Vorlage löschen ?", "Mahnung1", zav::ui::Buttons::YesNo,
+                          zav::ui::Answer::Yes);
+    QTest::mouseClick(texts.BBT_DeleteEmailText, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM System WHERE Typ = 'Benutzer-Email-Texte'"), 0);
+    dialogs.verify();
 }
 
 }  // namespace

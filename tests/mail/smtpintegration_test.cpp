@@ -2,6 +2,7 @@
 // with the system's Python) that requires TLS and a login, with certificates
 // made here.
 
+#include "mail/mailcompose.h"
 #include "mail/mailsend.h"
 #include "mailfixture.h"
 #include "platform/smtp/smtptransport.h"
@@ -238,6 +239,42 @@ TEST_F(SmtpIntegrationTest, MailWithUmlautSubjectAndTwoAttachmentsArrivesIntact)
     EXPECT_EQ(QByteArray::fromBase64(attachments[1].toObject()["content"].toString().toLatin1()), photo);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent WHERE GANr = 'GA000042'"), 1);
     EXPECT_EQ(scalar("SELECT Status FROM gafelder1").toInt(), 7);
+}
+
+TEST_F(SmtpIntegrationTest, PaymentReminderComposedAndSentEndToEnd)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, kPassword);
+    const QString folder = QDir(base.root()).filePath(QStringLiteral("GA/GA000042"));
+    QDir().mkpath(folder);
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
+    QFile f(QDir(folder).filePath(QStringLiteral("GA000042.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pdf);
+    f.close();
+    session.table("gafelder1").editRecord({{"InitialDir", folder}, {"Versicherungsnummer", "V-77"}, {"Forderung", 412.5}});
+    ASSERT_TRUE(zav::mail::ComposePaymentReminder(session));
+    CurlSmtpTransport transport(options());
+
+    EXPECT_EQ(zav::mail::SendMailForm(session, transport), 1);
+
+    const QJsonObject mail = server.mail(1);
+    ASSERT_FALSE(mail.isEmpty());
+    EXPECT_EQ(mail["mail_from"].toString(), "buchhaltung@sv-berger.example");
+    EXPECT_EQ(mail["to"].toString(), "kunde@example.org");
+    EXPECT_EQ(mail["subject"].toString(),
+              "Zahlungserinnerung - Vers.-Nr.:V-77, Schaden-Nr.:, GA-Nr.:GA000042, , vom , VN: , , , Kennzeichen VN:, "
+              "AS: , Vers.:, ");
+    const QJsonArray attachments = mail["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject()["filename"].toString(), "GA000042.pdf");
+    EXPECT_EQ(QByteArray::fromBase64(attachments[0].toObject()["content"].toString().toLatin1()), pdf);
+    // Only the headers of a plain MIME mail: no "Sender", no mailer's own.
+    const QStringList allowed{"From", "To", "Cc", "Subject", "Date", "Message-ID", "MIME-Version", "Content-Type"};
+    for (const auto& header : mail["headers"].toArray())
+        EXPECT_TRUE(allowed.contains(header.toString(), Qt::CaseInsensitive)) << header.toString().toStdString();
+    EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toDate(), QDate(2026, 3, 9));
 }
 
 TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)

@@ -41,6 +41,7 @@ class Handler:
             "cc": str(message["Cc"] or ""),
             "subject": str(message["Subject"]),
             "has_sender": "Sender" in message,
+            "headers": list(message.keys()),
             "body": body.get_content() if body is not None else None,
             "attachments": [
                 {"filename": part.get_filename(),
