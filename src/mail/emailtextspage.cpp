@@ -46,6 +46,8 @@ EmailTextsPage::EmailTextsPage(core::Session& session, ui::Dialogs& dialogs, QWi
       m_templates(std::make_unique<db::Table>(session.database(), QStringLiteral("System")))
 {
     setObjectName(QStringLiteral("TBS_Email_Texte"));
+    // The database repair reopens the connection; this view must follow it.
+    m_session.addPageTable(m_templates.get());
     FilterEmailTexts(*m_templates, std::nullopt);
     m_templates->open();
 

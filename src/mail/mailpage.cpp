@@ -92,6 +92,8 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     DBGrid29->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     // Its own view of the texts: no reader of the settings moves it onto a setting.
+    // The database repair reopens the connection; this view must follow it.
+    m_session.addPageTable(m_templates.get());
     FilterEmailTexts(*m_templates, -1);
     m_templates->open();
     CB_Auswahl_EMailTexte = ui::Named(QStringLiteral("CB_Auswahl_EMailTexte"), new QComboBox);
