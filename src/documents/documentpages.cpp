@@ -1,12 +1,15 @@
 #include "documentpages.h"
 
 #include "documents/footerlinespage.h"
+#include "documents/invoicedocument.h"
 #include "documents/templatechoicepanel.h"
 #include "documents/textblockspage.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace zav::documents {
@@ -35,7 +38,12 @@ void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
         if (auto* place = customers->findChild<QWidget*>(QStringLiteral("PN_WordTemplate"))) {
             auto* layout = place->layout() ? place->layout() : new QHBoxLayout(place);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new TemplateChoicePanel(session, dialogs, place));
+            auto* choice = new TemplateChoicePanel(session, dialogs, place);
+            layout->addWidget(choice);
+            QPushButton* invoice = choice->CallWord4Invoice;
+            ui::connectGuarded(invoice, &QPushButton::clicked, choice, dialogs, [&host, invoice] {
+                CallWord4InvoiceClick(host.session(), host.desktop(), invoice->objectName());
+            });
             hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
         }
     }

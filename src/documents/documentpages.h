@@ -6,7 +6,8 @@
 // page "Text-Bausteine" in the page control `PageControl9` of the page "Texte"
 // (made there when no other builder made it first), with their start-up fills
 // (`ComboBox1`: the template labels, `ComboBox2`: the company values,
-// `CB_gaFelderTB`: the report's columns).
+// `CB_gaFelderTB`: the report's columns); the template choice's button
+// `CallWord4Invoice` makes the fee invoice.
 
 namespace zav::ui {
 class PageHost;
