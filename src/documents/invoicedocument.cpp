@@ -12,7 +12,6 @@
 #include "documents/mergedocument.h"
 #include "documents/textblocks.h"
 #include "documents/wordtables.h"
-#include "platform/base/error.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 
@@ -147,31 +146,18 @@ QString CallWord4InvoiceClick(Session& session, shell::Desktop& desktop, const Q
     if (path.isEmpty())
         return {};
 
-    QString failure;
-    try {
-        std::optional<docx::Document> document = OpenMergeDocument(session, path);
-        if (!document)
-            return {};
-        InsertLogoIntoHeader(session, *document);
-        if (std::optional<docx::Table> statement = tableOf(*document, kAccountStatementMarker))
+    const bool made = MakeMergedDocument(session, path, kInvoiceCaption, [&session](docx::Document& document) {
+        InsertLogoIntoHeader(session, document);
+        if (std::optional<docx::Table> statement = tableOf(document, kAccountStatementMarker))
             FillListTable(*statement, AccountStatementColumns(session));
-        std::optional<docx::Table> items = tableOf(*document, kOfferItemsMarker);
+        std::optional<docx::Table> items = tableOf(document, kOfferItemsMarker);
         if (!items)
-            items = tableOf(*document, kInvoiceItemsMarker);
+            items = tableOf(document, kInvoiceItemsMarker);
         if (items)
             FillListTable(*items, InvoiceItemColumns(session));
-        document->save();
-    } catch (const docx::DocxError& error) {
-        failure = error.message();
-    } catch (const Error& error) {
-        failure = error.message();
-    }
-    if (!failure.isEmpty()) {
-        session.dialogs().message(
-            QStringLiteral("Das Dokument ") + path + QStringLiteral(" wurde nicht erstellt: ") + failure,
-            kInvoiceCaption);
+    });
+    if (!made)
         return {};
-    }
     core::OpenFileWithShell(path, desktop, session.dialogs());
     return path;
 }
