@@ -66,6 +66,25 @@ TEST_F(ReminderDocumentTest, TheReminderShowsTheCurrentReportAfterNamingIt)
     dialogs.verify();
 }
 
+TEST_F(ReminderDocumentTest, TheShippedTemplateGivesAWholeLetter)
+{
+    QFile::remove(templateFile);
+    ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(kReminderTemplate), templateFile));
+    session.table("gafelder1").editRecord({{"Rechnungsnummer", 260309101}, {"Forderung", 1234.5}});
+    dialogs.expectFile(kSaveTitle, target);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(templateFile, "Dateipfad quelle :");
+    dialogs.expectMessage("GA000123", "Öffne Gutachten Nr : ");
+    EXPECT_EQ(make(), target);
+    dialogs.verify();
+    EXPECT_TRUE(test::packageProblems(target).isEmpty()) << test::packageProblems(target).join('\n').toStdString();
+    const QMap<QString, QString> fields = test::fieldResults(test::readBack(target)["body"]);
+    EXPECT_EQ(fields.value("GutachtenNr"), "GA000123");
+    EXPECT_EQ(fields.value("Rechnungsnummer"), "260309101");
+    EXPECT_EQ(fields.value("Forderung"), "1.234,50 €");
+    EXPECT_EQ(fields.value("Druckdatum"), "09.03.2026");
+}
+
 TEST_F(ReminderDocumentTest, NoDocumentFileEndsItAtOnce)
 {
     session.database().exec("DELETE FROM gaFelderDruck");
