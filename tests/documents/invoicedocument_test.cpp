@@ -22,17 +22,9 @@ const QString kSaveTitle = "Bitte wählen Sie das Verzeichnis zum speichern des 
 const QStringList kHeadings{"GutachtenNr", "Vorname",        "Nachname",  "Schadennummer", "Unfall-Tag", "Rechnungs-Nr.",
                             "Rechnungsdatum", "Bemerkung", "Betrag", "Bezahlt",       "Forderung"};
 
-// The shown texts of a table, end-of-cell marks dropped.
 Rows texts(const docx::Table& table)
 {
-    Rows rows;
-    for (int r = 1; r <= table.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c <= table.columnCount(r); ++c)
-            row << table.cell(r, c).text().chopped(2);
-        rows << row;
-    }
-    return rows;
+    return test::tableTexts(table);
 }
 
 // The report GA000123 (from the fixture) with invoice 260309101 and its items,
