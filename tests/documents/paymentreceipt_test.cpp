@@ -132,7 +132,7 @@ TEST_F(PaymentReceiptTest, FileNamesArePlainNamesInThePrintFolder)
         EXPECT_TRUE(QFileInfo(path).isFile());
     }
 
-    // The date part as the Part's date texts give it.
+    // The date part of day.month.year texts, with and without leading zeros.
     struct DateCase {
         const char* text;
         const char* part;
