@@ -225,4 +225,38 @@ TEST_F(InvoiceDocumentTest, TheBookingsPageMakesTheBookkeepingInvoiceAndACancelE
     EXPECT_EQ(merged.value(0).toInt(), 1);
 }
 
+TEST_F(InvoiceDocumentTest, ATemplateWithAStatementAndOfferItemsFillsBothAndKeepsTheCurrentReport)
+{
+    const QString footer = test::table(QList<QStringList>(5, QStringList(5, "")));
+    const QString header = test::table({{""}});
+    test::writeDocx(QDir(templates).filePath(kBookkeepingInvoiceTemplate),
+                    test::para("Buchhaltung") + test::table({QStringList(11, "Konto-Auszug"), kHeadings, QStringList(11, "")})
+                        + test::table({{"Rechnungspositionen", "", ""}, {"a", "b", "c"}, {"", "", ""}})
+                        + test::table({{"Angebots-Positionen", "", ""}, {"a", "b", "c"}, {"", "", ""}}),
+                    header, footer);
+    db::Table& reports = session.table("gafelder1");
+    reports.locate("GutachtenNr", "GA000123");
+    const int position = reports.recNo();
+    test::RecordingDesktop desktop;
+    const QString target = QDir(base.root()).filePath("GA000123-Rng-Buchhaltung.docx");
+    dialogs.expectFile(kSaveTitle, target);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(QDir(templates).filePath(kBookkeepingInvoiceTemplate), "Dateipfad quelle :");
+    EXPECT_EQ(CallWord4InvoiceClick(session, desktop, kBookkeepingInvoiceSender), target);
+    dialogs.verify();
+    EXPECT_EQ(reports.recNo(), position);
+    EXPECT_EQ(reports.value("GutachtenNr").toString(), "GA000123");
+
+    docx::Document document = docx::Document::open(target);
+    const Rows statement = texts(document.tables()[0]);
+    ASSERT_EQ(statement.size(), 8);
+    EXPECT_EQ(statement[2], kHeadings);
+    EXPECT_EQ(statement[6].mid(9), (QStringList{"Summe Forderung", "1247012,67"}));
+    // The offer's table is taken first; the invoice's stays as it was.
+    EXPECT_EQ(texts(document.tables()[1]).size(), 3);
+    const Rows offer = texts(document.tables()[2]);
+    ASSERT_EQ(offer.size(), 8);
+    EXPECT_EQ(offer[2], (QStringList{"Posten 1", "", "123,50"}));
+}
+
 }  // namespace
