@@ -2,6 +2,7 @@
 
 #include "documents/documentchoicedialog.h"
 #include "documents/footerlinespage.h"
+#include "documents/invoicedocument.h"
 #include "documents/reportgenerator.h"
 #include "documents/templatechoicepanel.h"
 #include "documents/textblockspage.h"
@@ -76,6 +77,10 @@ void BuildDocumentPages(ui::PageHost& host, ui::PageHooks& hooks)
             layout->setContentsMargins(0, 0, 0, 0);
             auto* panel = new TemplateChoicePanel(session, dialogs, place);
             layout->addWidget(panel);
+            QPushButton* invoice = panel->CallWord4Invoice;
+            ui::connectGuarded(invoice, &QPushButton::clicked, panel, dialogs, [&host, invoice] {
+                CallWord4InvoiceClick(host.session(), host.desktop(), invoice->objectName());
+            });
             hooks.fillOnStart(QStringLiteral("ComboBox1"), ui::StartList::WordTemplates);
             wireGenerator(host, panel->CallWordGA, ReportDocumentKind::Report);
             wireGenerator(host, panel->BBT_UNI_Word1, ReportDocumentKind::FreeTemplate);

@@ -7,7 +7,8 @@
 // (made there when no other builder made it first), with their start-up fills
 // (`ComboBox1`: the template labels, `ComboBox2`: the company values,
 // `CB_gaFelderTB`: the report's columns), with the report generator's buttons
-// "Gutachten" and "Word" of the template choice wired.
+// "Gutachten" and "Word" of the template choice wired, and its button
+// `CallWord4Invoice` making the fee invoice.
 
 #include "casefile/residualvalue.h"
 

@@ -47,19 +47,22 @@ QString ExpandMarkers(Session& session, const QString& text)
         const qsizetype dot = name.indexOf(u'.');
         const QString table = dot > 0 ? name.left(dot) : QString();
         const QString field = dot > 0 ? name.mid(dot + 1) : name;
-        if (table == u"uni") {
-            return core::GetSystemText(session.system(),
-                                       Filter::eq(QStringLiteral("Feld"), field)
-                                           && Filter::eq(QStringLiteral("Typ"),
-                                                         QStringLiteral("Benutzer-Konfiguration-Firma")),
-                                       QStringLiteral("WertText"));
-        }
+        if (table == u"uni")
+            return CompanyValue(session, field);
         if (table == u"Kunden")
             return core::GetFieldAccType(session, session.table(QStringLiteral("Kunden")), field);
         if (table == u"gafelder1")
             return core::GetFieldAccType(session, session.table(QStringLiteral("gafelder1")), field);
         return core::GetFieldAccType(session, session.table(QStringLiteral("gafelder1")), name);
     });
+}
+
+QString CompanyValue(Session& session, const QString& key)
+{
+    return core::GetSystemText(session.system(),
+                               Filter::eq(QStringLiteral("Feld"), key)
+                                   && Filter::eq(QStringLiteral("Typ"), QStringLiteral("Benutzer-Konfiguration-Firma")),
+                               QStringLiteral("WertText"));
 }
 
 QString ExpandMarkersFromDataset(Session& session, const QString& text, db::Table& table)

@@ -31,6 +31,10 @@ namespace zav::documents {
 // expansion there. Does not move the tables' current rows.
 QString ExpandMarkers(core::Session& session, const QString& text);
 
+// `WertText` of the company setting `key` (Typ 'Benutzer-Konfiguration-Firma'),
+// as "<<uni.key>>" gives it; empty without a row.
+QString CompanyValue(core::Session& session, const QString& key);
+
 // The same for "«Spalte»" (U+00AB, U+00BB) with the columns of `table`'s current row.
 QString ExpandMarkersFromDataset(core::Session& session, const QString& text, db::Table& table);
 

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "platform/base/error.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/table.h"
@@ -79,6 +80,27 @@ std::optional<docx::Document> OpenMergeDocument(Session& session, const QString&
                                   QStringLiteral("Word-Dokument"));
         return std::nullopt;
     }
+}
+
+bool MakeMergedDocument(Session& session, const QString& path, const QString& caption,
+                        const std::function<void(docx::Document&)>& fill)
+{
+    QString failure;
+    try {
+        std::optional<docx::Document> document = OpenMergeDocument(session, path);
+        if (!document)
+            return false;
+        fill(*document);
+        document->save();
+        return true;
+    } catch (const docx::DocxError& error) {
+        failure = error.message();
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    session.dialogs().message(
+        QStringLiteral("Das Dokument ") + path + QStringLiteral(" wurde nicht erstellt: ") + failure, caption);
+    return false;
 }
 
 }  // namespace zav::documents

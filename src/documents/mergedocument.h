@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zav::core {
@@ -36,5 +37,13 @@ docx::MergeRow PrintDbMergeRow(core::Session& session);
 // <Pfad> kann nicht geöffnet werden: <Grund>") and gives nullopt: the
 // generator stops there.
 std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QString& path);
+
+// Opens the document over the print database's row (OpenMergeDocument), lets
+// `fill` complete it and saves it once. False when it could not be opened or
+// a step failed; a failure of `fill` or of the save (DocxError, DbError) is
+// shown as "Das Dokument <Pfad> wurde nicht erstellt: <Grund>" with
+// `caption`, and the file keeps what it held before.
+bool MakeMergedDocument(core::Session& session, const QString& path, const QString& caption,
+                        const std::function<void(docx::Document&)>& fill);
 
 }  // namespace zav::documents

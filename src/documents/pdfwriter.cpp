@@ -142,6 +142,15 @@ void WritePdfPositionText(PdfWriterState& state, const QString& text)
         state.top = *set.lastBaseline;
 }
 
+QString PrintFolderFile(core::Session& session, const QString& name)
+{
+    // The report number is typed by the user; it must not lead out of the print folder.
+    if (!zav::IsPlainFolderName(name))
+        throw std::runtime_error(
+            QStringLiteral("Aus der Gutachtennummer ergibt sich kein gültiger Dateiname: „%1“.").arg(name).toStdString());
+    return QDir(session.GlobalPaths.PrintDir).filePath(name);
+}
+
 QString PdfTestPage(core::Session& session)
 {
     PdfWriterState state;
@@ -159,11 +168,7 @@ QString PdfTestPage(core::Session& session)
     const QString name = report.value(QStringLiteral("GutachtenNr")).toString() + QStringLiteral("-Rng-")
                          + QString::number(report.value(QStringLiteral("Rechnungsnummer")).toInt())
                          + QStringLiteral(".pdf");
-    // The report number is typed by the user; it must not lead out of the print folder.
-    if (!zav::IsPlainFolderName(name))
-        throw std::runtime_error(
-            QStringLiteral("Aus der Gutachtennummer ergibt sich kein gültiger Dateiname: „%1“.").arg(name).toStdString());
-    state.fileName = QDir(session.GlobalPaths.PrintDir).filePath(name);
+    state.fileName = PrintFolderFile(session, name);
 
     // The old file is not deleted up front: the save replaces it only once the
     // new one is completely written.

@@ -80,6 +80,11 @@ void PlacePdfImage(PdfWriterState& state, const QString& path, float x, float y)
 // begins at this one's last baseline.
 void WritePdfPositionText(PdfWriterState& state, const QString& text);
 
+// The path of the document `name` (built from a report's values) in the
+// print folder. Throws std::runtime_error when the name is no plain file
+// name ("Aus der Gutachtennummer ergibt sich kein gültiger Dateiname: …").
+QString PrintFolderFile(core::Session& session, const QString& name);
+
 // The test document of the developer page: a picture (the logo in the base
 // folder's "template" folder) and the sample text twice, saved in the print
 // folder as GutachtenNr + "-Rng-" + Rechnungsnummer + ".pdf" of the current

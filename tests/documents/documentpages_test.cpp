@@ -164,6 +164,13 @@ TEST_F(DocumentPagesTest, TheBuilderPlacesTheTemplateChoiceAndTheFooterPageWithT
     for (const ui::PageHooks::Fill& fill : hooks.fills())
         fills << fill.target;
     EXPECT_EQ(fills, (QStringList{"ComboBox1", "ComboBox2"}));
+
+    // "Rechnung" makes the fee invoice of the current report; here there is none.
+    auto* invoice = host.customers->findChild<QPushButton*>("CallWord4Invoice");
+    ASSERT_NE(invoice, nullptr);
+    dialogs.expectMessage("Es ist kein Gutachten ausgewählt.", "Word-Dokument");
+    invoice->click();
+    dialogs.verify();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "wordfixture.h"
 
 #include "../platform/docx/docxtestsupport.h"
+#include "platform/docx/document.h"
 
 #include <QJsonArray>
 
@@ -144,6 +145,18 @@ QList<QStringList> tableTexts(const QJsonValue& table)
         for (const QJsonValue& cell : row.toArray())
             cells << cell.toString();
         rows << cells;
+    }
+    return rows;
+}
+
+QList<QStringList> tableTexts(const docx::Table& table)
+{
+    QList<QStringList> rows;
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= table.columnCount(r); ++c)
+            row << table.cell(r, c).text().chopped(2);
+        rows << row;
     }
     return rows;
 }

@@ -22,6 +22,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
+namespace zav::docx {
+class Table;
+}
+
 namespace zav::test {
 
 // A .docx with `body` as the content of w:body (a section follows), and a
@@ -44,6 +48,9 @@ QString inContentControl(const QString& block);
 
 // The texts of a table as the reader gives them (rows of cells).
 QList<QStringList> tableTexts(const QJsonValue& table);
+
+// The shown texts of a table in memory (rows of cells), end-of-cell marks dropped.
+QList<QStringList> tableTexts(const docx::Table& table);
 
 // The merge fields of a story as the reader gives them: field name -> shown result.
 QMap<QString, QString> fieldResults(const QJsonValue& story);

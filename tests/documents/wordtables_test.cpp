@@ -18,17 +18,9 @@ namespace {
 
 using Rows = QList<QStringList>;
 
-// The shown texts of a table, end-of-cell marks dropped.
 Rows texts(const docx::Table& table)
 {
-    Rows rows;
-    for (int r = 1; r <= table.rowCount(); ++r) {
-        QStringList row;
-        for (int c = 1; c <= table.columnCount(r); ++c)
-            row << table.cell(r, c).text().chopped(2);
-        rows << row;
-    }
-    return rows;
+    return test::tableTexts(table);
 }
 
 Rows numbered(int count, const QString& prefix = "Zeile ")

@@ -1,0 +1,27 @@
+#include "reminderdocument.h"
+
+#include "core/filehelpers.h"
+#include "core/session.h"
+#include "documents/documentfile.h"
+#include "documents/mergedocument.h"
+#include "platform/db/table.h"
+
+namespace zav::documents {
+
+QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop, const QString& templateFile,
+                                 const QString& suffix)
+{
+    const QString path = PrepareDocFromTemplate(session, templateFile, suffix);
+    if (path.isEmpty())
+        return {};
+    CopyMergeRowToPrintDb(session);
+    session.dialogs().message(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(),
+                              kOpenReportCaption);
+    // The merge fields are the whole document: nothing to fill beyond them.
+    if (!MakeMergedDocument(session, path, suffix, [](docx::Document&) {}))
+        return {};
+    core::OpenFileWithShell(path, desktop, session.dialogs());
+    return path;
+}
+
+}  // namespace zav::documents
