@@ -4,6 +4,7 @@
 
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/keyscan.h"
 #include "platform/db/table.h"
 
 #include <QHash>
@@ -67,10 +68,11 @@ void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
 
 // The rows the reads of one `System` component found, kept for the run: a
 // setting is read by one bound query the first time it is asked for, and
-// never by filtering the component, which a grid shows. Anything the
-// component changes or reloads (a post, a delete, a filter, a reopen) empties
-// the cache; a change another workstation makes is seen at the next start.
-// Counters are not read here: they are read in their write transaction.
+// never by filtering the component, which a grid shows. A write of this
+// program (through the component or SQL) and a reload of the component (a
+// filter, a reopen, a reconnect) empty the cache; a change another
+// workstation makes is seen at the next start. Counters are not read here:
+// they are read in their write transaction.
 class SystemReads : public QObject {
 public:
     explicit SystemReads(Table& uni) : QObject(&uni), m_uni(uni)
@@ -83,6 +85,13 @@ public:
     // name in lower case; empty when none matches.
     const std::optional<QVariantHash>& find(const Filter& filter)
     {
+        // Any write of this connection may have touched `System`; reading the
+        // few settings again after one costs less than telling them apart.
+        const qint64 changes = zav::db::KeyScan::changesOf(m_uni.database());
+        if (changes != m_changes) {
+            m_rows.clear();
+            m_changes = changes;
+        }
         QVariantList values;
         const QString keys = m_uni.keyQuery(filter, values);
         QString cacheKey = keys;
@@ -107,6 +116,7 @@ public:
 private:
     Table& m_uni;
     QHash<QString, std::optional<QVariantHash>> m_rows;
+    qint64 m_changes = -1;  // the connection's changes when m_rows was filled
 };
 
 const std::optional<QVariantHash>& findSetting(Table& uni, const Filter& filter)

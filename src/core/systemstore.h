@@ -4,8 +4,8 @@
 // component `uni`. Each works on the first matching row in the component's
 // order; none creates a row. Keys are bound values, never filter text.
 // Reads (Get…) leave `uni` as it is: each setting is read by one bound query
-// and kept for the run; whatever `uni` posts, deletes or reloads drops what was
-// kept, and another workstation's change is seen at the next start. Counters
+// and kept for the run; a write of this program and a reload of `uni` drop
+// what was kept, and another workstation's change is seen at the next start. Counters
 // (LAST_GA_NR) are not read through these: they are read in the transaction
 // that writes them. Writes (Set…, Upsert…) set a filter on `uni` and (all but
 // GetIntFrSystemEntry, which reads through `uni` as well) switch it off again.
