@@ -16,6 +16,8 @@
 //   report with 40 photos, 1,000 stored; figure: under 100 ms each.
 // - start to window: the window built, the branch chosen, the user logged
 //   in, the pages shown; figure: within 0.3 s of the same start on an empty base.
+//   Beside it the report key list the start reads, from an index and sorted
+//   in memory, against the table's own order, which reads every row.
 //
 // The base is built once, with plain SQL in one transaction per database.
 // ZAV_BENCH_ORIGINAL_KB sets the size of each stored original (default 1,000
@@ -239,12 +241,41 @@ Started start(const zav::test::TempBase& base, zav::ui::Dialogs& dialogs)
     return s;
 }
 
+// The report key list as the start reads it (every key, in key order): from
+// the smallest index and sorted in memory, beside the table's own order, which
+// reads every page of the table.
+void keyLists(const zav::test::TempBase& base, std::vector<double>& indexed, std::vector<double>& everyRow)
+{
+    sqlite3* h = nullptr;
+    check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), h);
+    const auto read = [h](const char* sql, bool sort) {
+        const auto t = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h);
+        std::vector<sqlite3_int64> keys;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        if (sort)
+            std::sort(keys.begin(), keys.end());
+        if (keys.size() != size_t(zav::bench::kRows))
+            throw std::runtime_error("the key list is incomplete");
+        return msSince(t);
+    };
+    for (int i = 0; i < 5; ++i) {
+        indexed.push_back(read("SELECT rowid FROM gafelder1", true));
+        everyRow.push_back(read("SELECT rowid FROM gafelder1 ORDER BY rowid", false));
+    }
+    sqlite3_close(h);
+}
+
 struct Figures {
     std::vector<double> typedWindow, typedLogic;
     std::vector<double> clickWindow, clickLogic;
     std::vector<double> photoFirst, photoBlocked, photoLogic;
     std::vector<double> deleteWindow, deleteLogic, captionWindow, captionLogic;
     std::vector<double> startEmpty, startLarge;
+    std::vector<double> keysIndexed, keysEveryRow;
 };
 
 void line(const char* what, const std::vector<double>& window, const std::vector<double>& logic, double target)
@@ -459,6 +490,7 @@ int main(int argc, char** argv)
         zav::test::AddUser(empty.mainDb(), kUser, 1, 500, kPassword);
         zav::test::TempBase large;
         fillBase(large);
+        keyLists(large, f.keysIndexed, f.keysEveryRow);
         // Start to window, three times each, alternating.
         for (int i = 0; i < 3; ++i) {
             f.startEmpty.push_back(start(empty, dialogs).ms);
@@ -483,5 +515,9 @@ int main(int argc, char** argv)
     std::printf("start to window: empty base %.0f ms, large base %.0f ms, difference %.0f ms (target under 300: "
                 "%s)\n",
                 empty, large, large - empty, large - empty < 300 ? "ok" : "MISSED");
+    const double indexed = median(f.keysIndexed), everyRow = median(f.keysEveryRow);
+    std::printf("report key list at start (100,000 keys): from an index %.1f ms, reading every row %.1f ms "
+                "(%.1fx)\n",
+                indexed, everyRow, indexed > 0 ? everyRow / indexed : 0.0);
     return 0;
 }
