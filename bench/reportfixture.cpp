@@ -23,9 +23,10 @@ const char* const kNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Web
                               "Huber", "Kaiser", "Fuchs", "Peters", "Lang", "Scholz", "Möller", "Weiß", "Jung",
                               "Hahn", "Schubert"};
 
+}  // namespace
 
 // gafelder1 with kRows rows, built once per run with one prepared insert in one transaction.
-void fillReports(const QString& file)
+void FillReports(const QString& file)
 {
     sqlite3* h = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
@@ -96,8 +97,6 @@ void fillReports(const QString& file)
     sqlite3_close(h);
 }
 
-}  // namespace
-
 void check(int rc, sqlite3* h, int want)
 {
     if (rc != want)
@@ -141,7 +140,7 @@ QString CreateReportDatabase(const QString& dir)
 {
     const QString dbDir = zav::core::CreateDatabaseFolder(dir, QStringLiteral("Bench"));
     const QString mainFile = QDir(dbDir).filePath(QStringLiteral("ga.mdb"));
-    fillReports(mainFile);
+    FillReports(mainFile);
     return mainFile;
 }
 

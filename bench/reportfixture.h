@@ -26,6 +26,8 @@ void check(int rc, sqlite3* h, int want = SQLITE_OK);
 // number, report numbers GA000001 on, every other text column its name's
 // first ten letters and the row number.
 QString CreateReportDatabase(const QString& dir);
+// Fills the report table of the main database `mainFile` as above.
+void FillReports(const QString& mainFile);
 
 // Inserts customers 1 to `count` through `insertSql`, whose ?1 takes the
 // number and ?2 the name "Kunde <number>".

@@ -332,12 +332,10 @@ QString ReportFoldersRoot(const Session& session)
 
 int GetLastGANr(Session& session)
 {
-    db::Table& uni = session.system();
-    const int value = core::SetFilterAndCount(uni, systemKey(kCounterFeld)) > 0
-                          ? uni.value(QStringLiteral("WertInteger")).toInt()
-                          : 0;
-    core::ClearFilterAndCount(uni);
-    return value;
+    // A counter is never kept: another workstation moves it on.
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT WertInteger FROM System WHERE Feld = ? ORDER BY ID LIMIT 1"), {kCounterFeld});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 void SetLastGANr(Session& session, int n)
@@ -447,11 +445,9 @@ void CallDAT1(Session& session, shell::Desktop& desktop)
         }
     }
 
-    db::Table& uni = session.system();
-    const bool found = core::SetFilterAndCount(uni, systemKey(kDatPathFeld)) > 0;
-    const QString program = found ? uni.value(QStringLiteral("WertText")).toString() : QString();
-    core::ClearFilterAndCount(uni);
-    if (!found) {
+    QString program, memo;
+    int number = 0;
+    if (!core::GetSystemEntryByFeld(session.system(), kDatPathFeld, program, memo, number)) {
         dialogs.message(QStringLiteral("Der DAT-Pfad ist ungültig. Bitte wenden Sie sich an den Administrator"),
                         QString());
         return;

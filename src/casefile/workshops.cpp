@@ -175,15 +175,12 @@ WorkshopInquiry ComposeWorkshopInquiry(core::Session& session, const Table& w)
     mail.Von = core::GetSystemText(uni, core::SystemKey(QStringLiteral("EmailSendBox1")), QStringLiteral("WertText"));
     mail.An = w.value(QStringLiteral("EmailAdresse")).toString();
     mail.subject = WorkshopInquirySubject(w.value(QStringLiteral("ID")).toInt());
-    // `System` is shared: it is left unfiltered, as every accessor leaves it.
-    if (core::SetFilterAndCount(uni, core::SystemKey(QStringLiteral("MailToSTDVRA"))) <= 0) {
-        core::ClearFilterAndCount(uni);
+    QString text, templateText;
+    int number = 0;
+    if (!core::GetSystemEntryByFeld(uni, QStringLiteral("MailToSTDVRA"), text, templateText, number)) {
         session.dialogs().message(QStringLiteral("Keine Email-Vorlage gefunden..."), QString());
         return mail;
     }
-    uni.first();
-    const QString templateText = uni.value(QStringLiteral("WertMemo")).toString();
-    core::ClearFilterAndCount(uni);
     const QString location = QStringLiteral("Standort : ") + w.value(QStringLiteral("Strasse")).toString() +
                              QLatin1Char(' ') + w.value(QStringLiteral("Hausnummer")).toString() +
                              QStringLiteral(", ") + w.value(QStringLiteral("Postleitzahl")).toString() +

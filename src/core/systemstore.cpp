@@ -3,9 +3,16 @@
 #include "core/texthelpers.h"
 
 #include "core/sqlhelpers.h"
+#include "platform/db/database.h"
+#include "platform/db/keyscan.h"
 #include "platform/db/table.h"
 
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include <array>
+#include <optional>
 
 namespace zav::core {
 
@@ -59,6 +66,76 @@ void writeCurrentRow(Table& uni, const QString& column, const QVariant& value)
 }
 
 
+// The rows the reads of one `System` component found, kept for the run: a
+// setting is read by one bound query the first time it is asked for, and
+// never by filtering the component, which a grid shows. A write of this
+// program (through the component or SQL) and a reload of the component (a
+// filter, a reopen, a reconnect) empty the cache; a change another
+// workstation makes is seen at the next start. Counters are not read here:
+// they are read in their write transaction.
+class SystemReads : public QObject {
+public:
+    explicit SystemReads(Table& uni) : QObject(&uni), m_uni(uni)
+    {
+        connect(&uni, &Table::rowsReset, this, [this] { m_rows.clear(); });
+        connect(&uni, &Table::rowChanged, this, [this] { m_rows.clear(); });
+    }
+
+    // The first row matching `filter` in the component's order, by column
+    // name in lower case; empty when none matches.
+    const std::optional<QVariantHash>& find(const Filter& filter)
+    {
+        // Any write of this connection may have touched `System`; reading the
+        // few settings again after one costs less than telling them apart.
+        const qint64 changes = zav::db::KeyScan::changesOf(m_uni.database());
+        if (changes != m_changes) {
+            m_rows.clear();
+            m_changes = changes;
+        }
+        QVariantList values;
+        const QString keys = m_uni.keyQuery(filter, values);
+        QString cacheKey = keys;
+        for (const QVariant& v : std::as_const(values))
+            cacheKey += QChar(0x1f) + QString::fromLatin1(v.typeName()) + u':' + v.toString();
+        auto it = m_rows.constFind(cacheKey);
+        if (it != m_rows.constEnd())
+            return *it;
+        QSqlQuery q = m_uni.database().exec(QStringLiteral("SELECT * FROM %1 WHERE rowid = (%2 LIMIT 1)")
+                                                .arg(zav::db::quoteIdentifier(m_uni.tableName()), keys),
+                                            values);
+        std::optional<QVariantHash> row;
+        if (q.next()) {
+            const QSqlRecord record = q.record();
+            row.emplace();
+            for (int i = 0; i < record.count(); ++i)
+                row->insert(record.fieldName(i).toLower(), q.value(i));
+        }
+        return *m_rows.insert(cacheKey, std::move(row));
+    }
+
+private:
+    Table& m_uni;
+    QHash<QString, std::optional<QVariantHash>> m_rows;
+    qint64 m_changes = -1;  // the connection's changes when m_rows was filled
+};
+
+const std::optional<QVariantHash>& findSetting(Table& uni, const Filter& filter)
+{
+    auto* reads = uni.findChild<SystemReads*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!reads)
+        reads = new SystemReads(uni);
+    return reads->find(filter);
+}
+
+// A column of a found row; throws DbError for a column `System` lacks.
+QVariant columnOf(const Table& uni, const QVariantHash& row, const QString& column)
+{
+    const auto it = row.constFind(column.toLower());
+    if (it == row.constEnd())
+        uni.field(column);  // throws with the table's message
+    return it == row.constEnd() ? QVariant() : *it;
+}
+
 }  // namespace
 
 QString SystemFieldText(const Table& uni, const QString& column)
@@ -86,32 +163,25 @@ Filter SystemKey(const QString& feld, const QString& typ)
 
 bool GetSystemEntryByFeld(Table& uni, const QString& feld, QString& wertText, QString& wertMemo, int& wertInteger)
 {
-    const bool found = SetFilterAndCount(uni, SystemKey(feld)) > 0;
-    if (found) {
-        wertText = textOf(uni.value(QStringLiteral("WertText")));
-        wertInteger = uni.value(QStringLiteral("WertInteger")).toInt();
-        wertMemo = textOf(uni.value(QStringLiteral("WertMemo")));
+    const auto& row = findSetting(uni, SystemKey(feld));
+    if (row) {
+        wertText = textOf(columnOf(uni, *row, QStringLiteral("WertText")));
+        wertInteger = columnOf(uni, *row, QStringLiteral("WertInteger")).toInt();
+        wertMemo = textOf(columnOf(uni, *row, QStringLiteral("WertMemo")));
     }
-    ClearFilterAndCount(uni);
-    return found;
+    return row.has_value();
 }
 
 QString GetSystemText(Table& uni, const Filter& filter, const QString& column)
 {
-    QString text;
-    if (SetFilterAndCount(uni, filter) > 0)
-        text = textOf(uni.value(column));
-    ClearFilterAndCount(uni);
-    return text;
+    const auto& row = findSetting(uni, filter);
+    return row ? textOf(columnOf(uni, *row, column)) : QString();
 }
 
 int GetSystemIntByFilter(Table& uni, const Filter& filter)
 {
-    int value = 0;
-    if (SetFilterAndCount(uni, filter) > 0)
-        value = uni.value(QStringLiteral("WertInteger")).toInt();
-    ClearFilterAndCount(uni);
-    return value;
+    const auto& row = findSetting(uni, filter);
+    return row ? columnOf(uni, *row, QStringLiteral("WertInteger")).toInt() : 0;
 }
 
 bool SetSystemIntByFeld(Table& uni, const QString& feld, int value)
@@ -144,16 +214,14 @@ QString GetSystemEntry(Table& uni, const QString& feld, const QString& typ, bool
 {
     if (column < 0 || column > 2)
         return {};
-    if (SetFilterAndCount(uni, SystemKey(feld, typ.isNull() ? QStringLiteral("") : typ)) == 0) {
-        ClearFilterAndCount(uni);
+    const auto& row = findSetting(uni, SystemKey(feld, typ.isNull() ? QStringLiteral("") : typ));
+    if (!row)
         return {};
-    }
-    QString text = textOf(uni.value(columnName(column)));
+    QString text = textOf(columnOf(uni, *row, columnName(column)));
     if (descramble)
         text = Scramble(text);
     if (out)
         *out = text;
-    ClearFilterAndCount(uni);
     return text;
 }
 
@@ -174,11 +242,8 @@ QString GetScrambledSystemText(Table& uni, const Filter& filter)
 {
     if (filter.isEmpty())
         return {};
-    QString text;
-    if (SetFilterAndCount(uni, filter) > 0)
-        text = Scramble(textOf(uni.value(QStringLiteral("WertText"))));
-    ClearFilterAndCount(uni);
-    return text;
+    const auto& row = findSetting(uni, filter);
+    return row ? Scramble(textOf(columnOf(uni, *row, QStringLiteral("WertText")))) : QString();
 }
 
 int GetIntFrSystemEntry(Table& uni, const QString& feld)

@@ -1,9 +1,14 @@
 #pragma once
 
 // Accessors of the configuration table `System` through its shared table
-// component `uni`. Each sets a filter on `uni`, works on the first matching row
-// in table order and (all but GetIntFrSystemEntry) switches filtering off
-// again; none creates a row. Keys are bound values, never filter text.
+// component `uni`. Each works on the first matching row in the component's
+// order; none creates a row. Keys are bound values, never filter text.
+// Reads (Get…) leave `uni` as it is: each setting is read by one bound query
+// and kept for the run; a write of this program and a reload of `uni` drop
+// what was kept, and another workstation's change is seen at the next start. Counters
+// (LAST_GA_NR) are not read through these: they are read in the transaction
+// that writes them. Writes (Set…, Upsert…) set a filter on `uni` and (all but
+// GetIntFrSystemEntry, which reads through `uni` as well) switch it off again.
 // Errors of the database (a failed post) throw DbError; the edit is then
 // cancelled, so the component is not left holding a row it cannot post, and
 // `uni` stays filtered as the failed accessor left it.

@@ -192,7 +192,7 @@ struct PicNameCase {
 
 class PicDbNameTest : public SessionTest, public ::testing::WithParamInterface<PicNameCase> {};
 
-TEST_P(PicDbNameTest, TheNameComesFromTheFirstDbpicRowAndLeavesSystemUnfiltered)
+TEST_P(PicDbNameTest, TheNameComesFromTheFirstDbpicRowAndLeavesSystemAsItWas)
 {
     session.ConnectDatabase();
     if (*GetParam().setup)
@@ -202,10 +202,10 @@ TEST_P(PicDbNameTest, TheNameComesFromTheFirstDbpicRowAndLeavesSystemUnfiltered)
     zav::core::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("LAST_GA_NR")));
 
     EXPECT_EQ(session.GetCurrentPicDBName(), QString::fromUtf8(GetParam().expected));
-    EXPECT_FALSE(uni.isFiltered());
-    QSqlQuery all = zav::core::SqlCommand(session, QStringLiteral("SELECT count(*) FROM System"));
-    ASSERT_TRUE(all.next());
-    EXPECT_EQ(uni.recordCount(), all.value(0).toInt());
+    // A read does not touch the component a grid shows.
+    EXPECT_TRUE(uni.isFiltered());
+    EXPECT_EQ(uni.recordCount(), 1);
+    EXPECT_EQ(uni.value(QStringLiteral("Feld")).toString(), QStringLiteral("LAST_GA_NR"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

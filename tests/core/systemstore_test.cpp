@@ -7,6 +7,7 @@
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -129,8 +130,8 @@ QString yesNo(bool b)
 }
 
 // Every case starts with `uni` filtered to Typ 'G2' (two rows), to show what
-// each accessor leaves of the filter.
-TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowAndSwitchTheFilterOffButOne)
+// each accessor leaves of the filter: reads do not touch it.
+TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowReadsLeaveTheFilterWritesSwitchItOff)
 {
     struct Case {
         const char* name;
@@ -148,25 +149,26 @@ TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowAndSwitchTheFilterO
         };
     };
     const int all = 6;
+    const int g2 = 2;  // a read leaves the filter of the grid as it was
     const Case cases[] = {
-        {"ByFeld found", byFeld(QStringLiteral("Eins")), QStringLiteral("true|eins|memo eins|12"), false, all},
-        {"ByFeld missing", byFeld(QStringLiteral("Fehlt")), QStringLiteral("false|alt|alt|-7"), false, all},
-        {"ByFeld duplicate", byFeld(QStringLiteral("Dup")), QStringLiteral("true|erste|memo erste|1"), false, all},
+        {"ByFeld found", byFeld(QStringLiteral("Eins")), QStringLiteral("true|eins|memo eins|12"), true, g2},
+        {"ByFeld missing", byFeld(QStringLiteral("Fehlt")), QStringLiteral("false|alt|alt|-7"), true, g2},
+        {"ByFeld duplicate", byFeld(QStringLiteral("Dup")), QStringLiteral("true|erste|memo erste|1"), true, g2},
         {"Text as digits",
          [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Eins")), QStringLiteral("WertInteger")); },
-         QStringLiteral("12"), false, all},
+         QStringLiteral("12"), true, g2},
         {"Text missing",
          [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Fehlt")), QStringLiteral("WertText")); },
-         QString(), false, all},
+         QString(), true, g2},
         {"Text duplicate",
          [](Table& t) { return GetSystemText(t, SystemKey(QStringLiteral("Dup")), QStringLiteral("WertMemo")); },
-         QStringLiteral("memo erste"), false, all},
+         QStringLiteral("memo erste"), true, g2},
         {"Int found",
          [](Table& t) { return QString::number(GetSystemIntByFilter(t, SystemKey(QStringLiteral("Eins")))); },
-         QStringLiteral("12"), false, all},
+         QStringLiteral("12"), true, g2},
         {"Int missing",
          [](Table& t) { return QString::number(GetSystemIntByFilter(t, SystemKey(QStringLiteral("Fehlt")))); },
-         QStringLiteral("0"), false, all},
+         QStringLiteral("0"), true, g2},
         {"SetInt missing", [](Table& t) { return yesNo(SetSystemIntByFeld(t, QStringLiteral("Fehlt"), 3)); },
          QStringLiteral("false"), false, all},
         {"Entry other Typ",
@@ -178,30 +180,30 @@ TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowAndSwitchTheFilterO
          [](Table& t) {
              return SetSystemEntry(t, QStringLiteral("Eins"), QStringLiteral("G1"), QStringLiteral("x"), false, 3);
          },
-         QString(), true, 2},
+         QString(), true, g2},
         {"GetEntry column 3 untouched",
          [](Table& t) { return GetSystemEntry(t, QStringLiteral("Eins"), QStringLiteral("G1"), false, 3); },
-         QString(), true, 2},
+         QString(), true, g2},
         {"GetEntry memo with output",
          [](Table& t) {
              QString out = QStringLiteral("alt");
              const QString r = GetSystemEntry(t, QStringLiteral("Dup"), QStringLiteral("G1"), false, 1, &out);
              return r + u'|' + out;
          },
-         QStringLiteral("memo erste|memo erste"), false, all},
+         QStringLiteral("memo erste|memo erste"), true, g2},
         {"GetEntry missing keeps output",
          [](Table& t) {
              QString out = QStringLiteral("alt");
              const QString r = GetSystemEntry(t, QStringLiteral("Dup"), QStringLiteral("G2"), false, 0, &out);
              return r + u'|' + out;
          },
-         QStringLiteral("|alt"), false, all},
+         QStringLiteral("|alt"), true, g2},
         {"Scrambled empty filter untouched",
          [](Table& t) {
              return yesNo(SetScrambledSystemText(t, Filter(), QStringLiteral("x"))) + u'|'
                     + GetScrambledSystemText(t, Filter());
          },
-         QStringLiteral("false|"), true, 2},
+         QStringLiteral("false|"), true, g2},
         {"Scrambled missing",
          [](Table& t) { return yesNo(SetScrambledSystemText(t, SystemKey(QStringLiteral("Fehlt")), QStringLiteral("x"))); },
          QStringLiteral("false"), false, all},
@@ -209,7 +211,7 @@ TEST_F(SystemStoreTest, AccessorsTakeTheFirstMatchCreateNoRowAndSwitchTheFilterO
          [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Eins"))); }, QStringLiteral("12"),
          true, 1},
         {"IntFr duplicate", [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Dup"))); },
-         QStringLiteral("1"), true, 2},
+         QStringLiteral("1"), true, g2},
         {"IntFr missing filters to nothing",
          [](Table& t) { return QString::number(GetIntFrSystemEntry(t, QStringLiteral("Fehlt"))); }, QStringLiteral("1"),
          true, 0},
@@ -269,6 +271,38 @@ TEST_F(SystemStoreTest, AFailedPostEndsTheEditAndLaterAccessorsStillWork)
     EXPECT_EQ(GetSystemText(uni(), SystemKey(QStringLiteral("Anders")), QStringLiteral("WertText")),
               QStringLiteral("anders"));
     EXPECT_EQ(stored(QStringLiteral("Eins"), QStringLiteral("WertInteger")), QStringList{QStringLiteral("12")});
+}
+
+// A setting is read once for the run without touching the component a grid
+// shows; a write through the component is seen at once, another
+// workstation's change at the next start.
+TEST_F(SystemStoreTest, SettingsAreReadOnceAndAWriteIsSeenAtOnce)
+{
+    const auto text = [this] {
+        return GetSystemText(uni(), SystemKey(QStringLiteral("Eins")), QStringLiteral("WertText"));
+    };
+    QSignalSpy resets(&uni(), &Table::rowsReset);
+    QSignalSpy moves(&uni(), &Table::currentRowChanged);
+    EXPECT_EQ(text(), QStringLiteral("eins"));
+
+    Database other(base.mainDb());  // another workstation
+    other.exec(QStringLiteral("UPDATE System SET WertText = 'anderswo' WHERE Feld = 'Eins'"));
+    EXPECT_EQ(text(), QStringLiteral("eins")) << "kept for the run";
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 0);
+
+    EXPECT_EQ(SetSystemEntry(uni(), QStringLiteral("Eins"), QStringLiteral("G1"), QStringLiteral("hier"), false,
+                             WertTextColumn),
+              QStringLiteral("hier"));
+    EXPECT_EQ(text(), QStringLiteral("hier"));
+    UpsertSystemRow(uni(), SystemKey(QStringLiteral("Neu")), {{QStringLiteral("Feld"), QStringLiteral("Neu")},
+                                                              {QStringLiteral("WertInteger"), 7}});
+    EXPECT_EQ(GetSystemIntByFilter(uni(), SystemKey(QStringLiteral("Neu"))), 7) << "a key missing before";
+
+    other.exec(QStringLiteral("UPDATE System SET WertText = 'neu gestartet' WHERE Feld = 'Eins'"));
+    session.ConnectDatabase();  // the next start
+    EXPECT_EQ(text(), QStringLiteral("neu gestartet"));
+    EXPECT_THROW(GetSystemText(uni(), SystemKey(QStringLiteral("Eins")), QStringLiteral("Fehlt")), DbError);
 }
 
 TEST_F(SystemStoreTest, TypListKeepsEachNonEmptyTypOnceInOrderOfFirstOccurrence)

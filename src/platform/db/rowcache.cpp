@@ -42,7 +42,7 @@ void RowCache::attach()
         m_db.attach(m_schema);
 }
 
-void RowCache::loadKeys(const QString& sql, const QVariantList& values)
+void RowCache::loadKeys(const QString& sql, const QVariantList& values, bool sortKeys)
 {
     attach();
     sqlite3* h = handleOf(m_db);
@@ -77,6 +77,8 @@ void RowCache::loadKeys(const QString& sql, const QVariantList& values)
         throw;
     }
     st.reset();
+    if (sortKeys)
+        std::sort(keys.begin(), keys.end());
     m_keys = std::move(keys);
     m_blocks.clear();
     if (!m_keys.isEmpty() && !m_columns->fields.empty())

@@ -41,8 +41,10 @@ public:
 
     // Reads the row keys with `sql` (a SELECT of rowid, `values` bound to its
     // placeholders), and the first block of rows, in one read transaction
-    // unless one is open. On failure the keys stay as they were.
-    void loadKeys(const QString& sql, const QVariantList& values);
+    // unless one is open. With `sortKeys` the statement reads them in any
+    // order (an index scan, say) and they are put in ascending order here.
+    // On failure the keys stay as they were.
+    void loadKeys(const QString& sql, const QVariantList& values, bool sortKeys = false);
 
     // Takes row keys read elsewhere (a read on another connection), and reads
     // the first block of rows.

@@ -720,7 +720,13 @@ void Table::loadKeys()
     const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
     const QString sql = keySql(filter, values);
     const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    if (!filter || !narrowKeys(*filter, order)) {
+    if (!filter && order.isEmpty()) {
+        // Every row in key order: without ORDER BY SQLite reads the keys from
+        // the smallest index instead of every page of the table (100,000
+        // reports: a few MB instead of 430 MB); sorting them here is cheap.
+        d->keysKnown = false;
+        d->rows.loadKeys(QStringLiteral("SELECT rowid FROM ") + d->fromSql, values, true);
+    } else if (!filter || !narrowKeys(*filter, order)) {
         d->keysKnown = false;
         d->rows.loadKeys(sql, values);
     }

@@ -50,6 +50,7 @@ void TableModel::setColumns(const QList<Column>& columns)
     m_columns = columns;
     resolveColumns();
     endResetModel();
+    fitColumns();  // other columns: the old widths mean nothing for them
     followCurrentRow();
 }
 
@@ -88,6 +89,7 @@ int TableModel::fieldIndexOf(int column) const
 void TableModel::reset()
 {
     beginResetModel();
+    const qsizetype columnsBefore = m_shown.size();
     resolveColumns();
     const int count = m_table && m_table->isOpen() ? m_table->recordCount() : 0;
     m_fetched = std::min(count, kFetchBatch);
@@ -95,7 +97,10 @@ void TableModel::reset()
     applyHiddenRows(0, m_fetched);
     if (m_table && m_table->isOpen())
         fetchUpTo(m_table->recNo());
-    fitColumns();
+    if (m_shown.size() != columnsBefore)
+        fitColumns();  // the table opened or closed: the header has new sections
+    else
+        fitNewViews();
     followCurrentRow();
 }
 
@@ -131,20 +136,41 @@ void TableModel::applyHiddenRows(int from, int to)
     }
 }
 
+namespace {
+void fitView(QTableView* view, int columns)
+{
+    QHeaderView* header = view->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setResizeContentsPrecision(kWidthSampleRows);
+    for (int column = 0; column < columns; ++column) {
+        view->resizeColumnToContents(column);
+        if (header->sectionSize(column) > TableModel::kMaxColumnWidth)
+            header->resizeSection(column, TableModel::kMaxColumnWidth);
+    }
+}
+}  // namespace
+
 void TableModel::fitColumns()
 {
-    for (const BoundView& bound : std::as_const(m_views)) {
+    for (BoundView& bound : m_views) {
         auto* view = qobject_cast<QTableView*>(bound.view.data());
         if (!view || view->model() != this)
             continue;
-        QHeaderView* header = view->horizontalHeader();
-        header->setStretchLastSection(true);
-        header->setResizeContentsPrecision(kWidthSampleRows);
-        for (int column = 0; column < columnCount(); ++column) {
-            view->resizeColumnToContents(column);
-            if (header->sectionSize(column) > kMaxColumnWidth)
-                header->resizeSection(column, kMaxColumnWidth);
-        }
+        fitView(view, columnCount());
+        bound.fittedToRows = m_fetched > 0;
+    }
+}
+
+void TableModel::fitNewViews()
+{
+    if (m_fetched == 0)
+        return;
+    for (BoundView& bound : m_views) {
+        auto* view = qobject_cast<QTableView*>(bound.view.data());
+        if (!view || view->model() != this || bound.fittedToRows)
+            continue;
+        fitView(view, columnCount());
+        bound.fittedToRows = true;
     }
 }
 
@@ -254,7 +280,7 @@ void TableModel::bindSelection(QAbstractItemView* view)
 {
     if (view->model() != this)
         view->setModel(this);
-    m_views << BoundView{view, 0};
+    m_views << BoundView{view, 0, false};
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, view](const QModelIndex& current) {
                 if (!current.isValid())
@@ -269,7 +295,10 @@ void TableModel::bindSelection(QAbstractItemView* view)
                 followCurrentRow();  // back to the table's row when the move failed
             });
     applyHiddenRows(0, m_fetched);
-    fitColumns();
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        fitView(table, columnCount());
+        m_views.last().fittedToRows = m_fetched > 0;
+    }
     followCurrentRow();
 }
 

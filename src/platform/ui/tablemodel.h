@@ -41,8 +41,14 @@ public:
     // Makes `view` show this model and keeps its current row and the table's
     // current row in step, in both directions. A table view gets columns as
     // wide as their title or their widest shown value, up to kMaxColumnWidth,
-    // each time the rows change; its last column stretches.
+    // once when bound and once more when its first rows arrive; a later filter,
+    // sort or reopen leaves the widths as they are (measuring every column
+    // again on each typed letter is what made typing slow). Its last column
+    // stretches.
     void bindSelection(QAbstractItemView* view);
+    // Fits the columns of every bound table view to what they show now (the
+    // user's request; the header's double click fits one column).
+    void fitColumns();
 
     // Rows whose `field` holds the text `value` are hidden in the bound table
     // views and cannot be edited through the grid (a row no one may see, such
@@ -69,7 +75,8 @@ private:
     int fieldIndexOf(int column) const;
     // Hides or shows the rows [from, to) in the bound table views.
     void applyHiddenRows(int from, int to);
-    void fitColumns();
+    // Fits the views not yet fitted to rows, when there are rows to fit to.
+    void fitNewViews();
 
     QPointer<db::Table> m_table;
     Dialogs& m_dialogs;
@@ -83,6 +90,7 @@ private:
     struct BoundView {
         QPointer<QAbstractItemView> view;
         int column = 0;  // the view's current column, kept across resets
+        bool fittedToRows = false;  // its widths were measured on shown rows
     };
     QList<BoundView> m_views;
     bool m_syncing = false;

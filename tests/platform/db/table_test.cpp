@@ -834,4 +834,28 @@ TEST_F(TableTest, ManyRowsAreReadOnDemandAndInTheirOrder)
     EXPECT_EQ(t.valueAt(1500, t.fieldIndex("RecNo")).toLongLong(), 1500);
 }
 
+// Every row in key order (the report list at start-up) is listed from the
+// smallest index, not from every page of the table, and still in key order.
+TEST_F(TableTest, AllRowsInKeyOrderAreListedFromAnIndex)
+{
+    // Every indexed column runs against the key order.
+    for (int i = 1; i <= 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Rechnungsnummer) VALUES (?, ?, ?)"),
+                {QStringLiteral("GA00000%1").arg(10 - i), 10 - i, 10 - i});
+    QSqlQuery plan = db.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid FROM gafelder1"));
+    QString detail;
+    while (plan.next())
+        detail += plan.value(3).toString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("COVERING INDEX"))) << detail.toStdString();
+
+    Table t(db, QStringLiteral("gafelder1"));
+    t.open();
+    EXPECT_EQ(walk(t, QStringLiteral("GutachtenNr")),
+              (QStringList{"GA000009", "GA000008", "GA000007", "GA000006", "GA000005"}));
+    t.setSort(QStringLiteral("GutachtenNr"));
+    EXPECT_EQ(walk(t, QStringLiteral("GutachtenNr")).first(), QStringLiteral("GA000005"));
+    t.reopen();  // the sort is lost: key order again
+    EXPECT_EQ(walk(t, QStringLiteral("GutachtenNr")).first(), QStringLiteral("GA000009"));
+}
+
 }  // namespace

@@ -418,3 +418,41 @@ TEST_F(TableModelTest, ATextFormRefusesABadTextAndKeepsItForCorrection)
 }
 
 }  // namespace
+
+// Widths are measured when rows first arrive; a filter change (each typed
+// letter of a quick search) keeps them, and a request measures again.
+TEST_F(TableModelTest, ColumnsAreFittedWhenRowsFirstArriveNotOnEveryFilterChange)
+{
+    Table t(db, "Kunden");
+    t.setFilter(Filter::eq("Ort_AST", "Nirgendwo"));
+    t.setFiltered(true);
+    t.open();
+    TableModel model(t, dialogs);
+    model.setColumns(kCustomerColumns);
+    QTableView view;
+    model.bindSelection(&view);
+    view.resize(800, 300);
+    const int titleWidth = view.columnWidth(0);
+
+    addCustomers({{"Adler", "Aachen"},
+                  {"Bergmann-Schnarrenberger-Leutheusser-Oberhausen", "Bonn"},
+                  {"Bauer", "Berlin"}});
+    t.setFilter(Filter::notNull("Ort_AST"));  // the rows arrive
+    ASSERT_EQ(model.rowCount(), 3);
+    const int fitted = view.columnWidth(0);
+    EXPECT_GT(fitted, titleWidth) << "fitted to the long name";
+    EXPECT_LE(fitted, TableModel::kMaxColumnWidth);
+
+    for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("Ad"), QStringLiteral("B"), QString()}) {
+        t.setFilter(prefix.isEmpty() ? Filter()
+                                     : Filter::like("Nachname_Anspruchsteller_AST", prefix, Filter::Match::StartsWith));
+        EXPECT_EQ(view.columnWidth(0), fitted) << "after the filter " << prefix.toStdString();
+    }
+    t.setSort("Ort_AST DESC");
+    t.reopen();
+    EXPECT_EQ(view.columnWidth(0), fitted) << "after a sort and a reopen";
+
+    t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "A", Filter::Match::StartsWith));
+    model.fitColumns();  // asked for: measured on the rows shown now
+    EXPECT_LT(view.columnWidth(0), fitted);
+}
