@@ -128,11 +128,9 @@ void buildFixture()
                 "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST, Versicherung, "
                 "Schadennummer, Ereignis_vom_Unfalltag) VALUES ('GA000123', '2026-03-09', 'Herr', 'Jürgen', "
                 "'O''Brien', 'L-AB 123', 'Allianz', 'S-4711', '01.03.2026')");
-        QSqlQuery profile = db.exec("SELECT ID FROM GA_Text_Profile WHERE Standard_Profile = 1 ORDER BY rowid LIMIT 1");
-        if (!profile.next())
-            throw std::runtime_error("no standard text profile");
-        const int id = profile.value(0).toInt();
-        db.exec("DELETE FROM Texte_GA WHERE id_Profile = ?", {id});
+        // A new base has no text profile; the report carries the blocks of this one.
+        db.exec("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)");
+        const int id = 1;
         for (int i = 1; i <= kTextBlocks; ++i)
             db.exec("INSERT INTO Texte_GA (name, text, Beschreibung, Aktiv, id_Profile) VALUES (?, ?, ?, 1, ?)",
                     {QStringLiteral("Textbaustein%1").arg(i),

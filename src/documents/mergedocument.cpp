@@ -59,6 +59,8 @@ docx::MergeRow PrintDbMergeRow(Session& session)
 {
     db::Table print(session.database(), kPrintTable);
     print.open();
+    // Several hundred columns: one read of the row, not one per column.
+    print.readWholeRows();
     docx::MergeRow row;
     const bool hasRow = !print.isEmpty();
     if (hasRow)

@@ -112,6 +112,18 @@ QVariant RowCache::value(int row, int field)
     return it->values[(row % kBlockSize) * width + it->columns->position[field]];
 }
 
+void RowCache::readAllColumns()
+{
+    ColumnSet all;
+    for (int field = 0; field < int(m_kinds.size()); ++field) {
+        all.position.push_back(field);
+        all.fields.push_back(field);
+    }
+    m_columns = std::make_shared<const ColumnSet>(std::move(all));
+    m_blockStmt = Statement();
+    m_blocks.clear();
+}
+
 void RowCache::forgetRow(int row)
 {
     m_blocks.remove(row / kBlockSize);

@@ -56,6 +56,10 @@ public:
     // A row deleted behind the table's back reads as nulls.
     QVariant value(int row, int field);
 
+    // Every column is read with the next block, for a caller that reads whole
+    // rows of a wide table: one read instead of one per column asked.
+    void readAllColumns();
+
     // The row's values changed: its block is read again when next asked for.
     void forgetRow(int row);
     // A row added at the end of the row set.

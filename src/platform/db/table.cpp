@@ -181,6 +181,11 @@ void Table::open()
         throw *filterError;
 }
 
+void Table::readWholeRows()
+{
+    d->rows.readAllColumns();
+}
+
 void Table::close()
 {
     if (!d->open)

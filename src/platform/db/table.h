@@ -56,6 +56,10 @@ public:
     // Close and open: the rows SQL changed behind the table become visible.
     void reopen();
 
+    // The open table reads whole rows from now on, not a column at a time: for
+    // a caller that reads every field of a wide table (the merge row).
+    void readWholeRows();
+
     const QVector<FieldInfo>& fields() const;
     int fieldIndex(const QString& name) const;  // ignoring case; -1 when unknown
     const FieldInfo& field(const QString& name) const;  // throws for an unknown name
