@@ -1,0 +1,52 @@
+#pragma once
+
+// The outgoing-invoice list ("Ausgangsrechnungen", `DBGrid16` on `gafelder1`)
+// and its booking list (`DBGrid24` on `Buchungen_Lexware`): the filters the
+// page's controls set, the sum of the open claims and the booking search.
+// Every value is bound; a typed "%" or "_" matches itself.
+
+#include "core/money.h"
+
+#include <QDate>
+#include <QString>
+
+namespace zav::core {
+class Session;
+}
+
+namespace zav::billing {
+
+// Showing the page: the report filter off, then the invoices numbered in the
+// years `fromYear`..`toYear`. An invoice number is yymmddUCC, so the years'
+// numbers lie from yy(from)·10^7 up to, not including, (yy(to)+1)·10^7.
+// Returns the number of listed reports.
+int ShowInvoicesOfYears(core::Session& session, int fromYear, int toYear);
+
+// The year up-downs: reports ordered from 1 January of `fromYear` to
+// 31 December of `toYear` (`Auftrag_vom`), only unpaid ones when `openOnly`,
+// no doubtful claims when `noDoubtful`; sorted by `Auftrag_vom`.
+int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool openOnly, bool noDoubtful);
+
+struct InvoiceDateChoice {
+    QDate from;
+    QDate to;
+    bool open = false;      // `CheckBoxOffen`: unpaid invoices, else paid ones
+    bool doubtful = false;  // `CheckBoxZweifelhaft`: doubtful claims, else the others
+};
+
+// The date pickers and check boxes: invoices dated `from`..`to` (whole days,
+// `Druckdatum`) in the chosen payment state and doubtfulness, sorted by
+// `Druckdatum`, the first standing current. Returns the sum of their
+// `Forderung`, added in cents.
+core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice& choice);
+
+// `DBGrid16CellClick`, its bookings: the one named in the current report's
+// `Feld2` when it exists, else those assigned to the report, else those whose
+// text holds its invoice number (none for invoice number 0), else all.
+void ShowBookingsOfInvoice(core::Session& session);
+
+// `Edit7Change`: the bookings whose `Buchungstext` holds `text`; an empty
+// text changes nothing.
+void SearchBookingTexts(core::Session& session, const QString& text);
+
+}  // namespace zav::billing

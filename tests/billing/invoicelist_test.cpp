@@ -1,0 +1,169 @@
+// The outgoing-invoice list's filters over twelve reports of three years.
+#include "billing/invoicelist.h"
+
+#include "core/bookingcodes.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "support/sessionfixture.h"
+
+#include <QSqlQuery>
+
+namespace zav::billing {
+namespace {
+
+class InvoiceList : public test::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        session.ConnectDatabase();
+        exec(QStringLiteral("DELETE FROM gafelder1"));
+        exec(QStringLiteral("DELETE FROM Buchungen_Lexware"));
+        // GutachtenNr, Rechnungsnummer, Auftrag_vom, Druckdatum, Forderung, Zahlunsstatus, Forderung_zweifelhaft
+        exec(QStringLiteral(
+            "INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Auftrag_vom, Druckdatum, Forderung, Zahlunsstatus, "
+            "Forderung_zweifelhaft) VALUES "
+            "('GA01', 240115101, '2024-01-10', '2024-01-15', 100.1, 0, 0),"
+            "('GA02', 240620101, '2024-06-18', '2024-06-20', 0, 1, 0),"
+            "('GA03', 241231101, '2024-12-30', '2024-12-31', 50, 0, 1),"
+            "('GA04', 250101101, '2025-01-01', '2025-01-01', 0, 1, 1),"
+            "('GA05', 250301101, '2025-02-27', '2025-03-01', 200.2, 0, 0),"
+            "('GA06', 251231199, '2025-12-31', '2025-12-31', 0.3, 0, 0),"
+            "('GA07', 260301101, '2026-02-20', '2026-03-01', 119, 0, 0),"
+            "('GA08', 260315101, '2026-03-10', '2026-03-15', 0, 1, 0),"
+            "('GA09', 260331101, '2026-03-30', '2026-03-31T15:30:00', 0.1, 0, 0),"
+            "('GA10', 260320101, '2026-03-18', '2026-03-20', 300, 0, 1),"
+            "('GA11', 260401101, '2026-03-31', '2026-04-01', 80, 0, 0),"
+            "('GA12', 0, '2026-01-05', NULL, 10, NULL, NULL)"));
+        reports().reopen();
+    }
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {})
+    {
+        return session.database().exec(sql, values);
+    }
+    db::Table& reports() { return session.table(QStringLiteral("gafelder1")); }
+    // The listed report numbers in list order.
+    QString listed(db::Table& table, const QString& column)
+    {
+        QStringList numbers;
+        const int field = table.fieldIndex(column);
+        for (int row = 0; row < table.recordCount(); ++row)
+            numbers << table.valueAt(row, field).toString();
+        return numbers.join(u',');
+    }
+};
+
+TEST_F(InvoiceList, InvoiceNumberYears)
+{
+    struct Case {
+        int from, to;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {2024, 2024, "GA01,GA02,GA03"},
+        {2025, 2026, "GA04,GA05,GA06,GA07,GA08,GA09,GA10,GA11"},
+        {2026, 2026, "GA07,GA08,GA09,GA10,GA11"},
+        {2009, 2030, "GA01,GA02,GA03,GA04,GA05,GA06,GA07,GA08,GA09,GA10,GA11"},  // never invoice number 0
+        {2027, 2099, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        reports().setFilter(db::Filter::eq(QStringLiteral("GutachtenNr"), QStringLiteral("GA01")));
+        reports().setFiltered(true);
+        const int count = ShowInvoicesOfYears(session, c.from, c.to);
+        reports().setSort(QStringLiteral("GutachtenNr"));
+        EXPECT_EQ(listed(reports(), QStringLiteral("GutachtenNr")), QString::fromLatin1(c.rows));
+        EXPECT_EQ(count, reports().recordCount());
+    }
+}
+
+TEST_F(InvoiceList, OrderYearsWithOpenAndDoubtful)
+{
+    struct Case {
+        int from, to;
+        bool open, noDoubtful;
+        const char* rows;  // sorted by Auftrag_vom
+    };
+    const Case cases[] = {
+        {2024, 2024, false, false, "GA01,GA02,GA03"},
+        {2024, 2024, true, false, "GA01,GA03"},
+        {2024, 2024, true, true, "GA01"},
+        {2024, 2025, false, true, "GA01,GA02,GA05,GA06"},  // 31 December still in
+        // a report never marked counts as open and not doubtful
+        {2025, 2026, true, true, "GA05,GA06,GA12,GA07,GA09,GA11"},
+        {2027, 2030, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-%2 %3 %4").arg(c.from).arg(c.to).arg(c.open).arg(c.noDoubtful).toStdString());
+        ShowOrdersOfYears(session, c.from, c.to, c.open, c.noDoubtful);
+        EXPECT_EQ(listed(reports(), QStringLiteral("GutachtenNr")), QString::fromLatin1(c.rows));
+    }
+}
+
+TEST_F(InvoiceList, InvoiceDatesAndTheOpenSum)
+{
+    struct Case {
+        QDate from, to;
+        bool open, doubtful;
+        const char* rows;  // sorted by Druckdatum
+        const char* sum;
+    };
+    const QDate march1(2026, 3, 1), march31(2026, 3, 31);
+    const Case cases[] = {
+        // the last day counts though stored with a time
+        {march1, march31, true, false, "GA07,GA09", "119,10"},
+        {march1, march31, false, false, "GA08", "0,00"},
+        {march1, march31, true, true, "GA10", "300,00"},
+        // the form's state: only doubtful claims that are paid
+        {QDate(2024, 1, 1), QDate(2026, 12, 31), false, true, "GA04", "0,00"},
+        // added in cents, not in single precision
+        {QDate(2024, 1, 1), QDate(2025, 12, 31), true, false, "GA01,GA05,GA06", "300,60"},
+        {QDate(2027, 1, 1), QDate(2027, 12, 31), true, false, "", "0,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const core::Money sum = ShowInvoicesOfDates(session, {c.from, c.to, c.open, c.doubtful});
+        EXPECT_EQ(listed(reports(), QStringLiteral("GutachtenNr")), QString::fromLatin1(c.rows));
+        EXPECT_EQ(sum.toText(), QString::fromLatin1(c.sum));
+        if (reports().recordCount() > 0) {
+            EXPECT_EQ(reports().recNo(), 0);
+        }
+    }
+}
+
+TEST_F(InvoiceList, BookingSearchAndTheBookingsOfAnInvoice)
+{
+    exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, GAZuordnung) VALUES "
+                        "(1, '2026-03-05', 'RG 50% Rabatt', ''), (2, '2026-03-05', 'RG 500', ''), "
+                        "(3, '2026-03-06', 'Zahlung 260301101', ''), (4, '2026-03-07', 'andere', 'GA05')"));
+    db::Table& bookings = session.table(core::kBookingTable);
+    bookings.reopen();
+    SearchBookingTexts(session, QStringLiteral("50%"));
+    EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QStringLiteral("1"));
+    SearchBookingTexts(session, QString());  // an empty text changes nothing
+    EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QStringLiteral("1"));
+
+    struct Case {
+        const char* report;
+        const char* feld2;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"GA07", "2", "2"},    // the booking named by hand
+        {"GA07", "99", "3"},   // named but gone: the invoice number in the text
+        {"GA05", "", "4"},     // assigned
+        {"GA12", "", "1,2,3,4"},  // invoice number 0 finds nothing: all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        exec(QStringLiteral("UPDATE gafelder1 SET Feld2 = ? WHERE GutachtenNr = ?"),
+             {QString::fromLatin1(c.feld2), QString::fromLatin1(c.report)});
+        reports().setFiltered(false);
+        reports().reopen();
+        ASSERT_TRUE(reports().locate(QStringLiteral("GutachtenNr"), QString::fromLatin1(c.report)));
+        ShowBookingsOfInvoice(session);
+        EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QString::fromLatin1(c.rows));
+    }
+}
+
+}  // namespace
+}  // namespace zav::billing
