@@ -1,10 +1,10 @@
 #pragma once
 
 // The bank chain's pages on the invoice-check page "Rechnungsprüfung": the
-// page control `PageControl5` with "Ausgangsrechnungen" (its own page),
-// "Import Bankauszug", "Felder-Zuordnung",
-// "Import Einstellungen", "CVS Import Einstellungen", "Buchungserkennung" and
-// "Bankbuchungen" (here only its button `ZTypKorrektur`). Each handler reads
+// page control `PageControl5` with "Import Bankauszug", "Felder-Zuordnung",
+// "Import Einstellungen", "CVS Import Einstellungen", "Buchungserkennung",
+// "Ausgangsrechnungen" (its own page) and "Bankbuchungen" (here only its
+// button `ZTypKorrektur`). Each handler reads
 // its controls, calls one function of bankimport.h, statementcheck.h,
 // csvimport.h or accountassignment.h and shows the result.
 //
