@@ -4,6 +4,7 @@
 #include "billing/bankimportpage.h"
 #include "billing/bookingbalance.h"
 #include "billing/bookingsview.h"
+#include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
@@ -108,6 +109,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
     GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
+    BB_SaveListCSV = button(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
@@ -121,7 +123,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     filters->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38})
+                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38, BB_SaveListCSV})
         buttons->addWidget(w);
     buttons->addStretch(1);
     auto* labels = new QHBoxLayout;
@@ -184,6 +186,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
         m_dialogs.message(kStartBalanceHint, kStartBalanceCaption, ui::Buttons::Ok);
     });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
+    ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
 }
 
 QTableView* BankBookingsPage::grid(const QString& name, const QString& table,

@@ -49,4 +49,24 @@ void ShowBookingsOfInvoice(core::Session& session);
 // text changes nothing.
 void SearchBookingTexts(core::Session& session, const QString& text);
 
+inline const QString kSaveListCaption = QStringLiteral("Speichern unter ....");
+inline const QString kListWritten = QStringLiteral("Listendruck durchgeführt  !!! ");
+inline const QString kListNotWritten =
+    QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden. Die Liste wurde nicht gespeichert.");
+inline const QString kListErrorCaption = QStringLiteral("Fehler !");
+inline const QString kListCharsReplaced = QStringLiteral(
+    "%1 Zeichen gibt es in Windows-1252 nicht; sie stehen in der Datei als \"?\".");
+
+// The list file: one line per listed report, sorted by `Druckdatum` (the sort
+// stays), no header; ten values each followed by ";", CR LF, Windows-1252. A
+// ";" inside a value becomes "," and a line break a blank; dates "dd.MM.yyyy",
+// money with a decimal comma and its decimals only as far as they are not zero,
+// `Zahlunsstatus` "True"/"False". `replaced` counts the characters written as "?".
+QByteArray InvoiceListFile(core::Session& session, int& replaced);
+
+// `BB_SaveListCSV`: asks for the file, writes it whole or not at all and says
+// so: kListWritten with the file name as caption, or kListNotWritten. True
+// when written.
+bool SaveInvoiceList(core::Session& session);
+
 }  // namespace zav::billing

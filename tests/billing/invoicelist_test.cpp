@@ -6,7 +6,10 @@
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace zav::billing {
 namespace {
@@ -163,6 +166,55 @@ TEST_F(InvoiceList, BookingSearchAndTheBookingsOfAnInvoice)
         ShowBookingsOfInvoice(session);
         EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QString::fromLatin1(c.rows));
     }
+}
+
+TEST_F(InvoiceList, ListFileBytes)
+{
+    exec(QStringLiteral("UPDATE gafelder1 SET Firma_AST = 'Müller; Söhne', Versicherungsfall = ?, "
+                        "Gebuehr_Brutto = 12345.67, Zahlungseingang = 1190, Datum_ZE = '2026-03-05T10:00:00', "
+                        "Ereignis_vom_Unfalltag = '24.02.2026' WHERE GutachtenNr = 'GA07'"),
+         {QStringLiteral("Auffahr\r\nunfall \u20ac \u0141")});
+    exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 0.5 WHERE GutachtenNr = 'GA08'"));
+    ShowInvoicesOfDates(session, {QDate(2026, 3, 1), QDate(2026, 3, 15), false, false});  // GA08
+    int replaced = -1;
+    EXPECT_EQ(InvoiceListFile(session, replaced),
+              QByteArray("15.03.2026;GA08;;;260315101;0,5;;;;True;\r\n"));
+    EXPECT_EQ(replaced, 0);
+
+    ShowInvoicesOfDates(session, {QDate(2026, 3, 1), QDate(2026, 3, 31), true, false});  // GA07, GA09
+    EXPECT_EQ(InvoiceListFile(session, replaced),
+              QByteArray("01.03.2026;GA07;M\xfcller, S\xf6hne;Auffahr unfall \x80 ?;260301101;12345,67;24.02.2026;"
+                         "1190;05.03.2026;False;\r\n"
+                         "31.03.2026;GA09;;;260331101;;;;;False;\r\n"));
+    EXPECT_EQ(replaced, 1);
+
+    ShowInvoicesOfDates(session, {QDate(2030, 1, 1), QDate(2030, 1, 31), true, false});
+    EXPECT_EQ(InvoiceListFile(session, replaced), QByteArray());
+}
+
+TEST_F(InvoiceList, SavingTheList)
+{
+    QTemporaryDir dir;
+    ShowInvoicesOfDates(session, {QDate(2026, 3, 1), QDate(2026, 3, 15), false, false});
+    const QString path = dir.filePath(QStringLiteral("liste.csv"));
+    dialogs.expectFile(kSaveListCaption, path).expectMessage(kListWritten, path);
+    EXPECT_TRUE(SaveInvoiceList(session));
+    dialogs.verify();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("15.03.2026;GA08;;;260315101;;;;;True;\r\n"));
+
+    // a folder that does not exist: an error naming the file, no success
+    const QString missing = dir.filePath(QStringLiteral("fehlt/liste.csv"));
+    dialogs.expectFile(kSaveListCaption, missing)
+        .expectMessage(kListNotWritten.arg(QDir::toNativeSeparators(missing)), kListErrorCaption, ui::Buttons::Ok,
+                       ui::Answer::Ok, ui::Icon::Error);
+    EXPECT_FALSE(SaveInvoiceList(session));
+    dialogs.verify();
+
+    dialogs.expectFile(kSaveListCaption, QString());  // cancelled
+    EXPECT_FALSE(SaveInvoiceList(session));
+    dialogs.verify();
 }
 
 }  // namespace
