@@ -110,6 +110,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
     GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
     BB_SaveListCSV = button(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
+    BB_PrintAR = button(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
@@ -123,12 +124,14 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     filters->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38, BB_SaveListCSV})
+                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38})
         buttons->addWidget(w);
     buttons->addStretch(1);
     auto* labels = new QHBoxLayout;
     labels->addWidget(Label184, 1);
     labels->addWidget(LB_MARK_LEX, 1);
+    labels->addWidget(BB_SaveListCSV);
+    labels->addWidget(BB_PrintAR);
     auto* chooser = new QVBoxLayout;
     chooser->addWidget(Edit5);
     chooser->addWidget(DBGrid_KR, 1);
@@ -187,6 +190,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
     ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
+    ui::connectGuarded(BB_PrintAR, &QPushButton::clicked, this, m_dialogs,
+                       [this] { PrintInvoicesOfBookings(m_session); });
 }
 
 QTableView* BankBookingsPage::grid(const QString& name, const QString& table,

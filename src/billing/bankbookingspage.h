@@ -60,6 +60,7 @@ public:
     QLineEdit* ED_StartSaldo = nullptr;
     QPushButton* GetSaldo = nullptr;
     QPushButton* BB_SaveListCSV = nullptr;
+    QPushButton* BB_PrintAR = nullptr;
 
 private:
     QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
+#include "documents/paymentreceipt.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -173,6 +174,45 @@ bool SaveInvoiceList(core::Session& session)
                         ui::Icon::Warning);
     dialogs.message(kListWritten, path, ui::Buttons::Ok);
     return true;
+}
+
+QString PrintCurrentInvoice(core::Session& session)
+{
+    db::Table& reports = session.table(kReports);
+    if (!reports.hasCurrentRow() || reports.eof())
+        return {};
+    const QString path = documents::PrintPaymentReceiptPdf(session);
+    if (path == QLatin1String("1")) {
+        session.dialogs().error(kPdfNotMade);
+        return {};
+    }
+    reports.next();
+    return path;
+}
+
+int PrintInvoicesOfBookings(core::Session& session)
+{
+    db::Table& bookings = session.table(core::kBookingTable);
+    bookings.first();
+    if (session.dialogs().saveFile(kSaveListCaption, session.GlobalPaths.PrintDir, QStringLiteral("PDF (*.pdf)"))
+            .isEmpty())
+        return 0;
+    db::Table& reports = session.table(kReports);
+    const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
+    int printed = 0;
+    // The receipts move the report list, never the bookings: walk them by row.
+    for (int row = 0; row < bookings.recordCount(); ++row) {
+        bookings.moveTo(row);
+        const QString report = bookings.valueAt(row, assignment).toString();
+        if (core::SetFilterAndCount(reports, Filter::eq(QStringLiteral("GutachtenNr"), report)) == 0) {
+            session.dialogs().message(report, kNoAssignmentCaption, ui::Buttons::Ok);
+            continue;
+        }
+        if (PrintCurrentInvoice(session).isEmpty())
+            break;
+        ++printed;
+    }
+    return printed;
 }
 
 void SearchBookingTexts(core::Session& session, const QString& text)

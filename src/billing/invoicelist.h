@@ -69,4 +69,20 @@ QByteArray InvoiceListFile(core::Session& session, int& replaced);
 // when written.
 bool SaveInvoiceList(core::Session& session);
 
+inline const QString kNoAssignmentCaption = QStringLiteral("Es existiert noch keine Zuordnung für diese Buchung !");
+inline const QString kPdfNotMade = QStringLiteral("Das PDF-Dokument konnte nicht erzeugt werden.");
+
+// `Druck_Rechnungen`: the payment receipt PDF of the current report, then the
+// next report current, so repeated clicks print the list one after another.
+// Without a current report nothing happens. Returns the written path (empty
+// when nothing was printed); a PDF that cannot be made is an error box.
+QString PrintCurrentInvoice(core::Session& session);
+
+// `BB_PrintAR`: after the save dialog (its file name is not used), for every
+// listed booking from the first the report it is assigned to is listed alone
+// and its receipt printed; a booking without a report says so with its
+// `GAZuordnung` as text. Stops at a PDF that cannot be made. Returns the
+// number of receipts written.
+int PrintInvoicesOfBookings(core::Session& session);
+
 }  // namespace zav::billing

@@ -139,6 +139,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     Button18 = button(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
     Button17 = button(QStringLiteral("Button17"), QStringLiteral("Zahlungseingang buchen"), this);
     BBT_RngBankCheck = button(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
+    Druck_Rechnungen = button(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
     CB_GA_Zugeordnet = checkBox(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), false, this);
 
     auto* filters = new QHBoxLayout;
@@ -147,7 +148,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     filters->addWidget(new QLabel(QStringLiteral("bis"), this));
     filters->addWidget(E_Jahr_Bis);
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
-                                                      CheckBoxZweifelhaft, LB_Offen})
+                                                      CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen})
         filters->addWidget(w);
     filters->addStretch(1);
     auto* bookings = new QHBoxLayout;
@@ -175,6 +176,8 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
                        [this] { NoteBookingForReport(m_session); });
     ui::connectGuarded(Button18, &QPushButton::clicked, this, m_dialogs, [this] { RunPaymentMatching(m_session); });
+    ui::connectGuarded(Druck_Rechnungen, &QPushButton::clicked, this, m_dialogs,
+                       [this] { PrintCurrentInvoice(m_session); });
     ui::connectGuarded(Button17, &QPushButton::clicked, this, m_dialogs, [this] { BookPayment(m_session); });
     ui::connectGuarded(CB_GA_Zugeordnet, &QCheckBox::clicked, this, m_dialogs,
                        [this](bool checked) { FilterAssignedBookings(m_session, checked); });

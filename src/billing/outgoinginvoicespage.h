@@ -51,6 +51,7 @@ public:
     QPushButton* Button17 = nullptr;
     QPushButton* BBT_RngBankCheck = nullptr;
     QCheckBox* CB_GA_Zugeordnet = nullptr;
+    QPushButton* Druck_Rechnungen = nullptr;
 
 protected:
     // Shown with the invoice-check page or by its tab: the year filter afresh.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -215,6 +216,39 @@ TEST_F(InvoiceList, SavingTheList)
     dialogs.expectFile(kSaveListCaption, QString());  // cancelled
     EXPECT_FALSE(SaveInvoiceList(session));
     dialogs.verify();
+}
+
+TEST_F(InvoiceList, PrintingReceiptsOneByOneAndPerBooking)
+{
+    exec(QStringLiteral("INSERT INTO GA_Text_Profile (ID, Profil_Name, Standard_Profile) VALUES (1, 'Standard', 1)"));
+    exec(QStringLiteral("INSERT INTO Texte_GA (id_Profile, name, TTyp, Aktiv, text, Schriftart, Justierung, "
+                        "Schriftgrad, Zeilenabstand, Rand_Links) VALUES (1, 'Textbaustein1', 'Textbaustein', 1, "
+                        "'Quittung <<GutachtenNr>>', 'Helvetica', '', 10, 0, 40)"));
+    const QDir print(session.GlobalPaths.PrintDir);
+
+    // the last listed report printed leaves the list after its end
+    ShowInvoicesOfDates(session, {QDate(2026, 3, 1), QDate(2026, 3, 31), true, false});  // GA07, GA09
+    reports().last();
+    const QString path = PrintCurrentInvoice(session);
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("XXXXXXXX--GA09-Rng-260331101-Z1.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(reports().eof());
+    EXPECT_EQ(PrintCurrentInvoice(session), QString());  // nothing current: nothing printed
+
+    exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, GAZuordnung) VALUES "
+                        "(1, '2026-03-05', 'a', 'GA07'), (2, '2026-03-06', 'b', ''), (3, '2026-03-07', 'c', 'GA99')"));
+    session.table(core::kBookingTable).reopen();
+    dialogs.expectFile(kSaveListCaption, QString());  // cancelled: nothing printed
+    EXPECT_EQ(PrintInvoicesOfBookings(session), 0);
+    dialogs.verify();
+
+    dialogs.expectFile(kSaveListCaption, QStringLiteral("egal.pdf"))
+        .expectMessage(QString(), kNoAssignmentCaption)
+        .expectMessage(QStringLiteral("GA99"), kNoAssignmentCaption);
+    EXPECT_EQ(PrintInvoicesOfBookings(session), 1);
+    dialogs.verify();
+    EXPECT_TRUE(print.exists(QStringLiteral("XXXXXXXX--GA07-Rng-260301101-Z1.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("egal.pdf")));
 }
 
 }  // namespace
