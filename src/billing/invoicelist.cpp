@@ -1,6 +1,5 @@
 #include "billing/invoicelist.h"
 
-#include "billing/bookingsview.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
@@ -111,17 +110,24 @@ core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice&
     return sum;
 }
 
-void ShowBookingsOfInvoice(core::Session& session)
+void ShowBookingsOfInvoice(core::Session& session, const QString& cellText)
 {
     const db::Table& reports = session.table(kReports);
     if (!reports.hasCurrentRow() || reports.eof())
         return;
+    db::Table& bookings = session.table(core::kBookingTable);
     bool numbered = false;
     const qint64 named = reports.value(QStringLiteral("Feld2")).toString().trimmed().toLongLong(&numbered);
-    if (numbered
-        && core::SetFilterAndCount(session.table(core::kBookingTable), Filter::eq(QStringLiteral("ID"), named)) > 0)
+    if (numbered && core::SetFilterAndCount(bookings, Filter::eq(QStringLiteral("ID"), named)) > 0)
         return;
-    ShowBookingsOfReport(session);
+    if (core::SetFilterAndCount(bookings, Filter::eq(QStringLiteral("GAZuordnung"),
+                                                     reports.value(QStringLiteral("GutachtenNr"))))
+        > 0)
+        return;
+    if (cellText.isEmpty())
+        core::ClearFilterAndCount(bookings);
+    else
+        core::SetFilterAndCount(bookings, Filter::like(QStringLiteral("Buchungstext"), cellText));
 }
 
 QByteArray InvoiceListFile(core::Session& session, int& replaced)

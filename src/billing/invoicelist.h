@@ -42,8 +42,9 @@ core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice&
 
 // `DBGrid16CellClick`, its bookings: the one named in the current report's
 // `Feld2` when it exists, else those assigned to the report, else those whose
-// text holds its invoice number (none for invoice number 0), else all.
-void ShowBookingsOfInvoice(core::Session& session);
+// text holds `cellText`, the text of the clicked cell (clicking the invoice
+// number shows the bookings carrying it), else all.
+void ShowBookingsOfInvoice(core::Session& session, const QString& cellText);
 
 // `Edit7Change`: the bookings whose `Buchungstext` holds `text`; an empty
 // text changes nothing.

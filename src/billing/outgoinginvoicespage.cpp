@@ -5,6 +5,7 @@
 #include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
 #include "billing/paymentmatching.h"
+#include "casefile/reportselection.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -170,7 +171,8 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
         ui::connectGuarded(box, &QCheckBox::clicked, this, m_dialogs, [this] { datesChanged(); });
     ui::connectGuarded(Edit7, &QLineEdit::textEdited, this, m_dialogs,
                        [this](const QString& text) { SearchBookingTexts(m_session, text); });
-    ui::connectGuarded(DBGrid16, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfInvoice(m_session); });
+    ui::connectGuarded(DBGrid16, &QTableView::clicked, this, m_dialogs,
+                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
     ui::connectGuarded(DBGrid16, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { NoteBookingForReport(m_session); });
     ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
@@ -188,6 +190,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
 
 void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
 {
+    m_hooks = &hooks;
     // Title clicks of the invoice list choose the quick search's column (`SuchEditFeld2`).
     hooks.addSearchGrid(DBGrid16);
 }
@@ -195,6 +198,16 @@ void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
 void OutgoingInvoicesPage::shown()
 {
     ShowInvoicesOfYears(m_session, E_Jahr_Von->value(), E_Jahr_Bis->value());
+}
+
+void OutgoingInvoicesPage::invoiceClicked(const QString& cellText)
+{
+    // The report becomes the one the user works on, with its history, mails and items.
+    if (!casefile::SelectReport(m_session))
+        return;
+    ShowBookingsOfInvoice(m_session, cellText);
+    if (m_hooks)
+        m_hooks->reportSelected();
 }
 
 void OutgoingInvoicesPage::showEvent(QShowEvent* event)

@@ -5,7 +5,7 @@
 // the sum of the open claims `LB_Offen`, the booking list `DBGrid24` with its
 // text search, and the buttons of the payment matching. Each handler reads its
 // controls, calls one function of invoicelist.h, paymentmatching.h,
-// paymentassignment.h or bookingsview.h and shows the result.
+// paymentassignment.h, bookingsview.h or reportselection.h and shows the result.
 
 #include <QWidget>
 
@@ -58,11 +58,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void invoiceClicked(const QString& cellText);
     void yearsChanged();
     void datesChanged();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
+    ui::PageHooks* m_hooks = nullptr;
 };
 
 }  // namespace zav::billing

@@ -149,13 +149,15 @@ TEST_F(InvoiceList, BookingSearchAndTheBookingsOfAnInvoice)
     struct Case {
         const char* report;
         const char* feld2;
+        const char* cell;
         const char* rows;
     };
     const Case cases[] = {
-        {"GA07", "2", "2"},    // the booking named by hand
-        {"GA07", "99", "3"},   // named but gone: the invoice number in the text
-        {"GA05", "", "4"},     // assigned
-        {"GA12", "", "1,2,3,4"},  // invoice number 0 finds nothing: all
+        {"GA07", "2", "260301101", "2"},   // the booking named by hand
+        {"GA07", "99", "260301101", "3"},  // named but gone: the clicked invoice number in the text
+        {"GA05", "", "260301101", "4"},    // assigned
+        {"GA07", "", "50%", "1"},          // the clicked text, "%" itself
+        {"GA12", "", "", "1,2,3,4"},       // an empty cell: all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -164,7 +166,7 @@ TEST_F(InvoiceList, BookingSearchAndTheBookingsOfAnInvoice)
         reports().setFiltered(false);
         reports().reopen();
         ASSERT_TRUE(reports().locate(QStringLiteral("GutachtenNr"), QString::fromLatin1(c.report)));
-        ShowBookingsOfInvoice(session);
+        ShowBookingsOfInvoice(session, QString::fromUtf8(c.cell));
         EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QString::fromLatin1(c.rows));
     }
 }

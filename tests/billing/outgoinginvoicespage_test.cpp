@@ -87,6 +87,19 @@ TEST_F(OutgoingInvoicesPageTest, FiltersAndTheOpenSum)
     EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 1);
 }
 
+TEST_F(OutgoingInvoicesPageTest, ClickingTheInvoiceNumberShowsTheBookingsCarryingIt)
+{
+    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000123")));
+    const QModelIndex cell = page->DBGrid16->model()->index(reports.recNo(), 8);  // "Rechnungs-Nr"
+    ASSERT_EQ(cell.data().toString(), QStringLiteral("260301101"));
+    emit page->DBGrid16->clicked(cell);
+    EXPECT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000123"));
+    const db::Table& bookings = session.table(core::kBookingTable);
+    ASSERT_EQ(bookings.recordCount(), 1);
+    EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301101"));
+}
+
 TEST_F(OutgoingInvoicesPageTest, ManCheckNotesTheBookingInTheReport)
 {
     db::Table& bookings = session.table(core::kBookingTable);
