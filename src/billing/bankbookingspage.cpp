@@ -4,6 +4,7 @@
 #include "billing/bankimportpage.h"
 #include "billing/bookingbalance.h"
 #include "billing/bookingsview.h"
+#include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
@@ -108,6 +109,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
     GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
+    BB_SaveListCSV = button(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
+    BB_PrintAR = button(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
@@ -127,6 +130,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     auto* labels = new QHBoxLayout;
     labels->addWidget(Label184, 1);
     labels->addWidget(LB_MARK_LEX, 1);
+    labels->addWidget(BB_SaveListCSV);
+    labels->addWidget(BB_PrintAR);
     auto* chooser = new QVBoxLayout;
     chooser->addWidget(Edit5);
     chooser->addWidget(DBGrid_KR, 1);
@@ -184,6 +189,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
         m_dialogs.message(kStartBalanceHint, kStartBalanceCaption, ui::Buttons::Ok);
     });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
+    ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
+    ui::connectGuarded(BB_PrintAR, &QPushButton::clicked, this, m_dialogs,
+                       [this] { PrintInvoicesOfBookings(m_session); });
 }
 
 QTableView* BankBookingsPage::grid(const QString& name, const QString& table,

@@ -5,7 +5,7 @@
 // and chooser, print marks, the account filter, the deletions, the buttons
 // that tie a booking to a report (payment matching) and the balances. Each
 // handler reads its controls, calls one function of bookingsview.h,
-// paymentassignment.h or bookingbalance.h and shows the result.
+// paymentassignment.h, bookingbalance.h or invoicelist.h and shows the result.
 
 #include <QWidget>
 
@@ -59,6 +59,8 @@ public:
     QCheckBox* CB_GaNzugeordnet = nullptr;
     QLineEdit* ED_StartSaldo = nullptr;
     QPushButton* GetSaldo = nullptr;
+    QPushButton* BB_SaveListCSV = nullptr;
+    QPushButton* BB_PrintAR = nullptr;
 
 private:
     QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,

@@ -3,6 +3,7 @@
 #include "billing/accountassignment.h"
 #include "billing/bankbookingspage.h"
 #include "billing/bankimport.h"
+#include "billing/outgoinginvoicespage.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -104,6 +105,10 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     buildSettingsTab();
     buildCsvTab();
     buildRecognitionTab();
+    TabSheet24 = tab(PageControl5, QStringLiteral("TabSheet24"), QStringLiteral("Ausgangsrechnungen"));
+    invoicesPage = new OutgoingInvoicesPage(m_session, m_dialogs, TabSheet24);
+    auto* invoicesLayout = new QVBoxLayout(TabSheet24);
+    invoicesLayout->addWidget(invoicesPage);
     Lexware_Buchungen = tab(PageControl5, QStringLiteral("Lexware_Buchungen"), QStringLiteral("Bankbuchungen"));
     ZTypKorrektur = button(QStringLiteral("ZTypKorrektur"), QStringLiteral("ZTypK"), Lexware_Buchungen);
     bookingsPage = new BankBookingsPage(m_session, m_dialogs, Lexware_Buchungen);
@@ -483,9 +488,10 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
     auto* pages = new BankImportPage(host.session(), host.dialogs(), page);
     if (!page->layout())
         new QVBoxLayout(page);
-    // Start-up fills none of these pages; the quick search serves the bookings page's two lists.
+    // Start-up fills none of these pages; the quick search serves the bookings page's two lists and the invoice list.
     page->layout()->addWidget(pages);
     pages->bookingsPage->registerWith(hooks);
+    pages->invoicesPage->registerWith(hooks);
 }
 
 }  // namespace zav::billing

@@ -2,8 +2,9 @@
 
 // The bank chain's pages on the invoice-check page "Rechnungsprüfung": the
 // page control `PageControl5` with "Import Bankauszug", "Felder-Zuordnung",
-// "Import Einstellungen", "CVS Import Einstellungen", "Buchungserkennung" and
-// "Bankbuchungen" (here only its button `ZTypKorrektur`). Each handler reads
+// "Import Einstellungen", "CVS Import Einstellungen", "Buchungserkennung",
+// "Ausgangsrechnungen" (its own page) and "Bankbuchungen" (here only its
+// button `ZTypKorrektur`). Each handler reads
 // its controls, calls one function of bankimport.h, statementcheck.h,
 // csvimport.h or accountassignment.h and shows the result.
 //
@@ -37,6 +38,7 @@ class TableModel;
 namespace zav::billing {
 
 class BankBookingsPage;
+class OutgoingInvoicesPage;
 
 class BankImportPage : public QWidget {
     Q_OBJECT
@@ -107,6 +109,8 @@ public:
     QPushButton* Button12 = nullptr;
 
     // "Bankbuchungen"
+    QWidget* TabSheet24 = nullptr;
+    OutgoingInvoicesPage* invoicesPage = nullptr;
     QWidget* Lexware_Buchungen = nullptr;
     QPushButton* ZTypKorrektur = nullptr;
     BankBookingsPage* bookingsPage = nullptr;

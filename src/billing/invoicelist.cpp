@@ -1,0 +1,231 @@
+#include "billing/invoicelist.h"
+
+#include "core/bookingcodes.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/texthelpers.h"
+#include "documents/paymentreceipt.h"
+#include "platform/db/filter.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zav::billing {
+
+using db::Filter;
+
+namespace {
+
+const QString kReports = QStringLiteral("gafelder1");
+const QString kPaid = QStringLiteral("Zahlunsstatus");
+const QString kDoubtful = QStringLiteral("Forderung_zweifelhaft");
+
+// A flag that was never set counts as not set.
+Filter flagIs(const QString& column, bool on)
+{
+    return on ? Filter::eq(column, true) : (Filter::eq(column, false) || Filter::isNull(column));
+}
+
+qint64 firstInvoiceOfYear(int year)
+{
+    return qint64(year % 100) * 10000000;
+}
+
+QString dateText(const QVariant& value)
+{
+    const QString text = value.toString();
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : text;
+}
+
+QString moneyText(const QVariant& value)
+{
+    return value.isNull() ? QString() : core::Money::fromDouble(value.toDouble()).toShortText();
+}
+
+// One value of the list file: its separator and line breaks would split the line.
+QString listValue(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u';', u',');
+    return text;
+}
+
+int unmappableCount(const QString& text)
+{
+    int count = 0;
+    QByteArray bytes;
+    char32_t bad = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (!core::ToWindows1252Checked(QString::fromUcs4(&c, 1), bytes, bad))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int ShowInvoicesOfYears(core::Session& session, int fromYear, int toYear)
+{
+    db::Table& reports = session.table(kReports);
+    core::ClearFilterAndCount(reports);
+    const QString number = QStringLiteral("Rechnungsnummer");
+    // The year 2099 ends at 10^9: yy+1 is 100, no wrap to 2000.
+    return core::SetFilterAndCount(reports, Filter::ge(number, firstInvoiceOfYear(fromYear))
+                                                && Filter::lt(number, firstInvoiceOfYear(toYear) + 10000000));
+}
+
+int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool openOnly, bool noDoubtful)
+{
+    db::Table& reports = session.table(kReports);
+    const QString ordered = QStringLiteral("Auftrag_vom");
+    Filter filter = Filter::ge(ordered, QDate(fromYear, 1, 1)) && Filter::lt(ordered, QDate(toYear + 1, 1, 1));
+    if (openOnly)
+        filter = filter && flagIs(kPaid, false);
+    if (noDoubtful)
+        filter = filter && flagIs(kDoubtful, false);
+    const int count = core::SetFilterAndCount(reports, filter);
+    reports.setSort(ordered);
+    return count;
+}
+
+core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice& choice)
+{
+    db::Table& reports = session.table(kReports);
+    core::ClearFilterAndCount(reports);
+    const QString printed = QStringLiteral("Druckdatum");
+    // Whole days: a date stored with a time still belongs to its day.
+    const Filter filter = Filter::ge(printed, choice.from) && Filter::lt(printed, choice.to.addDays(1))
+                          && flagIs(kDoubtful, choice.doubtful) && flagIs(kPaid, !choice.open);
+    core::SetFilterAndCount(reports, filter);
+    reports.setSort(printed);
+    reports.first();
+    core::Money sum;
+    const int claim = reports.fieldIndex(QStringLiteral("Forderung"));
+    for (int row = 0; row < reports.recordCount(); ++row)
+        sum += core::Money::fromDouble(reports.valueAt(row, claim).toDouble());
+    return sum;
+}
+
+void ShowBookingsOfInvoice(core::Session& session, const QString& cellText)
+{
+    const db::Table& reports = session.table(kReports);
+    if (!reports.hasCurrentRow() || reports.eof())
+        return;
+    db::Table& bookings = session.table(core::kBookingTable);
+    bool numbered = false;
+    const qint64 named = reports.value(QStringLiteral("Feld2")).toString().trimmed().toLongLong(&numbered);
+    if (numbered && core::SetFilterAndCount(bookings, Filter::eq(QStringLiteral("ID"), named)) > 0)
+        return;
+    if (core::SetFilterAndCount(bookings, Filter::eq(QStringLiteral("GAZuordnung"),
+                                                     reports.value(QStringLiteral("GutachtenNr"))))
+        > 0)
+        return;
+    if (cellText.isEmpty())
+        core::ClearFilterAndCount(bookings);
+    else
+        core::SetFilterAndCount(bookings, Filter::like(QStringLiteral("Buchungstext"), cellText));
+}
+
+QByteArray InvoiceListFile(core::Session& session, int& replaced)
+{
+    db::Table& reports = session.table(kReports);
+    reports.setSort(QStringLiteral("Druckdatum"));
+    reports.first();
+    enum class Kind { Text, Date, Money, Flag };
+    const QList<QPair<QString, Kind>> columns{
+        {QStringLiteral("Druckdatum"), Kind::Date},       {QStringLiteral("GutachtenNr"), Kind::Text},
+        {QStringLiteral("Firma_AST"), Kind::Text},        {QStringLiteral("Versicherungsfall"), Kind::Text},
+        {QStringLiteral("Rechnungsnummer"), Kind::Text},  {QStringLiteral("Gebuehr_Brutto"), Kind::Money},
+        {QStringLiteral("Ereignis_vom_Unfalltag"), Kind::Text}, {QStringLiteral("Zahlungseingang"), Kind::Money},
+        {QStringLiteral("Datum_ZE"), Kind::Date},         {kPaid, Kind::Flag}};
+    QString text;
+    for (int row = 0; row < reports.recordCount(); ++row) {
+        for (const auto& [column, kind] : columns) {
+            const QVariant value = reports.valueAt(row, reports.fieldIndex(column));
+            QString shown;
+            switch (kind) {
+            case Kind::Date: shown = dateText(value); break;
+            case Kind::Money: shown = moneyText(value); break;
+            case Kind::Flag: shown = value.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
+            case Kind::Text: shown = value.toString(); break;
+            }
+            text += listValue(shown) + u';';
+        }
+        text += QStringLiteral("\r\n");
+    }
+    replaced = unmappableCount(text);
+    return core::ToWindows1252(text);
+}
+
+bool SaveInvoiceList(core::Session& session)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const QString path = dialogs.saveFile(kSaveListCaption, session.DbDir, QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return false;
+    int replaced = 0;
+    const QByteArray bytes = InvoiceListFile(session, replaced);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        dialogs.message(kListNotWritten.arg(QDir::toNativeSeparators(path)), kListErrorCaption, ui::Buttons::Ok,
+                        ui::Icon::Error);
+        return false;
+    }
+    if (replaced > 0)
+        dialogs.message(kListCharsReplaced.arg(replaced), QFileInfo(path).fileName(), ui::Buttons::Ok,
+                        ui::Icon::Warning);
+    dialogs.message(kListWritten, path, ui::Buttons::Ok);
+    return true;
+}
+
+QString PrintCurrentInvoice(core::Session& session)
+{
+    db::Table& reports = session.table(kReports);
+    if (!reports.hasCurrentRow() || reports.eof())
+        return {};
+    const QString path = documents::PrintPaymentReceiptPdf(session);
+    if (path == QLatin1String("1")) {
+        session.dialogs().error(kPdfNotMade);
+        return {};
+    }
+    reports.next();
+    return path;
+}
+
+int PrintInvoicesOfBookings(core::Session& session)
+{
+    db::Table& bookings = session.table(core::kBookingTable);
+    bookings.first();
+    if (session.dialogs().saveFile(kSaveListCaption, session.GlobalPaths.PrintDir, QStringLiteral("PDF (*.pdf)"))
+            .isEmpty())
+        return 0;
+    db::Table& reports = session.table(kReports);
+    const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
+    int printed = 0;
+    // The receipts move the report list, never the bookings: walk them by row.
+    for (int row = 0; row < bookings.recordCount(); ++row) {
+        bookings.moveTo(row);
+        const QString report = bookings.valueAt(row, assignment).toString();
+        if (core::SetFilterAndCount(reports, Filter::eq(QStringLiteral("GutachtenNr"), report)) == 0) {
+            session.dialogs().message(report, kNoAssignmentCaption, ui::Buttons::Ok);
+            continue;
+        }
+        if (PrintCurrentInvoice(session).isEmpty())
+            break;
+        ++printed;
+    }
+    return printed;
+}
+
+void SearchBookingTexts(core::Session& session, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    core::SetFilterAndCount(session.table(core::kBookingTable), Filter::like(QStringLiteral("Buchungstext"), text));
+}
+
+}  // namespace zav::billing

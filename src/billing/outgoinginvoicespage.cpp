@@ -1,0 +1,233 @@
+#include "billing/outgoinginvoicespage.h"
+
+#include "billing/bankimportpage.h"
+#include "billing/bookingsview.h"
+#include "billing/invoicelist.h"
+#include "billing/paymentassignment.h"
+#include "billing/paymentmatching.h"
+#include "casefile/reportselection.h"
+#include "core/bookingcodes.h"
+#include "core/session.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/pagehooks.h"
+#include "platform/ui/tablemodel.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zav::billing {
+
+namespace {
+
+// Paid invoices pale, open ones yellow, the current cell red.
+class PaymentColourDelegate final : public QStyledItemDelegate {
+public:
+    PaymentColourDelegate(db::Table& table, QObject* parent) : QStyledItemDelegate(parent), m_table(table) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int paid = m_table.fieldIndex(QStringLiteral("Zahlunsstatus"));
+        QColor colour = paid >= 0 && m_table.valueAt(index.row(), paid).toBool() ? QColor(252, 254, 211)
+                                                                                  : QColor(255, 255, 128);
+        if (option.state & QStyle::State_HasFocus)
+            colour = QColor(253, 75, 23);
+        painter->fillRect(option.rect, colour);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    db::Table& m_table;
+};
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& caption, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QSpinBox* yearEdit(const QString& name, int year, QWidget* parent)
+{
+    auto* edit = new QSpinBox(parent);
+    edit->setObjectName(name);
+    edit->setRange(2008, 2099);
+    edit->setGroupSeparatorShown(false);
+    edit->setValue(year);
+    return edit;
+}
+
+QDateEdit* datePicker(const QString& name, const QDate& date, QWidget* parent)
+{
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+}  // namespace
+
+OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("OutgoingInvoicesPage"));
+    DBGrid16 = BankTableGrid(
+        session, dialogs, QStringLiteral("DBGrid16"), QStringLiteral("gafelder1"),
+        {{"GutachtenNr", "GaNr"},
+         {"Schadennummer", "Schadennr/Referenz"},
+         {"Versicherungsfall", "Bemerkung"},
+         {"Versicherung", "Versicherung"},
+         {"Vorname_Anspruchsteller_AST", "Vorname AST"},
+         {"Nachname_Anspruchsteller_AST", "Nachname AST"},
+         {"Firma_AG", "Firma_AG"},
+         {"Druckdatum", "Datum"},
+         {"Rechnungsnummer", "Rechnungs-Nr"},
+         {"Gebuehr_Brutto", "Brutto"},
+         {"Forderung", "Offen"},
+         {"Bank_ZE", "Z-Eingang"},
+         {"Zahlunsstatus", "Bezahlt"},
+         {"Datum_ZE", "Datum_ZE"},
+         {"Nachname_RA", "Anwalt"},
+         {"Feld2", "Bankbuchung"},
+         {"Mahndatum2", "Mahnd2"},
+         {"Mahndatum3", "Mahn3"},
+         {"Sachverstaendiger", "SV"},
+         {"Nachname_AG", "Auftraggeber"},
+         {"Amtliches_Kennzeichen_VN", "KZ_VN"},
+         {"Firma_AST", "Firma"},
+         {"Amtliches_Kennzeichen_AST", "KZ_AST"},
+         {"Ereignis_vom_Unfalltag", "Unfalltag"},
+         {"Firma_VN", "Firma_VN"}},
+        false, this);
+    DBGrid16->setItemDelegate(new PaymentColourDelegate(session.table(QStringLiteral("gafelder1")), DBGrid16));
+    DBGrid24 = BankTableGrid(session, dialogs, QStringLiteral("DBGrid24"), core::kBookingTable,
+                             {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
+                              {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"},
+                              {"GAZuordnung", "GA"}, {"Zahlungszuordnung", "Zahlungszuordnung"},
+                              {"Kostenstelle2", "K2"}, {"Kostenstelle1", "K1"}},
+                             false, this);
+    E_Jahr_Von = yearEdit(QStringLiteral("E_Jahr_Von"), 2009, this);
+    E_Jahr_Bis = yearEdit(QStringLiteral("E_Jahr_Bis"), 2030, this);
+    const QDate today = session.clock().date();
+    DateTimePicker3 = datePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
+    DateTimePicker4 = datePicker(QStringLiteral("DateTimePicker4"), today, this);
+    CheckBoxOffen = checkBox(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), false, this);
+    CheckBoxZweifelhaft =
+        checkBox(QStringLiteral("CheckBoxZweifelhaft"), QStringLiteral("Forderung zweifelhaft"), true, this);
+    LB_Offen = new QLabel(QStringLiteral("SummeOffen"), this);
+    LB_Offen->setObjectName(QStringLiteral("LB_Offen"));
+    Edit7 = new QLineEdit(QStringLiteral("Suche"), this);
+    Edit7->setObjectName(QStringLiteral("Edit7"));
+    Button18 = button(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
+    Button17 = button(QStringLiteral("Button17"), QStringLiteral("Zahlungseingang buchen"), this);
+    BBT_RngBankCheck = button(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
+    Druck_Rechnungen = button(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
+    CB_GA_Zugeordnet = checkBox(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), false, this);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Jahr von"), this));
+    filters->addWidget(E_Jahr_Von);
+    filters->addWidget(new QLabel(QStringLiteral("bis"), this));
+    filters->addWidget(E_Jahr_Bis);
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
+                                                      CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen})
+        filters->addWidget(w);
+    filters->addStretch(1);
+    auto* bookings = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Edit7, CB_GA_Zugeordnet, Button18, Button17, BBT_RngBankCheck})
+        bookings->addWidget(w);
+    bookings->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(DBGrid16, 3);
+    layout->addLayout(bookings);
+    layout->addWidget(DBGrid24, 2);
+
+    for (QSpinBox* year : {E_Jahr_Von, E_Jahr_Bis})
+        ui::connectGuarded(year, &QSpinBox::valueChanged, this, m_dialogs, [this] { yearsChanged(); });
+    for (QDateEdit* picker : {DateTimePicker3, DateTimePicker4})
+        ui::connectGuarded(picker, &QDateEdit::dateChanged, this, m_dialogs, [this] { datesChanged(); });
+    for (QCheckBox* box : {CheckBoxOffen, CheckBoxZweifelhaft})
+        ui::connectGuarded(box, &QCheckBox::clicked, this, m_dialogs, [this] { datesChanged(); });
+    ui::connectGuarded(Edit7, &QLineEdit::textEdited, this, m_dialogs,
+                       [this](const QString& text) { SearchBookingTexts(m_session, text); });
+    ui::connectGuarded(DBGrid16, &QTableView::clicked, this, m_dialogs,
+                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
+    ui::connectGuarded(DBGrid16, &QTableView::doubleClicked, this, m_dialogs,
+                       [this] { NoteBookingForReport(m_session); });
+    ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
+                       [this] { NoteBookingForReport(m_session); });
+    ui::connectGuarded(Button18, &QPushButton::clicked, this, m_dialogs, [this] { RunPaymentMatching(m_session); });
+    ui::connectGuarded(Druck_Rechnungen, &QPushButton::clicked, this, m_dialogs,
+                       [this] { PrintCurrentInvoice(m_session); });
+    ui::connectGuarded(Button17, &QPushButton::clicked, this, m_dialogs, [this] { BookPayment(m_session); });
+    ui::connectGuarded(CB_GA_Zugeordnet, &QCheckBox::clicked, this, m_dialogs,
+                       [this](bool checked) { FilterAssignedBookings(m_session, checked); });
+    ui::connectGuarded(DBGrid24, &QTableView::clicked, this, m_dialogs, [this](const QModelIndex& index) {
+        CyclePrintMark(m_session, static_cast<ui::TableModel*>(DBGrid24->model())->fieldName(index.column()));
+    });
+}
+
+void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
+{
+    m_hooks = &hooks;
+    // Title clicks of the invoice list choose the quick search's column (`SuchEditFeld2`).
+    hooks.addSearchGrid(DBGrid16);
+}
+
+void OutgoingInvoicesPage::shown()
+{
+    ShowInvoicesOfYears(m_session, E_Jahr_Von->value(), E_Jahr_Bis->value());
+}
+
+void OutgoingInvoicesPage::invoiceClicked(const QString& cellText)
+{
+    // The report becomes the one the user works on, with its history, mails and items.
+    if (!casefile::SelectReport(m_session))
+        return;
+    ShowBookingsOfInvoice(m_session, cellText);
+    if (m_hooks)
+        m_hooks->reportSelected();
+}
+
+void OutgoingInvoicesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ui::guard(m_dialogs, [this] { shown(); });
+}
+
+void OutgoingInvoicesPage::yearsChanged()
+{
+    ShowOrdersOfYears(m_session, E_Jahr_Von->value(), E_Jahr_Bis->value(), CheckBoxOffen->isChecked(),
+                      CheckBoxZweifelhaft->isChecked());
+}
+
+void OutgoingInvoicesPage::datesChanged()
+{
+    const core::Money open = ShowInvoicesOfDates(
+        m_session, {DateTimePicker3->date(), DateTimePicker4->date(), CheckBoxOffen->isChecked(),
+                    CheckBoxZweifelhaft->isChecked()});
+    LB_Offen->setText(open.toText());
+}
+
+}  // namespace zav::billing

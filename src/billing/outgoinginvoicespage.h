@@ -1,0 +1,70 @@
+#pragma once
+
+// The page "Ausgangsrechnungen" (`TabSheet24` of `PageControl5`): the invoice
+// list `DBGrid16` over the report table with its year and date filters and
+// the sum of the open claims `LB_Offen`, the booking list `DBGrid24` with its
+// text search, and the buttons of the payment matching. Each handler reads its
+// controls, calls one function of invoicelist.h, paymentmatching.h,
+// paymentassignment.h, bookingsview.h or reportselection.h and shows the result.
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace zav::core {
+class Session;
+}
+namespace zav::ui {
+class Dialogs;
+class PageHooks;
+}  // namespace zav::ui
+
+namespace zav::billing {
+
+class OutgoingInvoicesPage : public QWidget {
+    Q_OBJECT
+public:
+    OutgoingInvoicesPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Registers the invoice list with the quick search.
+    void registerWith(ui::PageHooks& hooks);
+    // `TBS_RechnungspruefungShow`: the invoices of the chosen years.
+    void shown();
+
+    QTableView* DBGrid16 = nullptr;
+    QTableView* DBGrid24 = nullptr;
+    QSpinBox* E_Jahr_Von = nullptr;  // with its up-down `UpDown3`
+    QSpinBox* E_Jahr_Bis = nullptr;  // with its up-down `UpDown4`
+    QDateEdit* DateTimePicker3 = nullptr;
+    QDateEdit* DateTimePicker4 = nullptr;
+    QCheckBox* CheckBoxOffen = nullptr;
+    QCheckBox* CheckBoxZweifelhaft = nullptr;
+    QLabel* LB_Offen = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QPushButton* Button18 = nullptr;
+    QPushButton* Button17 = nullptr;
+    QPushButton* BBT_RngBankCheck = nullptr;
+    QCheckBox* CB_GA_Zugeordnet = nullptr;
+    QPushButton* Druck_Rechnungen = nullptr;
+
+protected:
+    // Shown with the invoice-check page or by its tab: the year filter afresh.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void invoiceClicked(const QString& cellText);
+    void yearsChanged();
+    void datesChanged();
+
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    ui::PageHooks* m_hooks = nullptr;
+};
+
+}  // namespace zav::billing
