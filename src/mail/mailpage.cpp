@@ -60,8 +60,10 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
         {DBEdit169, "Von"},         {DBE_EmailReceiver, "An"}, {DBEdit173, "CC"},
         {DBEdit172, "subject"},     {DBMemo_EmailBody, "body"}, {DBMemo20, "Attachment"},
     };
-    for (const auto& [editor, field] : bound)
-        new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
+    for (const auto& [editor, field] : bound) {
+        auto* binding = new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
+        binding->setRowStarter([&session] { StartTypedDraft(session); });
+    }
 
     BitBtn2 = ui::Named(QStringLiteral("BitBtn2"), new QPushButton(QStringLiteral("Kunde")));
     BitBtn3 = ui::Named(QStringLiteral("BitBtn3"), new QPushButton(QStringLiteral("Versicherung")));
