@@ -1,5 +1,6 @@
 #include "casefile/workshoppage.h"
 #include "casefile/reportselection.h"
+#include "casefile/workshops.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -122,6 +123,26 @@ TEST_F(WorkshopPageTest, QuickSearchFiltersTheWorkshops)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(page->workshops().recordCount(), 1);
     EXPECT_EQ(page->workshops().value("Firma").toString(), "Karosseriebau Nolte");
+}
+
+TEST_F(WorkshopPageTest, TheInquiryStopsWithoutItsMailTemplate)
+{
+    struct CountingMailer : zav::casefile::WorkshopInquiryMailer {
+        void sendInquiry(zav::core::Session&, const zav::casefile::WorkshopInquiry&) override { ++sent; }
+        int sent = 0;
+    } mailer;
+    session.database().exec("DELETE FROM System WHERE Feld = 'MailToSTDVRA'");
+    session.system().reopen();
+    page->setInquiryMailer(&mailer);
+    dialogs.expectMessage("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten Werkstätten in der "
+                          "Tabelle Werkstatt durchführen ?",
+                          "", Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage("Keine Email-Vorlage gefunden...", "");
+    page->BBT_SDTVR_Anfrage->click();
+    dialogs.verify();
+    EXPECT_EQ(mailer.sent, 0);
+    EXPECT_FALSE(page->workshops().isFiltered());
+    page->setInquiryMailer(nullptr);
 }
 
 TEST_F(WorkshopPageTest, InquiryButtonSitsOnTheEmailPageDisabledWithoutAMailer)
