@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -123,6 +124,25 @@ TEST_F(WorkshopPageTest, QuickSearchFiltersTheWorkshops)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(page->workshops().recordCount(), 1);
     EXPECT_EQ(page->workshops().value("Firma").toString(), "Karosseriebau Nolte");
+}
+
+TEST_F(WorkshopPageTest, AWorkshopsEmailIsTypedInTheGrid)
+{
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTableView* grid = page->DBG_Werkstatt;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, column("Email")));
+    QTest::keyClick(grid, 's');
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid) << "typing opens the cell's editor";
+    QTest::keyClicks(editor, "ervice@becker.example");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QSqlQuery q = session.database().exec("SELECT EmailAdresse FROM Tbl_Werkstatt WHERE Firma = 'Autohaus Becker'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "service@becker.example");
 }
 
 TEST_F(WorkshopPageTest, TheInquiryStopsWithoutItsMailTemplate)
