@@ -83,12 +83,12 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     DBGrid29 = ui::Named(QStringLiteral("DBGrid29"), new QTableView);
     auto* model = new ui::TableModel(log, dialogs, DBGrid29);
     model->setColumns({{QStringLiteral("ID"), {}},
-                       {QStringLiteral("GANr"), {}},
+                       {QStringLiteral("GANr"), QStringLiteral("Gutachten")},
                        {QStringLiteral("Von"), {}},
                        {QStringLiteral("An"), {}},
-                       {QStringLiteral("subject"), {}},
+                       {QStringLiteral("subject"), QStringLiteral("Betreff")},
                        {QStringLiteral("Datum"), {}},
-                       {QStringLiteral("Attachment"), {}}});
+                       {QStringLiteral("Attachment"), QStringLiteral("Anhang")}});
     model->bindSelection(DBGrid29);
     DBGrid29->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid29->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -89,7 +89,7 @@ TEST_F(MailPageTest, SendTakesWhatWasTypedShowsTheWaitNoticeAndLogsIntoTheGrid)
     QStringList titles;
     for (int c = 0; c < grid->columnCount(); ++c)
         titles << grid->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"ID", "GANr", "Von", "An", "subject", "Datum", "Attachment"}));
+    EXPECT_EQ(titles, (QStringList{"ID", "Gutachten", "Von", "An", "Betreff", "Datum", "Anhang"}));
     EXPECT_EQ(grid->index(0, 3).data().toString(), "kanzlei@anwalt.example");
     EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "2026-03-09");
 }
