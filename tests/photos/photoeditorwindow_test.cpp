@@ -227,8 +227,10 @@ TEST_F(PhotoEditorTest, ArchiveTabAddsReadsEditsAndDeletesPages)
               QStringLiteral("Fahrzeugbild_1_%1").arg(archivePage->pages()[1].bildId));
     EXPECT_EQ(archivePage->pages()[0].caption, QStringLiteral("GA000001SD3-Reparaturkalkulation"));
     EXPECT_EQ(archivePage->DBGrid70->model()->rowCount(), 2);
-    EXPECT_EQ(archivePage->DBGrid70->model()->headerData(1, Qt::Horizontal).toString(),
-              QStringLiteral("Zuordnung im Word-Dockument"));
+    QStringList titles;
+    for (int c = 0; c < archivePage->DBGrid70->model()->columnCount(); ++c)
+        titles << archivePage->DBGrid70->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Bild-Nr.", "Zuordnung im Word-Dockument", "Datei", "Dateityp", "Nr"}));
     EXPECT_FALSE(archivePage->LB_Wait->isVisible());
 
     archivePage->BitBtn49->click();  // no grid row chosen since the tab was built
