@@ -41,7 +41,7 @@ public:
     explicit MailAccountModel(Session& session, QObject* parent)
         : TableModel(session.system(), session.dialogs(), parent), m_session(session)
     {
-        setColumns({{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), {}}, {QStringLiteral("Feld"), {}}});
+        setColumns({{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}, {QStringLiteral("Feld"), {}}});
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -139,7 +139,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
 
     // Firmendaten
     Firmendaten = addPage(PC_Konfiguration, QStringLiteral("Firmendaten"), QStringLiteral("Firmendaten"));
-    DBGrid45 = grid(QStringLiteral("DBGrid45"), {{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), {}}}, true);
+    DBGrid45 = grid(QStringLiteral("DBGrid45"), {{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}}, true);
     DBGrid45->installEventFilter(this);
     (new QVBoxLayout(Firmendaten))->addWidget(DBGrid45);
 
@@ -149,7 +149,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     PC_WinConf->setObjectName(QStringLiteral("PC_WinConf"));
     (new QVBoxLayout(TBS_Word))->addWidget(PC_WinConf);
     const QList<QPair<QString, QString>> templateColumns = {
-        {QStringLiteral("WertText"), {}}, {QStringLiteral("Label"), {}}, {QStringLiteral("Beschreibung"), {}}};
+        {QStringLiteral("WertText"), QStringLiteral("Wert")}, {QStringLiteral("Label"), {}}, {QStringLiteral("Beschreibung"), {}}};
 
     TBS_WordTemplate =
         addPage(PC_WinConf, QStringLiteral("TBS_WordTemplate"), QStringLiteral("Word Benutzer-Vorlagen"));
@@ -194,7 +194,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     // Bilder, Rechnungen, DAT
     TabSheet36 = addPage(PC_Konfiguration, QStringLiteral("TabSheet36"), QStringLiteral("Bilder"));
     const QList<QPair<QString, QString>> numberColumns = {
-        {QStringLiteral("Label"), {}}, {QStringLiteral("WertInteger"), {}}, {QStringLiteral("Beschreibung"), {}}};
+        {QStringLiteral("Label"), {}}, {QStringLiteral("WertInteger"), QStringLiteral("Wert")}, {QStringLiteral("Beschreibung"), {}}};
     DBGrid48 = grid(QStringLiteral("DBGrid48"), numberColumns, true);
     (new QVBoxLayout(TabSheet36))->addWidget(DBGrid48);
 
@@ -205,7 +205,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
 
     TBS_DAT_PATH = addPage(PC_Konfiguration, QStringLiteral("TBS_DAT_PATH"), QStringLiteral("DAT"));
     DBG_DAT_PATH = grid(QStringLiteral("DBG_DAT_PATH"),
-                        {{QStringLiteral("Beschreibung"), {}}, {QStringLiteral("WertText"), {}}}, false);
+                        {{QStringLiteral("Beschreibung"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}}, false);
     DBEdit214 = new QLineEdit;
     DBEdit214->setObjectName(QStringLiteral("DBEdit214"));
     new ui::FieldBinding(uni, QStringLiteral("WertText"), DBEdit214, dialogs);

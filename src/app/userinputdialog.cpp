@@ -2,15 +2,35 @@
 
 #include "platform/ui/guard.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace zav::app {
 
 namespace {
+
+// Each field opens prefilled from the current row; selecting its text on
+// focus makes typing replace the old value instead of appending to it.
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            // After the event: a mouse press would otherwise drop the selection again.
+            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        }
+        return false;
+    }
+};
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
@@ -67,6 +87,7 @@ void UserInputDialog::ShowInputBox(const core::InputBoxRequest& request, QObject
 
     RowEdits.clear();
     RowLabels.clear();
+    auto* selectOnFocus = new SelectOnFocus(BoxControl);
     int row = 0;
     for (const core::InputBoxField& field : m_fields) {
         auto* label = new QLabel(field.label, BoxControl);
@@ -78,6 +99,7 @@ void UserInputDialog::ShowInputBox(const core::InputBoxRequest& request, QObject
         label->setAutoFillBackground(true);
         auto* edit = new QLineEdit(field.text, BoxControl);
         edit->setFixedWidth(200);
+        edit->installEventFilter(selectOnFocus);
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
         RowLabels << label;
@@ -91,8 +113,10 @@ void UserInputDialog::ShowInputBox(const core::InputBoxRequest& request, QObject
     grid->setRowStretch(std::max(row, 3), 1);
     BoxControl->show();
     BoxControl->raise();
-    if (!RowEdits.isEmpty())
+    if (!RowEdits.isEmpty()) {
         RowEdits.first()->setFocus();
+        RowEdits.first()->selectAll();
+    }
 
     BoxState = 0;
     CallerButton = qobject_cast<QWidget*>(callerButton);

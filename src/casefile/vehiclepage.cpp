@@ -77,7 +77,7 @@ void VehiclePage::buildCondition()
     BBT_ZustandTextEdit = ui::Named(QStringLiteral("BBT_ZustandTextEdit"), new QPushButton(QStringLiteral("Edit")));
     Button11 = ui::Named(QStringLiteral("Button11"), new QPushButton(QStringLiteral("Übernehmen")));
     auto* model = new ui::TableModel(texts, m_dialogs, DBGrid3);
-    model->setColumns({{QStringLiteral("name"), {}}});
+    model->setColumns({{QStringLiteral("name"), QStringLiteral("Textbaustein")}});
     model->bindSelection(DBGrid3);
     new ui::FieldBinding(texts, QStringLiteral("text"), ZustandMemo, m_dialogs);
     setEditable(ZustandMemo, false);
@@ -128,7 +128,7 @@ void VehiclePage::buildAssessment()
         ui::Named(QStringLiteral("BBT_BeurteilungTextEdit"), new QPushButton(QStringLiteral("Edit")));
     Button13 = ui::Named(QStringLiteral("Button13"), new QPushButton(QStringLiteral("Übernehmen")));
     auto* model = new ui::TableModel(texts, m_dialogs, DBGrid8);
-    model->setColumns({{QStringLiteral("name"), {}}});
+    model->setColumns({{QStringLiteral("name"), QStringLiteral("Textbaustein")}});
     model->bindSelection(DBGrid8);
     new ui::FieldBinding(texts, QStringLiteral("text"), DBMemo15, m_dialogs);
     DBMemo15->setReadOnly(false);  // starts editable, as the block memo of this page always did

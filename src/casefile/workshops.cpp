@@ -168,7 +168,7 @@ bool SubjectCarriesWorkshopTag(const QString& subject, int id)
     return subject.contains(tag);
 }
 
-WorkshopInquiry ComposeWorkshopInquiry(core::Session& session, const Table& w)
+std::optional<WorkshopInquiry> ComposeWorkshopInquiry(core::Session& session, const Table& w)
 {
     WorkshopInquiry mail;
     Table& uni = session.system();
@@ -179,7 +179,7 @@ WorkshopInquiry ComposeWorkshopInquiry(core::Session& session, const Table& w)
     int number = 0;
     if (!core::GetSystemEntryByFeld(uni, QStringLiteral("MailToSTDVRA"), text, templateText, number)) {
         session.dialogs().message(QStringLiteral("Keine Email-Vorlage gefunden..."), QString());
-        return mail;
+        return std::nullopt;
     }
     const QString location = QStringLiteral("Standort : ") + w.value(QStringLiteral("Strasse")).toString() +
                              QLatin1Char(' ') + w.value(QStringLiteral("Hausnummer")).toString() +
@@ -278,9 +278,16 @@ int SendWorkshopRateInquiries(core::Session& session, Table& workshops, Workshop
                 QString());
         } else {
             // Compose all first: sending may show dialogs that move nothing here.
+            // Without the template there is no mail to send: stop after saying so.
             QVector<WorkshopInquiry> mails;
-            for (workshops.first(); !workshops.eof(); workshops.next())
-                mails.push_back(ComposeWorkshopInquiry(session, workshops));
+            for (workshops.first(); !workshops.eof(); workshops.next()) {
+                std::optional<WorkshopInquiry> mail = ComposeWorkshopInquiry(session, workshops);
+                if (!mail) {
+                    mails.clear();
+                    break;
+                }
+                mails.push_back(*mail);
+            }
             for (const WorkshopInquiry& mail : mails) {
                 mailer.sendInquiry(session, mail);
                 ++sent;

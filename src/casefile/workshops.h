@@ -61,8 +61,8 @@ struct WorkshopInquiry {
 // Composes the inquiry to the current workshop of `workshops`: sender from the
 // `System` row "EmailSendBox1", the body from "MailToSTDVRA" with
 // "##ExternText##" replaced by location and make. Without the template the
-// user is told "Keine Email-Vorlage gefunden..." and the body stays empty.
-WorkshopInquiry ComposeWorkshopInquiry(core::Session& session, const db::Table& workshops);
+// user is told "Keine Email-Vorlage gefunden..." and there is no mail.
+std::optional<WorkshopInquiry> ComposeWorkshopInquiry(core::Session& session, const db::Table& workshops);
 
 // What sends the inquiry mails: fills the mail form with one inquiry and sends
 // it; reports a failure to the user itself and returns in every case.
@@ -84,8 +84,8 @@ void ToggleWorkshopMark(core::Session& session, db::Table& workshops);
 QString WorkshopRateBasisText(const db::Table& workshops);
 // After the question, writes that text into `Firma_StdVS` of the current report.
 bool TakeWorkshopAsRateBasis(core::Session& session, db::Table& workshops);
-// After the question, one inquiry per marked workshop through `mailer`; the
-// workshop table ends unfiltered, the marks stay. Returns the mails handed on.
+// After the question, one inquiry per marked workshop through `mailer`, none
+// at all without the mail template; the workshop table ends unfiltered, the marks stay. Returns the mails handed on.
 int SendWorkshopRateInquiries(core::Session& session, db::Table& workshops, WorkshopInquiryMailer& mailer);
 // After the question, finds the reply of the current workshop in the mail form
 // (its subject carries the workshop's exact tag and is not the inquiry's own

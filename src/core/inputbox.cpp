@@ -60,16 +60,32 @@ void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& 
         const db::FieldInfo& f = t.field(fields[i].fieldName);
         typed.append({f.name, db::typedValue(f, i < values.size() ? values[i] : QString())});
     }
-    if (request.saveMode == 1)
+    QString keyField;
+    QVariant newKey;
+    if (request.saveMode == 1) {
         t.editRecord(typed);
-    else
+    } else {
         t.appendRecord(typed);
+        for (const db::FieldInfo& f : t.fields()) {
+            if (f.primaryKey) {
+                keyField = f.name;
+                newKey = t.value(keyField);
+            }
+        }
+    }
     t.close();
     if (!request.targetCommandText.isEmpty()
         && request.targetCommandText.compare(t.tableName(), Qt::CaseInsensitive) != 0)
         t.setTableName(request.targetCommandText);
     t.open();
     t.last();
+    // A new row the search filter hides would look lost: the filter goes, the
+    // new row is shown and current.
+    if (!newKey.isNull() && !t.locate(keyField, newKey) && t.isFiltered()) {
+        t.setFiltered(false);
+        if (!t.locate(keyField, newKey))
+            t.last();
+    }
 }
 
 }  // namespace zav::core

@@ -60,7 +60,8 @@ QVector<InputBoxField> InputBoxFields(const InputBoxRequest& request);
 // Writes `values` (one per field, in order) into the target: each converted by
 // its column's declared kind, an empty edit NULL for a column that is not text
 // and an empty text for one that is; then posts, reopens the target and moves
-// to its last row. A value that does not convert, or a failing post, throws
+// to its last row, or to the new row of an append (switching a filter that
+// hides it off). A value that does not convert, or a failing post, throws
 // DbError and writes nothing (the edit is cancelled).
 void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& fields, const QStringList& values);
 

@@ -356,6 +356,15 @@ bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category
     return true;
 }
 
+void StartTypedDraft(core::Session& session)
+{
+    Table& form = session.table(kForm);
+    form.append();
+    form.setValue(QStringLiteral("Von"), sender(session, QStringLiteral("EmailSendBox1")));
+    form.setValue(QStringLiteral("GANr"), core::CurrentReportNumber(session));
+    form.setValue(QStringLiteral("MailKind"), int(KindNone));
+}
+
 bool PickAttachment(core::Session& session, const QString& shown)
 {
     const QString path = session.dialogs().openFile(QStringLiteral("Bitte wählen Sie einen Anhang aus"),

@@ -66,6 +66,11 @@ bool ComposeInsurerInquiry(core::Session& session);   // `btnInsuranceInquiry`, 
 // (kind 5) without reminder mode, so they stamp nothing.
 bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category);
 
+// The row a mail typed into the empty form is written into: appended, not
+// posted, with the office's sender (account 1) and the current report, so
+// what is typed is kept and can be sent.
+void StartTypedDraft(core::Session& session);
+
 // `DBMemo20DblClick`, `BitBtn31`: asks for a file in the report's folder and
 // writes `shown` (what the attachment memo shows, unsaved typing included),
 // the chosen path, ";" and a line feed into `Attachment` of the form row, and

@@ -60,8 +60,10 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
         {DBEdit169, "Von"},         {DBE_EmailReceiver, "An"}, {DBEdit173, "CC"},
         {DBEdit172, "subject"},     {DBMemo_EmailBody, "body"}, {DBMemo20, "Attachment"},
     };
-    for (const auto& [editor, field] : bound)
-        new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
+    for (const auto& [editor, field] : bound) {
+        auto* binding = new ui::FieldBinding(form, QString::fromLatin1(field), editor, dialogs);
+        binding->setRowStarter([&session] { StartTypedDraft(session); });
+    }
 
     BitBtn2 = ui::Named(QStringLiteral("BitBtn2"), new QPushButton(QStringLiteral("Kunde")));
     BitBtn3 = ui::Named(QStringLiteral("BitBtn3"), new QPushButton(QStringLiteral("Versicherung")));
@@ -81,12 +83,12 @@ MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent
     DBGrid29 = ui::Named(QStringLiteral("DBGrid29"), new QTableView);
     auto* model = new ui::TableModel(log, dialogs, DBGrid29);
     model->setColumns({{QStringLiteral("ID"), {}},
-                       {QStringLiteral("GANr"), {}},
+                       {QStringLiteral("GANr"), QStringLiteral("Gutachten")},
                        {QStringLiteral("Von"), {}},
                        {QStringLiteral("An"), {}},
-                       {QStringLiteral("subject"), {}},
+                       {QStringLiteral("subject"), QStringLiteral("Betreff")},
                        {QStringLiteral("Datum"), {}},
-                       {QStringLiteral("Attachment"), {}}});
+                       {QStringLiteral("Attachment"), QStringLiteral("Anhang")}});
     model->bindSelection(DBGrid29);
     DBGrid29->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid29->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
@@ -59,14 +61,35 @@ QCheckBox* checkBox(const QString& name, const QString& text)
     return c;
 }
 
+// Room a window manager's frame takes around the window before it was ever
+// shown, when the real frame is not known yet.
+const QSize kAssumedFrame(16, 40);
+// The window's size where the screen has room for it.
+const QSize kWindowSize(1491, 678);
+
 }  // namespace
+
+void PhotoEditorWindow::fitIntoScreen()
+{
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(kAssumedFrame);
+    const QSize fitted = kWindowSize.boundedTo(available.size() - frame).expandedTo(minimumSize());
+    resize(fitted);
+    // Centred on the screen's free area, the title bar never above its top.
+    const QSize outer = fitted + frame;
+    move(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+         available.y() + std::max(0, (available.height() - outer.height()) / 2));
+}
 
 PhotoEditorWindow::PhotoEditorWindow(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Fahrzeugbild"));
-    resize(1491, 678);
+    resize(kWindowSize);
 
     Image1 = new QLabel;
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -171,6 +194,9 @@ void PhotoEditorWindow::openPhotos(EditTarget target, std::vector<EditablePhoto>
     btnSavePicRep->setVisible(target == EditTarget::Repair);
     btnSavePicRW->setVisible(target == EditTarget::ResidualOrArchive);
     load(index);
+    // A window the user placed stays where it is; on opening it fits the screen.
+    if (!isVisible())
+        fitIntoScreen();
     show();
     raise();
     activateWindow();

@@ -101,6 +101,8 @@ protected:
 
 private:
     void load(int index);
+    // Sizes and places the window inside the free area of its screen.
+    void fitIntoScreen();
     void showPicture();
     QPoint toPicture(QPoint at) const;
 

@@ -153,6 +153,36 @@ TEST_F(CustomerListPageTest, NewCustomerNewCaseSelectSearchAndDelete)
     EXPECT_EQ(session.CurrentGutachtenNr, "");
 }
 
+TEST_F(CustomerListPageTest, ANewCustomerSavedUnderTheSearchFilterIsShownAndCurrent)
+{
+    emit page->DBGrid1->horizontalHeader()->sectionClicked(3);
+    panel->SuchEditFeld->setText("zim");
+    waitForSearch();
+    ASSERT_EQ(page->DBGrid1->model()->rowCount(), 1);
+
+    page->BBT_AddCustomer->click();
+    ASSERT_TRUE(box.box());
+    const QList<QLineEdit*> edits = box.box()->findChildren<QLineEdit*>();
+    edits[3]->setText("Berger");
+    box.box()->findChild<QPushButton*>("Button_OK")->click();
+
+    zav::db::Table& customers = session.table("Kunden");
+    EXPECT_EQ(page->DBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(customers.value("Nachname_Anspruchsteller_AST").toString(), "Berger");
+    EXPECT_EQ(page->DBGrid1->currentIndex().row(), customers.recNo());
+
+    // A new customer the filter shows keeps the filter.
+    panel->SuchEditFeld->setText("ber");
+    waitForSearch();
+    ASSERT_EQ(page->DBGrid1->model()->rowCount(), 1);
+    page->BBT_AddCustomer->click();
+    box.box()->findChildren<QLineEdit*>()[3]->setText("Bernstein");
+    box.box()->findChild<QPushButton*>("Button_OK")->click();
+    EXPECT_TRUE(customers.isFiltered());
+    EXPECT_EQ(page->DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(customers.value("Nachname_Anspruchsteller_AST").toString(), "Bernstein");
+}
+
 TEST_F(CustomerListPageTest, ThePaymentsGridCollapsesAndExpands)
 {
     EXPECT_TRUE(page->DBGrid17->isVisible());

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +100,26 @@ TEST_F(InputBoxTest, AppendStartsFromTheCurrentRowAndEndsOnTheNewOne)
     Table& kunden = session.table("Kunden");
     EXPECT_EQ(kunden.recNo(), 2);
     EXPECT_EQ(kunden.value("Nachname_Anspruchsteller_AST").toString(), "Neumann");
+}
+
+TEST_F(InputBoxTest, TypingReplacesThePrefilledTextOfTheFocusedField)
+{
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    box.ShowInputBox(customerRequest(), caller);
+    // The first field has the focus on opening, by click and by tab alike.
+    QApplication::processEvents();
+    QTest::keyClicks(edits()[0], "Frau");
+    QTest::mouseClick(edits()[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    QTest::keyClicks(edits()[2], "Bonn");
+    edits()[0]->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edits()[0], Qt::Key_Tab);
+    QApplication::processEvents();
+    QTest::keyClicks(edits()[1], "Opel");
+    EXPECT_EQ(texts(), QStringList({"Frau", "Opel", "Bonn"}));
+    button("Button_OK")->click();
+    EXPECT_EQ(customers().last(), "Frau Opel Bonn NULL");
 }
 
 TEST_F(InputBoxTest, EditChangesTheCurrentRowAndEmptyMeansNullForNumbers)

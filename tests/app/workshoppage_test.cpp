@@ -1,5 +1,6 @@
 #include "casefile/workshoppage.h"
 #include "casefile/reportselection.h"
+#include "casefile/workshops.h"
 
 #include "platform/ui/pagehooks.h"
 #include "app/quicksearchpanel.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -122,6 +124,45 @@ TEST_F(WorkshopPageTest, QuickSearchFiltersTheWorkshops)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(page->workshops().recordCount(), 1);
     EXPECT_EQ(page->workshops().value("Firma").toString(), "Karosseriebau Nolte");
+}
+
+TEST_F(WorkshopPageTest, AWorkshopsEmailIsTypedInTheGrid)
+{
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTableView* grid = page->DBG_Werkstatt;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, column("Email")));
+    QTest::keyClick(grid, 's');
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid) << "typing opens the cell's editor";
+    QTest::keyClicks(editor, "ervice@becker.example");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QSqlQuery q = session.database().exec("SELECT EmailAdresse FROM Tbl_Werkstatt WHERE Firma = 'Autohaus Becker'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "service@becker.example");
+}
+
+TEST_F(WorkshopPageTest, TheInquiryStopsWithoutItsMailTemplate)
+{
+    struct CountingMailer : zav::casefile::WorkshopInquiryMailer {
+        void sendInquiry(zav::core::Session&, const zav::casefile::WorkshopInquiry&) override { ++sent; }
+        int sent = 0;
+    } mailer;
+    session.database().exec("DELETE FROM System WHERE Feld = 'MailToSTDVRA'");
+    session.system().reopen();
+    page->setInquiryMailer(&mailer);
+    dialogs.expectMessage("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten Werkstätten in der "
+                          "Tabelle Werkstatt durchführen ?",
+                          "", Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage("Keine Email-Vorlage gefunden...", "");
+    page->BBT_SDTVR_Anfrage->click();
+    dialogs.verify();
+    EXPECT_EQ(mailer.sent, 0);
+    EXPECT_FALSE(page->workshops().isFiltered());
+    page->setInquiryMailer(nullptr);
 }
 
 TEST_F(WorkshopPageTest, InquiryButtonSitsOnTheEmailPageDisabledWithoutAMailer)

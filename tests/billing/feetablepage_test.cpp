@@ -43,8 +43,12 @@ TEST_F(FeeTablePageTest, ShowsEveryColumnInOrderOfTheBoundAndEdits)
     EXPECT_EQ(page->Label_Honorar->text(), QStringLiteral("Honorar-Tabelle"));
     EXPECT_EQ(page->DBG_BVSK->model()->columnCount(), 4);
     page->TBS_HonorartabelleShow();
-    EXPECT_EQ(cell(0, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("250"));
-    EXPECT_EQ(cell(1, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("350"));
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Fees are amounts: two decimals.
+    EXPECT_EQ(cell(0, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("250,00"));
+    EXPECT_EQ(cell(1, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("350,00"));
+    QLocale::setDefault(saved);
 
     // Insert adds a class, Ctrl+Delete asks before it removes one.
     EXPECT_TRUE(page->DBG_BVSKKeyDown(Qt::Key_Insert, Qt::NoModifier));

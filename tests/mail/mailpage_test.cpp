@@ -3,6 +3,7 @@
 #include "mail/mailtemplates.h"
 
 #include "mail/mailfixture.h"
+#include "platform/db/table.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -88,9 +89,38 @@ TEST_F(MailPageTest, SendTakesWhatWasTypedShowsTheWaitNoticeAndLogsIntoTheGrid)
     QStringList titles;
     for (int c = 0; c < grid->columnCount(); ++c)
         titles << grid->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"ID", "GANr", "Von", "An", "subject", "Datum", "Attachment"}));
+    EXPECT_EQ(titles, (QStringList{"ID", "Gutachten", "Von", "An", "Betreff", "Datum", "Anhang"}));
     EXPECT_EQ(grid->index(0, 3).data().toString(), "kanzlei@anwalt.example");
     EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "2026-03-09");
+}
+
+TEST_F(MailPageTest, TypingIntoTheEmptyFormMakesTheDraftThatIsKeptAndSent)
+{
+    session.database().exec(QStringLiteral("DELETE FROM EmailSentTemp"));
+    zav::db::Table& form = session.table(QStringLiteral("EmailSentTemp"));
+    form.reopen();
+    ASSERT_FALSE(form.hasCurrentRow());
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    QLineEdit* an = page->DBE_EmailReceiver;
+    an->setFocus();
+    QTest::keyClicks(an, QStringLiteral("kanzlei@anwalt.example"));
+    page->DBEdit172->setFocus();  // leaving "An" keeps what was typed
+    EXPECT_EQ(an->text(), "kanzlei@anwalt.example");
+    ASSERT_TRUE(form.hasCurrentRow());
+    EXPECT_EQ(page->DBEdit169->text(), "buero@sv-berger.example");
+    QTest::keyClicks(page->DBEdit172, QStringLiteral("Ihre Anfrage"));
+    page->DBMemo_EmailBody->setFocus();
+    QTest::keyClicks(page->DBMemo_EmailBody, QStringLiteral("Guten Tag"));
+    EXPECT_EQ(page->DBEdit172->text(), "Ihre Anfrage");
+
+    ASSERT_TRUE(page->BitBtn4->isVisible());
+    QTest::mouseClick(page->BitBtn4, Qt::LeftButton);
+    ASSERT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(transport.sent[0].message.to, QStringList{"kanzlei@anwalt.example"});
+    EXPECT_EQ(transport.sent[0].message.subject, "Ihre Anfrage");
+    EXPECT_EQ(scalar("SELECT count(*) FROM EmailSentTemp").toInt(), 1);
 }
 
 TEST_F(MailPageTest, AClickWhileSendingSendsNothingMore)

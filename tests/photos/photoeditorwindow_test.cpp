@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -115,6 +116,26 @@ TEST_F(PhotoEditorTest, SaveAfterPagingWritesThePagedPhotoAndRebuildsTheGrid)
     EXPECT_EQ(tabs->photoSet().rows[1].bytes, storedIn(0, "/u2.jpg"));  // the grid was rebuilt
 }
 
+TEST_F(PhotoEditorTest, OpensWithinTheFreeAreaOfTheScreenAndStaysWhereTheUserPutIt)
+{
+    series(0, {0});
+    addPhoto(0, "tblBilderBLOB2ktmp", 1, "GA000001", "/u1.jpg", 0, jpegOf(400, 300, Qt::darkCyan));
+    makePages();
+    tabs->Fahrzeugbilder_Show();
+    tabs->finishThumbnails();
+    tabs->SelectPicture(0);
+    tabs->vergroessernUBClick->click();
+    ASSERT_TRUE(editor->isVisible());
+    const QRect available = editor->screen()->availableGeometry();
+    ASSERT_LT(available.height(), 678 + 337) << "the test screen must be too small for the plain size";
+    EXPECT_TRUE(available.contains(editor->frameGeometry())) << available.width() << "x" << available.height();
+
+    editor->move(available.topLeft() + QPoint(3, 5));
+    const QPoint placed = editor->pos();
+    tabs->vergroessernUBClick->click();
+    EXPECT_EQ(editor->pos(), placed);
+}
+
 TEST_F(PhotoEditorTest, APhotoDeletedMeanwhileIsNotSaved)
 {
     series(0, {0});
@@ -206,8 +227,10 @@ TEST_F(PhotoEditorTest, ArchiveTabAddsReadsEditsAndDeletesPages)
               QStringLiteral("Fahrzeugbild_1_%1").arg(archivePage->pages()[1].bildId));
     EXPECT_EQ(archivePage->pages()[0].caption, QStringLiteral("GA000001SD3-Reparaturkalkulation"));
     EXPECT_EQ(archivePage->DBGrid70->model()->rowCount(), 2);
-    EXPECT_EQ(archivePage->DBGrid70->model()->headerData(1, Qt::Horizontal).toString(),
-              QStringLiteral("Zuordnung im Word-Dockument"));
+    QStringList titles;
+    for (int c = 0; c < archivePage->DBGrid70->model()->columnCount(); ++c)
+        titles << archivePage->DBGrid70->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Bild-Nr.", "Zuordnung im Word-Dockument", "Datei", "Dateityp", "Nr"}));
     EXPECT_FALSE(archivePage->LB_Wait->isVisible());
 
     archivePage->BitBtn49->click();  // no grid row chosen since the tab was built

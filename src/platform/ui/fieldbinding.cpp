@@ -125,6 +125,11 @@ void FieldBinding::setTextFormat(TextFormat format)
     refresh();
 }
 
+void FieldBinding::setRowStarter(std::function<void()> start)
+{
+    m_startRow = std::move(start);
+}
+
 void FieldBinding::commit()
 {
     if (!m_dirty || !m_table || !m_table->isOpen())
@@ -148,10 +153,13 @@ void FieldBinding::commit()
     db::Table& table = *m_table;
     bool started = false;
     const bool ok = guard(m_dialogs, [&] {
-        if (table.recNo() < 0 && table.state() == db::Table::State::Browse)
-            return;  // nothing to write into
         const QVariant value = typed ? *typed : editorValue();
-        if (table.state() == db::Table::State::Browse) {
+        if (table.recNo() < 0 && table.state() == db::Table::State::Browse) {
+            if (!m_startRow)
+                return;  // nothing to write into
+            m_startRow();
+            started = true;
+        } else if (table.state() == db::Table::State::Browse) {
             table.edit();
             started = true;
         }

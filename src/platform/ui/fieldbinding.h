@@ -60,6 +60,11 @@ public:
     // Only for a QLineEdit; shows the current value in the new form.
     void setTextFormat(TextFormat format);
 
+    // For a form whose typing makes its own row: when the table has no row
+    // to write into, `start` appends one (leaving it unposted), the typed
+    // value goes into it and it is posted. Without it such typing is dropped.
+    void setRowStarter(std::function<void()> start);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +75,7 @@ private:
     void showValue(const QVariant& value);
 
     QPointer<db::Table> m_table;
+    std::function<void()> m_startRow;
     QString m_field;
     QWidget* m_editor;
     Dialogs& m_dialogs;

@@ -17,6 +17,28 @@ constexpr int kFetchBatch = 256;
 // Rows whose values a column's width is measured from: those shown, then
 // the next ones up to this count.
 constexpr int kWidthSampleRows = 100;
+
+bool isFloatingKind(db::FieldKind kind)
+{
+    return kind == db::FieldKind::Float || kind == db::FieldKind::Currency || kind == db::FieldKind::Bcd;
+}
+
+// Floating-point columns hold amounts almost everywhere: at least two
+// decimals ("678,30", not "678,3"), more only where the value has them, so a
+// quantity of 1,125 is not shown rounded.
+QString amountText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return fieldText(value);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString twoDecimals = locale.toString(d, 'f', 2);
+    return locale.toDouble(twoDecimals) == d ? twoDecimals : fieldText(QVariant(d));
+}
 }  // namespace
 
 TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
@@ -204,7 +226,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     const int field = fieldIndexOf(index.column());
     if (!index.isValid() || field < 0 || !m_table || !m_table->isOpen())
         return {};
-    const bool isBoolean = m_table->fields()[field].kind == db::FieldKind::Boolean;
+    const db::FieldKind kind = m_table->fields()[field].kind;
+    const bool isBoolean = kind == db::FieldKind::Boolean;
     if (role != Qt::DisplayRole && role != Qt::EditRole && !(role == Qt::CheckStateRole && isBoolean))
         return {};
     QVariant value;
@@ -217,7 +240,9 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         return value.toBool() ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::EditRole)
         return value;
-    return isBoolean ? QVariant() : QVariant(fieldText(value));
+    if (isBoolean)
+        return {};
+    return isFloatingKind(kind) ? amountText(value) : fieldText(value);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -100,6 +100,31 @@ TEST_F(TableModelTest, ShowsDatesAndBooleansAsTheUserSeesThem)
     EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable) << "auto numbers are not typed in";
 }
 
+TEST_F(TableModelTest, AmountsShowTwoDecimalsAndNothingRoundedAway)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        QVariant stored;
+        const char* shown;
+    };
+    // Currency and floating-point columns alike; a value with more decimals keeps them.
+    const Case cases[] = {{678.3, "678,30"}, {1234, "1234,00"}, {0.5, "0,50"}, {-12.1, "-12,10"},
+                          {1.125, "1,125"}, {QVariant(), ""}};
+    for (const Case& c : cases)
+        db.exec("INSERT INTO Rechnungsdetails (Stueckpreis, Menge) VALUES (?, ?)", {c.stored, c.stored});
+    Table t(db, "Rechnungsdetails");
+    t.open();
+    TableModel model(t, dialogs);
+    model.setColumns({{"Stueckpreis", "Preis"}, {"Menge", "Menge"}});
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(), cases[row].shown) << row;
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(), cases[row].shown) << row;
+    }
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDouble(), 678.3) << "edited as stored";
+    QLocale::setDefault(saved);
+}
+
 TEST_F(TableModelTest, HandsRowsToTheViewInBatches)
 {
     {
