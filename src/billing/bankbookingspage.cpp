@@ -111,6 +111,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
     BB_SaveListCSV = button(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
     BB_PrintAR = button(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
+    BBT_Rng_Druck = button(QStringLiteral("BBT_Rng_Druck"), QStringLiteral("Rechnung"), this);
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
@@ -132,6 +133,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     labels->addWidget(LB_MARK_LEX, 1);
     labels->addWidget(BB_SaveListCSV);
     labels->addWidget(BB_PrintAR);
+    labels->addWidget(BBT_Rng_Druck);
     auto* chooser = new QVBoxLayout;
     chooser->addWidget(Edit5);
     chooser->addWidget(DBGrid_KR, 1);

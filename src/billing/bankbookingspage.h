@@ -61,6 +61,7 @@ public:
     QPushButton* GetSaldo = nullptr;
     QPushButton* BB_SaveListCSV = nullptr;
     QPushButton* BB_PrintAR = nullptr;
+    QPushButton* BBT_Rng_Druck = nullptr;  // "Rechnung": the bookkeeping invoice, wired by the builder
 
 private:
     QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,

@@ -6,6 +6,7 @@
 #include "billing/outgoinginvoicespage.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
+#include "documents/invoicedocument.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -492,6 +493,12 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
     page->layout()->addWidget(pages);
     pages->bookingsPage->registerWith(hooks);
     pages->invoicesPage->registerWith(hooks);
+    // The bookkeeping invoice of the current report, told apart from the fee
+    // invoice by the clicking button's name.
+    QPushButton* invoice = pages->bookingsPage->BBT_Rng_Druck;
+    ui::connectGuarded(invoice, &QPushButton::clicked, invoice, host.dialogs(), [&host] {
+        documents::CallWord4InvoiceClick(host.session(), host.desktop(), documents::kBookkeepingInvoiceSender);
+    });
 }
 
 }  // namespace zav::billing

@@ -27,9 +27,10 @@ namespace {
 // A window with the one tab page the builder looks for.
 class OnePageHost : public ui::PageHost {
 public:
-    OnePageHost(core::Session& session, ui::Dialogs& dialogs) : m_session(session), m_dialogs(dialogs)
+    OnePageHost(core::Session& session, ui::Dialogs& dialogs, const QString& name = QStringLiteral("TBS_Rechnung"))
+        : m_session(session), m_dialogs(dialogs)
     {
-        m_page.setObjectName(QStringLiteral("TBS_Rechnung"));
+        m_page.setObjectName(name);
         new QVBoxLayout(&m_page);
     }
     core::Session& session() const override { return m_session; }
@@ -186,6 +187,24 @@ TEST_F(InvoicePageTest, CashPaymentButton)
     EXPECT_TRUE(page->DBCheckBox1->isChecked());
     EXPECT_EQ(page->DBEdit116->text(), QStringLiteral("05.03.2026"));
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware")).toInt(), 1);
+}
+
+// "Rechnung" on the bookings page makes the bookkeeping invoice of the
+// current report; without one it says so and makes nothing.
+class BookingsInvoiceButton : public test::SessionFixture {};
+
+TEST_F(BookingsInvoiceButton, MakesTheBookkeepingInvoiceOfTheCurrentReport)
+{
+    session.ConnectDatabase();
+    OnePageHost host(session, dialogs, QStringLiteral("TBS_Rechnungspruefung"));
+    ui::PageHooks hooks;
+    BuildBillingPages(host, hooks);
+    auto* invoice = host.page(QStringLiteral("TBS_Rechnungspruefung"))->findChild<QPushButton*>("BBT_Rng_Druck");
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(invoice->text(), QStringLiteral("Rechnung"));
+    dialogs.expectMessage(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Word-Dokument"));
+    invoice->click();
+    dialogs.verify();
 }
 
 }  // namespace
