@@ -14,6 +14,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -31,29 +32,6 @@
 namespace zav::billing {
 
 namespace {
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QCheckBox* checkBox(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-QDateEdit* datePicker(const QString& name, const QDate& date, QWidget* parent)
-{
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
-    return edit;
-}
 
 }  // namespace
 
@@ -90,28 +68,28 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     Label184->setObjectName(QStringLiteral("Label184"));
     LB_MARK_LEX = new QLabel(QStringLiteral("Mark"), this);
     LB_MARK_LEX->setObjectName(QStringLiteral("LB_MARK_LEX"));
-    PaymentCheckMan = button(QStringLiteral("PaymentCheckMan"), QStringLiteral("Zahlungseingänge manuell suchen"), this);
-    BitBtn38 = button(QStringLiteral("BitBtn38"), QStringLiteral("löschen"), this);
-    PaymentBook = button(QStringLiteral("PaymentBook"), QStringLiteral("Zahlungseingänge manuell zuordnen"), this);
-    bt_PaymentUndo = button(QStringLiteral("bt_PaymentUndo"), QStringLiteral("Zahl.-Zuordnung löschen"), this);
-    ManCheckZE = button(QStringLiteral("ManCheckZE"), QStringLiteral("Man. Check ZE"), this);
+    PaymentCheckMan = ui::MakeButton(QStringLiteral("PaymentCheckMan"), QStringLiteral("Zahlungseingänge manuell suchen"), this);
+    BitBtn38 = ui::MakeButton(QStringLiteral("BitBtn38"), QStringLiteral("löschen"), this);
+    PaymentBook = ui::MakeButton(QStringLiteral("PaymentBook"), QStringLiteral("Zahlungseingänge manuell zuordnen"), this);
+    bt_PaymentUndo = ui::MakeButton(QStringLiteral("bt_PaymentUndo"), QStringLiteral("Zahl.-Zuordnung löschen"), this);
+    ManCheckZE = ui::MakeButton(QStringLiteral("ManCheckZE"), QStringLiteral("Man. Check ZE"), this);
     Reset_Zahlungseingaenge =
-        button(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
-    DBEdit183 = checkBox(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
+        ui::MakeButton(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
+    DBEdit183 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
     new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
     const QDate today = session.clock().date();
-    DateTimePicker1 = datePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
-    DateTimePicker2 = datePicker(QStringLiteral("DateTimePicker2"), today, this);
-    CB_ZEingang = checkBox(QStringLiteral("CB_ZEingang"), QStringLiteral("Zahlungseingänge"), this);
-    CB_ZAusgang = checkBox(QStringLiteral("CB_ZAusgang"), QStringLiteral("Zahlungsausgänge"), this);
-    CB_Gazugeordnet = checkBox(QStringLiteral("CB_Gazugeordnet"), QStringLiteral("GA zugeordnet"), this);
-    CB_GaNzugeordnet = checkBox(QStringLiteral("CB_GaNzugeordnet"), QStringLiteral("GA nicht zugeordnet"), this);
+    DateTimePicker1 = BankDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
+    DateTimePicker2 = BankDatePicker(QStringLiteral("DateTimePicker2"), today, this);
+    CB_ZEingang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZEingang"), QStringLiteral("Zahlungseingänge"), this);
+    CB_ZAusgang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZAusgang"), QStringLiteral("Zahlungsausgänge"), this);
+    CB_Gazugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_Gazugeordnet"), QStringLiteral("GA zugeordnet"), this);
+    CB_GaNzugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_GaNzugeordnet"), QStringLiteral("GA nicht zugeordnet"), this);
     ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
-    GetSaldo = button(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
-    BB_SaveListCSV = button(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
-    BB_PrintAR = button(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
-    BBT_Rng_Druck = button(QStringLiteral("BBT_Rng_Druck"), QStringLiteral("Rechnung"), this);
+    GetSaldo = ui::MakeButton(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
+    BB_SaveListCSV = ui::MakeButton(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
+    BB_PrintAR = ui::MakeButton(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
+    BBT_Rng_Druck = ui::MakeButton(QStringLiteral("BBT_Rng_Druck"), QStringLiteral("Rechnung"), this);
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,

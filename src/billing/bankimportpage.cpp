@@ -12,8 +12,10 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,13 +50,6 @@ public:
 private:
     db::Table& m_table;
 };
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QSpinBox* lineSpin(const QString& name, QWidget* parent)
 {
@@ -111,7 +106,7 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     auto* invoicesLayout = new QVBoxLayout(TabSheet24);
     invoicesLayout->addWidget(invoicesPage);
     Lexware_Buchungen = tab(PageControl5, QStringLiteral("Lexware_Buchungen"), QStringLiteral("Bankbuchungen"));
-    ZTypKorrektur = button(QStringLiteral("ZTypKorrektur"), QStringLiteral("ZTypK"), Lexware_Buchungen);
+    ZTypKorrektur = ui::MakeButton(QStringLiteral("ZTypKorrektur"), QStringLiteral("ZTypK"), Lexware_Buchungen);
     bookingsPage = new BankBookingsPage(m_session, m_dialogs, Lexware_Buchungen);
     auto* bookingsLayout = new QVBoxLayout(Lexware_Buchungen);
     bookingsLayout->addWidget(ZTypKorrektur, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -131,6 +126,15 @@ QTableView* BankImportPage::grid(const QString& name, const QString& table,
                                      const QList<QPair<QString, QString>>& columns, bool editable)
 {
     return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
+}
+
+QDateEdit* BankDatePicker(const QString& name, const QDate& date, QWidget* parent)
+{
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
 }
 
 QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
@@ -161,11 +165,11 @@ void BankImportPage::buildImportTab()
     DBG_Bankauszug_tmp->hide();
     ImpBeginLine = lineSpin(QStringLiteral("ImpBeginLine"), TabSheet22);
     ImpEndLine = lineSpin(QStringLiteral("ImpEndLine"), TabSheet22);
-    LexImport = button(QStringLiteral("LexImport"), QStringLiteral("Import"), TabSheet22);
-    Del_Account = button(QStringLiteral("Del_Account"), QStringLiteral("Bankauszug löschen"), TabSheet22);
-    BTN_AccountSave = button(QStringLiteral("BTN_AccountSave"), QStringLiteral("Daten übernehmen"), TabSheet22);
+    LexImport = ui::MakeButton(QStringLiteral("LexImport"), QStringLiteral("Import"), TabSheet22);
+    Del_Account = ui::MakeButton(QStringLiteral("Del_Account"), QStringLiteral("Bankauszug löschen"), TabSheet22);
+    BTN_AccountSave = ui::MakeButton(QStringLiteral("BTN_AccountSave"), QStringLiteral("Daten übernehmen"), TabSheet22);
     BT_AccountImport =
-        button(QStringLiteral("BT_AccountImport"), QStringLiteral("Bankauszug importieren"), TabSheet22);
+        ui::MakeButton(QStringLiteral("BT_AccountImport"), QStringLiteral("Bankauszug importieren"), TabSheet22);
 
     auto* controls = new QGridLayout;
     controls->addWidget(label(QStringLiteral("Import beginnen in Zeile "), TabSheet22), 0, 0);
@@ -211,7 +215,7 @@ void BankImportPage::buildAssignmentTab()
                          {{"FeldName", ""}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
     FelderBankauszug = grid(QStringLiteral("FelderBankauszug"), QStringLiteral("ImpLexwareFelder"),
                             {{"FeldName", ""}, {"Feldwert", ""}}, false);
-    EditDistance = button(QStringLiteral("EditDistance"), QStringLiteral("EditDistance"), TabSheet23);
+    EditDistance = ui::MakeButton(QStringLiteral("EditDistance"), QStringLiteral("EditDistance"), TabSheet23);
     auto* layout = new QGridLayout(TabSheet23);
     layout->addWidget(
         label(QStringLiteral("Legen Sie fest, welche Felder aus Ihrem Bankauszug importiert werden sollen."),
@@ -231,14 +235,14 @@ void BankImportPage::buildAssignmentTab()
 void BankImportPage::buildSettingsTab()
 {
     TabSheet32 = tab(PageControl5, QStringLiteral("TabSheet32"), QStringLiteral("Import Einstellungen"));
-    BitBtn24 = button(QStringLiteral("BitBtn24"), QStringLiteral("Bankauszug lesen"), TabSheet32);
+    BitBtn24 = ui::MakeButton(QStringLiteral("BitBtn24"), QStringLiteral("Bankauszug lesen"), TabSheet32);
     ED_LineAccountFieldNames = lineSpin(QStringLiteral("ED_LineAccountFieldNames"), TabSheet32);
     BT_NewAccountFieldNames =
-        button(QStringLiteral("BT_NewAccountFieldNames"), QStringLiteral("Neue Bankauszug Feldnamen lesen"), TabSheet32);
+        ui::MakeButton(QStringLiteral("BT_NewAccountFieldNames"), QStringLiteral("Neue Bankauszug Feldnamen lesen"), TabSheet32);
     DBGrid42 = grid(QStringLiteral("DBGrid42"), QStringLiteral("Bankauszug_tmp"), {{"Zeilennr", ""}, {"Zeilentext2", ""}},
                     false);
     DBGrid43 = grid(QStringLiteral("DBGrid43"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", ""}}, false);
-    BBT_ImportFelder = button(QStringLiteral("BBT_ImportFelder"), QStringLiteral(">>"), TabSheet32);
+    BBT_ImportFelder = ui::MakeButton(QStringLiteral("BBT_ImportFelder"), QStringLiteral(">>"), TabSheet32);
     auto* steps = new QHBoxLayout;
     steps->addWidget(label(QStringLiteral("1."), TabSheet32));
     steps->addWidget(BitBtn24);
@@ -278,7 +282,7 @@ void BankImportPage::buildCsvTab()
     (new QVBoxLayout(TBS_CVS_Import))->addWidget(PC_CSVFileRead);
 
     TBS_LoadCSV1 = tab(PC_CSVFileRead, QStringLiteral("TBS_LoadCSV1"), QStringLiteral("Datei öffnen"));
-    LoadCSV = button(QStringLiteral("LoadCSV"), QStringLiteral("CSV-Datei öffnen"), TBS_LoadCSV1);
+    LoadCSV = ui::MakeButton(QStringLiteral("LoadCSV"), QStringLiteral("CSV-Datei öffnen"), TBS_LoadCSV1);
     LB_CsvFileName = label(QString(), TBS_LoadCSV1);
     LB_CsvFileName->setObjectName(QStringLiteral("LB_CsvFileName"));
     StringGrid2 = new QTableWidget(TBS_LoadCSV1);
@@ -310,8 +314,8 @@ void BankImportPage::buildCsvTab()
     UpDown13->setRange(0, 100);
     Label325 = label(QStringLiteral("0"), TBS_ConfCSV);
     Label325->setObjectName(QStringLiteral("Label325"));
-    BBT_CSV_FieldSet = button(QStringLiteral("BBT_CSV_FieldSet"), QStringLiteral("CSV Feldnamen setzen"), TBS_ConfCSV);
-    BBT_CSVGoStep1 = button(QStringLiteral("BBT_CSVGoStep1"), QStringLiteral("Weiter"), TBS_ConfCSV);
+    BBT_CSV_FieldSet = ui::MakeButton(QStringLiteral("BBT_CSV_FieldSet"), QStringLiteral("CSV Feldnamen setzen"), TBS_ConfCSV);
+    BBT_CSVGoStep1 = ui::MakeButton(QStringLiteral("BBT_CSVGoStep1"), QStringLiteral("Weiter"), TBS_ConfCSV);
     BBT_CSVGoStep1->hide();
     auto* conf = new QGridLayout(TBS_ConfCSV);
     int row = 0;
@@ -334,7 +338,7 @@ void BankImportPage::buildCsvTab()
                     false);
     DBGrid61 = grid(QStringLiteral("DBGrid61"), QStringLiteral("FieldmappingLexware"),
                     {{"FeldName", ""}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
-    BitBtn26 = button(QStringLiteral("BitBtn26"), QStringLiteral(">>"), TBS_CSVFieldAssign);
+    BitBtn26 = ui::MakeButton(QStringLiteral("BitBtn26"), QStringLiteral(">>"), TBS_CSVFieldAssign);
     auto* assign = new QHBoxLayout(TBS_CSVFieldAssign);
     assign->addWidget(DBGrid46, 1);
     assign->addWidget(BitBtn26);
@@ -344,7 +348,7 @@ void BankImportPage::buildCsvTab()
     StringGrid3 = new QTableWidget(TabSheet10);
     StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
     StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    BitBtn51 = button(QStringLiteral("BitBtn51"), QStringLiteral("Buchungen erzeugen"), TabSheet10);
+    BitBtn51 = ui::MakeButton(QStringLiteral("BitBtn51"), QStringLiteral("Buchungen erzeugen"), TabSheet10);
     auto* bookings = new QVBoxLayout(TabSheet10);
     bookings->addWidget(BitBtn51, 0, Qt::AlignLeft);
     bookings->addWidget(StringGrid3, 1);
@@ -403,8 +407,8 @@ void BankImportPage::buildRecognitionTab()
                      {QString::fromUtf8("Währung"), QString::fromUtf8("Währ")}},
                     true);
     DBGrid14 = grid(QStringLiteral("DBGrid14"), QStringLiteral("Musterbuchung_Kriterium"), {{"Kriterium", ""}}, true);
-    Button3 = button(QStringLiteral("Button3"), QStringLiteral("Kriterium hnzufügen"), TabSheet2);
-    Button12 = button(QStringLiteral("Button12"), QStringLiteral("Kriterium löschen"), TabSheet2);
+    Button3 = ui::MakeButton(QStringLiteral("Button3"), QStringLiteral("Kriterium hnzufügen"), TabSheet2);
+    Button12 = ui::MakeButton(QStringLiteral("Button12"), QStringLiteral("Kriterium löschen"), TabSheet2);
     auto* layout = new QGridLayout(TabSheet2);
     layout->addWidget(label(QStringLiteral("Buchungstypen"), TabSheet2), 0, 0);
     layout->addWidget(label(QStringLiteral("Erkennungskriteren"), TabSheet2), 0, 1);

@@ -118,6 +118,12 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
         keyParts.insert(f.name.toLower(), value.toString());
     }
 
+    // Stored empty at once: a NULL assignment would cost each row a second write by the table's trigger.
+    if (!columns.contains(QStringLiteral("GAZuordnung"), Qt::CaseInsensitive)) {
+        columns << QStringLiteral("GAZuordnung");
+        values << QStringLiteral("");
+    }
+
     const QString key = BookingRepeatKey(keyParts.value(QStringLiteral("belegdatum")),
                                          keyParts.value(QStringLiteral("buchungsdatum")),
                                          keyParts.value(QStringLiteral("verwendungszweck")),

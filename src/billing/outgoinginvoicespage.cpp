@@ -13,6 +13,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -50,13 +51,6 @@ private:
     db::Table& m_table;
 };
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 QCheckBox* checkBox(const QString& name, const QString& caption, bool checked, QWidget* parent)
 {
     auto* box = new QCheckBox(caption, parent);
@@ -72,15 +66,6 @@ QSpinBox* yearEdit(const QString& name, int year, QWidget* parent)
     edit->setRange(2008, 2099);
     edit->setGroupSeparatorShown(false);
     edit->setValue(year);
-    return edit;
-}
-
-QDateEdit* datePicker(const QString& name, const QDate& date, QWidget* parent)
-{
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
     return edit;
 }
 
@@ -128,8 +113,8 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     E_Jahr_Von = yearEdit(QStringLiteral("E_Jahr_Von"), 2009, this);
     E_Jahr_Bis = yearEdit(QStringLiteral("E_Jahr_Bis"), 2030, this);
     const QDate today = session.clock().date();
-    DateTimePicker3 = datePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
-    DateTimePicker4 = datePicker(QStringLiteral("DateTimePicker4"), today, this);
+    DateTimePicker3 = BankDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
+    DateTimePicker4 = BankDatePicker(QStringLiteral("DateTimePicker4"), today, this);
     CheckBoxOffen = checkBox(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), false, this);
     CheckBoxZweifelhaft =
         checkBox(QStringLiteral("CheckBoxZweifelhaft"), QStringLiteral("Forderung zweifelhaft"), true, this);
@@ -137,10 +122,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     LB_Offen->setObjectName(QStringLiteral("LB_Offen"));
     Edit7 = new QLineEdit(QStringLiteral("Suche"), this);
     Edit7->setObjectName(QStringLiteral("Edit7"));
-    Button18 = button(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
-    Button17 = button(QStringLiteral("Button17"), QStringLiteral("Zahlungseingang buchen"), this);
-    BBT_RngBankCheck = button(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
-    Druck_Rechnungen = button(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
+    Button18 = ui::MakeButton(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
+    Button17 = ui::MakeButton(QStringLiteral("Button17"), QStringLiteral("Zahlungseingang buchen"), this);
+    BBT_RngBankCheck = ui::MakeButton(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
+    Druck_Rechnungen = ui::MakeButton(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
     CB_GA_Zugeordnet = checkBox(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), false, this);
 
     auto* filters = new QHBoxLayout;
