@@ -3,6 +3,7 @@
 #include "billing/bankimportpage.h"
 #include "billing/feetablepage.h"
 #include "billing/invoicepage.h"
+#include "documents/labeldocument.h"
 #include "platform/ui/pagehost.h"
 
 #include <QLayout>
@@ -18,6 +19,7 @@ void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
 
     if (QWidget* page = host.page(QStringLiteral("TBS_Rechnung"))) {
         auto* invoice = new InvoicePage(host.session(), host.dialogs(), page);
+        invoice->setDocuments(host.desktop(), std::make_unique<documents::StatementLetterMaker>(host.desktop()));
         invoice->registerHooks(hooks);
         page->layout()->addWidget(invoice);
     }

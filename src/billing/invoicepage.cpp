@@ -3,10 +3,13 @@
 #include "billing/cashpayment.h"
 #include "billing/invoiceitems.h"
 #include "billing/invoicereport.h"
+#include "billing/postalreminder.h"
 #include "billing/reportfee.h"
+#include "casefile/settlementhistory.h"
 #include "core/currentreport.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
+#include "documents/reminderdocument.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
@@ -55,7 +58,11 @@ InvoicePage::InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 {
     setObjectName(QStringLiteral("InvoicePage"));
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(buildFee());
+    auto* feeColumn = new QVBoxLayout;
+    feeColumn->addWidget(buildFee());
+    feeColumn->addWidget(buildReminders());
+    feeColumn->addStretch(1);
+    layout->addLayout(feeColumn);
     layout->addWidget(buildItems(), 1);
     layout->addWidget(buildAddress());
 
@@ -109,6 +116,36 @@ QWidget* InvoicePage::buildFee()
                        [this] { DBE_NettobetragExit(); });
     ui::connectGuarded(BitBtn13, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn13Click(); });
     ui::connectGuarded(BT_Payed, &QPushButton::clicked, this, m_dialogs, [this] { BT_PayedClick(); });
+    return box;
+}
+
+InvoicePage::~InvoicePage() = default;
+
+void InvoicePage::setDocuments(shell::Desktop& desktop, std::unique_ptr<casefile::StatementDocumentMaker> maker)
+{
+    m_desktop = &desktop;
+    m_letters = std::move(maker);
+}
+
+QWidget* InvoicePage::buildReminders()
+{
+    db::Table& report = m_session.table(kReport);
+    auto* box = new QGroupBox(QStringLiteral("Mahnungen"), this);
+    auto* form = new QFormLayout(box);
+    DBEdit179 = boundEdit("DBEdit179", report, QStringLiteral("Mahndatum1"), m_dialogs, box);
+    DBEdit180 = boundEdit("DBEdit180", report, QStringLiteral("Mahndatum2"), m_dialogs, box);
+    DBEdit181 = boundEdit("DBEdit181", report, QStringLiteral("Mahndatum3"), m_dialogs, box);
+    BBT_Mahnung = ui::MakeButton("BBT_Mahnung", QStringLiteral("Mahnung"), box);
+    BBT_Zahlungserinnerung = ui::MakeButton("BBT_Zahlungserinnerung", QStringLiteral("Z-Erinnerung Kunde"), box);
+    BBT_Zahlungserinnerung->hide();  // the administration shows it
+    form->addRow(QStringLiteral("Mahnung 1"), DBEdit179);
+    form->addRow(QStringLiteral("Mahnung 2"), DBEdit180);
+    form->addRow(QStringLiteral("Mahnung 3"), DBEdit181);
+    form->addRow(BBT_Mahnung);
+    form->addRow(BBT_Zahlungserinnerung);
+    ui::connectGuarded(BBT_Mahnung, &QPushButton::clicked, this, m_dialogs, [this] { BBT_MahnungClick(); });
+    ui::connectGuarded(BBT_Zahlungserinnerung, &QPushButton::clicked, this, m_dialogs,
+                       [this] { ZahlungserinnerungWordClick(); });
     return box;
 }
 
@@ -298,6 +335,19 @@ void InvoicePage::BT_PayedClick()
 {
     if (BookCashPayment(m_session))
         refresh();
+}
+
+void InvoicePage::BBT_MahnungClick()
+{
+    if (m_letters)
+        billing::BBT_MahnungClick(m_session, *m_letters);
+}
+
+void InvoicePage::ZahlungserinnerungWordClick()
+{
+    if (m_desktop)
+        documents::DocFromTemplateMailMerge(m_session, *m_desktop, documents::kReminderTemplate,
+                                            documents::kReminderSuffix);
 }
 
 void InvoicePage::itemEdited()

@@ -4,12 +4,15 @@
 // payment state of the current report, the further invoice items with the
 // article panel `Pan_Artikel`, the invoice address and the cash payment.
 // Every handler hands its work to one logic function (reportfee, invoiceitems,
-// cashpayment) and shows the result; the edits are bound to the report row.
+// cashpayment, postalreminder) and shows the result; the edits are bound to
+// the report row. The reminder letters need setDocuments() first.
 //
 // Order of use: construct once the session is connected; billing's page
 // builder (billingpages.h) puts it on the tab page and registers it.
 
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -21,6 +24,12 @@ class QTableView;
 
 namespace zav::core {
 class Session;
+}
+namespace zav::casefile {
+class StatementDocumentMaker;
+}
+namespace zav::shell {
+class Desktop;
 }
 namespace zav::ui {
 class Dialogs;
@@ -34,6 +43,11 @@ class InvoicePage : public QWidget {
     Q_OBJECT
 public:
     InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~InvoicePage() override;
+
+    // What makes the letters: `maker` the reminders and the lawyer order, the
+    // desktop opens the payment reminder.
+    void setDocuments(shell::Desktop& desktop, std::unique_ptr<casefile::StatementDocumentMaker> maker);
 
     // Hides what the administration or the first fee computation shows, and
     // refreshes the page when another report becomes current.
@@ -51,6 +65,8 @@ public:
     void CheckBox2Click();
     void CheckBox3Click();
     void BT_PayedClick();
+    void BBT_MahnungClick();
+    void ZahlungserinnerungWordClick();
     // An item posted from the grid `DBGrid56`: the fee follows its amount.
     void itemEdited();
     // Shows the current report's net fee and item sum again.
@@ -68,6 +84,13 @@ public:
     QCheckBox* DBCheckBox1 = nullptr;
     QPushButton* BitBtn13 = nullptr;
     QPushButton* BT_Payed = nullptr;
+
+    // Reminders.
+    QLineEdit* DBEdit179 = nullptr;  // Mahndatum1
+    QLineEdit* DBEdit180 = nullptr;  // Mahndatum2
+    QLineEdit* DBEdit181 = nullptr;  // Mahndatum3
+    QPushButton* BBT_Mahnung = nullptr;
+    QPushButton* BBT_Zahlungserinnerung = nullptr;
 
     // Items and articles.
     QTableView* DBGrid56 = nullptr;
@@ -94,6 +117,7 @@ public:
 
 private:
     QWidget* buildFee();
+    QWidget* buildReminders();
     QWidget* buildItems();
     QWidget* buildAddress();
     // After a fee computation the page started: the address boxes show, the
@@ -104,6 +128,8 @@ private:
     ui::Dialogs& m_dialogs;
     ui::TableModel* m_items = nullptr;
     ui::TableModel* m_articles = nullptr;
+    shell::Desktop* m_desktop = nullptr;
+    std::unique_ptr<casefile::StatementDocumentMaker> m_letters;
 };
 
 }  // namespace zav::billing

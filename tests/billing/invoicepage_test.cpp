@@ -8,6 +8,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/pagehost.h"
+#include "support/fakelettermaker.h"
 #include "support/recordingdesktop.h"
 #include "support/sessionfixture.h"
 
@@ -205,6 +206,26 @@ TEST_F(BookingsInvoiceButton, MakesTheBookkeepingInvoiceOfTheCurrentReport)
     dialogs.expectMessage(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Word-Dokument"));
     invoice->click();
     dialogs.verify();
+}
+
+// "Mahnung" makes the due letter through the page's maker and shows the
+// stored date; "Z-Erinnerung Kunde" waits for the administration.
+TEST_F(InvoicePageTest, ReminderButtons)
+{
+    EXPECT_EQ(page->BBT_Mahnung->text(), QStringLiteral("Mahnung"));
+    EXPECT_FALSE(page->BBT_Mahnung->isHidden());
+    EXPECT_EQ(page->BBT_Zahlungserinnerung->text(), QStringLiteral("Z-Erinnerung Kunde"));
+    EXPECT_TRUE(page->BBT_Zahlungserinnerung->isHidden());
+
+    auto maker = std::make_unique<test::FakeLetterMaker>();
+    test::FakeLetterMaker& letters = *maker;
+    test::RecordingDesktop desktop;
+    page->setDocuments(desktop, std::move(maker));
+    session.clock = [] { return QDateTime(QDate(2026, 3, 12), QTime(9, 0)); };
+    page->BBT_Mahnung->click();
+    EXPECT_EQ(letters.labels, QStringList{QStringLiteral("Standard-Mahnschreiben1")});
+    EXPECT_EQ(page->DBEdit179->text(), QStringLiteral("12.03.2026"));
+    EXPECT_TRUE(page->DBEdit180->text().isEmpty());
 }
 
 }  // namespace

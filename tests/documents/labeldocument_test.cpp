@@ -110,6 +110,62 @@ TEST_F(LabelDocumentTest, TheStatementLetterIsMadeWholeAndOpened)
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " not in " << text.toStdString();
 }
 
+// The shipped postal reminders and the lawyer order: each label makes its
+// letter with the company line, the open claim and the earlier reminder dates.
+TEST_F(LabelDocumentTest, TheShippedRemindersAndTheLawyerOrder)
+{
+    session.database().exec("UPDATE gafelder1 SET Feld1 = 'Kfz-Büro Berger, Berger, Ring 1, 04107 Leipzig', "
+                            "Forderung = 321.5, Rechnungsnummer = 260309101, Mahndatum1 = '2026-03-01 10:15:00', "
+                            "Mahndatum2 = '2026-03-12', Mahndatum3 = '2026-03-23', Nachname_RG = 'Schäfer', "
+                            "Nachname_RA = 'Winkler'");
+    session.table("gafelder1").reopen();
+    const struct {
+        const char* label;
+        const char* file;
+        const char* title;
+        const char* addressee;
+        const char* lastDate;
+    } letters[] = {
+        {"Standard-Mahnschreiben1", "Vorlage-QEP-Standard-Mahnschreiben-1.docx", "1. Mahnung", "Nachname_RG", nullptr},
+        {"Standard-Mahnschreiben2", "Vorlage-QEP-Standard-Mahnschreiben-2.docx", "2. Mahnung", "Nachname_RG",
+         "Mahndatum1"},
+        {"Standard-Mahnschreiben3", "Vorlage-QEP-Standard-Mahnschreiben-3.docx", "3. und letzte Mahnung",
+         "Nachname_RG", "Mahndatum2"},
+        {"Standard-RA-Auftrag1", "Vorlage-QEP-Standard-RA-Auftrag.docx", "Auftrag zur Beitreibung einer Forderung",
+         "Nachname_RA", "Mahndatum3"},
+    };
+    for (const auto& letter : letters) {
+        SCOPED_TRACE(letter.label);
+        const QString label = QString::fromLatin1(letter.label);
+        const QString path = QDir(base.root()).filePath("GA000123-" + label + ".docx");
+        dialogs.expectFile(kSaveTitle, path);
+        dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+        dialogs.expectMessage(QDir(templates).filePath(QString::fromUtf8(letter.file)), "Dateipfad quelle :");
+        // The letters have no text-block tables: the profile's blocks are appended.
+        for (const char* block : {"Textbaustein1", "Textbaustein2", "Textbaustein3"})
+            dialogs.expectMessage("Marker wurde in der Word-Vorlage nicht gefunden, jedoch automatisch angelegt! ",
+                                  block);
+        ASSERT_EQ(CallWordClick(session, desktop, QString(), label), kDocumentMade);
+        dialogs.verify();
+        EXPECT_TRUE(test::packageProblems(path).isEmpty());
+        const QJsonObject read = test::readBack(path);
+        const QMap<QString, QString> fields = test::fieldResults(read["body"]);
+        EXPECT_EQ(fields.value("Feld1"), "Kfz-Büro Berger, Berger, Ring 1, 04107 Leipzig");
+        EXPECT_EQ(fields.value("Forderung"), "321,50 €");
+        EXPECT_EQ(fields.value("Rechnungsnummer"), "260309101");
+        EXPECT_EQ(fields.value(letter.addressee), letter.addressee == QStringLiteral("Nachname_RA") ? "Winkler"
+                                                                                                    : "Schäfer");
+        if (letter.lastDate) {
+            EXPECT_FALSE(fields.value(letter.lastDate).isEmpty());
+        }
+        EXPECT_TRUE(read["body"]["text"].toString().contains(QString::fromUtf8(letter.title)));
+    }
+    EXPECT_EQ(test::fieldResults(test::readBack(QDir(base.root()).filePath(
+                                     "GA000123-Standard-RA-Auftrag1.docx"))["body"])
+                  .value("Mahndatum1"),
+              "01.03.2026");
+}
+
 TEST_F(LabelDocumentTest, TheCalculationGoesIntoItsTableInCourierPieceByPiece)
 {
     const QString tpl = QDir(templates).filePath("Kalkulation.docx");

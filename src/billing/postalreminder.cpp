@@ -1,0 +1,172 @@
+#include "postalreminder.h"
+
+#include "billing/invoicereport.h"
+#include "casefile/settlementhistory.h"
+#include "core/session.h"
+#include "core/sqlhelpers.h"
+#include "core/texthelpers.h"
+#include "documents/markers.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace zav::billing {
+
+using core::Session;
+using db::Table;
+
+namespace {
+
+const QString kReportNumber = QStringLiteral("GutachtenNr");
+
+QString reminderColumn(int level)
+{
+    return QStringLiteral("Mahndatum%1").arg(level);
+}
+
+bool isEmptyText(const QVariant& value)
+{
+    return value.isNull() || value.toString().isEmpty();
+}
+
+struct StoredState {
+    bool paid = false;
+    std::array<QVariant, 3> dates;
+};
+
+// The report's payment flag and reminder dates as the database holds them now.
+StoredState readStoredState(Session& session, qint64 key)
+{
+    QSqlQuery q = core::SqlCommand(session,
+                                   QStringLiteral("SELECT \"Zahlunsstatus\", \"Mahndatum1\", \"Mahndatum2\", "
+                                                  "\"Mahndatum3\" FROM \"gafelder1\" WHERE rowid = ?"),
+                                   {key});
+    StoredState state;
+    if (!q.next())
+        throw db::DbError(QStringLiteral("Das Gutachten wurde inzwischen gelöscht."));
+    state.paid = q.value(0).toBool();
+    for (int i = 0; i < 3; ++i)
+        state.dates[size_t(i)] = q.value(i + 1);
+    return state;
+}
+
+// Stores reminder `level` as made today: its date and its history row, together or not at all.
+void storeReminder(Session& session, Table& report, int level, const QDate& today)
+{
+    const QString reportNumber = report.value(kReportNumber).toString();
+    casefile::HistoryEvent event;
+    event.gutachtenNr = reportNumber;
+    event.datum = today;
+    event.ereignis = ReminderEventText(level);
+    event.notiz = event.ereignis;
+    event.frist = casefile::HistoryDueDate(today);
+    event.ansprechpartner = session.CurrentUserName;
+    event.typ = kReminderEventType;
+    try {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        report.editRecord({{reminderColumn(level), today}});
+        casefile::AddHistoryEvent(session, event);
+        transaction.commit();
+    } catch (...) {
+        // The component showed the date the rollback took back.
+        if (report.state() != Table::State::Browse)
+            report.cancel();
+        report.reopen();
+        report.locate(kReportNumber, reportNumber, true);
+        throw;
+    }
+    session.table(casefile::kHistoryTable).reopen();
+}
+
+}  // namespace
+
+QString ReminderTemplateLabel(int level)
+{
+    return level == kLawyerOrderLevel ? kLawyerOrderLabel : QStringLiteral("Standard-Mahnschreiben%1").arg(level);
+}
+
+QString ReminderAgainQuestion(int m)
+{
+    return QStringLiteral("Frist von 10 Tagen für %1. Mahnung ist noch nicht abgelaufen !! Wollen Sie Mahnung%1 "
+                          "aufrufen ?")
+        .arg(m);
+}
+
+QString ReminderEventText(int n)
+{
+    return QStringLiteral("Postalische Mahnung %1 an Kunden").arg(n);
+}
+
+std::optional<QDate> StoredDay(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate().isValid() ? std::optional(stored.toDate()) : std::nullopt;
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime().isValid() ? std::optional(stored.toDateTime().date()) : std::nullopt;
+    // The day is what stands before a time of day ("2026-03-01 10:15:00", "2026-03-01T10:15").
+    const QString text = stored.toString().trimmed();
+    const QString day = text.section(QRegularExpression(QStringLiteral("[ T]")), 0, 0);
+    if (const QDate iso = QDate::fromString(day, QStringLiteral("yyyy-MM-dd")); iso.isValid())
+        return iso;
+    return core::ParseGermanDate(day);
+}
+
+ReminderStep NextReminderStep(const std::array<QVariant, 3>& reminderDates, const QDate& today)
+{
+    int level = kLawyerOrderLevel;
+    for (int i = 0; i < 3; ++i)
+        if (isEmptyText(reminderDates[size_t(i)])) {
+            level = i + 1;
+            break;
+        }
+    if (level == 1)
+        return {1, true};
+    const std::optional<QDate> previous = StoredDay(reminderDates[size_t(level - 2)]);
+    return {level, !previous || today > previous->addDays(kReminderPeriodDays)};
+}
+
+QString ReminderCompanyLine(Session& session)
+{
+    const auto part = [&session](const char* key) {
+        return documents::CompanyValue(session, QString::fromLatin1(key));
+    };
+    return part("Firma") + QStringLiteral(", ") + part("Nachname") + QStringLiteral(", ") + part("Strasse") + u' '
+           + part("Hausnummer") + QStringLiteral(", ") + part("Postleitzahl") + u' ' + part("Ort");
+}
+
+void BBT_MahnungClick(Session& session, casefile::StatementDocumentMaker& maker)
+{
+    Table* report = CurrentInvoiceReport(session, kReminderCaption);
+    if (!report)
+        return;
+    report->editRecord({{QStringLiteral("Feld1"), ReminderCompanyLine(session)}});
+
+    const StoredState state = readStoredState(session, report->currentKey());
+    if (state.paid) {
+        session.dialogs().message(kReminderPaidText, kReminderPaidCaption);
+        return;
+    }
+    const QDate today = session.now().date();
+    const ReminderStep step = NextReminderStep(state.dates, today);
+    if (!step.periodOver) {
+        const int previous = step.level - 1;
+        if (session.dialogs().message(ReminderAgainQuestion(previous), kReminderPeriodCaption, ui::Buttons::YesNo)
+            == ui::Answer::Yes)
+            maker.CallWordClick(session, QString(), ReminderTemplateLabel(previous));
+        return;
+    }
+    const QString reportNumber = report->value(kReportNumber).toString();
+    const int made = maker.CallWordClick(session, QString(), ReminderTemplateLabel(step.level));
+    if (made <= 0 || step.level == kLawyerOrderLevel)
+        return;
+    // The date goes to the report the letter was made for.
+    if (report->value(kReportNumber).toString() != reportNumber && !report->locate(kReportNumber, reportNumber))
+        throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
+    storeReminder(session, *report, step.level, today);
+}
+
+}  // namespace zav::billing
