@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +227,13 @@ TEST_F(InvoicePageTest, ReminderButtons)
     EXPECT_EQ(letters.labels, QStringList{QStringLiteral("Standard-Mahnschreiben1")});
     EXPECT_EQ(page->DBEdit179->text(), QStringLiteral("12.03.2026"));
     EXPECT_TRUE(page->DBEdit180->text().isEmpty());
+
+    // The payment reminder looks for its template; this base has none.
+    dialogs.expectMessage(QStringLiteral("Die Word-Vorlage wurde nicht gefunden ! "),
+                          QDir(base.root()).filePath(QStringLiteral("template/Zahlungserinnerung.docx")),
+                          ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None, true);
+    page->BBT_Zahlungserinnerung->click();
+    EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
 }  // namespace
