@@ -40,7 +40,7 @@ using Column = ui::TableModel::Column;
 const QList<Column> kBidderColumns = {
     {"ID", ""},         {"Firma", ""},  {"Vorname", ""},        {"Nachname", ""},
     {"Telefonnummer", "Telefon"},       {"Preset", ""},         {"Inquiry", "Anfrage"},
-    {"EmailAdresse", "Email Adresse"},  {"Strasse_Nr", ""},     {"Postleitzahl", "PLZ"},
+    {"EmailAdresse", "Email Adresse"},  {"Strasse_Nr", "Strasse"},     {"Postleitzahl", "PLZ"},
     {"Ort", ""},
 };
 

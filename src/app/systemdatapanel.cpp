@@ -42,7 +42,7 @@ SystemDataPanel::SystemDataPanel(Session& session) : m_session(session)
     m_systemModel->setColumns({{QStringLiteral("Feld"), {}},
                                {QStringLiteral("WertText"), QStringLiteral("Wert")},
                                {QStringLiteral("Label"), QStringLiteral("Beschreibung")},
-                               {QStringLiteral("WertInteger"), {}},
+                               {QStringLiteral("WertInteger"), QStringLiteral("Zahl")},
                                {QStringLiteral("Typ"), {}}});
     // The administrator password's hash is nobody's to read or change here.
     m_systemModel->hideRowsWhere(QStringLiteral("Feld"), core::kAdminPasswordFeld);

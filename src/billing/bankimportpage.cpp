@@ -158,10 +158,17 @@ void BankImportPage::buildImportTab()
 {
     TabSheet22 = tab(PageControl5, QStringLiteral("TabSheet22"), QStringLiteral("Import Bankauszug"));
     DBG_Bankauszug_Text = grid(QStringLiteral("DBG_Bankauszug_Text"), QStringLiteral("Bankauszug_Text"),
-                               {{"Zeilennr", ""}, {"Zeilentext2", ""}}, false);
+                               {{"Zeilennr", ""}, {"Zeilentext2", "Zeile"}}, false);
     DBG_Bankauszug_Text->setItemDelegate(
         new MarkColourDelegate(m_session.table(QStringLiteral("Bankauszug_Text")), DBG_Bankauszug_Text));
-    DBG_Bankauszug_tmp = grid(QStringLiteral("DBG_Bankauszug_tmp"), QStringLiteral("Bankauszug_tmp"), {}, false);
+    DBG_Bankauszug_tmp = grid(QStringLiteral("DBG_Bankauszug_tmp"), QStringLiteral("Bankauszug_tmp"),
+                              {{"id", "Nr."},
+                               {"Zeilennr", ""},
+                               {"Zeilentext", ""},
+                               {"Mark", "Gebucht"},
+                               {"ToTransfer", "Übernehmen"},
+                               {"Zeilentext2", "Zeile (gekürzt)"}},
+                              false);
     DBG_Bankauszug_tmp->hide();
     ImpBeginLine = lineSpin(QStringLiteral("ImpBeginLine"), TabSheet22);
     ImpEndLine = lineSpin(QStringLiteral("ImpEndLine"), TabSheet22);
@@ -212,9 +219,9 @@ void BankImportPage::buildAssignmentTab()
 {
     TabSheet23 = tab(PageControl5, QStringLiteral("TabSheet23"), QStringLiteral("Felder-Zuordnung"));
     FelderLexware = grid(QStringLiteral("FelderLexware"), QStringLiteral("FieldmappingLexware"),
-                         {{"FeldName", ""}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
+                         {{"FeldName", "Buchungsfeld"}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
     FelderBankauszug = grid(QStringLiteral("FelderBankauszug"), QStringLiteral("ImpLexwareFelder"),
-                            {{"FeldName", ""}, {"Feldwert", ""}}, false);
+                            {{"FeldName", "Feld im Bankauszug"}, {"Feldwert", ""}}, false);
     EditDistance = ui::MakeButton(QStringLiteral("EditDistance"), QStringLiteral("EditDistance"), TabSheet23);
     auto* layout = new QGridLayout(TabSheet23);
     layout->addWidget(
@@ -239,9 +246,9 @@ void BankImportPage::buildSettingsTab()
     ED_LineAccountFieldNames = lineSpin(QStringLiteral("ED_LineAccountFieldNames"), TabSheet32);
     BT_NewAccountFieldNames =
         ui::MakeButton(QStringLiteral("BT_NewAccountFieldNames"), QStringLiteral("Neue Bankauszug Feldnamen lesen"), TabSheet32);
-    DBGrid42 = grid(QStringLiteral("DBGrid42"), QStringLiteral("Bankauszug_tmp"), {{"Zeilennr", ""}, {"Zeilentext2", ""}},
+    DBGrid42 = grid(QStringLiteral("DBGrid42"), QStringLiteral("Bankauszug_tmp"), {{"Zeilennr", ""}, {"Zeilentext2", "Zeile"}},
                     false);
-    DBGrid43 = grid(QStringLiteral("DBGrid43"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", ""}}, false);
+    DBGrid43 = grid(QStringLiteral("DBGrid43"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", "Feld im Bankauszug"}}, false);
     BBT_ImportFelder = ui::MakeButton(QStringLiteral("BBT_ImportFelder"), QStringLiteral(">>"), TabSheet32);
     auto* steps = new QHBoxLayout;
     steps->addWidget(label(QStringLiteral("1."), TabSheet32));
@@ -334,10 +341,10 @@ void BankImportPage::buildCsvTab()
     conf->setColumnStretch(3, 1);
 
     TBS_CSVFieldAssign = tab(PC_CSVFileRead, QStringLiteral("TBS_CSVFieldAssign"), QStringLiteral("CSV Felder bestimmen"));
-    DBGrid46 = grid(QStringLiteral("DBGrid46"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", ""}, {"Feldwert", ""}},
+    DBGrid46 = grid(QStringLiteral("DBGrid46"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", "Feld im Bankauszug"}, {"Feldwert", ""}},
                     false);
     DBGrid61 = grid(QStringLiteral("DBGrid61"), QStringLiteral("FieldmappingLexware"),
-                    {{"FeldName", ""}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
+                    {{"FeldName", "Buchungsfeld"}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
     BitBtn26 = ui::MakeButton(QStringLiteral("BitBtn26"), QStringLiteral(">>"), TBS_CSVFieldAssign);
     auto* assign = new QHBoxLayout(TBS_CSVFieldAssign);
     assign->addWidget(DBGrid46, 1);

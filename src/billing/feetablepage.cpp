@@ -36,6 +36,10 @@ FeeTablePage::FeeTablePage(core::Session& session, ui::Dialogs& dialogs, QTabWid
     m_table->open();
     m_session.addPageTable(m_table.get());
     m_model = new ui::TableModel(*m_table, m_dialogs, this);
+    m_model->setColumns({{QStringLiteral("ID"), {}},
+                         {QStringLiteral("Reparaturkosten_Brutto"), QStringLiteral("Reparaturkosten brutto")},
+                         {QStringLiteral("Gutachtengebuehr_Netto"), QStringLiteral("Gutachtengebühr netto")},
+                         {QStringLiteral("Gutachtengebuehr_Brutto"), QStringLiteral("Gutachtengebühr brutto")}});
     m_model->bindSelection(DBG_BVSK);
 
     if (control) {

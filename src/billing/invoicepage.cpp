@@ -173,7 +173,7 @@ QWidget* InvoicePage::buildItems()
     auto* panel = new QVBoxLayout(Pan_Artikel);
     DBG_Artikel = ui::MakeRowGrid("DBG_Artikel", Pan_Artikel);
     m_articles = new ui::TableModel(m_session.table(QStringLiteral("Tbl_Artikel")), m_dialogs, this);
-    m_articles->setColumns({{QStringLiteral("ArtikelNr"), QString()},
+    m_articles->setColumns({{QStringLiteral("ArtikelNr"), QStringLiteral("Artikel-Nr.")},
                             {QStringLiteral("Artikelname"), QString()},
                             {QStringLiteral("Artikelbeschreibung"), QString()},
                             {QStringLiteral("Einzelpreis"), QString()}});

@@ -57,14 +57,14 @@ void FieldMappingPage::registerHooks(ui::PageHooks& hooks)
 }
 
 QTableView* FieldMappingPage::grid(const QString& name, const QString& component, const QStringList& fields,
-                                   bool editable)
+                                   bool editable, const QStringList& titles)
 {
     auto* view = new QTableView;
     view->setObjectName(name);
     auto* model = new ui::TableModel(m_session.table(component), m_dialogs, view);
     QList<ui::TableModel::Column> columns;
-    for (const QString& f : fields)
-        columns.append({f, {}});
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        columns.append({fields[i], titles.value(i)});
     model->setColumns(columns);
     model->bindSelection(view);
     if (!editable)
@@ -196,7 +196,8 @@ void FieldMappingPage::buildSd3Page(QTabWidget* control)
     DBG_SD3_Mapping = grid(QStringLiteral("DBG_SD3_Mapping"), kMapping,
                            {QStringLiteral("FeldName"), QStringLiteral("SDAT3_Zuordnung_Feld"),
                             QStringLiteral("SDAT3_Zuordnung_Wert")},
-                           true);
+                           true, {QStringLiteral("Feld im Gutachten"), QStringLiteral("Element der SD3-Datei"),
+                                  QStringLiteral("Wert")});
     DBEdit207 = edit(QStringLiteral("DBEdit207"), kMapping, QStringLiteral("FeldName"), false);
     DBEdit163 = edit(QStringLiteral("DBEdit163"), kMapping, QStringLiteral("SDAT3_Zuordnung_Feld"), false);
     DBEdit167 = edit(QStringLiteral("DBEdit167"), kMapping, QStringLiteral("SDAT3_Zuordnung_Wert"), false);
@@ -204,7 +205,8 @@ void FieldMappingPage::buildSd3Page(QTabWidget* control)
     DBEdit185 = edit(QStringLiteral("DBEdit185"), kScratch, QStringLiteral("FeldnameSD3"), true);
     DBEdit223 = edit(QStringLiteral("DBEdit223"), kScratch, QStringLiteral("FeldwertSD3"), true);
     DBG_SD3_Imp = grid(QStringLiteral("DBG_SD3_Imp"), kScratch,
-                       {QStringLiteral("FeldnameSD3"), QStringLiteral("FeldwertSD3")}, false);
+                       {QStringLiteral("FeldnameSD3"), QStringLiteral("FeldwertSD3")}, false,
+                       {QStringLiteral("Element der SD3-Datei"), QStringLiteral("Wert")});
     SuchEditFeld5 = new QLineEdit;
     SuchEditFeld5->setObjectName(QStringLiteral("SuchEditFeld5"));
 

@@ -86,7 +86,9 @@ public:
     QLineEdit* SuchEditFeld5 = nullptr;
 
 private:
-    QTableView* grid(const QString& name, const QString& component, const QStringList& fields, bool editable);
+    // `titles` name the columns in order; a missing one shows the field's name.
+    QTableView* grid(const QString& name, const QString& component, const QStringList& fields, bool editable,
+                     const QStringList& titles = {});
     QLineEdit* edit(const QString& name, const QString& component, const QString& field, bool readOnly);
     QPushButton* button(const QString& name, const QString& caption);
     void buildDatPage(QTabWidget* control);

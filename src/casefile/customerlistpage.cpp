@@ -37,8 +37,8 @@ const QList<Column> kCustomerColumns = {
 const QList<Column> kPaymentColumns = {
     {"ID", ""}, {"Belegdatum", ""}, {"Belegnummernkreis", "BNK"}, {"Belegnummer", "BNr"}, {"Buchungstext", ""},
     {"Buchungsbetrag", "Betrag"}, {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
-    {"Kostenstelle1", "K1"}, {"Kostenstelle2", "K2"}, {"Währung", "W"}, {"Zahlungszuordnung", ""}, {"ZTyp", ""},
-    {"GAZuordnung", ""},
+    {"Kostenstelle1", "K1"}, {"Kostenstelle2", "K2"}, {"Währung", "W"}, {"Zahlungszuordnung", ""}, {"ZTyp", "Zahlungsart"},
+    {"GAZuordnung", "GA"},
 };
 
 }  // namespace

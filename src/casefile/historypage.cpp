@@ -32,7 +32,7 @@ namespace {
 using Column = ui::TableModel::Column;
 
 const QList<Column> kEventColumns = {
-    {"id", {}},       {"GutachtenNr", {}}, {"Ereignis", {}}, {"Ansprechpartner", {}}, {"Telefon", {}},
+    {"id", "Nr."},     {"GutachtenNr", "GA Nr."}, {"Ereignis", {}}, {"Ansprechpartner", {}}, {"Telefon", {}},
     {"Versicherung", {}}, {"Datum", {}},   {"Frist", {}},    {"Erledigt", {}},        {"AutoDatum", "Bearbeitungsnotiz"},
 };
 

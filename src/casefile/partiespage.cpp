@@ -76,7 +76,7 @@ const QList<Column> kLawyerColumns = {
 
 const QList<Column> kBrokerColumns = {
     {"VermittlerID", "VID"},        {"Vorname", ""},        {"Nachname", ""},
-    {"Firma", ""},                  {"Telefonnummer", ""},  {"EmailAdresse", ""},
+    {"Firma", ""},                  {"Telefonnummer", ""},  {"EmailAdresse", "Email Adresse"},
     {"ProvisionEingang", "Prov.-Ein"}, {"ProvisionAusgang", "Prov.-Aus"},
 };
 
@@ -105,8 +105,8 @@ const QList<Column> kBrokerReportColumns = {
 
 const QList<Column> kBookingColumns = {
     {"ID", ""},           {"Belegdatum", ""}, {"Buchungstext", ""}, {"Buchungsbetrag", "Betrag"},
-    {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Zahlungszuordnung", ""}, {"ZTyp", ""},
-    {"GAZuordnung", ""},
+    {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Zahlungszuordnung", ""}, {"ZTyp", "Zahlungsart"},
+    {"GAZuordnung", "GA"},
 };
 
 }  // namespace

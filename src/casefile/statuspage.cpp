@@ -82,7 +82,7 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
 
     DBGrid4 = ui::MakeRowGrid("DBGrid4", this);
     auto* events = new ui::TableModel(*m_history, dialogs, DBGrid4);
-    events->setColumns({{"id", {}},
+    events->setColumns({{"id", "Nr."},
                         {"Ereignis", {}},
                         {"Ansprechpartner", {}},
                         {"Telefon", {}},
@@ -96,7 +96,7 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
     DBGrid5 = ui::MakeRowGrid("DBGrid5", this);
     DBGrid5->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* documentsModel = new ui::TableModel(*m_documents, dialogs, DBGrid5);
-    documentsModel->setColumns({{"id", {}}, {"Dokumentpfad", {}}});
+    documentsModel->setColumns({{"id", "Nr."}, {"Dokumentpfad", {}}});
     documentsModel->bindSelection(DBGrid5);
     DBEdit_Status = new QLineEdit(this);
     DBEdit_Status->setObjectName(QStringLiteral("DBEdit_Status"));

@@ -18,7 +18,7 @@ void sayUnavailable(Session& session, const QString& reason)
     if (session.secrets.unavailableSaid)
         return;
     session.secrets.unavailableSaid = true;
-    QString text = QStringLiteral("Es ist kein Schlüsselbund (Secret Service) des Desktops erreichbar. "
+    QString text = QStringLiteral("Der Schlüsselbund des Desktops ist nicht erreichbar. "
                                   "E-Mail-Passwörter werden deshalb nur bis zum Ende des Programms behalten "
                                   "und nirgends gespeichert.");
     if (!reason.isEmpty())

@@ -370,7 +370,7 @@ TEST_F(ConfigurationPageTest, AMailPasswordGoesToTheSecretStoreOnlyAndShowsMaske
 TEST_F(ConfigurationPageTest, WithoutSecretServiceThePasswordIsKeptForTheRunAfterOneNotice)
 {
     store.unavailable = true;
-    dialogs.expectMessage(QStringLiteral("Es ist kein Schlüsselbund (Secret Service) des Desktops erreichbar."),
+    dialogs.expectMessage(QStringLiteral("Der Schlüsselbund des Desktops ist nicht erreichbar."),
                           QStringLiteral("E-Mail-Passwort"), Buttons::Ok, Answer::Ok, zav::ui::Icon::Warning, true);
     StoreMailPassword(session, "EmailPW1", "eins");
     StoreMailPassword(session, "EmailPW2", "Konto2-ohne-Dienst!");

@@ -34,6 +34,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QAbstractItemView>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -1020,3 +1022,32 @@ TEST_F(MainWindowTest, TheRepairConfirmationButtonStandsOnTheRepairPhotos)
 }
 
 }  // namespace
+
+// A grid title a user reads is a German caption, not the column's name in the
+// database: no underscore, no digit at the end, no word joined in camel case,
+// no lower-case identifier. The developers' test tab may keep technical names.
+TEST_F(MainWindowTest, NoGridAUserSeesIsTitledWithARawColumnName)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    const QRegularExpression raw(QStringLiteral("_|\\d$|[a-z][A-Z]|[A-Z]{2,}[a-z]|^[a-z]+$"));
+    // Titles given as they stand, though they look like identifiers.
+    const QStringList given{"M1",   "M2",    "M3",    "K1",     "K2",  "K3",          "KS1",
+                            "KS2",  "BNr",   "GaNr",  "Mahnd2", "Mahn3", "KZ_VN",     "KZ_AST",
+                            "ViD",  "EmailAdresse"};
+    QWidget* developerTab = window->page(QStringLiteral("TBS_Test"));
+    QStringList found;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        auto* table = qobject_cast<QTableView*>(view);
+        if (!table || !table->model() || (developerTab && developerTab->isAncestorOf(table)))
+            continue;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+            if (raw.match(title).hasMatch() && !given.contains(title))
+                found << table->objectName() + QStringLiteral(": ") + title;
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral("\n")).toStdString();
+}

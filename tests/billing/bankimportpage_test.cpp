@@ -59,7 +59,7 @@ TEST_F(BankPagesTest, ReadLinesCoverTheStatementLinesUntilTheyAreTakenOver)
     EXPECT_TRUE(pages->DBG_Bankauszug_tmp->isHidden());
     EXPECT_FALSE(pages->DBG_Bankauszug_Text->isHidden());
     EXPECT_EQ(pages->DBG_Bankauszug_Text->model()->rowCount(), 6);
-    EXPECT_EQ(pages->DBG_Bankauszug_Text->model()->headerData(1, Qt::Horizontal).toString(), "Zeilentext2");
+    EXPECT_EQ(pages->DBG_Bankauszug_Text->model()->headerData(1, Qt::Horizontal).toString(), "Zeile");
 }
 
 TEST_F(BankPagesTest, DelimiterBoxesActAsAGroupAndOtherNeedsItsCharacter)

@@ -46,8 +46,8 @@ TEST_F(FeeTablePageTest, ShowsEveryColumnInOrderOfTheBoundAndEdits)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     // Fees are amounts: two decimals.
-    EXPECT_EQ(cell(0, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("250,00"));
-    EXPECT_EQ(cell(1, QStringLiteral("Gutachtengebuehr_Brutto")), QStringLiteral("350,00"));
+    EXPECT_EQ(cell(0, QStringLiteral("Gutachtengebühr brutto")), QStringLiteral("250,00"));
+    EXPECT_EQ(cell(1, QStringLiteral("Gutachtengebühr brutto")), QStringLiteral("350,00"));
     QLocale::setDefault(saved);
 
     // Insert adds a class, Ctrl+Delete asks before it removes one.
@@ -66,7 +66,7 @@ TEST_F(FeeTablePageTest, ShowsEveryColumnInOrderOfTheBoundAndEdits)
     QAbstractItemModel* m = page->DBG_BVSK->model();
     int grossColumn = -1;
     for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Gutachtengebuehr_Brutto"))
+        if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Gutachtengebühr brutto"))
             grossColumn = c;
     ASSERT_TRUE(m->setData(m->index(0, grossColumn), 260.5));
     QSqlQuery q = exec(QStringLiteral("SELECT Gutachtengebuehr_Brutto FROM GA_Gebuehr WHERE Reparaturkosten_Brutto = 1000"));

@@ -1,9 +1,28 @@
 #include "keychainstore.h"
 
 #include <QEventLoop>
+#include <QtGlobal>
 #include <qt6keychain/keychain.h>
 
 namespace zav::secrets {
+
+QString KeychainErrorText(int error)
+{
+    switch (error) {
+    case QKeychain::AccessDeniedByUser:
+        return QStringLiteral("Der Zugriff wurde am Schlüsselbund abgelehnt.");
+    case QKeychain::AccessDenied:
+        return QStringLiteral("Der Schlüsselbund verweigert den Zugriff; vielleicht ist er gesperrt.");
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("Auf diesem Desktop läuft kein Schlüsselbund.");
+    case QKeychain::NotImplemented:
+        return QStringLiteral("Der Schlüsselbund dieses Desktops kann das nicht.");
+    case QKeychain::CouldNotDeleteEntry:
+        return QStringLiteral("Der Eintrag im Schlüsselbund ließ sich nicht löschen.");
+    default:
+        return QStringLiteral("Der Schlüsselbund meldet einen Fehler.");
+    }
+}
 
 namespace {
 
@@ -20,8 +39,10 @@ void run(QKeychain::Job& job, bool missingIsError)
     const QKeychain::Error error = job.error();
     if (error == QKeychain::NoError || (error == QKeychain::EntryNotFound && !missingIsError))
         return;
-    throw SecretStoreUnavailable(QStringLiteral("Der Schlüsselbund des Desktops ist nicht erreichbar: ")
-                                 + job.errorString());
+    // QtKeychain's own text is English ("Unknown error"); the user reads ours,
+    // the log keeps its text for whoever looks into the desktop's set-up.
+    qWarning("Schlüsselbund: %s", qUtf8Printable(job.errorString()));
+    throw SecretStoreUnavailable(KeychainErrorText(error));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ namespace zav::secrets {
 // in a local event loop. Without a service (no D-Bus session, no keyring) the
 // job fails at once and the call throws SecretStoreUnavailable; QtKeychain's
 // fallback to a plain settings file is off.
+// The German reason shown for a QtKeychain error code (QKeychain::Error).
+QString KeychainErrorText(int error);
+
 class KeychainStore final : public SecretStore {
 public:
     explicit KeychainStore(const QString& service = QStringLiteral("ZAV"));
