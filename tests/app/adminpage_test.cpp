@@ -466,7 +466,7 @@ TEST_F(AdminPageTest, TheSystemGridsColumnsFitTheirValues)
     const QFontMetrics metrics(grid->font());
     EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(grid->model()->index(0, 0).data().toString()));
     EXPECT_LE(header->sectionSize(0), 400);
-    EXPECT_GE(header->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("WertInteger")));
+    EXPECT_GE(header->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("Zahl")));
     EXPECT_TRUE(header->stretchLastSection());
     int total = 0;
     for (int i = 0; i < header->count(); ++i)

@@ -272,7 +272,7 @@ TEST_F(MailSendTest, WithoutSecretServiceThePasswordIsAskedOnceAndKeptForTheRun)
 {
     store.unavailable = true;
     compose(QStringLiteral("kunde@example.org"));
-    dialogs.expectMessage("Es ist kein Schlüsselbund", "E-Mail-Passwort", Buttons::Ok, Answer::Ok, Icon::Warning, true);
+    dialogs.expectMessage("Der Schlüsselbund des Desktops ist nicht erreichbar.", "E-Mail-Passwort", Buttons::Ok, Answer::Ok, Icon::Warning, true);
     dialogs.expectInput("E-Mail-Passwort",
                         "Passwort für das Email-Postfach 1 (gutachten@sv-berger.example auf smtp.example.org):",
                         QStringLiteral("nur-im-speicher"));
