@@ -1,0 +1,116 @@
+#include "billing/textexport.h"
+
+#include "core/money.h"
+#include "core/session.h"
+#include "core/texthelpers.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace zav::billing {
+
+namespace {
+
+bool breaksLine(QChar c)
+{
+    return c == u';' || c == u'\r' || c == u'\n';
+}
+
+// C1 controls have bytes of their own in ToWindows1252 that Windows-1252 reads
+// as other characters; surrogates have none.
+bool lacksByte(char16_t u)
+{
+    return (u >= 0x80 && u < 0xA0) || QChar::isSurrogate(u);
+}
+
+}  // namespace
+
+QString ExportValue(QString text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), breaksLine))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u';', u',');
+    return text;
+}
+
+QString ExportMoney(const QVariant& value)
+{
+    return value.isNull() ? QString() : core::Money::fromDouble(value.toDouble()).toShortText();
+}
+
+QString ExportDate(const QVariant& value, bool withTime)
+{
+    if (value.isNull())
+        return {};
+    QDateTime when;
+    if (value.typeId() == QMetaType::QDate) {
+        when = QDateTime(value.toDate(), QTime(0, 0));
+    } else if (value.typeId() == QMetaType::QDateTime) {
+        when = value.toDateTime();
+    } else {
+        const QString text = value.toString();
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        if (!date.isValid())
+            return text;
+        const QTime time = QTime::fromString(text.mid(11, 8), Qt::ISODate);
+        when = QDateTime(date, time.isValid() ? time : QTime(0, 0));
+    }
+    QString shown = when.date().toString(QStringLiteral("dd.MM.yyyy"));
+    if (withTime && when.time() != QTime(0, 0))
+        shown += u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
+    return shown;
+}
+
+QByteArray ExportBytes(const QString& text, int& replaced)
+{
+    QString safe = text;
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return lacksByte(c.unicode()); })) {
+        safe.clear();
+        safe.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (!lacksByte(c.unicode())) {
+                safe += c;
+                continue;
+            }
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            safe += QChar::ReplacementCharacter;
+        }
+    }
+    const QByteArray bytes = core::ToWindows1252(safe);
+    // ToWindows1252 writes "?" for each character it cannot hold, and nothing else.
+    replaced = int(bytes.count('?') - safe.count(u'?'));
+    return bytes;
+}
+
+QString AskExportFile(core::Session& session, const QString& fileFilter)
+{
+    return session.dialogs().saveFile(kSaveListCaption, session.DbDir, fileFilter);
+}
+
+bool WriteExportFile(core::Session& session, const QString& path, const QString& text)
+{
+    int replaced = 0;
+    const QByteArray bytes = ExportBytes(text, replaced);
+    ui::Dialogs& dialogs = session.dialogs();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        dialogs.message(kListNotWritten.arg(QDir::toNativeSeparators(path)), kListErrorCaption, ui::Buttons::Ok,
+                        ui::Icon::Error);
+        return false;
+    }
+    if (replaced > 0)
+        dialogs.message(kListCharsReplaced.arg(replaced), QFileInfo(path).fileName(), ui::Buttons::Ok,
+                        ui::Icon::Warning);
+    return true;
+}
+
+}  // namespace zav::billing
