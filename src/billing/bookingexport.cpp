@@ -15,44 +15,28 @@ namespace zav::billing {
 
 namespace {
 
-const QString kDocumentDate = QStringLiteral("Belegdatum");
-
-// The listed bookings' values by column name, row by row, without moving the
-// table: moving would run the page's reactions to every row.
-class Rows {
-public:
-    explicit Rows(db::Table& table) : m_table(table) {}
-    int count() const { return m_table.recordCount(); }
-    QString text(int row, const QString& column)
-    {
-        auto it = m_indexes.constFind(column);
-        if (it == m_indexes.constEnd()) {
-            m_table.field(column);  // throws for an unknown column
-            it = m_indexes.insert(column, m_table.fieldIndex(column));
-        }
-        const QVariant value = m_table.valueAt(row, *it);
-        return ExportValue(column == kDocumentDate ? ExportDate(value, true) : value.toString());
-    }
-
-private:
-    db::Table& m_table;
-    QHash<QString, int> m_indexes;
+// The columns read, the accounting file's twelve first and in its order.
+enum Column {
+    Belegdatum,
+    Buchungsdatum,
+    Belegnummernkreis,
+    Belegnummer,
+    Buchungstext,
+    Buchungsbetrag,
+    Sollkonto,
+    Habenkonto,
+    Steuerschluessel,
+    Kostenstelle1,
+    Kostenstelle2,
+    Waehrung,
+    Verwendungszweck,
+    kColumns
 };
+constexpr int kAccountingColumns = Verwendungszweck;
 
-QString accountingText(Rows& rows)
+QStringList columnNames()
 {
-    static const QStringList columns = kAccountingHeader.split(u';');
-    QString text = kAccountingHeader + kLineEnd;
-    text.reserve(rows.count() * 120);
-    for (int row = 0; row < rows.count(); ++row) {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                text += u';';
-            text += rows.text(row, columns.at(i));
-        }
-        text += kLineEnd;
-    }
-    return text;
+    return kAccountingHeader.split(u';') << QStringLiteral("Verwendungszweck");
 }
 
 }  // namespace
@@ -61,10 +45,7 @@ QString BookingFileText(core::Session& session, BookingFile kind)
 {
     db::Table& bookings = session.table(core::kBookingTable);
     if (kind != BookingFile::AccountList)
-        bookings.setSort(kDocumentDate);
-    Rows rows(bookings);
-    if (kind == BookingFile::Accounting)
-        return accountingText(rows);
+        bookings.setSort(QStringLiteral("Belegdatum"));
 
     QHash<QString, QString> names;
     const auto accountName = [&](const QString& number) {
@@ -73,38 +54,54 @@ QString BookingFileText(core::Session& session, BookingFile kind)
             it = names.insert(number, AccountName(session, number));
         return *it;
     };
-    const auto accounts = [&](int row) {
-        return ExportValue(AccountsText(rows.text(row, QStringLiteral("Sollkonto")),
-                                        rows.text(row, QStringLiteral("Habenkonto")), accountName));
-    };
-    const auto field = [&rows](int row, const char* column) { return rows.text(row, QString::fromUtf8(column)); };
-    QString text;
-    for (int row = 0; row < rows.count(); ++row) {
+    // Rows come in the table's own order, each put in its place in the list;
+    // the table is not moved: a move would run the page's reactions to every row.
+    QVector<QString> lines(bookings.recordCount());
+    QVector<QString> v(kColumns);
+    bookings.forEachRow(columnNames(), [&](int row, const QVector<QVariant>& values) {
+        v[Belegdatum] = ExportValue(ExportDate(values[Belegdatum], true));
+        for (int i = Belegdatum + 1; i < kColumns; ++i)
+            v[i] = ExportValue(values[i].toString());
+        const auto accounts = [&] { return ExportValue(AccountsText(v[Sollkonto], v[Habenkonto], accountName)); };
+        QString& text = lines[row];
         switch (kind) {
-        case BookingFile::Accounting: break;
+        case BookingFile::Accounting:
+            for (int i = 0; i < kAccountingColumns; ++i) {
+                if (i > 0)
+                    text += u';';
+                text += v[i];
+            }
+            text += kLineEnd;
+            break;
         case BookingFile::AccountList:
-            text += field(row, "Belegdatum") + u';' + field(row, "Buchungstext") + u';'
-                    + field(row, "Buchungsbetrag") + kLineEnd;
+            text = v[Belegdatum] + u';' + v[Buchungstext] + u';' + v[Buchungsbetrag] + kLineEnd;
             break;
         case BookingFile::VoucherList:
-            text += field(row, "Belegdatum") + u';' + field(row, "Buchungstext") + u';'
-                    + field(row, "Buchungsbetrag") + u';' + field(row, "Währung") + u';' + field(row, "Sollkonto")
-                    + QStringLiteral(";an;") + field(row, "Habenkonto") + u';' + accounts(row) + u';' + kLineEnd
-                    + QStringLiteral(";;;;;;;") + kLineEnd;
+            text = v[Belegdatum] + u';' + v[Buchungstext] + u';' + v[Buchungsbetrag] + u';' + v[Waehrung] + u';'
+                   + v[Sollkonto] + QStringLiteral(";an;") + v[Habenkonto] + u';' + accounts() + u';' + kLineEnd
+                   + QStringLiteral(";;;;;;;") + kLineEnd;
             break;
         case BookingFile::VoucherPages:
-            text += field(row, "Buchungstext") + kLineEnd + kLineEnd + field(row, "Belegdatum")
-                    + QStringLiteral("      ") + field(row, "Buchungsbetrag") + u' ' + field(row, "Währung")
-                    + QStringLiteral("      ") + field(row, "Sollkonto") + QStringLiteral(" an   ")
-                    + field(row, "Habenkonto") + kLineEnd + accounts(row) + kLineEnd.repeated(16) + u'\f';
+            text = v[Buchungstext] + kLineEnd + kLineEnd + v[Belegdatum] + QStringLiteral("      ")
+                   + v[Buchungsbetrag] + u' ' + v[Waehrung] + QStringLiteral("      ") + v[Sollkonto]
+                   + QStringLiteral(" an   ") + v[Habenkonto] + kLineEnd + accounts() + kLineEnd.repeated(16)
+                   + u'\f';
             break;
         case BookingFile::BookingList:
-            text += field(row, "Belegdatum") + u';' + field(row, "Buchungstext") + u';'
-                    + field(row, "Verwendungszweck") + u';' + field(row, "Buchungsbetrag") + u';'
-                    + field(row, "Währung") + u';' + field(row, "Sollkonto") + QStringLiteral("    an  ")
-                    + field(row, "Habenkonto") + u';' + kLineEnd;
+            text = v[Belegdatum] + u';' + v[Buchungstext] + u';' + v[Verwendungszweck] + u';' + v[Buchungsbetrag]
+                   + u';' + v[Waehrung] + u';' + v[Sollkonto] + QStringLiteral("    an  ") + v[Habenkonto] + u';'
+                   + kLineEnd;
             break;
         }
+    });
+    QString text = kind == BookingFile::Accounting ? kAccountingHeader + kLineEnd : QString();
+    qsizetype size = text.size();
+    for (const QString& line : lines)
+        size += line.size();
+    text.reserve(size);
+    for (QString& line : lines) {
+        text += line;
+        line = QString();  // the list's copy goes as the file's grows
     }
     return text;
 }

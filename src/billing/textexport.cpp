@@ -49,22 +49,47 @@ QString ExportDate(const QVariant& value, bool withTime)
 {
     if (value.isNull())
         return {};
-    QDateTime when;
+    // Date and time apart: a QDateTime in local time asks the time zone each time.
+    QDate date;
+    QTime time(0, 0);
     if (value.typeId() == QMetaType::QDate) {
-        when = QDateTime(value.toDate(), QTime(0, 0));
+        date = value.toDate();
     } else if (value.typeId() == QMetaType::QDateTime) {
-        when = value.toDateTime();
+        const QDateTime when = value.toDateTime();
+        date = when.date();
+        time = when.time();
     } else {
         const QString text = value.toString();
-        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        date = QDate::fromString(text.left(10), Qt::ISODate);
         if (!date.isValid())
             return text;
-        const QTime time = QTime::fromString(text.mid(11, 8), Qt::ISODate);
-        when = QDateTime(date, time.isValid() ? time : QTime(0, 0));
+        const QTime stored = QTime::fromString(text.mid(11, 8), Qt::ISODate);
+        if (stored.isValid())
+            time = stored;
     }
-    QString shown = when.date().toString(QStringLiteral("dd.MM.yyyy"));
-    if (withTime && when.time() != QTime(0, 0))
-        shown += u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
+    // By hand: QDate::toString() with a format costs a microsecond a date,
+    // which an export of 100,000 bookings feels.
+    const bool timed = withTime && time != QTime(0, 0);
+    QString shown(timed ? 19 : 10, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(shown.data());
+    const auto put = [&out](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+        out += digits;
+    };
+    put(date.day(), 2);
+    *out++ = u'.';
+    put(date.month(), 2);
+    *out++ = u'.';
+    put(date.year(), 4);
+    if (timed) {
+        *out++ = u' ';
+        put(time.hour(), 2);
+        *out++ = u':';
+        put(time.minute(), 2);
+        *out++ = u':';
+        put(time.second(), 2);
+    }
     return shown;
 }
 
