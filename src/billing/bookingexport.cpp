@@ -8,7 +8,6 @@
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
-#include <QDir>
 #include <QHash>
 
 namespace zav::billing {
@@ -34,9 +33,13 @@ enum Column {
 };
 constexpr int kAccountingColumns = Verwendungszweck;
 
-QStringList columnNames()
+QList<ExportColumn> columns()
 {
-    return kAccountingHeader.split(u';') << QStringLiteral("Verwendungszweck");
+    QList<ExportColumn> columns;
+    for (const QString& name : kAccountingHeader.split(u';'))
+        columns.append({name, columns.isEmpty() ? ExportForm::DateTime : ExportForm::Text});
+    columns.append({QStringLiteral("Verwendungszweck")});
+    return columns;
 }
 
 }  // namespace
@@ -56,12 +59,12 @@ QString BookingFileText(core::Session& session, BookingFile kind)
     };
     // Rows come in the table's own order, each put in its place in the list;
     // the table is not moved: a move would run the page's reactions to every row.
-    QVector<QString> lines(bookings.recordCount());
+    QStringList lines(bookings.recordCount());
     QVector<QString> v(kColumns);
-    bookings.forEachRow(columnNames(), [&](int row, const QVector<QVariant>& values) {
-        v[Belegdatum] = ExportValue(ExportDate(values[Belegdatum], true));
-        for (int i = Belegdatum + 1; i < kColumns; ++i)
-            v[i] = ExportValue(values[i].toString());
+    const QList<ExportColumn> read = columns();
+    bookings.forEachRow(ExportColumnNames(read), [&](int row, const QVector<QVariant>& values) {
+        for (int i = 0; i < kColumns; ++i)
+            v[i] = ExportField(values[i], read[i].form);
         const auto accounts = [&] { return ExportValue(AccountsText(v[Sollkonto], v[Habenkonto], accountName)); };
         QString& text = lines[row];
         switch (kind) {
@@ -94,30 +97,15 @@ QString BookingFileText(core::Session& session, BookingFile kind)
             break;
         }
     });
-    QString text = kind == BookingFile::Accounting ? kAccountingHeader + kLineEnd : QString();
-    qsizetype size = text.size();
-    for (const QString& line : lines)
-        size += line.size();
-    text.reserve(size);
-    for (QString& line : lines) {
-        text += line;
-        line = QString();  // the list's copy goes as the file's grows
-    }
-    return text;
+    return (kind == BookingFile::Accounting ? kAccountingHeader + kLineEnd : QString()) + lines.join(QString());
 }
 
 bool SaveBookingFile(core::Session& session, BookingFile kind)
 {
-    QString path;
-    if (kind == BookingFile::AccountList) {
-        path = QDir(session.DbDir).filePath(kAccountListFile);
-    } else {
-        path = AskExportFile(session, kind == BookingFile::Accounting ? QStringLiteral("CSV (*.csv)")
-                                                                     : QStringLiteral("Text (*.txt)"));
-        if (path.isEmpty())
-            return false;
-    }
-    if (!WriteExportFile(session, path, BookingFileText(session, kind)))
+    const QString path =
+        ExportFilePath(session, kind == BookingFile::AccountList ? kAccountListFile : QString(),
+                       kind == BookingFile::Accounting ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Text (*.txt)"));
+    if (path.isEmpty() || !WriteExportFile(session, path, BookingFileText(session, kind)))
         return false;
     if (kind == BookingFile::Accounting)
         session.dialogs().message(kAccountingWritten, path, ui::Buttons::Ok);

@@ -7,11 +7,7 @@
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
 
-#include <QDir>
 #include <QSqlQuery>
-#include <QSqlRecord>
-
-#include <functional>
 
 namespace zav::billing {
 
@@ -22,78 +18,61 @@ namespace {
 const QString kReports = QStringLiteral("gafelder1");
 const QString kReportNumber = QStringLiteral("GutachtenNr");
 
-using Value = std::function<QVariant(const QString& column)>;
+using F = ExportForm;
 
-// Unset money reads as 0, as the books always wrote it.
-QString bookMoney(const QVariant& value)
-{
-    return ExportMoney(value.isNull() ? QVariant(0.0) : value);
-}
+// The report columns of the invoice book, then those of the report books.
+const QList<ExportColumn> kInvoiceColumns{
+    {kReportNumber}, {QStringLiteral("Rechnungsnummer")}, {QStringLiteral("Druckdatum"), F::Date},
+    {QStringLiteral("Versicherungsfall")}, {QStringLiteral("Gebuehr_Brutto"), F::Amount},
+    {QStringLiteral("Vorname_Anspruchsteller_AST")}, {QStringLiteral("Nachname_Anspruchsteller_AST")},
+    {QStringLiteral("Firma_AG")}, {QStringLiteral("Zahlungseingang"), F::Amount},
+    {QStringLiteral("Datum_ZE"), F::Date}, {QStringLiteral("Feld2")}};
+const QList<ExportColumn> kReportColumns{
+    {kReportNumber}, {QStringLiteral("Rechnungsnummer")}, {QStringLiteral("Druckdatum"), F::Date},
+    {QStringLiteral("Gebuehr_Brutto"), F::Amount}, {QStringLiteral("Vorname_Anspruchsteller_AST")},
+    {QStringLiteral("Nachname_Anspruchsteller_AST")}, {QStringLiteral("Firma_AST")},
+    {QStringLiteral("Zahlungseingang"), F::Amount}, {QStringLiteral("Datum_ZE"), F::Date}};
 
 // The first row of `table` (by `order`) that `filter` passes, its `columns`;
-// empty when none does.
-QSqlQuery firstRow(core::Session& session, const QString& table, const QString& columns, const Filter& filter,
+// positioned before it, and no row when none passes.
+QSqlQuery firstRow(core::Session& session, const QString& table, const QStringList& columns, const Filter& filter,
                    const QString& order)
 {
     QVariantList values;
-    const QString where =
-        filter.toSql([](const QString& column) { return u'"' + column + u'"'; }, values);
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY %4 LIMIT 1").arg(columns, table, where, order), values);
-    return q;
-}
-
-// The report fields both report books share, from `value`.
-QString reportBookLine(const Value& value)
-{
-    return ExportValue(value(kReportNumber).toString()) + u';' + ExportValue(value("Rechnungsnummer").toString())
-           + u';' + ExportDate(value("Druckdatum")) + u';' + bookMoney(value("Gebuehr_Brutto")) + u';'
-           + ExportValue(value("Vorname_Anspruchsteller_AST").toString()) + u';'
-           + ExportValue(value("Nachname_Anspruchsteller_AST").toString()) + u';'
-           + ExportValue(value("Firma_AST").toString()) + u';' + bookMoney(value("Zahlungseingang")) + u';'
-           + ExportDate(value("Datum_ZE"));
-}
-
-QString invoiceBookLine(core::Session& session, const Value& value)
-{
-    QString line = ExportValue(value(kReportNumber).toString()) + u';'
-                   + ExportValue(value("Rechnungsnummer").toString()) + u';' + ExportDate(value("Druckdatum"))
-                   + u';' + ExportValue(value("Versicherungsfall").toString()) + u';'
-                   + bookMoney(value("Gebuehr_Brutto")) + u';'
-                   + ExportValue(value("Vorname_Anspruchsteller_AST").toString()) + u';'
-                   + ExportValue(value("Nachname_Anspruchsteller_AST").toString()) + u';'
-                   + ExportValue(value("Firma_AG").toString()) + u';' + bookMoney(value("Zahlungseingang")) + u';'
-                   + ExportDate(value("Datum_ZE")) + u';' + ExportValue(value("Feld2").toString());
-    QStringList booking = BookingOfReport(session, value(kReportNumber).toString(), value("Rechnungsnummer"));
-    if (booking.isEmpty())
-        booking.fill(QString(), 5);
-    for (const QString& field : booking)
-        line += u';' + ExportValue(field);
-    return line;
+    const auto quoted = [](const QString& column) { return u'"' + column + u'"'; };
+    QStringList names;
+    for (const QString& column : columns)
+        names << quoted(column);
+    const QString where = filter.toSql(quoted, values);
+    return session.database().exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                       .arg(names.join(u", "), quoted(table), where, order),
+                                   values);
 }
 
 }  // namespace
 
 QStringList BookingOfReport(core::Session& session, const QString& reportNumber, const QVariant& invoiceNumber)
 {
-    const QString columns = QStringLiteral("Buchungsdatum, Verwendungszweck, ID, Buchungsbetrag, GAZuordnung");
+    const QStringList columns{QStringLiteral("Buchungsdatum"), QStringLiteral("Verwendungszweck"), QStringLiteral("ID"),
+                              QStringLiteral("Buchungsbetrag"), QStringLiteral("GAZuordnung")};
     const QString order = QStringLiteral("Belegdatum, ID");
-    const QString bookings = core::kBookingTable;
     // An empty report number would find every unassigned booking, invoice
     // number 0 every booking with a 0 in its text.
     QSqlQuery q;
     if (!reportNumber.isEmpty())
-        q = firstRow(session, bookings, columns, Filter::eq(QStringLiteral("GAZuordnung"), reportNumber), order);
+        q = firstRow(session, core::kBookingTable, columns, Filter::eq(QStringLiteral("GAZuordnung"), reportNumber),
+                     order);
     if (!q.isActive() || !q.next()) {
         const QString number = invoiceNumber.toString().trimmed();
         if (number.isEmpty() || number == QLatin1String("0"))
             return {};
-        q = firstRow(session, bookings, columns, Filter::like(QStringLiteral("Buchungstext"), number), order);
+        q = firstRow(session, core::kBookingTable, columns, Filter::like(QStringLiteral("Buchungstext"), number),
+                     order);
         if (!q.next())
             return {};
     }
     QStringList fields;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < columns.size(); ++i)
         fields << q.value(i).toString();
     return fields;
 }
@@ -101,55 +80,52 @@ QStringList BookingOfReport(core::Session& session, const QString& reportNumber,
 QString ReportBookText(core::Session& session, ReportBook kind)
 {
     db::Table& reports = session.table(kReports);
-    QString text;
     if (kind == ReportBook::ByBookings) {
-        text = kReportBookHeader + kLineEnd;
+        // Each listed booking's report, looked up without filtering the report list.
         const db::Table& bookings = session.table(core::kBookingTable);
         const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
-        QStringList columns;
-        for (const db::FieldInfo& field : reports.fields())
-            columns << u'"' + field.name + u'"';
+        const QStringList names = ExportColumnNames(kReportColumns);
+        QString text = kReportBookHeader + kLineEnd;
         for (int row = 0; row < bookings.recordCount(); ++row) {
             const QString report = bookings.valueAt(row, assignment).toString();
+            QVector<QVariant> values(names.size());
             QSqlQuery q;
             if (!report.isEmpty())
-                q = firstRow(session, kReports, columns.join(u','), Filter::eq(kReportNumber, report),
-                             QStringLiteral("rowid"));
-            const bool found = q.isActive() && q.next();
-            const QSqlRecord record = found ? q.record() : QSqlRecord();
-            text += reportBookLine([&](const QString& column) {
-                        return found ? record.value(column) : QVariant();
-                    })
-                    + kLineEnd;
+                q = firstRow(session, kReports, names, Filter::eq(kReportNumber, report), QStringLiteral("rowid"));
+            if (q.isActive() && q.next()) {
+                for (int i = 0; i < names.size(); ++i)
+                    values[i] = q.value(i);
+            }
+            text += ExportLine(kReportColumns, values) + kLineEnd;
         }
         return text;
     }
 
-    if (kind == ReportBook::Invoices)
+    const bool invoices = kind == ReportBook::Invoices;
+    if (invoices)
         reports.setSort(QStringLiteral("Zahlungseingang"));
-    text = (kind == ReportBook::Invoices ? kInvoiceBookHeader : kReportBookClaimHeader) + kLineEnd;
-    for (int row = 0; row < reports.recordCount(); ++row) {
-        const Value value = [&](const QString& column) { return reports.valueAt(row, reports.fieldIndex(column)); };
-        if (kind == ReportBook::Invoices)
-            text += invoiceBookLine(session, value);
-        else
-            text += reportBookLine(value) + u';' + ExportValue(value("Schadennummer").toString());
-        text += kLineEnd;
-    }
-    return text;
+    const QList<ExportColumn> columns =
+        invoices ? kInvoiceColumns : kReportColumns + QList<ExportColumn>{{QStringLiteral("Schadennummer")}};
+    QStringList lines(reports.recordCount());
+    reports.forEachRow(ExportColumnNames(columns), [&](int row, const QVector<QVariant>& values) {
+        QString line = ExportLine(columns, values);
+        if (invoices) {
+            QStringList booking = BookingOfReport(session, values[0].toString(), values[1]);
+            if (booking.isEmpty())
+                booking.fill(QString(), 5);
+            for (const QString& field : booking)
+                line += u';' + ExportValue(field);
+        }
+        lines[row] = line + kLineEnd;
+    });
+    return (invoices ? kInvoiceBookHeader : kReportBookClaimHeader) + kLineEnd + lines.join(QString());
 }
 
 bool SaveReportBook(core::Session& session, ReportBook kind)
 {
-    QString path;
-    if (kind == ReportBook::Invoices) {
-        path = QDir(session.DbDir).filePath(kInvoiceBookFile);
-    } else {
-        path = AskExportFile(session, QStringLiteral("Text (*.txt)"));
-        if (path.isEmpty())
-            return false;
-    }
-    return WriteExportFile(session, path, ReportBookText(session, kind));
+    const QString path = ExportFilePath(session, kind == ReportBook::Invoices ? kInvoiceBookFile : QString(),
+                                        QStringLiteral("Text (*.txt)"));
+    return !path.isEmpty() && WriteExportFile(session, path, ReportBookText(session, kind));
 }
 
 }  // namespace zav::billing

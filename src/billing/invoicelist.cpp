@@ -100,29 +100,18 @@ QString invoiceListText(core::Session& session)
     db::Table& reports = session.table(kReports);
     reports.setSort(QStringLiteral("Druckdatum"));
     reports.first();
-    enum class Kind { Text, Date, Money, Flag };
-    const QList<QPair<QString, Kind>> columns{
-        {QStringLiteral("Druckdatum"), Kind::Date},       {QStringLiteral("GutachtenNr"), Kind::Text},
-        {QStringLiteral("Firma_AST"), Kind::Text},        {QStringLiteral("Versicherungsfall"), Kind::Text},
-        {QStringLiteral("Rechnungsnummer"), Kind::Text},  {QStringLiteral("Gebuehr_Brutto"), Kind::Money},
-        {QStringLiteral("Ereignis_vom_Unfalltag"), Kind::Text}, {QStringLiteral("Zahlungseingang"), Kind::Money},
-        {QStringLiteral("Datum_ZE"), Kind::Date},         {kPaid, Kind::Flag}};
-    QString text;
-    for (int row = 0; row < reports.recordCount(); ++row) {
-        for (const auto& [column, kind] : columns) {
-            const QVariant value = reports.valueAt(row, reports.fieldIndex(column));
-            QString shown;
-            switch (kind) {
-            case Kind::Date: shown = ExportDate(value); break;
-            case Kind::Money: shown = ExportMoney(value); break;
-            case Kind::Flag: shown = value.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
-            case Kind::Text: shown = value.toString(); break;
-            }
-            text += ExportValue(shown) + u';';
-        }
-        text += kLineEnd;
-    }
-    return text;
+    using F = ExportForm;
+    const QList<ExportColumn> columns{
+        {QStringLiteral("Druckdatum"), F::Date},      {QStringLiteral("GutachtenNr")},
+        {QStringLiteral("Firma_AST")},                {QStringLiteral("Versicherungsfall")},
+        {QStringLiteral("Rechnungsnummer")},          {QStringLiteral("Gebuehr_Brutto"), F::Money},
+        {QStringLiteral("Ereignis_vom_Unfalltag")},   {QStringLiteral("Zahlungseingang"), F::Money},
+        {QStringLiteral("Datum_ZE"), F::Date},        {kPaid, F::Flag}};
+    QStringList lines(reports.recordCount());
+    reports.forEachRow(ExportColumnNames(columns), [&](int row, const QVector<QVariant>& values) {
+        lines[row] = ExportLine(columns, values) + u';' + kLineEnd;
+    });
+    return lines.join(QString());
 }
 
 }  // namespace

@@ -93,6 +93,38 @@ QString ExportDate(const QVariant& value, bool withTime)
     return shown;
 }
 
+QString ExportField(const QVariant& value, ExportForm form)
+{
+    switch (form) {
+    case ExportForm::Text: return ExportValue(value.toString());
+    case ExportForm::Date: return ExportValue(ExportDate(value));
+    case ExportForm::DateTime: return ExportValue(ExportDate(value, true));
+    case ExportForm::Money: return ExportMoney(value);
+    case ExportForm::Amount: return ExportMoney(value.isNull() ? QVariant(0.0) : value);
+    case ExportForm::Flag: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
+}
+
+QStringList ExportColumnNames(const QList<ExportColumn>& columns)
+{
+    QStringList names;
+    for (const ExportColumn& column : columns)
+        names << column.name;
+    return names;
+}
+
+QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& values)
+{
+    QString line;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            line += u';';
+        line += ExportField(values.value(i), columns[i].form);
+    }
+    return line;
+}
+
 QByteArray ExportBytes(const QString& text, int& replaced)
 {
     QString safe = text;
@@ -119,6 +151,13 @@ QByteArray ExportBytes(const QString& text, int& replaced)
 QString AskExportFile(core::Session& session, const QString& fileFilter)
 {
     return session.dialogs().saveFile(kSaveListCaption, session.DbDir, fileFilter);
+}
+
+QString ExportFilePath(core::Session& session, const QString& fixedName, const QString& fileFilter)
+{
+    if (!fixedName.isEmpty())
+        return QDir(session.DbDir).filePath(fixedName);
+    return AskExportFile(session, fileFilter);
 }
 
 bool WriteExportFile(core::Session& session, const QString& path, const QString& text)

@@ -6,8 +6,11 @@
 // import), the file written whole or not at all. Values are never quoted.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 namespace zav::core {
 class Session;
@@ -38,6 +41,28 @@ QString ExportMoney(const QVariant& value);
 // stored. Empty for NULL; text that is no date as stored.
 QString ExportDate(const QVariant& value, bool withTime = false);
 
+// How a column's value stands in a file.
+enum class ExportForm {
+    Text,      // as stored
+    Date,      // ExportDate
+    DateTime,  // ExportDate with its time
+    Money,     // ExportMoney, empty when not set
+    Amount,    // ExportMoney, 0 when not set
+    Flag,      // "True" or "False"
+};
+
+struct ExportColumn {
+    QString name;
+    ExportForm form = ExportForm::Text;
+};
+
+// The value in its form, made safe by ExportValue.
+QString ExportField(const QVariant& value, ExportForm form);
+// The columns' names, in their order.
+QStringList ExportColumnNames(const QList<ExportColumn>& columns);
+// `values` (one per column, in the columns' order) in their forms, joined by ";".
+QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& values);
+
 // `text` in Windows-1252; each character it cannot hold (a surrogate pair
 // counts as one, C1 controls included) is written as "?" and counted in
 // `replaced`.
@@ -46,6 +71,11 @@ QByteArray ExportBytes(const QString& text, int& replaced);
 // Asks for the file with the save dialog titled kSaveListCaption, starting in
 // the database folder; empty when cancelled.
 QString AskExportFile(core::Session& session, const QString& fileFilter);
+
+// The file an export writes: `fixedName` in the database folder when given
+// (never the process's current directory), else the one the user chooses as
+// AskExportFile does; empty when cancelled.
+QString ExportFilePath(core::Session& session, const QString& fixedName, const QString& fileFilter);
 
 // Writes `text` (lines already ending in CR LF) to `path` whole or not at
 // all: an existing file stays as it was when the write fails. A failure is the
