@@ -69,6 +69,7 @@ QString BookingFileText(core::Session& session, BookingFile kind)
         QString& text = lines[row];
         switch (kind) {
         case BookingFile::Accounting:
+            text.reserve(256);
             for (int i = 0; i < kAccountingColumns; ++i) {
                 if (i > 0)
                     text += u';';
