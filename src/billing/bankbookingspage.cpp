@@ -3,7 +3,9 @@
 #include "billing/accountassignment.h"
 #include "billing/bankimportpage.h"
 #include "billing/bookingbalance.h"
+#include "billing/bookingexport.h"
 #include "billing/bookingsview.h"
+#include "billing/invoicebook.h"
 #include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
 #include "core/bookingcodes.h"
@@ -90,6 +92,20 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     BB_SaveListCSV = ui::MakeButton(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
     BB_PrintAR = ui::MakeButton(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
     BBT_Rng_Druck = ui::MakeButton(QStringLiteral("BBT_Rng_Druck"), QStringLiteral("Rechnung"), this);
+    BBT_ARechnungsdruck = ui::MakeButton(QStringLiteral("BBT_ARechnungsdruck"), QStringLiteral("Rechnung"), this,
+                                         QStringLiteral("Rechnungs-PDF zu jeder gelisteten Buchung"));
+    Export2Lexware = ui::MakeButton(QStringLiteral("Export2Lexware"), QStringLiteral("Export Konto"), this,
+                                    QStringLiteral("Gelistete Buchungen für die Buchhaltung exportieren"));
+    BB_BelegDruck = ui::MakeButton(QStringLiteral("BB_BelegDruck"), QStringLiteral("Beleg"), this,
+                                   QStringLiteral("Belegliste der gelisteten Buchungen"));
+    BBT_BelegDruck = ui::MakeButton(QStringLiteral("BBT_BelegDruck"), QStringLiteral("Beleg"), this,
+                                    QStringLiteral("Belegseiten: eine Seite je gelisteter Buchung"));
+    BB_Print_List = ui::MakeButton(QStringLiteral("BB_Print_List"), QStringLiteral("List"), this,
+                                   QStringLiteral("Buchungsliste der gelisteten Buchungen"));
+    BB_RABuch = ui::MakeButton(QStringLiteral("BB_RABuch"), QStringLiteral("RAB"), this,
+                               QStringLiteral("Rechnungsausgangsbuch nach den gelisteten Buchungen"));
+    BitBtn40 = ui::MakeButton(QStringLiteral("BitBtn40"), QStringLiteral("RAB"), this,
+                              QStringLiteral("Rechnungsausgangsbuch nach den gelisteten Gutachten"));
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
@@ -112,6 +128,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     labels->addWidget(BB_SaveListCSV);
     labels->addWidget(BB_PrintAR);
     labels->addWidget(BBT_Rng_Druck);
+    for (QWidget* w : std::initializer_list<QWidget*>{BBT_ARechnungsdruck, Export2Lexware, BB_BelegDruck,
+                                                      BBT_BelegDruck, BB_Print_List, BB_RABuch, BitBtn40})
+        labels->addWidget(w);
     auto* chooser = new QVBoxLayout;
     chooser->addWidget(Edit5);
     chooser->addWidget(DBGrid_KR, 1);
@@ -172,6 +191,19 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
     ui::connectGuarded(BB_PrintAR, &QPushButton::clicked, this, m_dialogs,
                        [this] { PrintInvoicesOfBookings(m_session); });
+    ui::connectGuarded(BBT_ARechnungsdruck, &QPushButton::clicked, this, m_dialogs,
+                       [this] { PrintInvoicesOfListedBookings(m_session); });
+    const QList<QPair<QPushButton*, BookingFile>> files{{Export2Lexware, BookingFile::Accounting},
+                                                        {BB_BelegDruck, BookingFile::VoucherList},
+                                                        {BBT_BelegDruck, BookingFile::VoucherPages},
+                                                        {BB_Print_List, BookingFile::BookingList}};
+    for (const auto& [button, kind] : files)
+        ui::connectGuarded(button, &QPushButton::clicked, this, m_dialogs,
+                           [this, kind] { SaveBookingFile(m_session, kind); });
+    ui::connectGuarded(BB_RABuch, &QPushButton::clicked, this, m_dialogs,
+                       [this] { SaveReportBook(m_session, ReportBook::ByBookings); });
+    ui::connectGuarded(BitBtn40, &QPushButton::clicked, this, m_dialogs,
+                       [this] { SaveReportBook(m_session, ReportBook::ByReports); });
 }
 
 QTableView* BankBookingsPage::grid(const QString& name, const QString& table,

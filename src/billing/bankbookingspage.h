@@ -5,7 +5,8 @@
 // and chooser, print marks, the account filter, the deletions, the buttons
 // that tie a booking to a report (payment matching) and the balances. Each
 // handler reads its controls, calls one function of bookingsview.h,
-// paymentassignment.h, bookingbalance.h or invoicelist.h and shows the result.
+// paymentassignment.h, bookingbalance.h, invoicelist.h, bookingexport.h or
+// invoicebook.h and shows the result.
 
 #include <QWidget>
 
@@ -62,6 +63,13 @@ public:
     QPushButton* BB_SaveListCSV = nullptr;
     QPushButton* BB_PrintAR = nullptr;
     QPushButton* BBT_Rng_Druck = nullptr;  // "Rechnung": the bookkeeping invoice, wired by the builder
+    QPushButton* BBT_ARechnungsdruck = nullptr;  // "Rechnung": the receipt of every listed booking's report
+    QPushButton* Export2Lexware = nullptr;
+    QPushButton* BB_BelegDruck = nullptr;   // voucher list
+    QPushButton* BBT_BelegDruck = nullptr;  // voucher pages
+    QPushButton* BB_Print_List = nullptr;
+    QPushButton* BB_RABuch = nullptr;  // report book by bookings
+    QPushButton* BitBtn40 = nullptr;   // report book by reports
 
 private:
     QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,

@@ -55,11 +55,17 @@ QString BookingAccountsText(core::Session& session)
     const Table& bookings = bookingsOf(session);
     if (!haveBooking(bookings))
         return {};
-    const QString debit = bookings.value(QStringLiteral("Sollkonto")).toString();
-    const QString credit = bookings.value(QStringLiteral("Habenkonto")).toString();
+    return AccountsText(bookings.value(QStringLiteral("Sollkonto")).toString(),
+                        bookings.value(QStringLiteral("Habenkonto")).toString(),
+                        [&session](const QString& number) { return AccountName(session, number); });
+}
+
+QString AccountsText(const QString& debit, const QString& credit,
+                     const std::function<QString(const QString&)>& name)
+{
     if (debit == QLatin1String("0") || credit == QLatin1String("0"))
         return {};
-    return AccountName(session, debit) + QStringLiteral(" an ") + AccountName(session, credit);
+    return name(debit) + QStringLiteral(" an ") + name(credit);
 }
 
 int FilterBookingsByAccount(core::Session& session, const QString& account)

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zav::core {
 class Session;
 }
@@ -32,6 +34,11 @@ QString AccountName(core::Session& session, const QString& number);
 // and `Habenkonto` joined by " an " ("Bank an Erlöse"); empty when either
 // account is "0" or there is no current booking.
 QString BookingAccountsText(core::Session& session);
+
+// The same text for a booking with the accounts `debit` and `credit`, the
+// names given by `name` (AccountName, or a cache of it).
+QString AccountsText(const QString& debit, const QString& credit,
+                     const std::function<QString(const QString&)>& name);
 
 // Filters the bookings to those with `account` as `Sollkonto` or `Habenkonto`.
 int FilterBookingsByAccount(core::Session& session, const QString& account);

@@ -3,15 +3,10 @@
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
-#include "core/texthelpers.h"
 #include "documents/paymentreceipt.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace zav::billing {
 
@@ -32,38 +27,6 @@ Filter flagIs(const QString& column, bool on)
 qint64 firstInvoiceOfYear(int year)
 {
     return qint64(year % 100) * 10000000;
-}
-
-QString dateText(const QVariant& value)
-{
-    const QString text = value.toString();
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : text;
-}
-
-QString moneyText(const QVariant& value)
-{
-    return value.isNull() ? QString() : core::Money::fromDouble(value.toDouble()).toShortText();
-}
-
-// One value of the list file: its separator and line breaks would split the line.
-QString listValue(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u';', u',');
-    return text;
-}
-
-int unmappableCount(const QString& text)
-{
-    int count = 0;
-    QByteArray bytes;
-    char32_t bad = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (!core::ToWindows1252Checked(QString::fromUcs4(&c, 1), bytes, bad))
-            ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -130,55 +93,42 @@ void ShowBookingsOfInvoice(core::Session& session, const QString& cellText)
         core::SetFilterAndCount(bookings, Filter::like(QStringLiteral("Buchungstext"), cellText));
 }
 
-QByteArray InvoiceListFile(core::Session& session, int& replaced)
+namespace {
+
+QString invoiceListText(core::Session& session)
 {
     db::Table& reports = session.table(kReports);
     reports.setSort(QStringLiteral("Druckdatum"));
     reports.first();
-    enum class Kind { Text, Date, Money, Flag };
-    const QList<QPair<QString, Kind>> columns{
-        {QStringLiteral("Druckdatum"), Kind::Date},       {QStringLiteral("GutachtenNr"), Kind::Text},
-        {QStringLiteral("Firma_AST"), Kind::Text},        {QStringLiteral("Versicherungsfall"), Kind::Text},
-        {QStringLiteral("Rechnungsnummer"), Kind::Text},  {QStringLiteral("Gebuehr_Brutto"), Kind::Money},
-        {QStringLiteral("Ereignis_vom_Unfalltag"), Kind::Text}, {QStringLiteral("Zahlungseingang"), Kind::Money},
-        {QStringLiteral("Datum_ZE"), Kind::Date},         {kPaid, Kind::Flag}};
-    QString text;
-    for (int row = 0; row < reports.recordCount(); ++row) {
-        for (const auto& [column, kind] : columns) {
-            const QVariant value = reports.valueAt(row, reports.fieldIndex(column));
-            QString shown;
-            switch (kind) {
-            case Kind::Date: shown = dateText(value); break;
-            case Kind::Money: shown = moneyText(value); break;
-            case Kind::Flag: shown = value.toBool() ? QStringLiteral("True") : QStringLiteral("False"); break;
-            case Kind::Text: shown = value.toString(); break;
-            }
-            text += listValue(shown) + u';';
-        }
-        text += QStringLiteral("\r\n");
-    }
-    replaced = unmappableCount(text);
-    return core::ToWindows1252(text);
+    using F = ExportForm;
+    const QList<ExportColumn> columns{
+        {QStringLiteral("Druckdatum"), F::Date},      {QStringLiteral("GutachtenNr")},
+        {QStringLiteral("Firma_AST")},                {QStringLiteral("Versicherungsfall")},
+        {QStringLiteral("Rechnungsnummer")},          {QStringLiteral("Gebuehr_Brutto"), F::Money},
+        {QStringLiteral("Ereignis_vom_Unfalltag")},   {QStringLiteral("Zahlungseingang"), F::Money},
+        {QStringLiteral("Datum_ZE"), F::Date},        {kPaid, F::Flag}};
+    QStringList lines(reports.recordCount());
+    reports.forEachRow(ExportColumnNames(columns), [&](int row, const QVector<QVariant>& values) {
+        lines[row] = ExportLine(columns, values) + u';' + kLineEnd;
+    });
+    return lines.join(QString());
+}
+
+}  // namespace
+
+QByteArray InvoiceListFile(core::Session& session, int& replaced)
+{
+    return ExportBytes(invoiceListText(session), replaced);
 }
 
 bool SaveInvoiceList(core::Session& session)
 {
-    ui::Dialogs& dialogs = session.dialogs();
-    const QString path = dialogs.saveFile(kSaveListCaption, session.DbDir, QStringLiteral("CSV (*.csv)"));
+    const QString path = AskExportFile(session, QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return false;
-    int replaced = 0;
-    const QByteArray bytes = InvoiceListFile(session, replaced);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        dialogs.message(kListNotWritten.arg(QDir::toNativeSeparators(path)), kListErrorCaption, ui::Buttons::Ok,
-                        ui::Icon::Error);
+    if (!WriteExportFile(session, path, invoiceListText(session)))
         return false;
-    }
-    if (replaced > 0)
-        dialogs.message(kListCharsReplaced.arg(replaced), QFileInfo(path).fileName(), ui::Buttons::Ok,
-                        ui::Icon::Warning);
-    dialogs.message(kListWritten, path, ui::Buttons::Ok);
+    session.dialogs().message(kListWritten, path, ui::Buttons::Ok);
     return true;
 }
 
@@ -198,11 +148,16 @@ QString PrintCurrentInvoice(core::Session& session)
 
 int PrintInvoicesOfBookings(core::Session& session)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
-    bookings.first();
+    session.table(core::kBookingTable).first();
     if (session.dialogs().saveFile(kSaveListCaption, session.GlobalPaths.PrintDir, QStringLiteral("PDF (*.pdf)"))
             .isEmpty())
         return 0;
+    return PrintInvoicesOfListedBookings(session);
+}
+
+int PrintInvoicesOfListedBookings(core::Session& session)
+{
+    db::Table& bookings = session.table(core::kBookingTable);
     db::Table& reports = session.table(kReports);
     const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
     int printed = 0;

@@ -5,6 +5,7 @@
 // page's controls set, the sum of the open claims and the booking search.
 // Every value is bound; a typed "%" or "_" matches itself.
 
+#include "billing/textexport.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -50,24 +51,16 @@ void ShowBookingsOfInvoice(core::Session& session, const QString& cellText);
 // text changes nothing.
 void SearchBookingTexts(core::Session& session, const QString& text);
 
-inline const QString kSaveListCaption = QStringLiteral("Speichern unter ....");
 inline const QString kListWritten = QStringLiteral("Listendruck durchgeführt  !!! ");
-inline const QString kListNotWritten =
-    QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden. Die Liste wurde nicht gespeichert.");
-inline const QString kListErrorCaption = QStringLiteral("Fehler !");
-inline const QString kListCharsReplaced = QStringLiteral(
-    "%1 Zeichen gibt es in Windows-1252 nicht; sie stehen in der Datei als \"?\".");
 
 // The list file: one line per listed report, sorted by `Druckdatum` (the sort
-// stays), no header; ten values each followed by ";", CR LF, Windows-1252. A
-// ";" inside a value becomes "," and a line break a blank; dates "dd.MM.yyyy",
-// money with a decimal comma and its decimals only as far as they are not zero,
-// `Zahlunsstatus` "True"/"False". `replaced` counts the characters written as "?".
+// stays), no header; ten values each followed by ";", written as textexport.h
+// says (ExportValue, ExportDate, ExportMoney, ExportBytes); `Zahlunsstatus`
+// "True"/"False". `replaced` counts the characters written as "?".
 QByteArray InvoiceListFile(core::Session& session, int& replaced);
 
-// `BB_SaveListCSV`: asks for the file, writes it whole or not at all and says
-// so: kListWritten with the file name as caption, or kListNotWritten. True
-// when written.
+// `BB_SaveListCSV`: asks for the file, writes it with WriteExportFile and on
+// success says kListWritten with the file name as caption. True when written.
 bool SaveInvoiceList(core::Session& session);
 
 inline const QString kNoAssignmentCaption = QStringLiteral("Es existiert noch keine Zuordnung für diese Buchung !");
@@ -79,11 +72,15 @@ inline const QString kPdfNotMade = QStringLiteral("Das PDF-Dokument konnte nicht
 // when nothing was printed); a PDF that cannot be made is an error box.
 QString PrintCurrentInvoice(core::Session& session);
 
-// `BB_PrintAR`: after the save dialog (its file name is not used), for every
-// listed booking from the first the report it is assigned to is listed alone
-// and its receipt printed; a booking without a report says so with its
-// `GAZuordnung` as text. Stops at a PDF that cannot be made. Returns the
-// number of receipts written.
+// `BB_PrintAR`: the save dialog (its file name is not used), then
+// PrintInvoicesOfListedBookings.
 int PrintInvoicesOfBookings(core::Session& session);
+
+// `BBT_ARechnungsdruck` ("Rechnung"), and `BB_PrintAR` after its dialog: for
+// every listed booking from the first, the report it is assigned to listed
+// alone and its receipt printed; a booking without a report says so with its
+// `GAZuordnung` (empty when unassigned) as text. The bookings' sort stays;
+// stops at a PDF that cannot be made. Returns the number of receipts written.
+int PrintInvoicesOfListedBookings(core::Session& session);
 
 }  // namespace zav::billing

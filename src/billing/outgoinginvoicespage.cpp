@@ -1,7 +1,9 @@
 #include "billing/outgoinginvoicespage.h"
 
 #include "billing/bankimportpage.h"
+#include "billing/bookingexport.h"
 #include "billing/bookingsview.h"
+#include "billing/invoicebook.h"
 #include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
 #include "billing/paymentmatching.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -127,6 +130,13 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     BBT_RngBankCheck = ui::MakeButton(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
     Druck_Rechnungen = ui::MakeButton(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
     CB_GA_Zugeordnet = checkBox(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), false, this);
+    const QString accountList = QStringLiteral("Kontoliste (AccountList.csv) im Datenbankordner speichern");
+    BitBtn20 = ui::MakeButton(QStringLiteral("BitBtn20"), QString(), this, accountList);
+    BitBtn20->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    BitBtn20->setAccessibleName(accountList);
+    PrintRABuch = ui::MakeButton(QStringLiteral("PrintRABuch"), QStringLiteral("RA-Buch"), this,
+                                 QStringLiteral("Rechnungsausgangsbuch (Rechnungsausgangsbuch.txt) im Datenbankordner "
+                                                "speichern"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Jahr von"), this));
@@ -134,7 +144,8 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     filters->addWidget(new QLabel(QStringLiteral("bis"), this));
     filters->addWidget(E_Jahr_Bis);
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
-                                                      CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen})
+                                                      CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen, PrintRABuch,
+                                                      BitBtn20})
         filters->addWidget(w);
     filters->addStretch(1);
     auto* bookings = new QHBoxLayout;
@@ -165,6 +176,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     ui::connectGuarded(Button18, &QPushButton::clicked, this, m_dialogs, [this] { RunPaymentMatching(m_session); });
     ui::connectGuarded(Druck_Rechnungen, &QPushButton::clicked, this, m_dialogs,
                        [this] { PrintCurrentInvoice(m_session); });
+    ui::connectGuarded(BitBtn20, &QPushButton::clicked, this, m_dialogs,
+                       [this] { SaveBookingFile(m_session, BookingFile::AccountList); });
+    ui::connectGuarded(PrintRABuch, &QPushButton::clicked, this, m_dialogs,
+                       [this] { SaveReportBook(m_session, ReportBook::Invoices); });
     ui::connectGuarded(Button17, &QPushButton::clicked, this, m_dialogs, [this] { BookPayment(m_session); });
     ui::connectGuarded(CB_GA_Zugeordnet, &QCheckBox::clicked, this, m_dialogs,
                        [this](bool checked) { FilterAssignedBookings(m_session, checked); });

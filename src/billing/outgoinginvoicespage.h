@@ -5,7 +5,8 @@
 // the sum of the open claims `LB_Offen`, the booking list `DBGrid24` with its
 // text search, and the buttons of the payment matching. Each handler reads its
 // controls, calls one function of invoicelist.h, paymentmatching.h,
-// paymentassignment.h, bookingsview.h or reportselection.h and shows the result.
+// paymentassignment.h, bookingsview.h, bookingexport.h, invoicebook.h or
+// reportselection.h and shows the result.
 
 #include <QWidget>
 
@@ -52,6 +53,8 @@ public:
     QPushButton* BBT_RngBankCheck = nullptr;
     QCheckBox* CB_GA_Zugeordnet = nullptr;
     QPushButton* Druck_Rechnungen = nullptr;
+    QPushButton* BitBtn20 = nullptr;    // a picture: the account list `AccountList.csv`
+    QPushButton* PrintRABuch = nullptr;  // "RA-Buch": `Rechnungsausgangsbuch.txt`
 
 protected:
     // Shown with the invoice-check page or by its tab: the year filter afresh.

@@ -489,22 +489,23 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 QByteArray ToWindows1252(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    // One byte per UTF-16 unit, written in place: exports encode megabytes.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u <= 0xFF) {
-            bytes.append(static_cast<char>(u));
+            *out++ = static_cast<char>(u);
             continue;
         }
-        char out = '?';
+        char mapped = '?';
         for (size_t i = 0; i < kCp1252High.size(); ++i) {
             if (kCp1252High[i] == u) {
-                out = static_cast<char>(0x80 + i);
+                mapped = static_cast<char>(0x80 + i);
                 break;
             }
         }
-        bytes.append(out);
+        *out++ = mapped;
     }
     return bytes;
 }

@@ -1,5 +1,8 @@
 // The page "Bankbuchungen" driven by its object names.
 #include "billing/bankbookingspage.h"
+#include "billing/bookingexport.h"
+#include "billing/invoicebook.h"
+#include "billing/invoicelist.h"
 #include "billing/bookingbalance.h"
 #include "billing/paymentassignment.h"
 #include "core/bookingcodes.h"
@@ -9,11 +12,14 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace zav::billing {
@@ -78,6 +84,37 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
                                                                                  kStartBalanceCaption);
     page->ED_StartSaldo->clear();
     QTest::keyClicks(page->ED_StartSaldo, QStringLiteral("12"));
+    dialogs.verify();
+}
+
+TEST_F(BankBookingsPageTest, ExportAndBookButtons)
+{
+    const QList<QPair<QPushButton*, const char*>> captions{
+        {page->Export2Lexware, "Export Konto"}, {page->BB_BelegDruck, "Beleg"}, {page->BBT_BelegDruck, "Beleg"},
+        {page->BB_Print_List, "List"},          {page->BB_RABuch, "RAB"},       {page->BitBtn40, "RAB"},
+        {page->BBT_ARechnungsdruck, "Rechnung"}};
+    for (const auto& [button, caption] : captions)
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption)) << button->objectName().toStdString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    dialogs.expectFile(kSaveListCaption, path).expectMessage(kAccountingWritten, path);
+    page->Export2Lexware->click();
+    dialogs.verify();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kAccountingHeader.toLatin1() + "\r\n"
+                                  "05.03.2026;;;;RG 4711;1.190,00;;;;;;\r\n");
+
+    const QString book = dir.filePath(QStringLiteral("rab.txt"));
+    dialogs.expectFile(kSaveListCaption, book);
+    page->BitBtn40->click();
+    dialogs.verify();
+    EXPECT_TRUE(QFile::exists(book));
+
+    // "Rechnung" asks for no file; the one booking is assigned to no report.
+    dialogs.expectMessage(QString(), kNoAssignmentCaption);
+    page->BBT_ARechnungsdruck->click();
     dialogs.verify();
 }
 

@@ -1,6 +1,9 @@
 // The page "Ausgangsrechnungen" driven by its object names.
 #include "billing/outgoinginvoicespage.h"
 
+#include "billing/bookingexport.h"
+#include "billing/invoicebook.h"
+
 #include "billing/paymentassignment.h"
 #include "core/bookingcodes.h"
 #include "platform/db/database.h"
@@ -9,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +117,22 @@ TEST_F(OutgoingInvoicesPageTest, ManCheckNotesTheBookingInTheReport)
     dialogs.verify();
     EXPECT_EQ(sql(QStringLiteral("SELECT Feld2 FROM gafelder1 WHERE GutachtenNr = '%1'").arg(report)),
               booking);
+}
+
+TEST_F(OutgoingInvoicesPageTest, AccountListAndInvoiceBookGoIntoTheDatabaseFolder)
+{
+    EXPECT_TRUE(page->BitBtn20->text().isEmpty());
+    EXPECT_FALSE(page->BitBtn20->icon().isNull());
+    EXPECT_EQ(page->BitBtn20->accessibleName(), page->BitBtn20->toolTip());
+    EXPECT_EQ(page->PrintRABuch->text(), QStringLiteral("RA-Buch"));
+    page->BitBtn20->click();
+    page->PrintRABuch->click();
+    dialogs.verify();  // neither asks nor reports
+    const QDir folder(session.DbDir);
+    EXPECT_TRUE(folder.exists(kAccountListFile));
+    QFile book(folder.filePath(kInvoiceBookFile));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.readAll().startsWith(kInvoiceBookHeader.toLatin1() + "\r\nGA000123;260301101;01.03.2026;;1190;"));
 }
 
 }  // namespace

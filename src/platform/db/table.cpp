@@ -408,6 +408,53 @@ QVariant Table::valueAt(int row, int fieldIndex) const
     return d->rows.value(row, fieldIndex);
 }
 
+void Table::forEachRow(const QStringList& columns,
+                       const std::function<void(int row, const QVector<QVariant>& values)>& visit) const
+{
+    requireOpen();
+    QVector<int> fields;
+    QStringList names;
+    for (const QString& column : columns) {
+        fields << fieldIndex(field(column).name);
+        names << quotedColumn(column);
+    }
+    const QVector<qint64>& keys = d->keys();
+    QHash<qint64, int> position;
+    position.reserve(keys.size());
+    for (int row = 0; row < keys.size(); ++row)
+        position.insert(keys[row], row);
+    std::vector<bool> seen(size_t(keys.size()), false);
+
+    // The rows in the table's own order: sorting them in SQL would spill
+    // whole rows to a temporary file.
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u", "), d->fromSql);
+    if (d->filtered && !d->filter.isEmpty())
+        sql += QStringLiteral(" WHERE ")
+               + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values);
+    ensureAttached();
+    Statement st(handleOf(m_db), sql);
+    st.bindAll(values);
+    QVector<QVariant> row(fields.size());
+    while (st.step()) {
+        const int at = position.value(sqlite3_column_int64(st.get(), 0), -1);
+        if (at < 0 || (at == d->row && d->state == State::Edit))
+            continue;  // not listed (added since the list was read), or taken from the edit buffer below
+        for (int i = 0; i < fields.size(); ++i)
+            row[i] = readColumn(st.get(), i + 1, d->fields[fields[i]].kind);
+        seen[size_t(at)] = true;
+        visit(at, row);
+    }
+    // Rows the scan did not meet (changed or deleted since the list was read, the one being edited).
+    for (int at = 0; at < keys.size(); ++at) {
+        if (seen[size_t(at)])
+            continue;
+        for (int i = 0; i < fields.size(); ++i)
+            row[i] = valueAt(at, fields[i]);
+        visit(at, row);
+    }
+}
+
 Table::State Table::state() const
 {
     return d->state;

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 namespace zav::db {
 
 class Database;
@@ -90,6 +92,16 @@ public:
     // Moves to the first row whose column equals the value (text compared
     // ignoring case when asked); true when found, else the position stays.
     bool locate(const QString& column, const QVariant& value, bool ignoreCase = false);
+
+    // Hands `visit` the values of `columns` (in that order) of every row of
+    // the current row set, each row once with its 0-based position in the
+    // list, in no particular order: one scan without sorting, for a caller
+    // that reads a long list whole (an export) and puts the rows in place
+    // itself, where valueAt() would read it block by block. Each row comes
+    // with the values valueAt() would give. The current row, filter and sort
+    // stay. Throws DbError for an unknown column.
+    void forEachRow(const QStringList& columns,
+                    const std::function<void(int row, const QVector<QVariant>& values)>& visit) const;
 
     // The current row's value (the edit buffer while editing). Null for no row.
     QVariant value(const QString& column) const;

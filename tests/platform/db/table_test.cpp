@@ -858,4 +858,36 @@ TEST_F(TableTest, AllRowsInKeyOrderAreListedFromAnIndex)
     EXPECT_EQ(walk(t, QStringLiteral("GutachtenNr")).first(), QStringLiteral("GA000009"));
 }
 
+// A whole list read in one scan: each listed row once, at its place in the
+// list, with what valueAt() shows, also after the data changed under the list.
+TEST_F(TableTest, AWholeListIsReadInOneScanRowByRowInItsPlace)
+{
+    addCustomers({"Cora", "anna", "Bert", "Dora", "Emil"});
+    Table t(db, "Kunden");
+    t.open();
+    t.setFilter(Filter::ne("Nachname_Anspruchsteller_AST", "Emil"));
+    t.setFiltered(true);
+    t.setSort("Nachname_Anspruchsteller_AST");  // anna, Bert, Cora, Dora
+    t.moveTo(1);
+    t.edit();
+    t.setValue("Nachname_Anspruchsteller_AST", "Berta");  // the edit buffer, not yet posted
+    db.exec("DELETE FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Cora'");
+    db.exec("UPDATE Kunden SET Nachname_Anspruchsteller_AST = 'Emil' WHERE Nachname_Anspruchsteller_AST = 'Dora'");
+    addCustomer("Abel");  // not listed
+
+    QStringList seen(t.recordCount());
+    int visits = 0;
+    t.forEachRow({"Nachname_Anspruchsteller_AST", "KundenNr"}, [&](int row, const QVector<QVariant>& values) {
+        ++visits;
+        seen[row] = values[0].toString();
+        EXPECT_EQ(values[1], t.valueAt(row, t.fieldIndex("KundenNr")));
+    });
+    EXPECT_EQ(visits, 4);
+    // Deleted: null, as valueAt() reads it; changed past the filter: its new value.
+    EXPECT_EQ(seen, (QStringList{"anna", "Berta", "", "Emil"}));
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_EQ(t.state(), Table::State::Edit);
+    EXPECT_EQ(errorOf([&] { t.forEachRow({"Gibtsnicht"}, [](int, const QVector<QVariant>&) {}); }).isEmpty(), false);
+}
+
 }  // namespace
