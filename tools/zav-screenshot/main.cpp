@@ -124,17 +124,15 @@ int main(int argc, char** argv)
     try {
         const QString dbDir = zav::core::CreateDatabaseFolder(base.path(), QStringLiteral("Demo"), {},
                                                               zav::core::SeedRows::Demo);
-        zav::db::Database(QDir(dbDir).filePath(QStringLiteral("ga.mdb")))
-            .exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
+        zav::db::Database demo(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        demo.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
                                  "VALUES ('UserName', 'Demo', 2, 'Benutzer', ?, ?)"),
                   {zav::app::StoredUserLevel(zav::app::kFirstUserLevel),
                    zav::core::HashPassword(QStringLiteral("demo"))});
-        zav::db::Database(QDir(dbDir).filePath(QStringLiteral("ga.mdb")))
-            .exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Anrede_Anspruchsteller_AST, Vorname_Anspruchsteller_AST, "
+        demo.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Anrede_Anspruchsteller_AST, Vorname_Anspruchsteller_AST, "
                                  "Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, Ort_AST) "
                                  "VALUES (1, 'Herr', 'Max', 'Mustermann', 'Hauptstraße 1', '12345', 'Musterstadt')"));
-        zav::db::Database(QDir(dbDir).filePath(QStringLiteral("ga.mdb")))
-            .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Anrede_Anspruchsteller_AST, "
+        demo.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Anrede_Anspruchsteller_AST, "
                                  "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST) "
                                  "VALUES ('GA000001', 1, 'Herr', 'Max', 'Mustermann', 'M-ZA 123')"));
     } catch (const zav::db::DbError& e) {
