@@ -433,6 +433,7 @@ void clicks(zav::app::MainWindow& window, Figures& f)
         const auto t = Clock::now();
         zav::casefile::SelectReport(s);
         const auto set = zav::photos::LoadPhotoSet(s, zav::photos::PhotoKind::Accident, false);
+        (void)zav::photos::GridOf(set);  // the row step, from every photo's header
         for (const auto& row : set.rows)
             (void)zav::jpeg::decodeToWidth(row.bytes, 160);  // every thumbnail, decoded at once
         f.photoLogic.push_back(msSince(t));

@@ -7,6 +7,9 @@
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/jpeg/jpeg.h"
+
+#include <algorithm>
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -89,8 +92,33 @@ QPoint ThumbnailPosition(int index, int columns, int rowStep, int columnWidth)
 GridGeometry GridOf(PhotoKind kind)
 {
     if (kind == PhotoKind::Repair)
-        return {6, 80, 100, 100, 100};
-    return {6, 160, 120, 100, 150};
+        return {6, 80, kSelectedWidth, 100, 100};
+    return {6, 160, kSelectedWidth, 100, 150};
+}
+
+GridGeometry GridOf(const PhotoSet& set)
+{
+    GridGeometry g = GridOf(set.kind);
+    for (const PhotoRow& row : set.rows) {
+        if (row.bytes.isEmpty())
+            continue;
+        QSize size;
+        try {
+            size = jpeg::readSize(row.bytes);
+        } catch (const jpeg::JpegError&) {
+            continue;  // the grid build reports it when it comes to the row
+        }
+        // Grown from the thumbnail as the selection grows it.
+        const int thumbnailHeight = HeightAtWidth(size, g.thumbnailWidth);
+        const int selectedHeight = thumbnailHeight * kSelectedWidth / g.thumbnailWidth;
+        g.rowStep = std::max(g.rowStep, selectedHeight + 10 + kCaptionHeight + 10);
+    }
+    return g;
+}
+
+int HeightAtWidth(QSize size, int width)
+{
+    return size.width() > 0 ? std::max(1, int(qint64(size.height()) * width / size.width())) : 0;
 }
 
 int OrderNumberOfCaption(const QString& caption)

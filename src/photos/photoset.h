@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,13 @@ PhotoSet LoadPhotoSet(core::Session& session, PhotoKind kind, bool sortByOrder);
 // The place of thumbnail `index` of a grid: x the left, y the top.
 QPoint ThumbnailPosition(int index, int columns, int rowStep, int columnWidth);
 
-// The geometry of the two grids.
+// A selected thumbnail grows to this width, its caption edit under it is
+// this wide and kCaptionHeight high.
+inline constexpr int kSelectedWidth = 150;
+inline constexpr int kCaptionHeight = 20;
+
+// The geometry of the two grids. A cell is as wide as a selected thumbnail,
+// so a selection never covers the neighbour to its right.
 struct GridGeometry {
     int columns;
     int rowStep;
@@ -61,6 +68,14 @@ struct GridGeometry {
     int previewWidth;
 };
 GridGeometry GridOf(PhotoKind kind);
+// The grid of `set`: its row step grows, where needed, so that the tallest
+// selected thumbnail of the set, its caption edit 10 pixels below and a gap
+// of 10 end above the next row. Rows that are no JPEG count as none.
+GridGeometry GridOf(const PhotoSet& set);
+
+// The height of a picture of `size` drawn `width` wide (integer division, at
+// least 1); 0 for a picture without width.
+int HeightAtWidth(QSize size, int width);
 
 // The first run of decimal digits of a caption as a number; 0 without one.
 int OrderNumberOfCaption(const QString& caption);

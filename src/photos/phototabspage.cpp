@@ -64,11 +64,6 @@ QTabWidget* tabsOn(QWidget* host, const QString& controlName, QWidget* page, con
     return tabs;
 }
 
-int heightAtWidth(QSize size, int width)
-{
-    return size.width() > 0 ? std::max(1, int(qint64(size.height()) * width / size.width())) : 0;
-}
-
 }  // namespace
 
 PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* accidentHost, QWidget* repairHost,
@@ -242,6 +237,7 @@ void PhotoTabsPage::build(PhotoKind kind)
     m_set = photos::PhotoSet{};
     SelectedPictureIndex = 0;
     m_set = photos::LoadPhotoSet(m_session, kind, kind == PhotoKind::Accident && CB_PicSort->isChecked());
+    m_grid = photos::GridOf(m_set);
     m_entries.reserveCells(int(m_set.rows.size()));
     if (m_set.rows.empty())
         Image1->hide();
@@ -288,12 +284,12 @@ void PhotoTabsPage::placeThumbnail(int index)
     if (row.bytes.isEmpty())
         return;  // no picture: the cell stays empty
     const PhotoKind kind = m_set.kind;
-    const photos::GridGeometry g = photos::GridOf(kind);
+    const photos::GridGeometry& g = m_grid;
     const QSize size = jpeg::readSize(row.bytes);
-    const int height = heightAtWidth(size, g.thumbnailWidth);
+    const int height = photos::HeightAtWidth(size, g.thumbnailWidth);
     const QImage picture = jpeg::decodeScaled(row.bytes, QSize(g.thumbnailWidth, height));
     if (!m_previewShown) {
-        const int previewHeight = heightAtWidth(size, g.previewWidth);
+        const int previewHeight = photos::HeightAtWidth(size, g.previewWidth);
         Image1->setPixmap(QPixmap::fromImage(jpeg::decodeScaled(row.bytes, QSize(g.previewWidth, previewHeight))));
         Image1->setGeometry(0, 0, g.previewWidth, previewHeight);
         Image1->show();
@@ -329,11 +325,14 @@ void PhotoTabsPage::SelectPicture(int index)
     if (!thumbnail(index))
         return;
     // The thumbnail selected before returns to its size, wherever it was.
-    m_entries.leave(SelectedPictureIndex, index, 100);
+    m_entries.leave(SelectedPictureIndex, index, m_grid.thumbnailWidth);
     fillCaptionChoices();
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.rows[size_t(index)].bildId;
-    m_entries.showSelected(index, 150, false);
+    // Grown within its cell, the caption edit under it: the row step leaves room for both.
+    m_entries.showSelected(index, photos::kSelectedWidth, true);
+    if (QLineEdit* edit = caption(index))
+        edit->setCursorPosition(0);  // a long caption shows its start, "Abbildung n: ..."
 }
 
 void PhotoTabsPage::fillCaptionChoices()

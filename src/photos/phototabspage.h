@@ -78,6 +78,7 @@ public:
 
     // The set shown last and its entries; an entry without a picture has no thumbnail.
     const photos::PhotoSet& photoSet() const { return m_set; }
+    const photos::GridGeometry& grid() const { return m_grid; }
     QLabel* thumbnail(int index) const { return m_entries.thumbnail(index); }
     QLineEdit* caption(int index) const { return m_entries.caption(index); }
     int SelectedPictureIndex = 0;
@@ -122,6 +123,7 @@ private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     photos::PhotoSet m_set;
+    photos::GridGeometry m_grid = photos::GridOf(photos::PhotoKind::Accident);  // of m_set
     ui::ThumbnailEntries m_entries;  // a cell per row; rows without a picture stay empty
     int m_nextToDecode = 0;
     bool m_previewShown = false;

@@ -1,5 +1,8 @@
 #include "photos/photoset.h"
 #include "photoseries.h"
+#include "platform/jpeg/jpeg.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +23,47 @@ TEST(ThumbnailPosition, EightPhotosOnBothGridsAsRowAndColumn)
             EXPECT_EQ(p, QPoint(cells[i].second * (g.columnWidth + 10), cells[i].first * g.rowStep)) << i;
         }
     }
-    // The accident grid's steps: 160 down, 130 across; the repair grid's: 80 and 110.
     EXPECT_EQ(ThumbnailPosition(5, 6, 160, 120), QPoint(650, 0));
     EXPECT_EQ(ThumbnailPosition(7, 6, 160, 120), QPoint(130, 160));
     EXPECT_EQ(ThumbnailPosition(6, 6, 80, 100), QPoint(0, 80));
+    // Both grids step 160 across, room for a selected thumbnail of 150; down
+    // at least 160 and 80.
+    EXPECT_EQ(ThumbnailPosition(1, 6, GridOf(PhotoKind::Accident).rowStep, GridOf(PhotoKind::Accident).columnWidth),
+              QPoint(160, 0));
+    EXPECT_EQ(GridOf(PhotoKind::Accident).rowStep, 160);
+    EXPECT_EQ(GridOf(PhotoKind::Repair).rowStep, 80);
+    EXPECT_EQ(GridOf(PhotoKind::Repair).columnWidth, kSelectedWidth);
+}
+
+// The row step of a set leaves room under its tallest selected thumbnail for
+// the caption edit: 10 + 20 below it, 10 to the next row.
+TEST(GridOfASet, TheRowStepHoldsTheTallestSelectedPhotoAndItsCaption)
+{
+    const auto jpeg = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return zav::jpeg::encode(image);
+    };
+    const struct {
+        PhotoKind kind;
+        QList<QByteArray> photos;
+        int rowStep;
+    } cases[] = {
+        {PhotoKind::Accident, {}, 160},
+        {PhotoKind::Accident, {jpeg(200, 150)}, 160},                  // 150 x 112 + 40 fits
+        {PhotoKind::Accident, {jpeg(200, 150), jpeg(1200, 1600)}, 239},  // 100 x 133 grows to 150 x 199
+        {PhotoKind::Repair, {jpeg(200, 150)}, 152},
+        {PhotoKind::Repair, {QByteArray(), QByteArray("keine Bilddaten")}, 80},
+    };
+    for (const auto& c : cases) {
+        PhotoSet set;
+        set.kind = c.kind;
+        for (const QByteArray& bytes : c.photos)
+            set.rows.push_back(PhotoRow{0, {}, {}, {}, 0, bytes});
+        const GridGeometry g = GridOf(set);
+        EXPECT_EQ(g.rowStep, c.rowStep) << c.photos.size();
+        EXPECT_EQ(g.columnWidth, kSelectedWidth);
+    }
 }
 
 TEST(OrderNumberOfCaption, FirstRunOfDigits)

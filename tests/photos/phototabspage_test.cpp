@@ -3,6 +3,7 @@
 #include "platform/ui/pagehooks.h"
 #include "photos/phototabspage.h"
 #include "photos/photoset.h"
+#include "platform/db/schema.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,7 +40,8 @@ protected:
     // Row and column of each thumbnail in the grid's steps, by index; (-1, -1) for an empty cell.
     QList<QPair<int, int>> cells(PhotoKind kind, int count)
     {
-        const zav::photos::GridGeometry g = zav::photos::GridOf(kind);
+        EXPECT_EQ(page->photoSet().kind, kind);
+        const zav::photos::GridGeometry& g = page->grid();
         QList<QPair<int, int>> out;
         for (int i = 0; i < count; ++i) {
             const QLabel* t = page->thumbnail(i);
@@ -81,7 +83,8 @@ TEST_F(PhotoTabsPageTest, EightPhotosOnBothTabsInSixColumns)
     page->Fahrzeugbilder_ShowRep();
     page->finishThumbnails();
     EXPECT_EQ(cells(PhotoKind::Repair, 8), all);
-    EXPECT_EQ(page->thumbnail(6)->pos(), QPoint(0, 80));
+    // The row step leaves room for a selected 150 x 112 thumbnail and its caption edit.
+    EXPECT_EQ(page->thumbnail(6)->pos(), QPoint(0, 152));
     EXPECT_TRUE(page->photoSet().reloaded);
 }
 
@@ -116,6 +119,7 @@ TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
     EXPECT_FALSE(page->caption(0)->isVisible());
     EXPECT_EQ(page->thumbnail(2)->size(), QSize(150, 75));
     EXPECT_EQ(page->caption(2)->size(), QSize(150, 20));
+    EXPECT_EQ(page->caption(2)->y(), page->thumbnail(2)->geometry().bottom() + 1 + 10);
     EXPECT_TRUE(page->caption(2)->isVisible());
     EXPECT_EQ(page->SelectedPictureId, 3);
     EXPECT_EQ(page->CB_AuswahlBildbeschreibung->itemText(1), QStringLiteral("2=Frontansicht"));
@@ -131,6 +135,88 @@ TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
     page->CB_PicSort->click();
     EXPECT_FALSE(page->photoSet().reloaded);
     EXPECT_EQ(page->photoSet().rows.back().bildId, 3);
+}
+
+// A new office tries the demo: a photo is clicked, a caption taken from the
+// demo's list, the focus moves on, and the caption is what the databases hold.
+TEST_F(PhotoTabsPageTest, InTheDemoACaptionIsChosenFromTheListAndSaved)
+{
+    series(0, {0});
+    zav::db::seedDemoRows(session.database());
+    for (int i = 1; i <= 3; ++i)
+        addPhoto(0, "tblBilderBLOB2ktmp", i, "GA000001", QStringLiteral("/%1.jpg").arg(i), 0, jpegOf(200, 150));
+    makePage();
+    reportTabs.resize(1280, 800);
+    reportTabs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&reportTabs));
+    page->Fahrzeugbilder_Show();
+    page->finishThumbnails();
+
+    QTest::mouseClick(page->thumbnail(1), Qt::LeftButton);
+    QComboBox* list = page->CB_AuswahlBildbeschreibung;
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 23);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("0=Front links"));
+    EXPECT_EQ(page->CB_AuswahlBildbeschreibungRepBest->itemText(0), QStringLiteral("1=Front links"));
+    const int tacho = list->findText(QStringLiteral("24=Tachostand"));
+    ASSERT_EQ(tacho, 12);
+    list->setCurrentIndex(tacho);
+    emit list->activated(tacho);
+    EXPECT_EQ(page->caption(1)->text(), QStringLiteral("Abbildung 2: Tachostand"));
+    EXPECT_TRUE(page->caption(1)->hasFocus());
+
+    page->CB_PicSort->setFocus();  // leaving the caption edit stores it
+    EXPECT_TRUE(rows(0, "tblBilderBLOB2ktmp").contains(QStringLiteral("2|GA000001|/2.jpg|Abbildung 2: Tachostand|2")));
+    EXPECT_TRUE(mainRows("tblBilderBLOB2ktmp").contains(QStringLiteral("2|GA000001|/2.jpg|Abbildung 2: Tachostand|2")));
+    page->Fahrzeugbilder_Show();
+    page->finishThumbnails();
+    EXPECT_EQ(page->caption(1)->text(), QStringLiteral("Abbildung 2: Tachostand"));
+}
+
+// At 1280 x 800 the selected photo, grown to 150 wide, and its caption edit
+// under it cover no other thumbnail and not each other, in both grids, for
+// landscape, wide and portrait photos, in the first and the last column and in
+// the second row; the grid needs no sideways scrolling.
+TEST_F(PhotoTabsPageTest, TheSelectedPhotoAndItsCaptionCoverNothing)
+{
+    series(0, {0});
+    const QList<QSize> sizes{{200, 150}, {320, 180}, {1200, 1600}, {200, 150},
+                             {200, 150}, {300, 200}, {200, 150}, {150, 200}};
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QByteArray jpeg = jpegOf(sizes[i].width(), sizes[i].height());
+        addPhoto(0, "tblBilderBLOB2ktmp", i + 1, "GA000001", QStringLiteral("/u%1.jpg").arg(i), 0, jpeg);
+        addPhoto(0, "tblBilderReparatur", i + 1, "GA000001RP", QStringLiteral("/r%1.jpg").arg(i), 0, jpeg);
+    }
+    makePage();
+    reportTabs.resize(1280, 800);
+    for (const PhotoKind kind : {PhotoKind::Accident, PhotoKind::Repair}) {
+        QScrollArea* box = kind == PhotoKind::Accident ? page->ScrollBox1 : page->ScrollBox2;
+        reportTabs.setCurrentWidget(kind == PhotoKind::Accident ? accident : repair);
+        if (kind == PhotoKind::Accident)
+            page->Fahrzeugbilder_Show();
+        else
+            page->Fahrzeugbilder_ShowRep();
+        page->finishThumbnails();
+        QApplication::processEvents();
+        ASSERT_EQ(page->photoSet().kind, kind);
+        EXPECT_LE(box->widget()->width(), box->viewport()->width());
+        for (const int selected : {0, 1, 2, 5, 6, 7}) {
+            QTest::mouseClick(page->thumbnail(selected), Qt::LeftButton);
+            const QRect photo = page->thumbnail(selected)->geometry();
+            const QRect caption = page->caption(selected)->geometry();
+            EXPECT_EQ(photo.width(), 150);
+            EXPECT_TRUE(page->caption(selected)->isVisible());
+            EXPECT_FALSE(photo.intersects(caption)) << selected;
+            for (int other = 0; other < sizes.size(); ++other) {
+                if (other == selected)
+                    continue;
+                const QRect neighbour = page->thumbnail(other)->geometry();
+                EXPECT_FALSE(photo.intersects(neighbour)) << selected << " covers " << other;
+                EXPECT_FALSE(caption.intersects(neighbour)) << selected << "'s caption covers " << other;
+                EXPECT_FALSE(page->caption(other)->isVisible()) << other;
+            }
+        }
+    }
 }
 
 // "Bild Neu" opens in the report's folder as the calculation import stored it
