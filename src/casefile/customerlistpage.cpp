@@ -7,6 +7,7 @@
 #include "casefile/reportselection.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/gridfit.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
@@ -243,13 +244,11 @@ void CustomerListPage::TBS_GutachtenShow()
 
 void CustomerListPage::TBS_KundenlisteShow()
 {
+    // The grid's width is shared out over its columns; an equal share for
+    // each cut the report numbers and dates, so each column keeps what it
+    // needs and the free width is what is shared.
     for (QTableView* grid : {DBGrid1, DBGrid2}) {
-        const int columns = grid->model() ? grid->model()->columnCount() : 0;
-        if (columns == 0)
-            continue;
-        const int width = (grid->width() - 10) / columns;
-        for (int c = 0; c < columns; ++c)
-            grid->horizontalHeader()->resizeSection(c, width);
+        ui::GridFit::of(grid)->spread();
         grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
