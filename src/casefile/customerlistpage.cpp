@@ -64,6 +64,11 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     // The Word template choice: the documents' page builder puts it here.
     PN_WordTemplate = new QWidget(this);
     PN_WordTemplate->setObjectName(QStringLiteral("PN_WordTemplate"));
+    // The photos' preview: beside the payments, so that it takes no height from the grids.
+    PreviewPlace = new QWidget(this);
+    PreviewPlace->setObjectName(QStringLiteral("PreviewPlace"));
+    new QVBoxLayout(PreviewPlace);
+    PreviewPlace->layout()->setContentsMargins(0, 0, 0, 0);
 
     Label106 = ui::MakePlainLabel(QStringLiteral("Kunden"), this, "Label106");
     DBGrid1 = ui::MakeRowGrid("DBGrid1", this, false);
@@ -136,7 +141,10 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addLayout(reportHead);
     layout->addWidget(DBGrid2, 1);
     layout->addLayout(paymentHead);
-    layout->addWidget(DBGrid17, 1);
+    auto* paymentRow = new QHBoxLayout;
+    paymentRow->addWidget(DBGrid17, 1);
+    paymentRow->addWidget(PreviewPlace);
+    layout->addLayout(paymentRow, 1);
     layout->addWidget(BBT_ExpandAccountWindow, 0, Qt::AlignRight);
 
     auto on = [this](QPushButton* button, void (CustomerListPage::*handler)()) {

@@ -1020,3 +1020,90 @@ TEST_F(MainWindowTest, TheRepairConfirmationButtonStandsOnTheRepairPhotos)
 }
 
 }  // namespace
+
+namespace {
+
+// Makes `page` the current page of its tab control and of every tab control above it.
+void showTabPage(QWidget* page)
+{
+    int index = -1;
+    for (QWidget* w = page; w; w = w->parentWidget()) {
+        if (QTabWidget* tabs = zav::ui::tabControlOf(w, &index))
+            tabs->setCurrentIndex(index);
+    }
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// At 1280 x 800 the grids of a page take its free height instead of showing
+// two or three rows over an empty area.
+TEST_F(MainWindowTest, GridsTakeTheFreeHeightOfTheirPage)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    struct Case {
+        const char* page;
+        QStringList grids;
+        double share;  // of the page's height, at least
+    };
+    const Case cases[] = {
+        {"TBS_Kundenliste", {"DBGrid1", "DBGrid2", "DBGrid17"}, 0.6},
+        {"HelpPage", {"DBGrid20", "DBGrid21"}, 0.6},
+        {"TBS_Versicherung", {"DBGrid_Versicherungen"}, 0.3},
+    };
+    for (const Case& c : cases) {
+        QWidget* page = window->page(QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr) << c.page;
+        showTabPage(page);
+        int height = 0;
+        for (const QString& name : c.grids) {
+            auto* grid = page->findChild<QTableView*>(name);
+            ASSERT_NE(grid, nullptr) << name.toStdString();
+            EXPECT_TRUE(grid->isVisible()) << name.toStdString();
+            height += grid->height();
+        }
+        EXPECT_GE(height, c.share * page->height()) << c.page << ": " << height << " of " << page->height();
+    }
+}
+
+// The zoom to 9 points and back: rows and titles as high as the letters,
+// values whole in their columns, and the window as large as before.
+TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen, Ereignis_vom_Unfalltag) "
+                             "VALUES ('VG000117', 'AZ 2026/0815-12', '14.11.2026')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    const QSize before = window->size();
+    FontZoomPanel* zoom = window->fontZoom;
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+
+    for (int i = 0; i < 3; ++i)
+        zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
+    QApplication::processEvents();
+    ASSERT_EQ(zoom->LB_FontSize->text(), QStringLiteral("9"));
+    EXPECT_GE(grid->rowHeight(0), QFontMetrics(grid->font()).height()) << "no half rows";
+    QHeaderView* titles = grid->horizontalHeader();
+    EXPECT_GE(titles->height(), QFontMetrics(titles->font()).height()) << "no cut titles";
+    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString text = grid->model()->index(0, c).data().toString();
+        EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(text) + margins, grid->columnWidth(c))
+            << text.toStdString();
+    }
+
+    for (int i = 0; i < 3; ++i)
+        zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
+    QApplication::processEvents();
+    EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("6"));
+    EXPECT_EQ(window->size(), before) << "the window keeps its size after the round trip";
+}
