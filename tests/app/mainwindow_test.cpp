@@ -1069,8 +1069,9 @@ TEST_F(MainWindowTest, GridsTakeTheFreeHeightOfTheirPage)
     }
 }
 
-// The zoom to 9 points and back: rows and titles as high as the letters,
-// values whole in their columns, and the window as large as before.
+// The zoom to 9 points and back, from the window's own size and from 1280 x
+// 800: rows and titles keep their room around the letters, values stay whole
+// in their columns, and the window is as large as before.
 TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
 {
     Database(base.mainDb())
@@ -1078,32 +1079,41 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
                              "VALUES ('VG000117', 'AZ 2026/0815-12', '14.11.2026')"));
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->resize(1280, 800);
     window->show();
     showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
-    const QSize before = window->size();
     FontZoomPanel* zoom = window->fontZoom;
     auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
     ASSERT_NE(grid, nullptr);
     ASSERT_GE(grid->model()->rowCount(), 1);
-
-    for (int i = 0; i < 3; ++i)
-        zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
-    QApplication::processEvents();
-    ASSERT_EQ(zoom->LB_FontSize->text(), QStringLiteral("9"));
-    EXPECT_GE(grid->rowHeight(0), QFontMetrics(grid->font()).height()) << "no half rows";
     QHeaderView* titles = grid->horizontalHeader();
-    EXPECT_GE(titles->height(), QFontMetrics(titles->font()).height()) << "no cut titles";
+    const auto rowRoom = [grid] { return grid->rowHeight(0) - QFontMetrics(grid->font()).height(); };
+    const auto titleRoom = [titles] { return titles->height() - QFontMetrics(titles->font()).height(); };
     const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        const QString text = grid->model()->index(0, c).data().toString();
-        EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(text) + margins, grid->columnWidth(c))
-            << text.toStdString();
-    }
 
-    for (int i = 0; i < 3; ++i)
-        zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
-    QApplication::processEvents();
-    EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("6"));
-    EXPECT_EQ(window->size(), before) << "the window keeps its size after the round trip";
+    for (const QSize start : {window->size(), QSize(1280, 800)}) {
+        window->resize(start);
+        QApplication::processEvents();
+        const QSize before = window->size();
+        const int rowRoomBefore = rowRoom();
+        const int titleRoomBefore = titleRoom();
+
+        for (int i = 0; i < 3; ++i)
+            zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
+        QApplication::processEvents();
+        ASSERT_EQ(zoom->LB_FontSize->text(), QStringLiteral("9"));
+        EXPECT_EQ(rowRoom(), rowRoomBefore) << "rows grow with the letters";
+        EXPECT_GE(titleRoom(), titleRoomBefore) << "titles grow with the letters";
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString text = grid->model()->index(0, c).data().toString();
+            EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(text) + margins, grid->columnWidth(c))
+                << text.toStdString();
+        }
+
+        for (int i = 0; i < 3; ++i)
+            zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
+        QApplication::processEvents();
+        EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("6"));
+        EXPECT_EQ(window->size(), before) << "the window keeps its size after the round trip";
+        EXPECT_EQ(rowRoom(), rowRoomBefore);
+    }
 }
