@@ -1034,7 +1034,52 @@ void showTabPage(QWidget* page)
     QApplication::processEvents();
 }
 
+// Every title and value of the grid's first rows fits its column.
+void expectShownWhole(const QTableView* grid, const char* when)
+{
+    const QFontMetrics letters(grid->font());
+    const QFontMetrics titleLetters(grid->horizontalHeader()->font());
+    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    const QAbstractItemModel* model = grid->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(titleLetters.horizontalAdvance(title), grid->columnWidth(c))
+            << grid->objectName().toStdString() << " " << title.toStdString() << " " << when;
+        for (int row = 0; row < std::min(model->rowCount(), 5); ++row) {
+            const QString text = model->index(row, c).data().toString();
+            EXPECT_LE(letters.horizontalAdvance(text) + margins, grid->columnWidth(c))
+                << grid->objectName().toStdString() << " " << text.toStdString() << " " << when;
+        }
+    }
+}
+
 }  // namespace
+
+// The customer list shown at the start gives every column what its title and
+// values need ("VG000117", "14.11.2026" whole), sharing out only the free width.
+TEST_F(MainWindowTest, TheCustomerListAtTheStartShowsReportNumbersAndDatesWhole)
+{
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO Kunden (Firma_AST, Nachname_Anspruchsteller_AST, Email_AST) "
+                           "VALUES ('Autohaus Sonnenschein GmbH & Co. KG', 'Müller-Lüdenscheidt', "
+                           "'info@autohaus-sonnenschein.de')"));
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Aktenzeichen, Druckdatum, "
+                           "Ereignis_vom_Unfalltag, Schadennummer, Versicherung, Gebuehr_Brutto) VALUES "
+                           "('VG000117', 1, 'AZ 2026/0815', '2026-11-14', '14.11.2026', 'SN-2026-4711-0815', "
+                           "'Allianz Versicherungs-AG', 1478.3)"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    for (const char* name : {"DBGrid1", "DBGrid2"}) {
+        auto* grid = window->findChild<QTableView*>(QString::fromLatin1(name));
+        ASSERT_NE(grid, nullptr) << name;
+        ASSERT_GE(grid->model()->rowCount(), 1) << name;
+        expectShownWhole(grid, "at the start");
+        EXPECT_EQ(grid->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
 
 // At 1280 x 800 the grids of a page take its free height instead of showing
 // two or three rows over an empty area.
@@ -1088,7 +1133,6 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
     QHeaderView* titles = grid->horizontalHeader();
     const auto rowRoom = [grid] { return grid->rowHeight(0) - QFontMetrics(grid->font()).height(); };
     const auto titleRoom = [titles] { return titles->height() - QFontMetrics(titles->font()).height(); };
-    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
 
     for (const QSize start : {window->size(), QSize(1280, 800)}) {
         window->resize(start);
@@ -1103,11 +1147,7 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
         ASSERT_EQ(zoom->LB_FontSize->text(), QStringLiteral("9"));
         EXPECT_EQ(rowRoom(), rowRoomBefore) << "rows grow with the letters";
         EXPECT_GE(titleRoom(), titleRoomBefore) << "titles grow with the letters";
-        for (int c = 0; c < grid->model()->columnCount(); ++c) {
-            const QString text = grid->model()->index(0, c).data().toString();
-            EXPECT_LE(QFontMetrics(grid->font()).horizontalAdvance(text) + margins, grid->columnWidth(c))
-                << text.toStdString();
-        }
+        expectShownWhole(grid, "at 9 points");
 
         for (int i = 0; i < 3; ++i)
             zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
