@@ -1140,6 +1140,8 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
         const QSize before = window->size();
         const int rowRoomBefore = rowRoom();
         const int titleRoomBefore = titleRoom();
+        const int currentBefore = grid->currentIndex().row();
+        ASSERT_GE(currentBefore, 0);
 
         for (int i = 0; i < 3; ++i)
             zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
@@ -1148,6 +1150,7 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
         EXPECT_EQ(rowRoom(), rowRoomBefore) << "rows grow with the letters";
         EXPECT_GE(titleRoom(), titleRoomBefore) << "titles grow with the letters";
         expectShownWhole(grid, "at 9 points");
+        EXPECT_EQ(grid->currentIndex().row(), currentBefore) << "the current row stays";
 
         for (int i = 0; i < 3; ++i)
             zoom->UpDown6Click(FontZoomPanel::Arrow::Down);

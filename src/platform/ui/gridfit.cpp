@@ -113,10 +113,6 @@ void GridFit::followFont()
     QHeaderView* rows = m_view->verticalHeader();
     rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), rowHeight));
     rows->setDefaultSectionSize(rowHeight);
-    // The titles' height is kept from their first measuring; a new measuring follows the font.
-    QHeaderView* titles = m_view->horizontalHeader();
-    titles->reset();
-    emit titles->geometriesChanged();
 }
 
 bool GridFit::eventFilter(QObject* watched, QEvent* event)

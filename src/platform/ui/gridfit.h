@@ -29,7 +29,8 @@ public:
     void fit();
     // Gives every column its need and its share of the free width.
     void spread();
-    // Sets the row height and the title height from the grid's fonts.
+    // Sets the row height from the grid's fonts (the titles' height follows
+    // their font by itself).
     void followFont();
     // The width column `column` needs; 0 for none.
     int neededWidth(int column) const;
