@@ -131,7 +131,6 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     mailModel->bindSelection(DBGrid19);
     DBGrid19->setColumnHidden(2, true);
     DBGrid19->setItemDelegate(new SecretCellDelegate(DBGrid19));
-    DBGrid19->horizontalHeader()->setStretchLastSection(true);
     BBT_ChangeEmailEntry = ui::MakeButton(QStringLiteral("BBT_ChangeEmailEntry"), QStringLiteral("Ändern"));
     auto* mailLayout = new QHBoxLayout(EmailAccount);
     mailLayout->addWidget(DBGrid19, 1);
@@ -259,7 +258,6 @@ QTableView* ConfigurationPage::grid(const QString& name, const QList<QPair<QStri
     model->setColumns(shown);
     model->bindSelection(view);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->horizontalHeader()->setStretchLastSection(true);
     if (!editable)
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return view;

@@ -1,5 +1,7 @@
 #include "fontzoompanel.h"
 
+#include "platform/ui/gridfit.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +71,10 @@ void bringTo(QWidget* w, int zoom)
             if (titles[k]->font().pointSize() == before[k])
                 addPoints(titles[k], step);
         }
+        // Rows, titles and columns as the new letters need, at once.
+        ui::GridFit* fit = ui::GridFit::of(grid);
+        fit->followFont();
+        fit->fit();
     } else {
         addPoints(w, step);
     }
@@ -156,8 +163,18 @@ void FontZoomPanel::positionChanged(int position)
     const int step = position - m_position;
     m_position = position;
     m_zoom += step;
+    // A larger font makes the window grow to hold its controls; a smaller
+    // one gives it back the size the user had, no more.
+    QWidget* window = m_root->window();
+    if (window->size() != m_sizeGiven)
+        m_userSize = window->size();
     ChangeFontSizeRecursive();
     LB_FontSize->setText(QString::number(position));
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        window->resize(m_userSize.expandedTo(window->minimumSize()));
+    m_sizeGiven = window->size();
 }
 
 void FontZoomPanel::ChangeFontSizeRecursive()

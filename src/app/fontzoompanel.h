@@ -5,7 +5,10 @@
 // position. Each step changes the font of every label, button, edit, memo and
 // grid (cells and titles) of the window by one point, also of controls that
 // pages create later: those get the zoom in force when they are first polished.
+// Grids' rows, titles and columns follow their fonts; the window grows when
+// its controls need it and returns to the user's size when they shrink again.
 
+#include <QSize>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -54,6 +57,8 @@ private:
     QWidget* m_root;
     int m_position;
     int m_zoom = 0;
+    QSize m_userSize;   // the window's size as the user left it
+    QSize m_sizeGiven;  // the size the last step gave the window
 };
 
 }  // namespace zav::app

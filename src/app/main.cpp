@@ -1,12 +1,10 @@
 // Program entry: the main window, the event loop, and the exit code.
+#include "app/germanlocale.h"
 #include "app/mainwindow.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <exception>
 
@@ -28,14 +26,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("ZAV"));
-    // The program speaks German whatever the desktop's language: decimal comma,
-    // dd.MM.yyyy, and Qt's own buttons ("Ja", "Nein", "Abbrechen").
-    const QLocale german(QLocale::German, QLocale::Germany);
-    QLocale::setDefault(german);
-    QTranslator qtTexts;
-    if (qtTexts.load(german, QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    zav::app::UseGermanLanguage(app);
     try {
         zav::app::MainWindow window;
         window.show();

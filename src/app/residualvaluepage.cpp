@@ -101,7 +101,6 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
     // A double click takes the bidder into the report; typing edits the cell.
     DBGrid26->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
-    DBGrid26->verticalHeader()->setDefaultSectionSize(DBGrid26->fontMetrics().height() + 6);
     m_bidders = new ui::TableModel(session.table(QStringLiteral("Vermittler")), dialogs, this);
     m_bidders->setColumns(kBidderColumns);
     m_bidders->bindSelection(DBGrid26);

@@ -7,6 +7,7 @@
 #include "casefile/reportselection.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/gridfit.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
@@ -63,6 +64,11 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     // The Word template choice: the documents' page builder puts it here.
     PN_WordTemplate = new QWidget(this);
     PN_WordTemplate->setObjectName(QStringLiteral("PN_WordTemplate"));
+    // The photos' preview: beside the payments, so that it takes no height from the grids.
+    PreviewPlace = new QWidget(this);
+    PreviewPlace->setObjectName(QStringLiteral("PreviewPlace"));
+    new QVBoxLayout(PreviewPlace);
+    PreviewPlace->layout()->setContentsMargins(0, 0, 0, 0);
 
     Label106 = ui::MakePlainLabel(QStringLiteral("Kunden"), this, "Label106");
     DBGrid1 = ui::MakeRowGrid("DBGrid1", this, false);
@@ -135,7 +141,10 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addLayout(reportHead);
     layout->addWidget(DBGrid2, 1);
     layout->addLayout(paymentHead);
-    layout->addWidget(DBGrid17, 1);
+    auto* paymentRow = new QHBoxLayout;
+    paymentRow->addWidget(DBGrid17, 1);
+    paymentRow->addWidget(PreviewPlace);
+    layout->addLayout(paymentRow, 1);
     layout->addWidget(BBT_ExpandAccountWindow, 0, Qt::AlignRight);
 
     auto on = [this](QPushButton* button, void (CustomerListPage::*handler)()) {
@@ -243,13 +252,11 @@ void CustomerListPage::TBS_GutachtenShow()
 
 void CustomerListPage::TBS_KundenlisteShow()
 {
+    // The grid's width is shared out over its columns; an equal share for
+    // each cut the report numbers and dates, so each column keeps what it
+    // needs and the free width is what is shared.
     for (QTableView* grid : {DBGrid1, DBGrid2}) {
-        const int columns = grid->model() ? grid->model()->columnCount() : 0;
-        if (columns == 0)
-            continue;
-        const int width = (grid->width() - 10) / columns;
-        for (int c = 0; c < columns; ++c)
-            grid->horizontalHeader()->resizeSection(c, width);
+        ui::GridFit::of(grid)->spread();
         grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

@@ -74,6 +74,7 @@ public:
     QPushButton* BBT_DeleteCustomer = nullptr;
     QPushButton* DeleteCurrentGA = nullptr;
     QWidget* PN_WordTemplate = nullptr;  // the place of the Word template choice
+    QWidget* PreviewPlace = nullptr;     // the place of the photos' preview, beside the payments
     // On the report tab; owned by this page until the main window places it.
     QComboBox* CB_Status = nullptr;
 

@@ -110,9 +110,10 @@ InsurancePage::InsurancePage(core::Session& session, ui::Dialogs& dialogs, QWidg
                                QStringLiteral("DBEdit_GA_"), this));
     forms->addLayout(entry);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(forms);
+    // The forms shrink to what their edits need before the list does.
+    layout->addLayout(forms, 1);
     layout->addLayout(buttons);
-    layout->addWidget(DBGrid_Versicherungen, 1);
+    layout->addWidget(DBGrid_Versicherungen, 2);
 
     ui::connectGuarded(SearchAssurance, &QLineEdit::textChanged, this, dialogs, [this] { SearchAssuranceChange(); });
     ui::connectGuarded(BBT_AddAssurance, &QPushButton::clicked, this, dialogs, [this] { BBT_AddAssuranceClick(); });

@@ -59,7 +59,6 @@ FooterLinesPage::FooterLinesPage(core::Session& session, ui::Dialogs& dialogs, Q
     m_model->bindSelection(DBGrid49);
     DBGrid49->setItemDelegate(new NumberReadOnlyDelegate(DBGrid49));
     DBGrid49->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid49->horizontalHeader()->setStretchLastSection(true);
 
     Image_Fusszeile = new QLabel(this);
     Image_Fusszeile->setObjectName(QStringLiteral("Image_Fusszeile"));

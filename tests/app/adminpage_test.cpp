@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
+#include "platform/ui/gridfit.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -450,8 +451,9 @@ TEST_F(AdminPageTest, TheSystemPageNeverShowsOrEditsThePasswordHash)
     EXPECT_EQ(wert->text(), SystemFieldText(uni(), QStringLiteral("WertText")));
 }
 
-// A grid column is as wide as its title or widest value, up to 400 pixels;
-// the last column takes the rest.
+// A grid column needs the width of its title or widest value, up to 400
+// pixels; the free width is shared out by those needs, the last column
+// taking no more than its share.
 TEST_F(AdminPageTest, TheSystemGridsColumnsFitTheirValues)
 {
     session.database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE ID = (SELECT min(ID) FROM System)"),
@@ -461,13 +463,17 @@ TEST_F(AdminPageTest, TheSystemGridsColumnsFitTheirValues)
     uni().reopen();
     QTableView* grid = admin->System->DBGrid27;
     QHeaderView* header = grid->horizontalHeader();
+    const zav::ui::GridFit* fit = zav::ui::GridFit::of(grid);
     ASSERT_EQ(header->count(), 5);
-    EXPECT_EQ(header->sectionSize(1), 400);  // "Wert"
+    EXPECT_EQ(fit->neededWidth(1), 400);  // "Wert"
+    EXPECT_GE(header->sectionSize(1), 400);
     const QFontMetrics metrics(grid->font());
     EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(grid->model()->index(0, 0).data().toString()));
-    EXPECT_LE(header->sectionSize(0), 400);
+    EXPECT_LE(fit->neededWidth(0), 400);
     EXPECT_GE(header->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("Zahl")));
-    EXPECT_TRUE(header->stretchLastSection());
+    EXPECT_FALSE(header->stretchLastSection());
+    EXPECT_LE(header->sectionSize(4) - fit->neededWidth(4), header->sectionSize(1) - fit->neededWidth(1))
+        << "the last column's share is not larger than the widest column's";
     int total = 0;
     for (int i = 0; i < header->count(); ++i)
         total += header->sectionSize(i);

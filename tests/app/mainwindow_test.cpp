@@ -1051,3 +1051,143 @@ TEST_F(MainWindowTest, NoGridAUserSeesIsTitledWithARawColumnName)
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral("\n")).toStdString();
 }
+
+namespace {
+
+// Makes `page` the current page of its tab control and of every tab control above it.
+void showTabPage(QWidget* page)
+{
+    int index = -1;
+    for (QWidget* w = page; w; w = w->parentWidget()) {
+        if (QTabWidget* tabs = zav::ui::tabControlOf(w, &index))
+            tabs->setCurrentIndex(index);
+    }
+    QApplication::processEvents();
+}
+
+// Every title and value of the grid's first rows fits its column.
+void expectShownWhole(const QTableView* grid, const char* when)
+{
+    const QFontMetrics letters(grid->font());
+    const QFontMetrics titleLetters(grid->horizontalHeader()->font());
+    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    const QAbstractItemModel* model = grid->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(titleLetters.horizontalAdvance(title), grid->columnWidth(c))
+            << grid->objectName().toStdString() << " " << title.toStdString() << " " << when;
+        for (int row = 0; row < std::min(model->rowCount(), 5); ++row) {
+            const QString text = model->index(row, c).data().toString();
+            EXPECT_LE(letters.horizontalAdvance(text) + margins, grid->columnWidth(c))
+                << grid->objectName().toStdString() << " " << text.toStdString() << " " << when;
+        }
+    }
+}
+
+}  // namespace
+
+// The customer list shown at the start gives every column what its title and
+// values need ("VG000117", "14.11.2026" whole), sharing out only the free width.
+TEST_F(MainWindowTest, TheCustomerListAtTheStartShowsReportNumbersAndDatesWhole)
+{
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO Kunden (Firma_AST, Nachname_Anspruchsteller_AST, Email_AST) "
+                           "VALUES ('Autohaus Sonnenschein GmbH & Co. KG', 'Müller-Lüdenscheidt', "
+                           "'info@autohaus-sonnenschein.de')"));
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Aktenzeichen, Druckdatum, "
+                           "Ereignis_vom_Unfalltag, Schadennummer, Versicherung, Gebuehr_Brutto) VALUES "
+                           "('VG000117', 1, 'AZ 2026/0815', '2026-11-14', '14.11.2026', 'SN-2026-4711-0815', "
+                           "'Allianz Versicherungs-AG', 1478.3)"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    for (const char* name : {"DBGrid1", "DBGrid2"}) {
+        auto* grid = window->findChild<QTableView*>(QString::fromLatin1(name));
+        ASSERT_NE(grid, nullptr) << name;
+        ASSERT_GE(grid->model()->rowCount(), 1) << name;
+        expectShownWhole(grid, "at the start");
+        EXPECT_EQ(grid->horizontalHeader()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+// At 1280 x 800 the grids of a page take its free height instead of showing
+// two or three rows over an empty area.
+TEST_F(MainWindowTest, GridsTakeTheFreeHeightOfTheirPage)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    struct Case {
+        const char* page;
+        QStringList grids;
+        double share;  // of the page's height, at least
+    };
+    const Case cases[] = {
+        {"TBS_Kundenliste", {"DBGrid1", "DBGrid2", "DBGrid17"}, 0.6},
+        {"HelpPage", {"DBGrid20", "DBGrid21"}, 0.6},
+        {"TBS_Versicherung", {"DBGrid_Versicherungen"}, 0.3},
+    };
+    for (const Case& c : cases) {
+        QWidget* page = window->page(QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr) << c.page;
+        showTabPage(page);
+        int height = 0;
+        for (const QString& name : c.grids) {
+            auto* grid = page->findChild<QTableView*>(name);
+            ASSERT_NE(grid, nullptr) << name.toStdString();
+            EXPECT_TRUE(grid->isVisible()) << name.toStdString();
+            height += grid->height();
+        }
+        EXPECT_GE(height, c.share * page->height()) << c.page << ": " << height << " of " << page->height();
+    }
+}
+
+// The zoom to 9 points and back, from the window's own size and from 1280 x
+// 800: rows and titles keep their room around the letters, values stay whole
+// in their columns, and the window is as large as before.
+TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen, Ereignis_vom_Unfalltag) "
+                             "VALUES ('VG000117', 'AZ 2026/0815-12', '14.11.2026')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->show();
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    FontZoomPanel* zoom = window->fontZoom;
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+    QHeaderView* titles = grid->horizontalHeader();
+    const auto rowRoom = [grid] { return grid->rowHeight(0) - QFontMetrics(grid->font()).height(); };
+    const auto titleRoom = [titles] { return titles->height() - QFontMetrics(titles->font()).height(); };
+
+    for (const QSize start : {window->size(), QSize(1280, 800)}) {
+        window->resize(start);
+        QApplication::processEvents();
+        const QSize before = window->size();
+        const int rowRoomBefore = rowRoom();
+        const int titleRoomBefore = titleRoom();
+        const int currentBefore = grid->currentIndex().row();
+        ASSERT_GE(currentBefore, 0);
+
+        for (int i = 0; i < 3; ++i)
+            zoom->UpDown6Click(FontZoomPanel::Arrow::Up);
+        QApplication::processEvents();
+        ASSERT_EQ(zoom->LB_FontSize->text(), QStringLiteral("9"));
+        EXPECT_EQ(rowRoom(), rowRoomBefore) << "rows grow with the letters";
+        EXPECT_GE(titleRoom(), titleRoomBefore) << "titles grow with the letters";
+        expectShownWhole(grid, "at 9 points");
+        EXPECT_EQ(grid->currentIndex().row(), currentBefore) << "the current row stays";
+
+        for (int i = 0; i < 3; ++i)
+            zoom->UpDown6Click(FontZoomPanel::Arrow::Down);
+        QApplication::processEvents();
+        EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("6"));
+        EXPECT_EQ(window->size(), before) << "the window keeps its size after the round trip";
+        EXPECT_EQ(rowRoom(), rowRoomBefore);
+    }
+}

@@ -1,12 +1,14 @@
-// zav-screenshot FOLDER: draws the start screen, each page of the working
+// zav-screenshot FOLDER [WIDTHxHEIGHT]: draws the start screen, each page of the working
 // window and the report tab into FOLDER/mainwindow-start.png,
 // mainwindow-<page>.png, report-<page>.png (the report tab's pages),
 // report-photo-selected.png (the photo tab with a selected photo and its
-// caption) and mainwindow.png, at 1280 x 800, on a demo base folder with one
-// customer and report made for the purpose in a temporary folder, without a
-// window system (QT_QPA_PLATFORM=offscreen). For looking at the window, not a test.
+// caption) and mainwindow.png, at 1280 x 800 or the size given, on a demo
+// base folder with a few customers, reports and events made for the purpose
+// in a temporary folder, without a window system (QT_QPA_PLATFORM=offscreen).
+// For looking at the window, not a test.
 #include "app/login.h"
 #include "app/branchchooserpanel.h"
+#include "app/germanlocale.h"
 #include "app/mainwindow.h"
 #include "core/currentreport.h"
 #include "core/session.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSize>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -113,9 +116,17 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    zav::app::UseGermanLanguage(app);
     QTextStream err(stderr);
-    if (app.arguments().size() != 2) {
-        err << "Aufruf: zav-screenshot ORDNER\n";
+    const QStringList args = app.arguments();
+    QSize size;
+    if (args.size() == 3) {
+        const QStringList wh = args.at(2).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && size.isEmpty())) {
+        err << "Aufruf: zav-screenshot ORDNER [BREITExHÖHE]\n";
         return 2;
     }
     const QDir out(app.arguments().at(1));
@@ -124,17 +135,33 @@ int main(int argc, char** argv)
     try {
         const QString dbDir = zav::core::CreateDatabaseFolder(base.path(), QStringLiteral("Demo"), {},
                                                               zav::core::SeedRows::Demo);
-        zav::db::Database demo(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
-        demo.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
-                                 "VALUES ('UserName', 'Demo', 2, 'Benutzer', ?, ?)"),
-                  {zav::app::StoredUserLevel(zav::app::kFirstUserLevel),
-                   zav::core::HashPassword(QStringLiteral("demo"))});
-        demo.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Anrede_Anspruchsteller_AST, Vorname_Anspruchsteller_AST, "
-                                 "Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, Ort_AST) "
-                                 "VALUES (1, 'Herr', 'Max', 'Mustermann', 'Hauptstraße 1', '12345', 'Musterstadt')"));
-        demo.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Anrede_Anspruchsteller_AST, "
-                                 "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST) "
-                                 "VALUES ('GA000001', 1, 'Herr', 'Max', 'Mustermann', 'M-ZA 123')"));
+        zav::db::Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
+                               "VALUES ('UserName', 'Demo', 2, 'Benutzer', ?, ?)"),
+                {zav::app::StoredUserLevel(zav::app::kFirstUserLevel), zav::core::HashPassword(QStringLiteral("demo"))});
+        // A few customers, reports and events, so that the grids show how their columns fit.
+        for (const char* sql : {
+                 "INSERT INTO Kunden (Firma_AST, Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, "
+                 "Strasse_AST, Ort_AST, Postleitzahl_AST, Telefonnummer_AST, Email_AST) VALUES "
+                 "('Autohaus Sonnenschein GmbH & Co. KG', 'Hans-Joachim', 'Müller-Lüdenscheidt', "
+                 "'Hauptstraße 117', 'Mönchengladbach', '41061', '02161 4711-0', 'info@autohaus-sonnenschein.de'), "
+                 "('', 'Eva', 'Schmidt', 'Am Ring 3', 'Köln', '50667', '0221 123456', 'eva.schmidt@example.org')",
+                 "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Aktenzeichen, Druckdatum, Status, "
+                 "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST, "
+                 "Schadennummer, Ereignis_vom_Unfalltag, Versicherung, Amtliches_Kennzeichen_VN, Rechnungsnummer, "
+                 "Gebuehr_Brutto, Forderung, Nachname_RA) VALUES "
+                 "('VG000117', 1, 'AZ 2026/0815', '2026-11-14', 0, 'Hans-Joachim', 'Müller-Lüdenscheidt', "
+                 "'MG-AB 1234', 'SN-2026-4711-0815', '14.11.2026', 'Allianz Versicherungs-AG', 'K-XY 987', 20260117, "
+                 "1478.3, 678.3, 'Dr. Rechtsanwalt'), "
+                 "('GA000118', 2, 'AZ 2026/0816', '2026-12-01', 10, 'Eva', 'Schmidt', 'K-ES 42', 'S-77', "
+                 "'01.12.2026', 'HUK-COBURG', 'D-ZZ 1', 20260118, 955.0, 0, '')",
+                 "INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis, Ansprechpartner, Telefon, Versicherung, "
+                 "Datum, Frist, Erledigt, AutoDatum) VALUES "
+                 "('VG000117', 'Gutachten an Versicherung versandt', 'Frau Dr. Weber', '0221 9876543', "
+                 "'Allianz Versicherungs-AG', '2026-11-14', '2026-11-28', 0, '14.11.2026'), "
+                 "('VG000117', 'Nachfrage Zahlung', 'Herr Klein', '0221 555', 'Allianz Versicherungs-AG', "
+                 "'2026-11-30', '2026-12-14', 0, '30.11.2026')"})
+            db.exec(QString::fromUtf8(sql));
     } catch (const zav::db::DbError& e) {
         err << e.message() << '\n';
         return 1;
@@ -145,7 +172,7 @@ int main(int argc, char** argv)
     options.appDir = base.path();
     options.dialogs = &dialogs;
     zav::app::MainWindow window(options);
-    window.resize(1280, 800);
+    window.resize(size.isValid() ? size : QSize(1280, 800));
     window.show();
     QApplication::processEvents();
     bool saved = window.grab().save(out.filePath(QStringLiteral("mainwindow-start.png")));

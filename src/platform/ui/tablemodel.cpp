@@ -2,10 +2,10 @@
 
 #include "platform/db/database.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/gridfit.h"
 #include "platform/ui/guard.h"
 
 #include <QAbstractItemView>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -14,9 +14,6 @@ namespace zav::ui {
 namespace {
 // Rows handed to a view at a time; the table reads their values only when painted.
 constexpr int kFetchBatch = 256;
-// Rows whose values a column's width is measured from: those shown, then
-// the next ones up to this count.
-constexpr int kWidthSampleRows = 100;
 
 bool isFloatingKind(db::FieldKind kind)
 {
@@ -116,6 +113,12 @@ void TableModel::reset()
     const int count = m_table && m_table->isOpen() ? m_table->recordCount() : 0;
     m_fetched = std::min(count, kFetchBatch);
     endResetModel();
+    // Rows that arrive in an empty grid are new contents (another report's
+    // events), measured once more when they come.
+    if (m_fetched == 0) {
+        for (BoundView& bound : m_views)
+            bound.fittedToRows = false;
+    }
     applyHiddenRows(0, m_fetched);
     if (m_table && m_table->isOpen())
         fetchUpTo(m_table->recNo());
@@ -158,27 +161,13 @@ void TableModel::applyHiddenRows(int from, int to)
     }
 }
 
-namespace {
-void fitView(QTableView* view, int columns)
-{
-    QHeaderView* header = view->horizontalHeader();
-    header->setStretchLastSection(true);
-    header->setResizeContentsPrecision(kWidthSampleRows);
-    for (int column = 0; column < columns; ++column) {
-        view->resizeColumnToContents(column);
-        if (header->sectionSize(column) > TableModel::kMaxColumnWidth)
-            header->resizeSection(column, TableModel::kMaxColumnWidth);
-    }
-}
-}  // namespace
-
 void TableModel::fitColumns()
 {
     for (BoundView& bound : m_views) {
         auto* view = qobject_cast<QTableView*>(bound.view.data());
         if (!view || view->model() != this)
             continue;
-        fitView(view, columnCount());
+        GridFit::of(view)->fit();
         bound.fittedToRows = m_fetched > 0;
     }
 }
@@ -191,7 +180,7 @@ void TableModel::fitNewViews()
         auto* view = qobject_cast<QTableView*>(bound.view.data());
         if (!view || view->model() != this || bound.fittedToRows)
             continue;
-        fitView(view, columnCount());
+        GridFit::of(view)->fit();
         bound.fittedToRows = true;
     }
 }
@@ -321,7 +310,7 @@ void TableModel::bindSelection(QAbstractItemView* view)
             });
     applyHiddenRows(0, m_fetched);
     if (auto* table = qobject_cast<QTableView*>(view)) {
-        fitView(table, columnCount());
+        GridFit::of(table)->fit();
         m_views.last().fittedToRows = m_fetched > 0;
     }
     followCurrentRow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/table.h"
+#include "platform/ui/gridfit.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -39,12 +40,11 @@ public:
     QString fieldName(int column) const;
 
     // Makes `view` show this model and keeps its current row and the table's
-    // current row in step, in both directions. A table view gets columns as
-    // wide as their title or their widest shown value, up to kMaxColumnWidth,
-    // once when bound and once more when its first rows arrive; a later filter,
-    // sort or reopen leaves the widths as they are (measuring every column
-    // again on each typed letter is what made typing slow). Its last column
-    // stretches.
+    // current row in step, in both directions. A table view's columns are
+    // fitted (GridFit) when bound and once more when rows arrive in it while it
+    // was empty; a later filter, sort or reopen that leaves rows shown keeps the
+    // widths (measuring every column again on each typed letter is what made
+    // typing slow).
     void bindSelection(QAbstractItemView* view);
     // Fits the columns of every bound table view to what they show now (the
     // user's request; the header's double click fits one column).
@@ -56,7 +56,7 @@ public:
     void hideRowsWhere(const QString& field, const QString& value);
     bool isRowHidden(int row) const;
 
-    static constexpr int kMaxColumnWidth = 400;
+    static constexpr int kMaxColumnWidth = GridFit::kMaxColumnWidth;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -75,7 +75,7 @@ private:
     int fieldIndexOf(int column) const;
     // Hides or shows the rows [from, to) in the bound table views.
     void applyHiddenRows(int from, int to);
-    // Fits the views not yet fitted to rows, when there are rows to fit to.
+    // Fits the views not yet fitted to the rows they show, when there are rows to fit to.
     void fitNewViews();
 
     QPointer<db::Table> m_table;
@@ -90,7 +90,7 @@ private:
     struct BoundView {
         QPointer<QAbstractItemView> view;
         int column = 0;  // the view's current column, kept across resets
-        bool fittedToRows = false;  // its widths were measured on shown rows
+        bool fittedToRows = false;  // its widths were measured on the rows it shows
     };
     QList<BoundView> m_views;
     bool m_syncing = false;

@@ -1,7 +1,8 @@
 #include "widgets.h"
 
+#include "platform/ui/gridfit.h"
+
 #include <QAbstractItemView>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -16,7 +17,7 @@ QTableView* MakeRowGrid(const char* name, QWidget* parent, bool editable)
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    GridFit::of(grid);
     return grid;
 }
 

@@ -15,7 +15,8 @@ class QWidget;
 
 namespace zav::ui {
 
-// A grid selecting one whole row at a time, rows as high as the font needs.
+// A grid selecting one whole row at a time, its columns and rows fitted as
+// GridFit says.
 QTableView* MakeRowGrid(const char* name, QWidget* parent, bool editable = true);
 
 // A push button; `hint` becomes its tool tip when given.

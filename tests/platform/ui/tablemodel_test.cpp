@@ -466,7 +466,8 @@ TEST_F(TableModelTest, ColumnsAreFittedWhenRowsFirstArriveNotOnEveryFilterChange
     ASSERT_EQ(model.rowCount(), 3);
     const int fitted = view.columnWidth(0);
     EXPECT_GT(fitted, titleWidth) << "fitted to the long name";
-    EXPECT_LE(fitted, TableModel::kMaxColumnWidth);
+    const int need = zav::ui::GridFit::of(&view)->neededWidth(0);
+    EXPECT_LE(need, TableModel::kMaxColumnWidth) << "measured up to the cap; the free width comes on top";
 
     for (const QString& prefix : {QStringLiteral("A"), QStringLiteral("Ad"), QStringLiteral("B"), QString()}) {
         t.setFilter(prefix.isEmpty() ? Filter()
@@ -479,5 +480,5 @@ TEST_F(TableModelTest, ColumnsAreFittedWhenRowsFirstArriveNotOnEveryFilterChange
 
     t.setFilter(Filter::like("Nachname_Anspruchsteller_AST", "A", Filter::Match::StartsWith));
     model.fitColumns();  // asked for: measured on the rows shown now
-    EXPECT_LT(view.columnWidth(0), fitted);
+    EXPECT_LT(zav::ui::GridFit::of(&view)->neededWidth(0), need);
 }
