@@ -119,7 +119,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     filters->addStretch(1);
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, DBEdit183, BitBtn38})
+                                                      Reset_Zahlungseingaenge, BitBtn38})
         buttons->addWidget(w);
     buttons->addStretch(1);
     auto* labels = new QHBoxLayout;
@@ -142,6 +142,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addLayout(labels);
     layout->addLayout(grids, 3);
     layout->addLayout(buttons);
+    // In a row of its own above the reports it belongs to: beside the buttons
+    // the page would not fit a screen 1280 pixels wide.
+    layout->addWidget(DBEdit183);
     layout->addWidget(DBGrid23, 2);
 
     ui::connectGuarded(DBGrid18, &QTableView::clicked, this, m_dialogs, [this](const QModelIndex& index) {

@@ -54,14 +54,6 @@ private:
     db::Table& m_table;
 };
 
-QCheckBox* checkBox(const QString& name, const QString& caption, bool checked, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
 QSpinBox* yearEdit(const QString& name, int year, QWidget* parent)
 {
     auto* edit = new QSpinBox(parent);
@@ -118,9 +110,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     const QDate today = session.clock().date();
     DateTimePicker3 = BankDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
     DateTimePicker4 = BankDatePicker(QStringLiteral("DateTimePicker4"), today, this);
-    CheckBoxOffen = checkBox(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), false, this);
+    CheckBoxOffen = ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), this);
     CheckBoxZweifelhaft =
-        checkBox(QStringLiteral("CheckBoxZweifelhaft"), QStringLiteral("Forderung zweifelhaft"), true, this);
+        ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBoxZweifelhaft"), QStringLiteral("Forderung zweifelhaft"), this);
+    CheckBoxZweifelhaft->setChecked(true);
     LB_Offen = new QLabel(QStringLiteral("SummeOffen"), this);
     LB_Offen->setObjectName(QStringLiteral("LB_Offen"));
     Edit7 = new QLineEdit(QStringLiteral("Suche"), this);
@@ -129,7 +122,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     Button17 = ui::MakeButton(QStringLiteral("Button17"), QStringLiteral("Zahlungseingang buchen"), this);
     BBT_RngBankCheck = ui::MakeButton(QStringLiteral("BBT_RngBankCheck"), QStringLiteral("Man. Check"), this);
     Druck_Rechnungen = ui::MakeButton(QStringLiteral("Druck_Rechnungen"), QStringLiteral("Druck Rechnungen PDF"), this);
-    CB_GA_Zugeordnet = checkBox(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), false, this);
+    CB_GA_Zugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_GA_Zugeordnet"), QStringLiteral("zugeordnet"), this);
     const QString accountList = QStringLiteral("Kontoliste (AccountList.csv) im Datenbankordner speichern");
     BitBtn20 = ui::MakeButton(QStringLiteral("BitBtn20"), QString(), this, accountList);
     BitBtn20->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));

@@ -1191,3 +1191,23 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
         EXPECT_EQ(rowRoom(), rowRoomBefore);
     }
 }
+
+// The working window fits a 1280 x 800 screen: no page asks for more room.
+TEST_F(MainWindowTest, TheWindowFitsA1280By800Screen)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->show();
+    QStringList tooWide;
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->minimumSizeHint().width() > 1240)
+                tooWide << tabs->widget(i)->objectName() + QStringLiteral(": ")
+                               + QString::number(tabs->widget(i)->minimumSizeHint().width());
+    EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(QStringLiteral("\n")).toStdString();
+    EXPECT_LE(window->minimumSizeHint().width(), 1280);
+    EXPECT_LE(window->minimumSizeHint().height(), 800);
+    window->resize(1280, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(1280, 800));
+}
