@@ -35,6 +35,22 @@ QString fieldText(const QVariant& value)
     }
 }
 
+QString ColumnText(db::FieldKind kind, const QVariant& value)
+{
+    const bool floating =
+        kind == db::FieldKind::Float || kind == db::FieldKind::Currency || kind == db::FieldKind::Bcd;
+    if (!floating || value.isNull())
+        return fieldText(value);
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return fieldText(value);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString twoDecimals = locale.toString(d, 'f', 2);
+    return locale.toDouble(twoDecimals) == d ? twoDecimals : fieldText(QVariant(d));
+}
+
 FieldBinding::FieldBinding(db::Table& table, const QString& field, QWidget* editor, Dialogs& dialogs)
     : QObject(editor), m_table(&table), m_field(field), m_editor(editor), m_dialogs(dialogs)
 {
@@ -193,12 +209,18 @@ QVariant FieldBinding::editorValue() const
     return {};
 }
 
+db::FieldKind FieldBinding::columnKind() const
+{
+    const int index = m_table && m_table->isOpen() ? m_table->fieldIndex(m_field) : -1;
+    return index >= 0 ? m_table->fields()[index].kind : db::FieldKind::Unknown;
+}
+
 void FieldBinding::showValue(const QVariant& value)
 {
     m_showing = true;
     // Texts are only replaced when they differ, so the cursor stays where the user left it.
     if (auto* e = qobject_cast<QLineEdit*>(m_editor)) {
-        const QString text = m_format.show ? m_format.show(value) : fieldText(value);
+        const QString text = m_format.show ? m_format.show(value) : ColumnText(columnKind(), value);
         if (e->text() != text) {
             e->setText(text);
             e->setCursorPosition(0);

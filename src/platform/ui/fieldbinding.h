@@ -19,6 +19,12 @@ class Dialogs;
 // user's locale without group separators, null as empty text.
 QString fieldText(const QVariant& value);
 
+// A value as grids and edits show a column of `kind`: floating-point columns
+// hold amounts almost everywhere, so at least two decimals ("678,30", not
+// "678,3"), more only where the value has them (a quantity of 1,125 is not
+// shown rounded); other columns as fieldText.
+QString ColumnText(db::FieldKind kind, const QVariant& value);
+
 // Binds an edit (QLineEdit), memo (QPlainTextEdit, QTextEdit), check box,
 // combo box (its items or its editable text) or date edit to one field of a
 // Table. The editor shows the current row's value and follows every row
@@ -73,6 +79,7 @@ private:
     void commit();
     QVariant editorValue() const;
     void showValue(const QVariant& value);
+    db::FieldKind columnKind() const;
 
     QPointer<db::Table> m_table;
     std::function<void()> m_startRow;

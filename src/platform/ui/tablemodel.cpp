@@ -15,27 +15,6 @@ namespace {
 // Rows handed to a view at a time; the table reads their values only when painted.
 constexpr int kFetchBatch = 256;
 
-bool isFloatingKind(db::FieldKind kind)
-{
-    return kind == db::FieldKind::Float || kind == db::FieldKind::Currency || kind == db::FieldKind::Bcd;
-}
-
-// Floating-point columns hold amounts almost everywhere: at least two
-// decimals ("678,30", not "678,3"), more only where the value has them, so a
-// quantity of 1,125 is not shown rounded.
-QString amountText(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok)
-        return fieldText(value);
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString twoDecimals = locale.toString(d, 'f', 2);
-    return locale.toDouble(twoDecimals) == d ? twoDecimals : fieldText(QVariant(d));
-}
 }  // namespace
 
 TableModel::TableModel(db::Table& table, Dialogs& dialogs, QObject* parent)
@@ -231,7 +210,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         return value;
     if (isBoolean)
         return {};
-    return isFloatingKind(kind) ? amountText(value) : fieldText(value);
+    return ColumnText(kind, value);
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const

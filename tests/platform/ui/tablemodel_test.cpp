@@ -122,6 +122,18 @@ TEST_F(TableModelTest, AmountsShowTwoDecimalsAndNothingRoundedAway)
         EXPECT_EQ(model.data(model.index(row, 1)).toString(), cases[row].shown) << row;
     }
     EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDouble(), 678.3) << "edited as stored";
+
+    // A bound edit shows the same text, and what it shows is read back as stored.
+    QLineEdit edit;
+    new FieldBinding(t, "Stueckpreis", &edit, dialogs);
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        t.moveTo(row);
+        EXPECT_EQ(edit.text(), cases[row].shown) << row;
+    }
+    t.first();
+    edit.setText(QStringLiteral("678,30"));
+    emit edit.editingFinished();
+    EXPECT_EQ(t.value("Stueckpreis").toDouble(), 678.3);
     QLocale::setDefault(saved);
 }
 
