@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
+#include "support/fakelettermaker.h"
 #include "support/recordingdesktop.h"
 #include "support/historyrows.h"
 #include "support/sessionfixture.h"
@@ -229,17 +230,6 @@ TEST_F(HistoryPagesTest, DoneCellAsksAndCannotBeFlippedInTheGrid)
     EXPECT_EQ(ids(overview->events()), (QList<int>{1, 3, 5}));
 }
 
-// A statement letter that the user cancelled.
-class NotMade final : public zav::casefile::StatementDocumentMaker {
-public:
-    int CallWordClick(zav::core::Session&, const QString&, const QString& templateLabel) override
-    {
-        labels << templateLabel;
-        return -1;
-    }
-    QStringList labels;
-};
-
 TEST_F(HistoryPagesTest, StatementControlsAddressAndTheLetterOfItsLabel)
 {
     chooseReport("GA000002");
@@ -261,8 +251,10 @@ TEST_F(HistoryPagesTest, StatementControlsAddressAndTheLetterOfItsLabel)
 
     // Without a maker nothing happens; a letter not made stamps nothing.
     statusPage->BBT_Stellungnahme->click();
-    auto maker = std::make_unique<NotMade>();
-    NotMade* asked = maker.get();
+    // A statement letter that the user cancelled.
+    auto maker = std::make_unique<zav::test::FakeLetterMaker>();
+    maker->result = -1;
+    zav::test::FakeLetterMaker* asked = maker.get();
     statusPage->setStatementMaker(std::move(maker));
     statusPage->BBT_Stellungnahme->click();
     EXPECT_EQ(asked->labels, QStringList{"Standard-Stellungnahme1"});

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/fakelettermaker.h"
 #include "support/historyrows.h"
 #include "support/sessionfixture.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 
 using namespace zav::casefile;
+using zav::test::FakeLetterMaker;
 using zav::db::Database;
 using zav::db::Table;
 using zav::ui::Answer;
@@ -68,26 +70,6 @@ protected:
         t->open();
         return t;
     }
-};
-
-// A document maker that records what it was given and answers `result`.
-class FakeMaker final : public StatementDocumentMaker {
-public:
-    explicit FakeMaker(int result, std::function<void()> during = {}) : m_result(result), m_during(std::move(during)) {}
-    int CallWordClick(zav::core::Session&, const QString& text, const QString& label) override
-    {
-        texts << text;
-        labels << label;
-        if (m_during)
-            m_during();
-        return m_result;
-    }
-    QStringList texts;
-    QStringList labels;
-
-private:
-    int m_result;
-    std::function<void()> m_during;
 };
 
 TEST_F(SettlementHistoryTest, TheListsFilterTheTenRows)
@@ -274,7 +256,8 @@ TEST_F(SettlementHistoryTest, StatementIsStampedOnlyWhenTheDocumentWasMade)
     ASSERT_TRUE(history->isEmpty());
 
     // No document: the addressee is posted, nothing is stamped.
-    FakeMaker refused(-1);
+    FakeLetterMaker refused;
+    refused.result = -1;
     EXPECT_FALSE(ExportStatement(session, *history, "Kanzlei Roth\n...", refused));
     EXPECT_EQ(count("SELECT count(*) FROM Regulierungsverlauf WHERE Typ = 'Stellungnahme' AND "
                     "GutachtenNr = 'GA000002'"),
@@ -282,10 +265,11 @@ TEST_F(SettlementHistoryTest, StatementIsStampedOnlyWhenTheDocumentWasMade)
 
     // Made on an empty history: a new event; Feld1 was stored before the document was made.
     QString feld1Seen;
-    FakeMaker made(1, [&] {
+    FakeLetterMaker made;
+    made.during = [&] {
         QSqlQuery q = session.database().exec("SELECT Feld1 FROM gafelder1 WHERE GutachtenNr = 'GA000002'");
         feld1Seen = q.next() ? q.value(0).toString() : QString();
-    });
+    };
     EXPECT_TRUE(ExportStatement(session, *history, "HUK-Coburg\nBahnhofsplatz 1\n96450 Coburg", made));
     EXPECT_EQ(feld1Seen, "HUK-Coburg\nBahnhofsplatz 1\n96450 Coburg");
     EXPECT_EQ(made.texts, QStringList{""});
@@ -299,7 +283,7 @@ TEST_F(SettlementHistoryTest, StatementIsStampedOnlyWhenTheDocumentWasMade)
     // On an existing event: date, due date, contact and type change, note and title stay.
     chooseReport("GA000001");
     ShowReportHistory(session, *history, *documents, "Mahnung");
-    FakeMaker again(1);
+    FakeLetterMaker again;
     EXPECT_TRUE(ExportStatement(session, *history, "x", again));
     EXPECT_EQ(again.texts, QStringList{"erste Mahnung"});
     QSqlQuery q = session.database().exec(
