@@ -44,13 +44,6 @@ QLineEdit* boundEdit(const char* name, db::Table& table, const QString& field, u
     return edit;
 }
 
-QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 }  // namespace
 
 InvoicePage::InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
@@ -94,7 +87,7 @@ QWidget* InvoicePage::buildFee()
     DBEdit115 = boundEdit("DBEdit115", report, QStringLiteral("Forderung"), m_dialogs, box);
     DBEdit114 = boundEdit("DBEdit114", report, QStringLiteral("Zahlungseingang"), m_dialogs, box);
     DBEdit116 = boundEdit("DBEdit116", report, QStringLiteral("Datum_ZE"), m_dialogs, box);
-    DBCheckBox1 = checkBox("DBCheckBox1", QStringLiteral("Bezahlt"), box);
+    DBCheckBox1 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBCheckBox1"), QStringLiteral("Bezahlt"), box);
     new ui::FieldBinding(report, QStringLiteral("Zahlunsstatus"), DBCheckBox1, m_dialogs);
     BitBtn13 = ui::MakeButton("BitBtn13", QStringLiteral("Rechnung nach HUK-Tabelle"), box);
     BT_Payed = ui::MakeButton("BT_Payed", QStringLiteral("Zahlungseingang  manuell verbuchen"), box);
@@ -221,8 +214,8 @@ QWidget* InvoicePage::buildAddress()
     DBMemo12 = new QPlainTextEdit(box);
     DBMemo12->setObjectName(QStringLiteral("DBMemo12"));
     new ui::FieldBinding(report, QStringLiteral("Leistungen_RG"), DBMemo12, m_dialogs);
-    CheckBox2 = checkBox("CheckBox2", QStringLiteral("Rechnungsadresse von Kundendaten übernehmen "), box);
-    CheckBox3 = checkBox("CheckBox3", QStringLiteral("Rechnungsadresse von Auftraggeberdaten übernehmen"), box);
+    CheckBox2 = ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBox2"), QStringLiteral("Rechnungsadresse von Kundendaten übernehmen "), box);
+    CheckBox3 = ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBox3"), QStringLiteral("Rechnungsadresse von Auftraggeberdaten übernehmen"), box);
     // Shown by the first fee computation of the page.
     CheckBox2->hide();
     CheckBox3->hide();
