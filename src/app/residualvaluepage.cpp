@@ -4,6 +4,7 @@
 
 #include "platform/ui/pagehooks.h"
 #include "photos/photoeditorwindow.h"
+#include "photos/photoset.h"
 #include "casefile/reportrecord.h"
 #include "casefile/residualvalue.h"
 #include "core/session.h"
@@ -315,9 +316,14 @@ void ResidualValuePage::clearGrid()
 void ResidualValuePage::buildGrid()
 {
     QWidget* content = ScrollBox3->widget();
+    // Cells as wide as a selected thumbnail and rows as tall as the tallest
+    // selected one with its caption: a selection covers no neighbour.
+    int rowStep = photos::kResidualRowStep;
+    for (const photos::ResidualPhoto& photo : m_set.photos)
+        rowStep = photos::SelectedRowStep(rowStep, photo.thumbnail.height(), photos::kResidualThumbnailWidth);
     for (const photos::ResidualPhoto& photo : m_set.photos) {
-        const QPoint at = photos::ThumbnailPosition(photo.index, photos::kResidualColumns, photos::kResidualRowStep,
-                                                    photos::kResidualThumbnailWidth);
+        const QPoint at =
+            photos::ThumbnailPosition(photo.index, photos::kResidualColumns, rowStep, photos::kSelectedWidth);
         const QString suffix = QStringLiteral("_%1_%2").arg(photo.index).arg(photo.row.bildId);
         auto* image = new QLabel(content);
         image->setObjectName(QStringLiteral("Fahrzeugbild") + suffix);
@@ -334,8 +340,8 @@ void ResidualValuePage::buildGrid()
         edit->hide();
 
         m_entries.append(image, edit);
-        content->resize(std::max(content->width(), at.x() + photos::kResidualThumbnailWidth + 60),
-                        std::max(content->height(), at.y() + photos::kResidualRowStep + 40));
+        content->resize(std::max(content->width(), at.x() + photos::kSelectedWidth + 10),
+                        std::max(content->height(), at.y() + rowStep + 40));
     }
 }
 
@@ -346,7 +352,7 @@ void ResidualValuePage::SelectPicture(int index)
     m_entries.leave(SelectedPictureIndex, index, photos::kResidualThumbnailWidth);
     SelectedPictureIndex = index;
     SelectedPictureId = m_set.photos[size_t(index)].row.bildId;
-    m_entries.showSelected(index, 150, true);
+    m_entries.showSelected(index, photos::kSelectedWidth, true);
 }
 
 void BuildResidualValuePage(ui::PageHost& host, ui::PageHooks& hooks)

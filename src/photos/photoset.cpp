@@ -108,12 +108,16 @@ GridGeometry GridOf(const PhotoSet& set)
         } catch (const jpeg::JpegError&) {
             continue;  // the grid build reports it when it comes to the row
         }
-        // Grown from the thumbnail as the selection grows it.
-        const int thumbnailHeight = HeightAtWidth(size, g.thumbnailWidth);
-        const int selectedHeight = thumbnailHeight * kSelectedWidth / g.thumbnailWidth;
-        g.rowStep = std::max(g.rowStep, selectedHeight + 10 + kCaptionHeight + 10);
+        g.rowStep = SelectedRowStep(g.rowStep, HeightAtWidth(size, g.thumbnailWidth), g.thumbnailWidth);
     }
     return g;
+}
+
+int SelectedRowStep(int rowStep, int thumbnailHeight, int thumbnailWidth)
+{
+    // Grown from the thumbnail as the selection grows it.
+    const int selectedHeight = thumbnailHeight * kSelectedWidth / std::max(thumbnailWidth, 1);
+    return std::max(rowStep, selectedHeight + 10 + kCaptionHeight + 10);
 }
 
 int HeightAtWidth(QSize size, int width)

@@ -73,6 +73,11 @@ GridGeometry GridOf(PhotoKind kind);
 // of 10 end above the next row. Rows that are no JPEG count as none.
 GridGeometry GridOf(const PhotoSet& set);
 
+// The row step, at least `rowStep`, that holds a thumbnail `thumbnailHeight`
+// high grown from `thumbnailWidth` to the selected width, its caption edit 10
+// pixels below and a gap of 10 above the next row.
+int SelectedRowStep(int rowStep, int thumbnailHeight, int thumbnailWidth);
+
 // The height of a picture of `size` drawn `width` wide (integer division, at
 // least 1); 0 for a picture without width.
 int HeightAtWidth(QSize size, int width);

@@ -58,9 +58,11 @@ TEST_F(ResidualValuePageTest, ShowingThePageLaysSevenPhotosOutInSixColumns)
     reportTabs.setCurrentWidget(host);
 
     ASSERT_EQ(page->photoSet().photos.size(), 7u);
+    // Cells as wide as a selected photo, so that a selection covers no neighbour.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(page->thumbnail(i)->geometry(), QRect(110 * i, 0, 100, 75)) << i;
-    EXPECT_EQ(page->thumbnail(6)->geometry(), QRect(0, 150, 100, 75));
+        EXPECT_EQ(page->thumbnail(i)->geometry(), QRect(160 * i, 0, 100, 75)) << i;
+    // Rows hold a selected 4:3 photo (112 high) with its caption: 152 apart.
+    EXPECT_EQ(page->thumbnail(6)->geometry(), QRect(0, 152, 100, 75));
     EXPECT_EQ(page->thumbnail(6)->objectName(), QStringLiteral("Fahrzeugbild_6_17"));
     EXPECT_FALSE(page->caption(0)->isVisible());
     EXPECT_FALSE(page->BitBtn17->isVisible());
@@ -72,6 +74,30 @@ TEST_F(ResidualValuePageTest, ShowingThePageLaysSevenPhotosOutInSixColumns)
     EXPECT_EQ(page->SelectedPictureId, 13);
     EXPECT_EQ(page->thumbnail(2)->width(), 150);
     EXPECT_TRUE(page->caption(2)->isVisible());
+}
+
+TEST_F(ResidualValuePageTest, TheSelectedPhotoAndItsCaptionCoverNothing)
+{
+    series(0, {0});
+    const QList<QSize> sizes{{200, 150}, {150, 200}, {320, 180}, {200, 150}, {200, 150}, {200, 150}, {200, 150}};
+    for (int i = 0; i < sizes.size(); ++i)
+        addPhoto(0, "tblBilderBLOB2k", 10 + i, "GA000001", QStringLiteral("/p%1.jpg").arg(i), i + 1,
+                 jpegOf(sizes[i].width(), sizes[i].height()));
+    makePage();
+    reportTabs.setCurrentWidget(host);
+    for (const int selected : {0, 1, 5, 6}) {
+        QTest::mouseClick(page->thumbnail(selected), Qt::LeftButton);
+        const QRect photo = page->thumbnail(selected)->geometry();
+        const QRect caption = page->caption(selected)->geometry();
+        EXPECT_FALSE(photo.intersects(caption)) << selected;
+        for (int other = 0; other < sizes.size(); ++other) {
+            if (other == selected)
+                continue;
+            const QRect neighbour = page->thumbnail(other)->geometry();
+            EXPECT_FALSE(photo.intersects(neighbour)) << selected << " covers " << other;
+            EXPECT_FALSE(caption.intersects(neighbour)) << selected << "'s caption covers " << other;
+        }
+    }
 }
 
 TEST_F(ResidualValuePageTest, ReplaceEditAndRefreshAfterTheEditorSaved)
