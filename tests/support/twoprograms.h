@@ -52,6 +52,12 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
         }
         p.write("go\n");
     }
+    // QProcess writes only when asked to: without this the second program
+    // would get its line only once the test waits for it, after the first ended.
+    for (QProcess& p : processes) {
+        if (ready)
+            p.waitForBytesWritten(10000);
+    }
     if (!ready)
         return {};
     for (size_t i = 0; i < 2; ++i) {
