@@ -117,9 +117,10 @@ public:
     // "Belegdatum" and `SKR03` by "Kontonummer"), and attaches the current
     // picture database. Before that the folder's databases are brought to the
     // program's schema version (UpgradeDatabaseFolder). The main database is
-    // refused when it is empty, damaged, write-protected, locked, no SQLite
-    // file, lacks the program's tables or, like any database of the folder, is
-    // of a newer version, or when an upgrade fails;
+    // refused when it is empty, damaged (also where the damage shows only when
+    // a table is read), write-protected, locked, no SQLite file, lacks the
+    // program's tables or, like any database of the folder, is of a newer
+    // version, or when an upgrade fails;
     // the message names the file and the cause, with the caption
     // kConnectionErrorCaption. Any later failure throws DbError, a missing
     // picture database "Die Bilddatenbank <Pfad> fehlt." (as
