@@ -332,7 +332,8 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
             break;
         } catch (const MissingPictureDatabase& e) {
             if (pictureOffered)
-                return refuse(e.message() + QStringLiteral("\n\n") + RestoreOrChooseBranchText(QFileInfo(e.file()).fileName()),
+                return refuse(e.message() + QStringLiteral("\n\n")
+                                  + RestoreOrChooseBranchText(QFileInfo(e.file()).fileName()),
                               kConnectionErrorCaption);
             pictureOffered = true;
             view.setWaitNoticeVisible(false);

@@ -501,7 +501,9 @@ TEST_P(RepairFromTheChooserTest, RebuildsTheDamagedMainDatabaseAndOpensIt)
 INSTANTIATE_TEST_SUITE_P(
     Damage, RepairFromTheChooserTest,
     ::testing::Values(PageDamage{"CutShort",
-                                 [](const QString& file, qint64 bytes) { resize(file, QFileInfo(file).size() - bytes); }},
+                                 [](const QString& file, qint64 bytes) {
+                                     resize(file, QFileInfo(file).size() - bytes);
+                                 }},
                       PageDamage{"Overwritten",
                                  [](const QString& file, qint64 bytes) {
                                      QFile f(file);

@@ -248,8 +248,9 @@ TEST(TwoWorkstations, MakingTheMissingPictureDatabaseAtOnceEndsWithOneSoundDatab
     ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb"))));
     const QByteArray emptyTemplate = contents(base.file(QStringLiteral("gaPicDefault.mdb")));
 
-    const auto lines =
-        zav::test::RunTwoAtOnce(QStringLiteral(ZAV_MAKEPICTUREDB_EXE), {base.mainDb(), QStringLiteral("offer")});
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
+                                               {base.mainDb(), QStringLiteral("offer")}, 60000,
+                                               zav::test::GoLine::Together);
     ASSERT_EQ(lines.size(), 2);
     for (const auto& out : lines)
         EXPECT_EQ(out, QList<QByteArray>{"connected gaPic0"});
@@ -273,8 +274,9 @@ TEST(TwoWorkstations, CopiesToTheSameNewNameAtOnceMakeEachFileOnceAndWhole)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
-                                               {base.mainDb(), QStringLiteral("copies"), source, QString::number(files)});
+    const auto lines = zav::test::RunTwoAtOnce(
+        QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
+        {base.mainDb(), QStringLiteral("copies"), source, QString::number(files)}, 60000, zav::test::GoLine::Together);
     ASSERT_EQ(lines.size(), 2);
     ASSERT_EQ(lines[0].size(), files);
     ASSERT_EQ(lines[1].size(), files);
