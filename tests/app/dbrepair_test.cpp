@@ -86,6 +86,17 @@ QString integrity(const QString& file)
     return q.next() ? q.value(0).toString() : QStringLiteral("<no answer>");
 }
 
+// Reports GA000001 ... with customer numbers 0 to 96 and a line of text each.
+void addReports(const QString& file, int count)
+{
+    Database db(file);
+    zav::db::Transaction transaction(db);
+    for (int i = 1; i <= count; ++i)
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
+                {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
+    transaction.commit();
+}
+
 TEST_F(DbRepairTest, NothingHappensUnlessTheUserAgrees)
 {
     dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::No);
@@ -140,14 +151,7 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
 TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
 {
     zav::test::TempBase base;
-    {
-        Database db(base.mainDb());
-        zav::db::Transaction transaction(db);
-        for (int i = 1; i <= 2000; ++i)
-            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
-                    {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
-        transaction.commit();
-    }
+    addReports(base.mainDb(), 2000);
     const QStringList before = everyRow(base.mainDb());
     int pageSize = 0;
     int rootPage = 0;
@@ -198,14 +202,7 @@ TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
 TEST(DbRepairDamaged, AFileCutShortIsRebuiltFromThePagesLeft)
 {
     zav::test::TempBase base;
-    {
-        Database db(base.mainDb());
-        zav::db::Transaction transaction(db);
-        for (int i = 1; i <= 500; ++i)
-            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) VALUES (?, ?)"),
-                    {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), QString(300, u'x')});
-        transaction.commit();
-    }
+    addReports(base.mainDb(), 2000);
     QStringList others = everyRow(base.mainDb());
     const qsizetype reportsBefore = others.filter(QRegularExpression(QStringLiteral("^gafelder1\\|"))).size();
     others.removeIf([](const QString& row) { return row.startsWith(QStringLiteral("gafelder1|")); });
