@@ -200,7 +200,9 @@ TableCopy copyTable(Database& from, Database& to, const QString& table)
         const qint64 base = after.value_or(0);
         std::optional<qint64> next;
         bool atEnd = false;
-        for (qint64 step = 1; step > 0 && step <= (qint64(1) << 62) && !next && !atEnd; step *= 2) {
+        // Steps 1, 2, 4, ... 2^62; doubling the last one would overflow.
+        for (int shift = 0; shift <= 62 && !next && !atEnd; ++shift) {
+            const qint64 step = qint64(1) << shift;
             if (base > std::numeric_limits<qint64>::max() - step)
                 break;
             const qint64 start = base + step;
