@@ -2,6 +2,7 @@
 
 #include "core/baselayout.h"
 #include "core/session.h"
+#include "platform/ui/dialogs.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -198,7 +200,9 @@ TableCopy copyTable(Database& from, Database& to, const QString& table)
         const qint64 base = after.value_or(0);
         std::optional<qint64> next;
         bool atEnd = false;
-        for (qint64 step = 1; step > 0 && step <= (qint64(1) << 62) && !next && !atEnd; step *= 2) {
+        // Steps 1, 2, 4, ... 2^62; doubling the last one would overflow.
+        for (int shift = 0; shift <= 62 && !next && !atEnd; ++shift) {
+            const qint64 step = qint64(1) << shift;
             if (base > std::numeric_limits<qint64>::max() - step)
                 break;
             const qint64 start = base + step;
@@ -259,7 +263,7 @@ void keepSequences(Database& from, Database& to)
 
 RepairResult copyDatabase(const QString& backup, const QString& fresh)
 {
-    Database from(backup);
+    Database from(backup, Database::OpenMode::Salvage);
     Database to(fresh);
     QStringList tables;
     {
@@ -308,6 +312,55 @@ QString outcomeText(const RepairResult& result)
     return text;
 }
 
+// Steps 1 and 2 on `db`, open on the main database: the backup, then the
+// rebuilt database in `fresh`.
+RepairResult buildReplacement(Database& db, const QString& fresh)
+{
+    const QString backup = QDir(db.folder()).absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
+    makeBackup(db, backup);
+    removeStale(fresh);
+    try {
+        db::createDatabase(fresh, db::DatabaseKind::Main);
+        return copyDatabase(backup, fresh);
+    } catch (...) {
+        QFile::remove(fresh);
+        throw;
+    }
+}
+
+// Step 3, while no connection of this program is open on `mainFile`.
+void putInPlace(const QString& fresh, const QString& mainFile)
+{
+    // A journal left beside ga.mdb would be played into the new file.
+    if (QFileInfo::exists(mainFile + QStringLiteral("-journal"))) {
+        QFile::remove(fresh);
+        throw DbError(QStringLiteral("Die Datenbank wird noch von einem anderen Programm benutzt."));
+    }
+    renameFile(fresh, mainFile);
+}
+
+QString freshFile(const QString& mainFile) { return mainFile + QStringLiteral(".neu"); }
+
+// Runs `rebuild` and shows its outcome, or its failure followed by `afterFailure`.
+bool runRepair(ui::Dialogs& dialogs, const std::function<RepairResult()>& rebuild, const QString& afterFailure)
+{
+    QString cause;
+    try {
+        dialogs.message(outcomeText(rebuild()), kCaption);
+        return true;
+    } catch (const DbError& e) {
+        cause = e.message();
+    } catch (const std::exception& e) {
+        cause = QString::fromLocal8Bit(e.what());
+    }
+    dialogs.message(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause + afterFailure, QString());
+    return false;
+}
+
+const QString kRebuildSteps = QStringLiteral(
+    "Die Datenbank ga.mdb wird neu aufgebaut: sie wird als gaBak.mdb gesichert, und jede lesbare Zeile wird in die "
+    "neue Datenbank übernommen. Alle anderen Arbeitsplätze müssen das Programm vorher beenden.");
+
 }  // namespace
 
 qint64 RepairResult::rows() const
@@ -322,53 +375,46 @@ RepairResult RebuildMainDatabase(Session& session)
 {
     Database& db = session.database();
     const QString mainFile = db.mainFile();
-    const QDir folder(db.folder());
-    const QString backup = folder.absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
-    const QString fresh = mainFile + QStringLiteral(".neu");
+    const QString fresh = freshFile(mainFile);
+    RepairResult result = buildReplacement(db, fresh);
+    session.ReopenMainConnection([&] { putInPlace(fresh, mainFile); });
+    return result;
+}
 
-    makeBackup(db, backup);
-    removeStale(fresh);
+RepairResult RebuildDatabaseFile(const QString& mainFile)
+{
+    const QString file = QFileInfo(mainFile).absoluteFilePath();
+    const QString fresh = freshFile(file);
     RepairResult result;
-    try {
-        db::createDatabase(fresh, db::DatabaseKind::Main);
-        result = copyDatabase(backup, fresh);
-    } catch (...) {
-        QFile::remove(fresh);
-        throw;
+    {
+        Database db(file, Database::OpenMode::Salvage);
+        result = buildReplacement(db, fresh);
     }
-
-    session.ReopenMainConnection([&] {
-        // A journal left beside ga.mdb would be played into the new file.
-        if (QFileInfo::exists(mainFile + QStringLiteral("-journal"))) {
-            QFile::remove(fresh);
-            throw DbError(QStringLiteral("Die Datenbank wird noch von einem anderen Programm benutzt."));
-        }
-        renameFile(fresh, mainFile);
-    });
+    putInPlace(fresh, file);
     return result;
 }
 
 bool RepairDatabase(Session& session)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    if (dialogs.message(QStringLiteral("Die Datenbank ga.mdb wird neu aufgebaut: sie wird als gaBak.mdb gesichert, "
-                                       "und jede lesbare Zeile wird in die neue Datenbank übernommen. Alle anderen "
-                                       "Arbeitsplätze müssen das Programm vorher beenden.\n\n"
-                                       "Datenbank jetzt reparieren ?"),
-                        kCaption, ui::Buttons::YesNo)
+    if (dialogs.message(kRebuildSteps + QStringLiteral("\n\nDatenbank jetzt reparieren ?"), kCaption,
+                        ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return false;
-    QString cause;
-    try {
-        dialogs.message(outcomeText(RebuildMainDatabase(session)), kCaption);
-        return true;
-    } catch (const DbError& e) {
-        cause = e.message();
-    } catch (const std::exception& e) {
-        cause = QString::fromLocal8Bit(e.what());
-    }
-    dialogs.message(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause, QString());
-    return false;
+    return runRepair(dialogs, [&] { return RebuildMainDatabase(session); }, QString());
+}
+
+bool OfferRepairOfDamagedDatabase(ui::Dialogs& dialogs, const QString& mainFile, const QString& cause)
+{
+    const QString offer = cause
+                          + QStringLiteral("\n\n%1 Mit „Nein“ bleibt die Datei unverändert: %2\n\nDatenbank "
+                                           "jetzt reparieren ?")
+                                .arg(kRebuildSteps, RestoreOrChooseBranchText(kMainDatabaseName));
+    if (dialogs.message(offer, kConnectionErrorCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    return runRepair(dialogs, [&] { return RebuildDatabaseFile(mainFile); },
+                     QStringLiteral("\n\nDie Datei ga.mdb ist unverändert. ")
+                         + RestoreOrChooseBranchText(kMainDatabaseName));
 }
 
 }  // namespace zav::app

@@ -12,6 +12,10 @@ namespace zav::core {
 class Session;
 }  // namespace zav::core
 
+namespace zav::ui {
+class Dialogs;
+}  // namespace zav::ui
+
 namespace zav::app {
 
 using core::Session;
@@ -43,10 +47,24 @@ struct RepairResult {
 // Throws DbError with the cause; until step 3 ga.mdb stays as it was.
 RepairResult RebuildMainDatabase(Session& session);
 
+// The same rebuild for the main database file `mainFile` that no connection of
+// this program has open, for a start-up that refused it as damaged: the file is
+// opened only for the backup, and the rebuilt file is put in its place
+// afterwards. Throws DbError with the cause (also when even the list of tables
+// cannot be read); ga.mdb then stays as it was.
+RepairResult RebuildDatabaseFile(const QString& mainFile);
+
 // `BBT_DB_RepairClick`: asks first; then RebuildMainDatabase and its outcome in
 // a message box: the rows taken over and each table that could not be read to
 // its end, or "Fehler beim Reparieren der Datenbank: " and the cause. True when
 // the database was rebuilt.
 bool RepairDatabase(Session& session);
+
+// The offer of the start-up for the damaged main database `mainFile`: the
+// question shows `cause` (the refusal's message), what the repair does and what
+// else can be done; on Yes RebuildDatabaseFile and its outcome, as for
+// RepairDatabase, a failure followed by what to do instead. True when the
+// database was rebuilt, so the start can try it again.
+bool OfferRepairOfDamagedDatabase(ui::Dialogs& dialogs, const QString& mainFile, const QString& cause);
 
 }  // namespace zav::app

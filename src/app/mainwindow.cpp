@@ -279,10 +279,7 @@ void MainWindow::ChooseBranchAndYear()
 
 void MainWindow::listBranches()
 {
-    Session& s = *m_session;
-    s.MainDbFile = s.layout().databasesRoot();
-    s.GlobalPaths.PicDbDir = s.MainDbFile;
-    BranchYearBox->setBranches(SubfolderNames(s.MainDbFile, *m_dialogs));
+    BranchYearBox->setBranches(ListBranches(*m_session));
 }
 
 void MainWindow::CB_Selected_FilialeSelect()

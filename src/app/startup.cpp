@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/filehelpers.h"
+#include "app/dbrepair.h"
 #include "app/login.h"
 #include "core/session.h"
 #include "casefile/reportrecord.h"
@@ -45,6 +46,40 @@ QString downloadsFolder()
     return QDir::toNativeSeparators(folder);
 }
 
+// What to do about a database file the start refused, after the message that
+// names the file and the cause.
+QString nextStepText(const db::DbFileError& refused, bool mainDatabase)
+{
+    const QFileInfo file(refused.file());
+    const QString again = QStringLiteral("wählen Sie die Filiale dann erneut.");
+    switch (refused.problem()) {
+    case db::FileProblem::ReadOnly:
+        return QStringLiteral("Das Programm muss die Datei und ihren Ordner %1 beschreiben dürfen. Lassen Sie Ihrem "
+                              "Benutzer dieses Recht einrichten und ")
+                   .arg(QDir::toNativeSeparators(file.absolutePath()))
+               + again;
+    case db::FileProblem::Locked:
+        return QStringLiteral("Warten Sie, bis das andere Programm seine Arbeit beendet hat, oder beenden Sie es, und ")
+               + again;
+    case db::FileProblem::Foreign:
+        return QStringLiteral("Prüfen Sie, ob im Ordner %1 die richtige Datei liegt. ")
+                   .arg(QDir::toNativeSeparators(file.absolutePath()))
+               + RestoreOrChooseBranchText(file.fileName());
+    case db::FileProblem::Empty:
+        return QStringLiteral("Sie enthält nichts, was sich reparieren ließe. ")
+               + RestoreOrChooseBranchText(file.fileName());
+    case db::FileProblem::Damaged:
+        if (!mainDatabase)
+            return QStringLiteral("Die Gutachten in %1 sind davon nicht betroffen. ").arg(kMainDatabaseName)
+                   + RestoreOrChooseBranchText(file.fileName());
+        break;
+    case db::FileProblem::Missing:
+    case db::FileProblem::NotAFile:
+        break;
+    }
+    return RestoreOrChooseBranchText(file.fileName());
+}
+
 }  // namespace
 
 QString ReadInitValue(const QString& path, const QString& key)
@@ -67,9 +102,16 @@ QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs)
 
     const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
     QString problem;
+    QString nextStep = QStringLiteral("\nNennen Sie dort unter ZAV_NetPath eine vorhandene Datei im Basisordner und "
+                                      "starten Sie das Programm neu.");
     QString netPath;
     if (QFile file(initFile); !QFileInfo(initFile).isFile() || !file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(native(initFile));
+        nextStep = QFileInfo(initFile).isDir()
+                       ? QStringLiteral("\nAn ihrer Stelle liegt ein Ordner: ersetzen Sie ihn durch die Datei und "
+                                        "starten Sie das Programm neu.")
+                       : QStringLiteral("\nGeben Sie Ihrem Benutzer das Recht, die Datei zu lesen, und starten Sie "
+                                        "das Programm neu.");
     } else {
         netPath = ReadInitValue(initFile, QStringLiteral("ZAV_NetPath"));
         const QFileInfo named(netPath);
@@ -82,7 +124,8 @@ QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs)
                                 : QStringLiteral("Die Datei %1 nennt die Datei %2, die es nicht gibt.")
                                       .arg(native(initFile), native(netPath));
     }
-    dialogs.message(problem + QStringLiteral("\nEs wird der Programmordner %1 verwendet.").arg(native(ownFolder)),
+    dialogs.message(problem + QStringLiteral("\nEs wird der Programmordner %1 verwendet.").arg(native(ownFolder))
+                        + nextStep,
                     QStringLiteral("Fehler bei der Initialisierung"), ui::Buttons::Ok);
     return ownFolder;
 }
@@ -96,6 +139,31 @@ QStringList SubfolderNames(const QString& path, ui::Dialogs& dialogs)
     }
     const QDir folder(path);
     return ListDirEntries(path, [&folder](const QString& name) { return IsDirectory(folder.filePath(name)); });
+}
+
+QStringList ListBranches(Session& session)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    for (;;) {
+        const QString root = session.layout().databasesRoot();
+        session.MainDbFile = root;
+        session.GlobalPaths.PicDbDir = root;
+        if (IsDirectory(root))
+            return SubfolderNames(root, dialogs);
+        const QString base = QDir::toNativeSeparators(session.BaseDir);
+        const ui::Answer answer = dialogs.message(
+            QStringLiteral("Dir2ComboBox: Pfad nicht gefunden !\n\nIm Basisordner %1 fehlt der Ordner \"DB\" mit den "
+                           "Filialen. Wählen Sie den Basisordner, in dem er liegt; damit er auch beim nächsten Start "
+                           "gilt, nennen Sie in %2 unter ZAV_NetPath eine Datei dieses Ordners. Mit „Nein“ wird das "
+                           "Programm beendet.\n\nAnderen Basisordner wählen ?")
+                .arg(base, QDir::toNativeSeparators(QDir(session.AppDir).filePath(kInitFileName))),
+            QDir::toNativeSeparators(root), ui::Buttons::YesNo);
+        if (answer != ui::Answer::Yes)
+            session.exit(kExitNoBaseFolder);
+        const QString chosen = dialogs.chooseFolder(kChooseBaseFolderCaption, session.BaseDir);
+        if (!chosen.isEmpty())
+            session.BaseDir = QDir::cleanPath(chosen);
+    }
 }
 
 QStringList DocumentCategoryList()
@@ -238,16 +306,57 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         return false;
     };
 
-    if (!QFileInfo(session.MainDbFile).isFile())
-        return refuse(QStringLiteral("Unbekannte Filiale !"), QStringLiteral("Fehler bei der Anmeldung"));
+    // The same refusal without a message, when a question said what else can be done.
+    const auto leave = [&] {
+        view.setWaitNoticeVisible(false);
+        session.Disconnect();
+        return false;
+    };
 
-    try {
-        session.ConnectDatabase(Session::Refused::Throw);
-        SetSystemEntry(session.system(), QStringLiteral("SD3_Export_Pfad"),
-                       QStringLiteral("Benutzer-Konfiguration-DAT"), downloadsFolder(), false, WertTextColumn);
-        photos::RollOverPicDB(session);
-    } catch (const DbError& e) {
-        return refuse(e.message(), kConnectionErrorCaption);
+    if (!QFileInfo(session.MainDbFile).isFile())
+        return refuse(QStringLiteral("Unbekannte Filiale !\n\nIm Ordner %1 liegt keine Datenbank %2. ")
+                              .arg(QDir::toNativeSeparators(session.DbDir), kMainDatabaseName)
+                          + RestoreOrChooseBranchText(kMainDatabaseName),
+                      QStringLiteral("Fehler bei der Anmeldung"));
+
+    // A damaged main database and a missing picture database are offered their
+    // remedy once; after it the connect is tried again.
+    bool repairOffered = false;
+    bool pictureOffered = false;
+    for (;;) {
+        try {
+            session.ConnectDatabase(Session::Refused::Throw);
+            SetSystemEntry(session.system(), QStringLiteral("SD3_Export_Pfad"),
+                           QStringLiteral("Benutzer-Konfiguration-DAT"), downloadsFolder(), false, WertTextColumn);
+            photos::RollOverPicDB(session);
+            break;
+        } catch (const MissingPictureDatabase& e) {
+            if (pictureOffered)
+                return refuse(e.message() + QStringLiteral("\n\n")
+                                  + RestoreOrChooseBranchText(QFileInfo(e.file()).fileName()),
+                              kConnectionErrorCaption);
+            pictureOffered = true;
+            view.setWaitNoticeVisible(false);
+            if (!photos::OfferEmptyPictureDatabase(session, e.file()))
+                return leave();
+            view.setWaitNoticeVisible(true);
+        } catch (const db::DbFileError& e) {
+            const bool mainDatabase = QFileInfo(e.file()) == QFileInfo(session.MainDbFile);
+            if (mainDatabase && e.problem() == db::FileProblem::Damaged && !repairOffered) {
+                repairOffered = true;
+                // Nothing of this program may hold the file while it is replaced.
+                session.Disconnect();
+                view.setWaitNoticeVisible(false);
+                if (!OfferRepairOfDamagedDatabase(dialogs, session.MainDbFile, e.message()))
+                    return leave();
+                view.setWaitNoticeVisible(true);
+                continue;
+            }
+            return refuse(e.message() + QStringLiteral("\n\n") + nextStepText(e, mainDatabase),
+                          kConnectionErrorCaption);
+        } catch (const DbError& e) {
+            return refuse(e.message(), kConnectionErrorCaption);
+        }
     }
 
     // From here the pages are bound to the session's tables, so there is no

@@ -39,13 +39,28 @@ QString ReadInitValue(const QString& path, const QString& key);
 // separator. Without an init file, or with one that names nothing (no key, an
 // empty value), that is silent; an init file that cannot be read, or that
 // names a missing file or a folder, is said first (caption "Fehler bei der
-// Initialisierung"), naming the init file and the path.
+// Initialisierung"), naming the init file and the path, and what to change
+// before the next start.
 QString BaseFolder(const QString& appDir, ui::Dialogs& dialogs);
 
 // The names of the sub-folders of `path`, sorted by name ignoring letter case;
 // files are left out. A `path` that is no folder shows "Dir2ComboBox: Pfad
 // nicht gefunden !" with the path as caption and gives an empty list.
 QStringList SubfolderNames(const QString& path, ui::Dialogs& dialogs);
+
+// Exit code when the user ends the program because the base folder has no
+// folder "DB".
+inline constexpr int kExitNoBaseFolder = 0;
+inline const QString kChooseBaseFolderCaption = QStringLiteral("Basisordner wählen");
+
+// The branches of the start screen: sets session.MainDbFile and
+// GlobalPaths.PicDbDir to the folder "DB" of session.BaseDir and gives its
+// sub-folders (SubfolderNames). When that folder is missing, the message
+// "Dir2ComboBox: Pfad nicht gefunden !" (the folder as caption) says what is
+// missing and asks whether to choose another base folder: Yes shows the folder
+// choice (caption kChooseBaseFolderCaption; a chosen folder becomes BaseDir for
+// this run) and looks again; No ends the program with kExitNoBaseFolder.
+QStringList ListBranches(Session& session);
 
 // The fixed choice lists that the start-up puts into the window's combo boxes.
 // Each is written as name-value items: item i reads i, "=" and text i.
@@ -106,9 +121,13 @@ inline constexpr int kExitStartFailed = 1;
 //
 // Returns false when the branch cannot be started: no ga.mdb ("Unbekannte
 // Filiale !"), or a database that cannot be used (its cause, caption
-// "Fehler bei der Datenbankverbindung"). The wait notice is hidden, the
-// session disconnected and the message shown, and the caller lets the user
-// choose again. The login ends the program itself (Cancel 0, three failed
+// "Fehler bei der Datenbankverbindung"); each message ends with what to do
+// next. The wait notice is hidden, the session disconnected and the message
+// shown, and the caller lets the user choose again. Two causes are offered
+// their remedy first, once each, and the connect is tried again after it: a
+// damaged ga.mdb its repair (OfferRepairOfDamagedDatabase), a missing newest
+// picture database an empty one (photos::OfferEmptyPictureDatabase); declining
+// or a failed remedy returns false. The login ends the program itself (Cancel 0, three failed
 // tries 1); any other failure, once the pages are built, shows the standard
 // error box and ends the program with kExitStartFailed.
 bool StartSession(Session& session, StartupView& view, const QString& branch, const QString& year);

@@ -212,10 +212,20 @@ void Session::ConnectDatabase(Refused refused)
         m_tables[i]->setTableName(QString::fromLatin1(kTableSet[i].table));
         openOrder[size_t(kTableSet[i].openRank)] = i;
     }
-    for (const size_t i : openOrder) {
-        m_tables[i]->open();
-        if (kTableSet[i].afterOpen >= 0)
-            m_progress.setPosition(kTableSet[i].afterOpen);
+    try {
+        for (const size_t i : openOrder) {
+            m_tables[i]->open();
+            if (kTableSet[i].afterOpen >= 0)
+                m_progress.setPosition(kTableSet[i].afterOpen);
+        }
+    } catch (const db::DbFileError&) {
+        throw;
+    } catch (const DbError&) {
+        // Damage below the file's table list shows only when a table is read:
+        // it is then named as the file's, so that it can be repaired.
+        if (m_db->mainFileIsDamaged())
+            throw db::DbFileError(db::FileProblem::Damaged, m_db->mainFile());
+        throw;
     }
 
     table(QStringLiteral("Versicherungen")).setFiltered(false);
@@ -343,13 +353,30 @@ QString Session::GetCurrentPicDBName()
     return ReadPictureSeries(system()).newestFileName();
 }
 
+QString RestoreOrChooseBranchText(const QString& files)
+{
+    return QStringLiteral("Spielen Sie %1 aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.")
+        .arg(files);
+}
+
+MissingPictureDatabase::MissingPictureDatabase(const QString& file)
+    : DbError(QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(QDir::toNativeSeparators(file))), m_file(file)
+{
+}
+
 void Session::connectPictureDatabase()
 {
-    const QString name = GetCurrentPicDBName();
+    const PictureSeries series = ReadPictureSeries(system());
+    const QString name = series.newestFileName();
     const QFileInfo file(QDir(GlobalPaths.PicDbDir).absoluteFilePath(name));
-    if (!file.isFile())
+    if (!file.isFile()) {
+        // Only a name the database layer would attach may be made anew.
+        if (series.valid() && !file.exists() && QDir(file.absolutePath()) == QDir(m_db->folder())
+            && Database::isSiblingName(series.newestName()))
+            throw MissingPictureDatabase(file.absoluteFilePath());
         throw DbError(QStringLiteral("Die Bilddatenbank %1 fehlt.")
                           .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    }
     if (QDir(file.absolutePath()) != QDir(m_db->folder()))
         throw DbError(QStringLiteral("Die Bilder-Datenbank \"%1\" liegt nicht im Datenbankordner \"%2\".")
                           .arg(file.absoluteFilePath(), m_db->folder()));

@@ -4,6 +4,7 @@
 #include "core/changenotifier.h"
 #include "core/globalpaths.h"
 #include "core/sessionstate.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -20,7 +21,6 @@
 #include <vector>
 
 namespace zav::db {
-class Database;
 class Table;
 }  // namespace zav::db
 
@@ -33,9 +33,23 @@ using ui::SessionExit;
 inline constexpr int kExitConnectionRefused = 1;
 // The caption of every message about a database that cannot be used.
 inline const QString kConnectionErrorCaption = QStringLiteral("Fehler bei der Datenbankverbindung");
+// The next step after such a message when the file itself is lost: "Spielen
+// Sie <files> aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale."
+QString RestoreOrChooseBranchText(const QString& files);
 // The status text while a statement waits for another workstation's write.
 inline const QString kBusyWaitNotice =
     QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben, bitte warten …");
+
+// The connect's refusal of a missing newest picture database whose name the
+// configuration gives validly, so that the file may be made in its place.
+class MissingPictureDatabase : public db::DbError {
+public:
+    explicit MissingPictureDatabase(const QString& file);
+    QString file() const { return m_file; }
+
+private:
+    QString m_file;
+};
 
 // The shared state of one program run: the connection to the branch's main
 // database with its table components, the logged-in user, the current report,
@@ -103,13 +117,15 @@ public:
     // "Belegdatum" and `SKR03` by "Kontonummer"), and attaches the current
     // picture database. Before that the folder's databases are brought to the
     // program's schema version (UpgradeDatabaseFolder). The main database is
-    // refused when it is empty, damaged, write-protected, locked, no SQLite
-    // file, lacks the program's tables or, like any database of the folder, is
-    // of a newer version, or when an upgrade fails;
+    // refused when it is empty, damaged (also where the damage shows only when
+    // a table is read), write-protected, locked, no SQLite file, lacks the
+    // program's tables or, like any database of the folder, is of a newer
+    // version, or when an upgrade fails;
     // the message names the file and the cause, with the caption
     // kConnectionErrorCaption. Any later failure throws DbError, a missing
-    // picture database "Die Bilddatenbank <Pfad> fehlt."; the progress bar is
-    // hidden in every case.
+    // picture database "Die Bilddatenbank <Pfad> fehlt." (as
+    // MissingPictureDatabase when the series is validly configured); the
+    // progress bar is hidden in every case.
     void ConnectDatabase(Refused refused = Refused::EndProgram);
 
     // Closes the main connection and drops the table components, as before the

@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "platform/db/database.h"
+#include "platform/shell/shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,9 @@ bool copyTemplate(const QString& templatePath, const QString& target)
     return QFileInfo(target).isFile();
 }
 
+const QString kNoTemplateText = QStringLiteral("Bilder - Default-Datenbank nicht gefunden !");
+const QString kNoTemplateCaption = QStringLiteral("Bilder können nicht gespeichert werden");
+
 }  // namespace
 
 QString GetPicDBName(Session& session, bool withNumber)
@@ -182,8 +186,7 @@ void RollOverPicDB(Session& session)
 
     const QString templatePath = core::PictureTemplateFile(session.DbDir);
     if (!QFileInfo(templatePath).isFile()) {
-        session.dialogs().message(QStringLiteral("Bilder - Default-Datenbank nicht gefunden !"),
-                                  QStringLiteral("Bilder können nicht gespeichert werden"), ui::Buttons::Ok);
+        session.dialogs().message(kNoTemplateText, kNoTemplateCaption, ui::Buttons::Ok);
         return;
     }
     if (!copyTemplate(templatePath, nextPath)) {
@@ -193,6 +196,42 @@ void RollOverPicDB(Session& session)
         return;
     }
     core::SetSystemIntByFeld(uni, QStringLiteral("DBPIC"), next);
+}
+
+bool OfferEmptyPictureDatabase(Session& session, const QString& file)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const QString templateName = QFileInfo(core::PictureTemplateFile(info.absolutePath())).fileName();
+    if (dialogs.message(QStringLiteral("Die Bilddatenbank %1 fehlt.\n\nSie kann jetzt leer aus %2 angelegt werden; "
+                                       "die Gutachten bleiben erhalten, die Fotos, die in ihr lagen, fehlen dann "
+                                       "aber. Mit „Nein“ bleibt alles unverändert: %3\n\nLeere Bilddatenbank "
+                                       "jetzt anlegen ?")
+                            .arg(QDir::toNativeSeparators(info.absoluteFilePath()), templateName,
+                                 core::RestoreOrChooseBranchText(name)),
+                        core::kConnectionErrorCaption, ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return false;
+
+    const QString templatePath = core::PictureTemplateFile(info.absolutePath());
+    if (!QFileInfo(templatePath).isFile()) {
+        dialogs.message(kNoTemplateText
+                            + QStringLiteral("\n\nDie leere Vorlage %1 fehlt ebenfalls. ")
+                                  .arg(QDir::toNativeSeparators(templatePath))
+                            + core::RestoreOrChooseBranchText(name + QStringLiteral(" oder ") + templateName),
+                        kNoTemplateCaption, ui::Buttons::Ok);
+        return false;
+    }
+    const shell::NewFileResult made = shell::copyToNewFile(templatePath, info.absoluteFilePath());
+    if (made.outcome == shell::NewFile::Failed) {
+        dialogs.message(QStringLiteral("Die Bilddatenbank %1 kann nicht angelegt werden. %2\n\n")
+                                .arg(QDir::toNativeSeparators(info.absoluteFilePath()), made.error)
+                            + core::RestoreOrChooseBranchText(name),
+                        core::kConnectionErrorCaption, ui::Buttons::Ok);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zav::photos

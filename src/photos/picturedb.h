@@ -59,4 +59,13 @@ void ForEachPictureDatabase(core::Session& session, SeriesOrder order,
 // changed.
 void RollOverPicDB(core::Session& session);
 
+// The offer of the start-up for the missing newest picture database `file`
+// (MissingPictureDatabase): asks first, with the cause and what else can be
+// done; on Yes makes the file as a copy of the empty template
+// "gaPicDefault.mdb" of its folder. A file that another workstation made
+// meanwhile is kept and used, never replaced. True when the file is there
+// afterwards; No, a missing template or a failed copy give false, the latter
+// two with their message and what to do next.
+bool OfferEmptyPictureDatabase(core::Session& session, const QString& file);
+
 }  // namespace zav::photos

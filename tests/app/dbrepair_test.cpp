@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -85,6 +86,17 @@ QString integrity(const QString& file)
     return q.next() ? q.value(0).toString() : QStringLiteral("<no answer>");
 }
 
+// Reports GA000001 ... with customer numbers 0 to 96 and a line of text each.
+void addReports(const QString& file, int count)
+{
+    Database db(file);
+    zav::db::Transaction transaction(db);
+    for (int i = 1; i <= count; ++i)
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
+                {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
+    transaction.commit();
+}
+
 TEST_F(DbRepairTest, NothingHappensUnlessTheUserAgrees)
 {
     dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::No);
@@ -139,14 +151,7 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
 TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
 {
     zav::test::TempBase base;
-    {
-        Database db(base.mainDb());
-        zav::db::Transaction transaction(db);
-        for (int i = 1; i <= 2000; ++i)
-            db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
-                    {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
-        transaction.commit();
-    }
+    addReports(base.mainDb(), 2000);
     const QStringList before = everyRow(base.mainDb());
     int pageSize = 0;
     int rootPage = 0;
@@ -189,6 +194,42 @@ TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 21);
     EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 2000);
+}
+
+// A file cut short, which SQLite refuses whole, with no connection open on it
+// (the repair the start-up offers): the backup is the damaged file as it was,
+// every other table keeps every row, and the reports keep those in the pages left.
+TEST(DbRepairDamaged, AFileCutShortIsRebuiltFromThePagesLeft)
+{
+    zav::test::TempBase base;
+    addReports(base.mainDb(), 2000);
+    QStringList others = everyRow(base.mainDb());
+    const qsizetype reportsBefore = others.filter(QRegularExpression(QStringLiteral("^gafelder1\\|"))).size();
+    others.removeIf([](const QString& row) { return row.startsWith(QStringLiteral("gafelder1|")); });
+    {
+        QFile file(base.mainDb());
+        ASSERT_TRUE(file.resize(file.size() - 4 * 4096));
+    }
+    EXPECT_THROW(Database{base.mainDb()}, zav::db::DbFileError);
+    QFile damagedFile(base.mainDb());
+    ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
+    const QByteArray damaged = damagedFile.readAll();
+    damagedFile.close();
+
+    const RepairResult result = RebuildDatabaseFile(base.mainDb());
+
+    EXPECT_EQ(integrity(base.mainDb()), QStringLiteral("ok"));
+    QFile backup(base.file(QStringLiteral("gaBak.mdb")));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(backup.readAll() == damaged);
+    QStringList after = everyRow(base.mainDb());
+    const qsizetype reportsAfter = after.filter(QRegularExpression(QStringLiteral("^gafelder1\\|"))).size();
+    after.removeIf([](const QString& row) { return row.startsWith(QStringLiteral("gafelder1|")); });
+    EXPECT_EQ(after, others);
+    EXPECT_GT(reportsAfter, 0);
+    EXPECT_LT(reportsAfter, reportsBefore);
+    for (const TableCopy& table : result.tables)
+        EXPECT_EQ(table.readToEnd, table.table != u"gafelder1") << table.table.toStdString();
 }
 
 TEST_F(DbRepairTest, AFailedBackupLeavesTheDatabaseUntouchedAndSaysWhy)

@@ -45,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -266,14 +267,17 @@ TEST_F(MainWindowTest, ABranchWithYearFoldersWaitsForTheYear)
     EXPECT_EQ(window->LB_Year->text(), QStringLiteral("Jahr    : 2024"));
 }
 
-// A branch folder that cannot be started, and the message that says why.
+// A branch folder that cannot be started, and the message that names the file,
+// the cause and what to do next. A question offers a remedy; it is declined here.
 struct DamagedCase {
     const char* name;
     // Spoils the branch; `hold` keeps what must stay open during the start.
     std::function<void(TempBase& base, std::unique_ptr<Database>& hold)> damage;
-    const char* message;  // <ga>: the path of ga.mdb, <pic>: of gaPic0.mdb
+    // <ga>: the path of ga.mdb, <pic>: of gaPic0.mdb, <dir>: the database folder
+    const char* message;
     const char* caption;
     bool writeProtection;  // root can write anyway: such a case is skipped for root
+    Buttons buttons = Buttons::Ok;  // YesNo: a remedy is offered, and declined
 };
 
 void resize(const QString& file, qint64 size)
@@ -281,6 +285,32 @@ void resize(const QString& file, qint64 size)
     QFile f(file);
     ASSERT_TRUE(f.resize(size)) << file.toStdString();
 }
+
+void overwriteStart(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString kRestoreMain =
+    QStringLiteral("Spielen Sie ga.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.");
+const QString kRepairOffer = QStringLiteral(
+    "Die Datenbank ga.mdb wird neu aufgebaut: sie wird als gaBak.mdb gesichert, und jede lesbare Zeile wird in die "
+    "neue Datenbank übernommen. Alle anderen Arbeitsplätze müssen das Programm vorher beenden. Mit „Nein“ bleibt die "
+    "Datei unverändert: Spielen Sie ga.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.\n\n"
+    "Datenbank jetzt reparieren ?");
+const QString kPictureOffer = QStringLiteral(
+    "Die Bilddatenbank <pic> fehlt.\n\nSie kann jetzt leer aus gaPicDefault.mdb angelegt werden; die Gutachten "
+    "bleiben erhalten, die Fotos, die in ihr lagen, fehlen dann aber. Mit „Nein“ bleibt alles unverändert: Spielen "
+    "Sie gaPic0.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.\n\nLeere Bilddatenbank "
+    "jetzt anlegen ?");
 
 class DamagedBaseTest : public MainWindowTest, public ::testing::WithParamInterface<DamagedCase> {
 protected:
@@ -292,7 +322,7 @@ protected:
     }
 };
 
-TEST_P(DamagedBaseTest, SaysWhatIsWrongAndLetsTheUserChooseAnotherBranch)
+TEST_P(DamagedBaseTest, SaysWhatIsWrongAndWhatToDoAndLetsTheUserChooseAnotherBranch)
 {
     const DamagedCase& c = GetParam();
     if (c.writeProtection && geteuid() == 0) {
@@ -306,15 +336,23 @@ TEST_P(DamagedBaseTest, SaysWhatIsWrongAndLetsTheUserChooseAnotherBranch)
         ASSERT_TRUE(QFile::copy(base.file(name), db.filePath(QStringLiteral("Gut/") + name)));
     std::unique_ptr<Database> hold;
     c.damage(base, hold);
+    QStringList filesBefore = QDir(base.dbDir()).entryList(QDir::Files);
 
     open();
     const QString message = QString::fromUtf8(c.message)
+                                .replace(QStringLiteral("<repair>"), kRepairOffer)
+                                .replace(QStringLiteral("<picture>"), kPictureOffer)
+                                .replace(QStringLiteral("<restore>"), kRestoreMain)
                                 .replace(QStringLiteral("<ga>"), base.mainDb())
-                                .replace(QStringLiteral("<pic>"), base.file(QStringLiteral("gaPic0.mdb")));
-    dialogs.expectMessage(message, QString::fromUtf8(c.caption));
+                                .replace(QStringLiteral("<pic>"), base.file(QStringLiteral("gaPic0.mdb")))
+                                .replace(QStringLiteral("<dir>"), base.dbDir());
+    dialogs.expectMessage(message, QString::fromUtf8(c.caption), c.buttons,
+                          c.buttons == Buttons::YesNo ? Answer::No : Answer::Ok);
     choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
     dialogs.verify();
     hold.reset();
+    // Declined: nothing was made or rebuilt.
+    EXPECT_EQ(QDir(base.dbDir()).entryList(QDir::Files), filesBefore);
 
     const QWidget* w = window.get();
     EXPECT_TRUE(exitCodes.isEmpty());
@@ -338,57 +376,258 @@ TEST_P(DamagedBaseTest, SaysWhatIsWrongAndLetsTheUserChooseAnotherBranch)
 INSTANTIATE_TEST_SUITE_P(
     Causes, DamagedBaseTest,
     ::testing::Values(
+        // Cut in half, the file's own table list is gone.
         DamagedCase{"Truncated",
                     [](TempBase& base, auto&) { resize(base.mainDb(), QFileInfo(base.mainDb()).size() / 2); },
-                    "Die Datei <ga> ist beschädigt.", "Fehler bei der Datenbankverbindung", false},
+                    "Die Datei <ga> ist beschädigt.\n\n<repair>", "Fehler bei der Datenbankverbindung", false,
+                    Buttons::YesNo},
         DamagedCase{"ZeroBytes", [](TempBase& base, auto&) { resize(base.mainDb(), 0); },
-                    "Die Datei <ga> ist leer.", "Fehler bei der Datenbankverbindung", false},
+                    "Die Datei <ga> ist leer.\n\nSie enthält nichts, was sich reparieren ließe. <restore>",
+                    "Fehler bei der Datenbankverbindung", false},
         DamagedCase{"Text",
                     [](TempBase& base, auto&) {
                         QFile f(base.mainDb());
                         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                         f.write("Kunden;Gutachten\nBerger;GA000001\n");
                     },
-                    "Die Datei <ga> ist keine Datenbank dieses Programms.", "Fehler bei der Datenbankverbindung", false},
+                    "Die Datei <ga> ist keine Datenbank dieses Programms.\n\nPrüfen Sie, ob im Ordner <dir> die "
+                    "richtige Datei liegt. <restore>",
+                    "Fehler bei der Datenbankverbindung", false},
         DamagedCase{"OtherProgramsDatabase",
                     [](TempBase& base, auto&) {
                         resize(base.mainDb(), 0);
                         Database(base.mainDb()).exec(QStringLiteral("CREATE TABLE Adressen (Name TEXT)"));
                     },
-                    "Die Datei <ga> ist keine Datenbank dieses Programms.", "Fehler bei der Datenbankverbindung", false},
+                    "Die Datei <ga> ist keine Datenbank dieses Programms.\n\nPrüfen Sie, ob im Ordner <dir> die "
+                    "richtige Datei liegt. <restore>",
+                    "Fehler bei der Datenbankverbindung", false},
         DamagedCase{"ReadOnlyFile",
                     [](TempBase& base, auto&) {
                         ASSERT_TRUE(QFile::setPermissions(base.mainDb(), QFile::ReadOwner | QFile::ReadUser));
                     },
-                    "Die Datei <ga> ist schreibgeschützt.", "Fehler bei der Datenbankverbindung", true},
+                    "Die Datei <ga> ist schreibgeschützt.\n\nDas Programm muss die Datei und ihren Ordner <dir> "
+                    "beschreiben dürfen. Lassen Sie Ihrem Benutzer dieses Recht einrichten und wählen Sie die "
+                    "Filiale dann erneut.",
+                    "Fehler bei der Datenbankverbindung", true},
         DamagedCase{"ReadOnlyFolder",
                     [](TempBase& base, auto&) {
                         ASSERT_TRUE(QFile::setPermissions(base.dbDir(), QFile::ReadOwner | QFile::ExeOwner
                                                                             | QFile::ReadUser | QFile::ExeUser));
                     },
-                    "Die Datei <ga> ist schreibgeschützt.", "Fehler bei der Datenbankverbindung", true},
+                    "Die Datei <ga> ist schreibgeschützt.\n\nDas Programm muss die Datei und ihren Ordner <dir> "
+                    "beschreiben dürfen. Lassen Sie Ihrem Benutzer dieses Recht einrichten und wählen Sie die "
+                    "Filiale dann erneut.",
+                    "Fehler bei der Datenbankverbindung", true},
         DamagedCase{"LockedByAnotherProgram",
                     [](TempBase& base, std::unique_ptr<Database>& hold) {
                         hold = std::make_unique<Database>(base.mainDb());
                         hold->exec(QStringLiteral("BEGIN EXCLUSIVE"));
                     },
-                    "Die Datei <ga> ist von einem anderen Programm gesperrt.", "Fehler bei der Datenbankverbindung",
-                    false},
+                    "Die Datei <ga> ist von einem anderen Programm gesperrt.\n\nWarten Sie, bis das andere Programm "
+                    "seine Arbeit beendet hat, oder beenden Sie es, und wählen Sie die Filiale dann erneut.",
+                    "Fehler bei der Datenbankverbindung", false},
         DamagedCase{"MissingPictureDatabase",
                     [](TempBase& base, auto&) { ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb")))); },
-                    "Die Bilddatenbank <pic> fehlt.", "Fehler bei der Datenbankverbindung", false},
+                    "<picture>", "Fehler bei der Datenbankverbindung", false, Buttons::YesNo},
+        DamagedCase{"TruncatedPictureDatabase",
+                    [](TempBase& base, auto&) {
+                        const QString pic = base.file(QStringLiteral("gaPic0.mdb"));
+                        resize(pic, 4096);
+                    },
+                    "Die Datei <pic> ist beschädigt.\n\nDie Gutachten in ga.mdb sind davon nicht betroffen. Spielen "
+                    "Sie gaPic0.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.",
+                    "Fehler bei der Datenbankverbindung", false},
+        DamagedCase{"OverwrittenPictureDatabase",
+                    [](TempBase& base, auto&) {
+                        overwriteStart(base.file(QStringLiteral("gaPic0.mdb")), QByteArray(100, 'x'));
+                    },
+                    "Die Datei <pic> ist keine Datenbank dieses Programms.\n\nPrüfen Sie, ob im Ordner <dir> die "
+                    "richtige Datei liegt. Spielen Sie gaPic0.mdb aus Ihrer Datensicherung zurück oder wählen Sie "
+                    "eine andere Filiale.",
+                    "Fehler bei der Datenbankverbindung", false},
         DamagedCase{"NoMainDatabase", [](TempBase& base, auto&) { ASSERT_TRUE(QFile::remove(base.mainDb())); },
-                    "Unbekannte Filiale !", "Fehler bei der Anmeldung", false}),
+                    "Unbekannte Filiale !\n\nIm Ordner <dir> liegt keine Datenbank ga.mdb. <restore>",
+                    "Fehler bei der Anmeldung", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowTest, AMissingDatabaseFolderLeavesTheBranchListEmpty)
+// Damage below the main database's table list: the rows of Kunden written
+// last lie in the pages at the end of the file, which is cut short or
+// overwritten.
+struct PageDamage {
+    const char* name;
+    std::function<void(const QString& file, qint64 bytes)> damage;
+};
+
+class RepairFromTheChooserTest : public MainWindowTest, public ::testing::WithParamInterface<PageDamage> {};
+
+TEST_P(RepairFromTheChooserTest, RebuildsTheDamagedMainDatabaseAndOpensIt)
 {
-    ASSERT_TRUE(QDir(QDir(base.root()).filePath(QStringLiteral("DB"))).removeRecursively());
-    dialogs.expectMessage(QStringLiteral("Dir2ComboBox: Pfad nicht gefunden !"),
-                          QDir::toNativeSeparators(QDir(base.root()).filePath(QStringLiteral("DB"))));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    {
+        Database db(base.mainDb());
+        zav::db::Transaction transaction(db);
+        for (int i = 1; i <= 300; ++i)
+            db.exec(QStringLiteral("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Vorname_Anspruchsteller_AST, "
+                                   "Strasse_AST) VALUES (?, ?, ?)"),
+                    {QStringLiteral("Kunde %1").arg(i), QString(200, u'v'), QString(200, u's')});
+        transaction.commit();
+    }
+    GetParam().damage(base.mainDb(), 3 * 4096);
+
+    open();
+    dialogs
+        .expectMessage(QStringLiteral("Die Datei %1 ist beschädigt.\n\n").arg(base.mainDb()) + kRepairOffer,
+                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
+                       Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    ASSERT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+    EXPECT_TRUE(exitCodes.isEmpty());
+    // The outcome names the table that lost rows.
+    ASSERT_EQ(dialogs.shown().size(), 4);
+    EXPECT_TRUE(dialogs.shown()[1].text.contains(QStringLiteral("Die Tabelle \"Kunden\" konnte nicht bis zum Ende "
+                                                                "gelesen werden")))
+        << dialogs.shown()[1].text.toStdString();
+    EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    const qlonglong kept = count(QStringLiteral("SELECT count(*) FROM Kunden"));
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 300);
+    EXPECT_EQ(window->session().table(QStringLiteral("Kunden")).recordCount(), kept);
+    QSqlQuery check = Database(base.mainDb()).exec(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, RepairFromTheChooserTest,
+    ::testing::Values(PageDamage{"CutShort",
+                                 [](const QString& file, qint64 bytes) {
+                                     resize(file, QFileInfo(file).size() - bytes);
+                                 }},
+                      PageDamage{"Overwritten",
+                                 [](const QString& file, qint64 bytes) {
+                                     QFile f(file);
+                                     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                     ASSERT_TRUE(f.seek(f.size() - bytes));
+                                     ASSERT_EQ(f.write(QByteArray(bytes, '\xA5')), bytes);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, AFailedRepairFromTheChooserSaysSoAndLeavesTheFileAsItWas)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    // Cut in half, not even the list of tables can be read.
+    resize(base.mainDb(), QFileInfo(base.mainDb()).size() / 2);
+    const QByteArray before = contents(base.mainDb());
+
+    open();
+    const QString cause = QStringLiteral("Die Datei %1 ist beschädigt.").arg(base.mainDb());
+    dialogs
+        .expectMessage(cause + QStringLiteral("\n\n") + kRepairOffer,
+                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Fehler beim Reparieren der Datenbank: ") + cause
+                           + QStringLiteral("\n\nDie Datei ga.mdb ist unverändert. ") + kRestoreMain,
+                       QString());
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_EQ(contents(base.mainDb()), before);
+    EXPECT_FALSE(QFile::exists(base.mainDb() + QStringLiteral(".neu")));
+    EXPECT_FALSE(window->session().isConnected());
+    EXPECT_TRUE(window->BranchYearBox->isVisibleTo(window.get()));
+    EXPECT_EQ(window->BranchYearBox->CB_Selected_Filiale->count(), 1);
+    EXPECT_TRUE(exitCodes.isEmpty());
+}
+
+TEST_F(MainWindowTest, AMissingPictureDatabaseIsMadeFromTheEmptyTemplateAfterYes)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+    ASSERT_TRUE(QFile::remove(picture));
+    const QByteArray emptyTemplate = contents(base.file(QStringLiteral("gaPicDefault.mdb")));
+
+    open();
+    dialogs.expectMessage(QString(kPictureOffer).replace(QStringLiteral("<pic>"), picture),
+                          QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes);
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+    EXPECT_EQ(window->session().pictureDatabase(), QStringLiteral("gaPic0"));
+    EXPECT_EQ(contents(picture), emptyTemplate);
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+TEST_F(MainWindowTest, WithoutItsTemplateAMissingPictureDatabaseIsNotMadeAndTheUserIsToldWhatToDo)
+{
+    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb"))));
+    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPicDefault.mdb"))));
+
+    open();
+    dialogs
+        .expectMessage(QString(kPictureOffer).replace(QStringLiteral("<pic>"), base.file(QStringLiteral("gaPic0.mdb"))),
+                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Bilder - Default-Datenbank nicht gefunden !\n\nDie leere Vorlage %1 fehlt "
+                                      "ebenfalls. Spielen Sie gaPic0.mdb oder gaPicDefault.mdb aus Ihrer "
+                                      "Datensicherung zurück oder wählen Sie eine andere Filiale.")
+                           .arg(base.file(QStringLiteral("gaPicDefault.mdb"))),
+                       QStringLiteral("Bilder können nicht gespeichert werden"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaPic0.mdb"))));
+    EXPECT_FALSE(window->session().isConnected());
+    EXPECT_TRUE(window->BranchYearBox->isVisibleTo(window.get()));
+    EXPECT_TRUE(exitCodes.isEmpty());
+}
+
+const QString kNoDbFolder = QStringLiteral(
+    "Dir2ComboBox: Pfad nicht gefunden !\n\nIm Basisordner %1 fehlt der Ordner \"DB\" mit den Filialen. Wählen Sie "
+    "den Basisordner, in dem er liegt; damit er auch beim nächsten Start gilt, nennen Sie in %2 unter ZAV_NetPath "
+    "eine Datei dieses Ordners. Mit „Nein“ wird das Programm beendet.\n\nAnderen Basisordner wählen ?");
+
+TEST_F(MainWindowTest, AMissingDatabaseFolderOffersAnotherBaseFolderThatThenOpens)
+{
+    TempBase other;
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    const QString ownDb = QDir(base.root()).filePath(QStringLiteral("DB"));
+    ASSERT_TRUE(QDir(ownDb).rename(QStringLiteral("Test"), QDir(other.root()).filePath(QStringLiteral("DB/Zweig"))));
+    ASSERT_TRUE(QDir(ownDb).removeRecursively());
+    const QString noDb = kNoDbFolder.arg(base.root(), QDir(base.root()).filePath(QStringLiteral("zav_init.txt")));
+    // Cancel in the folder choice asks again.
+    dialogs.expectMessage(noDb, ownDb, Buttons::YesNo, Answer::Yes)
+        .expectFile(QStringLiteral("Basisordner wählen"), QString())
+        .expectMessage(noDb, ownDb, Buttons::YesNo, Answer::Yes)
+        .expectFile(QStringLiteral("Basisordner wählen"), other.root());
     open();
     dialogs.verify();
-    EXPECT_EQ(window->BranchYearBox->CB_Selected_Filiale->count(), 0);
+    QComboBox* branches = window->BranchYearBox->CB_Selected_Filiale;
+    EXPECT_EQ(branches->count(), 2);  // "Test" and "Zweig"
+    EXPECT_EQ(window->session().BaseDir, QDir::cleanPath(other.root()));
+
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(branches, QStringLiteral("Zweig"));
+    dialogs.verify();
+    EXPECT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+    EXPECT_TRUE(exitCodes.isEmpty());
+}
+
+TEST_F(MainWindowTest, AMissingDatabaseFolderEndsTheProgramWhenNoOtherBaseFolderIsWanted)
+{
+    const QString ownDb = QDir(base.root()).filePath(QStringLiteral("DB"));
+    ASSERT_TRUE(QDir(ownDb).removeRecursively());
+    dialogs.expectMessage(kNoDbFolder.arg(base.root(), QDir(base.root()).filePath(QStringLiteral("zav_init.txt"))),
+                          ownDb, Buttons::YesNo, Answer::No);
+    // The program ends before its window is shown; main() returns the code.
+    std::optional<int> code;
+    try {
+        open();
+    } catch (const zav::ui::SessionExit& exit) {
+        code = exit.code();
+    }
+    dialogs.verify();
+    EXPECT_EQ(code, std::optional<int>(0));
+    EXPECT_EQ(window, nullptr);
 }
 
 TEST_F(MainWindowTest, ClosingBeforeAYearIsChosenSavesNothingAndAsksNothing)

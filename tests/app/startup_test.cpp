@@ -114,15 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
         BaseFolderCase{"EmptyValue", "[ZAV_NetPath]{}\n", "%APP%", nullptr},
         BaseFolderCase{"NamesAMissingFile", "[ZAV_NetPath]{%NET%/gone.mdb}\n", "%APP%",
                        "Die Datei %INIT% nennt die Datei %NET%/gone.mdb, die es nicht gibt.\n"
-                       "Es wird der Programmordner %APP% verwendet."},
+                       "Es wird der Programmordner %APP% verwendet.\n"
+                       "Nennen Sie dort unter ZAV_NetPath eine vorhandene Datei im Basisordner und starten Sie das "
+                       "Programm neu."},
         BaseFolderCase{"NamesAFolder", "[ZAV_NetPath]{%NET%}\n", "%APP%",
                        "Die Datei %INIT% nennt mit %NET% einen Ordner statt einer Datei.\n"
-                       "Es wird der Programmordner %APP% verwendet."},
+                       "Es wird der Programmordner %APP% verwendet.\n"
+                       "Nennen Sie dort unter ZAV_NetPath eine vorhandene Datei im Basisordner und starten Sie das "
+                       "Programm neu."},
         BaseFolderCase{"Unreadable", "[ZAV_NetPath]{%NET%/ga.mdb}\n", "%APP%",
-                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.",
+                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.\n"
+                       "Geben Sie Ihrem Benutzer das Recht, die Datei zu lesen, und starten Sie das Programm neu.",
                        BaseFolderCase::Unreadable},
         BaseFolderCase{"IsAFolder", nullptr, "%APP%",
-                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.",
+                       "Die Datei %INIT% kann nicht gelesen werden.\nEs wird der Programmordner %APP% verwendet.\n"
+                       "An ihrer Stelle liegt ein Ordner: ersetzen Sie ihn durch die Datei und starten Sie das "
+                       "Programm neu.",
                        BaseFolderCase::Folder}),
     [](const auto& info) { return std::string(info.param.name); });
 

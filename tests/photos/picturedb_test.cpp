@@ -6,6 +6,7 @@
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
+#include "support/twoprograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,84 @@ TEST_F(PictureDbTest, TheSqlNameDropsTheExtensionAndAddsTheNumber)
     session.database().exec(QStringLiteral("DELETE FROM System WHERE Feld = 'DBPIC'"));
     session.system().reopen();
     EXPECT_EQ(GetPicDBName(session, true), QStringLiteral("0"));
+}
+
+// Only a missing file under a valid configured name may be made anew; any
+// other name is refused as before.
+TEST_F(PictureDbTest, OnlyAValidlyNamedMissingPictureDatabaseIsOfferedToBeMade)
+{
+    struct Case {
+        QString name;
+        int number;
+        bool offered;
+    };
+    for (const Case& c : {Case{QStringLiteral("gaPic"), 7, true}, Case{QString(), 0, false},
+                          Case{QStringLiteral("Fotos"), 0, false}, Case{QStringLiteral("../Test/gaPic"), 0, false}}) {
+        setPicDb(c.name, c.number);
+        try {
+            session.ConnectDatabase(Session::Refused::Throw);
+            ADD_FAILURE() << "connected to " << c.name.toStdString();
+        } catch (const zav::core::MissingPictureDatabase& e) {
+            EXPECT_TRUE(c.offered) << c.name.toStdString();
+            EXPECT_EQ(e.file(), base.file(QStringLiteral("gaPic7.mdb")));
+            EXPECT_EQ(e.message(), QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(e.file()));
+        } catch (const zav::db::DbError& e) {
+            EXPECT_FALSE(c.offered) << c.name.toStdString() << ": " << e.message().toStdString();
+        }
+    }
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(TwoWorkstations, MakingTheMissingPictureDatabaseAtOnceEndsWithOneSoundDatabaseBothUse)
+{
+    TempBase base;
+    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaPic0.mdb"))));
+    const QByteArray emptyTemplate = contents(base.file(QStringLiteral("gaPicDefault.mdb")));
+
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
+                                               {base.mainDb(), QStringLiteral("offer")}, 60000,
+                                               zav::test::GoLine::Together);
+    ASSERT_EQ(lines.size(), 2);
+    for (const auto& out : lines)
+        EXPECT_EQ(out, QList<QByteArray>{"connected gaPic0"});
+    EXPECT_EQ(contents(base.file(QStringLiteral("gaPic0.mdb"))), emptyTemplate);
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+// The copy beneath it, raced: with a source this large both workstations are
+// copying the same file at once, and still each file is made by exactly one
+// of them and is whole.
+TEST(TwoWorkstations, CopiesToTheSameNewNameAtOnceMakeEachFileOnceAndWhole)
+{
+    TempBase base;
+    const int files = 20;
+    const QString source = base.file(QStringLiteral("source.bin"));
+    QByteArray bytes(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const auto lines = zav::test::RunTwoAtOnce(
+        QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
+        {base.mainDb(), QStringLiteral("copies"), source, QString::number(files)}, 60000, zav::test::GoLine::Together);
+    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines[0].size(), files);
+    ASSERT_EQ(lines[1].size(), files);
+    for (int i = 0; i < files; ++i) {
+        const QList<QByteArray> outcomes{lines[0][i], lines[1][i]};
+        EXPECT_EQ(outcomes.count("made"), 1) << i;
+        EXPECT_EQ(outcomes.count("there"), 1) << i;
+        EXPECT_TRUE(contents(base.file(QStringLiteral("race%1.mdb").arg(i))) == bytes) << i;
+    }
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
 }
 
 }  // namespace

@@ -14,11 +14,18 @@
 
 namespace zav::test {
 
+// When the line that lets the programs go reaches the second one. QProcess
+// writes only when it is waited on, so by default the second program gets its
+// line only once the first has ended; Together flushes both lines at once, so
+// that the two programs really work at the same time.
+enum class GoLine { WhenAwaited, Together };
+
 // Runs `program` with `first` and with `second` as above. On a failure (no
 // start, no "ready", a timeout, an exit code other than 0) the test fails
 // with the program's error output and the lines are empty.
 inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, const QStringList& first,
-                                                     const QStringList& second, int timeoutMs = 60000)
+                                                     const QStringList& second, int timeoutMs = 60000,
+                                                     GoLine go = GoLine::WhenAwaited)
 {
     std::array<QProcess, 2> processes;
     std::array<QList<QByteArray>, 2> lines;
@@ -52,6 +59,10 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
         }
         p.write("go\n");
     }
+    for (QProcess& p : processes) {
+        if (ready && go == GoLine::Together)
+            p.waitForBytesWritten(10000);
+    }
     if (!ready)
         return {};
     for (size_t i = 0; i < 2; ++i) {
@@ -76,9 +87,9 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
 // The same with one argument list for both; the lines of each, first program
 // first, or nothing on a failure.
 inline QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments,
-                                             int timeoutMs = 60000)
+                                             int timeoutMs = 60000, GoLine go = GoLine::WhenAwaited)
 {
-    const std::array<QList<QByteArray>, 2> lines = RunTwoAtOnce(program, arguments, arguments, timeoutMs);
+    const std::array<QList<QByteArray>, 2> lines = RunTwoAtOnce(program, arguments, arguments, timeoutMs, go);
     if (::testing::Test::HasFailure())
         return {};
     return {lines[0], lines[1]};

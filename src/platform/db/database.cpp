@@ -121,7 +121,7 @@ void checkDatabaseFile(const QString& path)
     checkFile(QFileInfo(path).absoluteFilePath(), /*allowEmpty=*/false);
 }
 
-Database::Database(const QString& mainFile)
+Database::Database(const QString& mainFile, OpenMode mode) : m_mode(mode)
 {
     const QFileInfo info(mainFile);
     m_mainFile = info.absoluteFilePath();
@@ -154,7 +154,10 @@ void Database::open()
     std::optional<QSqlError> failed;
     {
         QSqlQuery probe(m_db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        // With the schema writable SQLite reads a file shorter than its header says.
+        if (m_mode == OpenMode::Salvage && !probe.exec(QStringLiteral("PRAGMA writable_schema = ON")))
+            failed = probe.lastError();
+        if (!failed && !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             failed = probe.lastError();
     }
     if (failed) {
@@ -391,6 +394,16 @@ void Database::detach(const QString& baseName)
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelöst werden: %2")
                           .arg(name, q.lastError().text()));
     m_attached.removeAll(name);
+}
+
+bool Database::mainFileIsDamaged()
+{
+    QSqlQuery check(m_db);
+    if (!check.exec(QStringLiteral("PRAGMA main.quick_check(1)"))) {
+        const std::optional<FileProblem> problem = problemOf(check.lastError());
+        return problem == FileProblem::Damaged || problem == FileProblem::Foreign;
+    }
+    return !check.next() || check.value(0).toString() != u"ok";
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)

@@ -75,8 +75,16 @@ public:
     // transaction is rolled back whole.
     static QString busyText();
 
+    enum class OpenMode {
+        Normal,
+        // For reading what is left of a damaged file: a file cut short is
+        // read up to its end instead of being refused whole. Nothing may be
+        // written through such a connection.
+        Salvage,
+    };
+
     // Throws DbFileError for the causes above and DbError for any other failure.
-    explicit Database(const QString& mainFile);
+    explicit Database(const QString& mainFile, OpenMode mode = OpenMode::Normal);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -111,6 +119,11 @@ public:
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 
+    // True when SQLite's quick check finds the main file damaged (or cannot
+    // read it for damage). It reads the whole file: for telling a failure's
+    // cause, not for every start.
+    bool mainFileIsDamaged();
+
     // Called with true once a statement has waited kBusyNoticeMs for a lock
     // another workstation holds, and with false when that statement is done.
     // It runs inside SQLite's wait: it may paint, but must not touch this
@@ -121,13 +134,13 @@ public:
 
     // The sibling database names that a SQL text qualifies tables with, as written.
     static QStringList siblingNamesIn(const QString& sql);
+    // True for the base names of the sibling files this layer may attach.
+    static bool isSiblingName(const QString& name);
 
 private:
     friend class Transaction;
     // Opens m_mainFile under m_connectionName and probes it. Throws DbError.
     void open();
-    // True for the base names of the sibling files this layer may attach.
-    static bool isSiblingName(const QString& name);
     void makeRoomForAttach(const QStringList& keep);
     // SQLite's busy handler: sleeps in growing steps up to kBusyWaitMs.
     static int busyWait(void* self, int count);
@@ -138,6 +151,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_connectionName;
+    OpenMode m_mode = OpenMode::Normal;
     QString m_mainFile;
     QString m_folder;
     QStringList m_attached;  // least recently used first

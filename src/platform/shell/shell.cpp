@@ -7,9 +7,14 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zav::shell {
@@ -255,6 +260,35 @@ FileResult copyFile(const QString& from, const QString& to)
     if (!QFile::copy(from, to))
         return {copyFileError(from)};
     return {};
+}
+
+NewFileResult copyToNewFile(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return {NewFile::AlreadyThere, {}};
+    const QString failed = QStringLiteral("Die Datei '%1' kann nicht nach '%2' kopiert werden").arg(from, to);
+    if (!QFileInfo(from).isFile())
+        return {NewFile::Failed, failed + QStringLiteral(": die Quelldatei fehlt.")};
+    // Another workstation may be copying to the same name: each uses its own.
+    const QString part = to + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    if (!QFile::copy(from, part)) {
+        QFile::remove(part);
+        return {NewFile::Failed, failed + u'.'};
+    }
+    const QByteArray partName = QFile::encodeName(part);
+    const QByteArray toName = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, partName.constData(), AT_FDCWD, toName.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        // A file system without that rename: a hard link fails just as well on an existing name.
+        result = ::link(partName.constData(), toName.constData());
+    }
+    const int cause = errno;
+    QFile::remove(part);
+    if (result == 0)
+        return {NewFile::Made, {}};
+    if (cause == EEXIST)
+        return {NewFile::AlreadyThere, {}};
+    return {NewFile::Failed, failed + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause))};
 }
 
 FileResult copyFolder(const QString& source, const QString& target)

@@ -98,6 +98,21 @@ FileResult moveFiles(const QString& from, const QString& to);
 // Copies one file, replacing an existing target file.
 FileResult copyFile(const QString& from, const QString& to);
 
+// Copies one file to `to` only where no file is yet, for files that two
+// workstations may make at once: the copy is written under a name of its own
+// beside `to` and then put in place in one step that fails when `to` exists,
+// so no one sees a half file and a file made meanwhile is never replaced.
+enum class NewFile {
+    Made,
+    AlreadyThere,  // `to` existed or was made meanwhile; it is left as it is
+    Failed,        // `error` says why; nothing is left behind
+};
+struct NewFileResult {
+    NewFile outcome = NewFile::Failed;
+    QString error;
+};
+NewFileResult copyToNewFile(const QString& from, const QString& to);
+
 // Copies a folder tree into `target` (created when missing, kept when it
 // exists): files of the same name are replaced, other files there stay.
 // A link to a folder is copied as a link with the same target, never
