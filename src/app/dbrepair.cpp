@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
+#include "platform/db/schemaupgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,11 +74,18 @@ void makeBackup(Database& db, const QString& backup)
     // The old backup must not stay attached: its file is replaced below.
     db.detach(kBackupBase);
     try {
+        // Opened before the lock and closed after it: closing a descriptor of
+        // the file drops this process's locks on it, and others would write
+        // into the file while it is copied.
+        QFile source(db.mainFile());
+        if (!source.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
+                              .arg(backup, source.errorString()));
         {
             WriteLock lock(db);
-            if (!QFile::copy(db.mainFile(), part) || QFileInfo(part).size() != QFileInfo(db.mainFile()).size())
-                throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden.").arg(backup));
+            db::CopyDatabaseFileChecked(source, part);
         }
+        source.close();
         renameFile(part, backup);
     } catch (...) {
         QFile::remove(part);

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using zav::core::kConnectionErrorCaption;
 using zav::core::kExitConnectionRefused;
@@ -258,4 +260,33 @@ TEST(DatabaseUpgradeFile, AForeignFileIsRefusedUntouched)
     }
     EXPECT_EQ(contents(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gaPic7.mdb")});
+}
+
+// The backup copy of a file whose write lock this program holds: another
+// program still finds the file locked afterwards (closing a second descriptor
+// of the file would have dropped the lock, and the other program would write
+// into a file being copied).
+TEST(DatabaseUpgradeFile, TheCheckedCopyKeepsTheWriteLock)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ga.mdb"));
+    zav::db::createDatabase(path, DatabaseKind::Main);
+    Database db(path);
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    {
+        zav::db::Transaction lock(db, {}, zav::db::Transaction::Lock::Immediate);
+        zav::db::CopyDatabaseFileChecked(source, dir.filePath(QStringLiteral("ga.mdb.bak")));
+        QProcess other;
+        other.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sqlite3, sys\n"
+                                    "c = sqlite3.connect(sys.argv[1], timeout=0, isolation_level=None)\n"
+                                    "try:\n    c.execute('BEGIN IMMEDIATE'); print('written')\n"
+                                    "except sqlite3.OperationalError as e: print(e)\n"),
+                     path});
+        ASSERT_TRUE(other.waitForFinished(20000));
+        EXPECT_EQ(other.readAllStandardOutput().trimmed(), "database is locked");
+    }
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("ga.mdb.bak"))), contents(path));
 }

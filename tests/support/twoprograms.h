@@ -25,7 +25,7 @@ enum class GoLine { WhenAwaited, Together };
 // with the program's error output and the lines are empty.
 inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, const QStringList& first,
                                                      const QStringList& second, int timeoutMs = 60000,
-                                                     GoLine go = GoLine::WhenAwaited)
+                                                     GoLine go = GoLine::Together)
 {
     std::array<QProcess, 2> processes;
     std::array<QList<QByteArray>, 2> lines;
@@ -87,7 +87,7 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
 // The same with one argument list for both; the lines of each, first program
 // first, or nothing on a failure.
 inline QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments,
-                                             int timeoutMs = 60000, GoLine go = GoLine::WhenAwaited)
+                                             int timeoutMs = 60000, GoLine go = GoLine::Together)
 {
     const std::array<QList<QByteArray>, 2> lines = RunTwoAtOnce(program, arguments, arguments, timeoutMs, go);
     if (::testing::Test::HasFailure())

@@ -197,9 +197,10 @@ QString backupName(const QString& path, int version)
     return name;
 }
 
-// Copies `from` to `to` (written under a name of its own until it is
-// complete, synced to disk) and reads both back to compare them.
-void copyChecked(const QString& from, const QString& to, const std::function<void(int)>& progress)
+
+}  // namespace
+
+void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress)
 {
     const QString part = to + QStringLiteral(".part");
     const auto fail = [&](const QString& cause) {
@@ -208,9 +209,8 @@ void copyChecked(const QString& from, const QString& to, const std::function<voi
                           .arg(QDir::toNativeSeparators(to), cause));
     };
     constexpr qint64 kChunk = 1 << 20;
-    QFile source(from);
     QFile copy(part);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.isOpen() || !source.seek(0))
         fail(source.errorString());
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(copy.errorString());
@@ -245,8 +245,6 @@ void copyChecked(const QString& from, const QString& to, const std::function<voi
     if (!QFile::rename(part, to))
         fail(QStringLiteral("Sie kann nicht umbenannt werden."));
 }
-
-}  // namespace
 
 int programSchemaVersion(DatabaseKind kind)
 {
@@ -293,6 +291,13 @@ std::optional<SchemaUpgrade> upgradeDatabase(const QString& path, DatabaseKind k
     Database reference(referenceFile);
 
     Database db(file);
+    // Opened before the write lock and closed only after it is given up:
+    // closing a descriptor of the file drops every lock this process holds on
+    // it, SQLite's too, and another program would write during the upgrade.
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Die Datenbank %1 kann nicht gelesen werden: %2")
+                          .arg(QDir::toNativeSeparators(file), source.errorString()));
     // The write lock keeps every other program from writing until the
     // upgrade is committed, so the copy is the file as it was.
     Transaction transaction(db, {}, Transaction::Lock::Immediate);
@@ -300,7 +305,7 @@ std::optional<SchemaUpgrade> upgradeDatabase(const QString& path, DatabaseKind k
     if (!checkVersion(stored))
         return std::nullopt;
     SchemaUpgrade upgrade{stored, program, backupName(file, stored)};
-    copyChecked(file, upgrade.backup, progress);
+    CopyDatabaseFileChecked(source, upgrade.backup, progress);
     try {
         adopt(db, reference);
         if (progress)

@@ -20,6 +20,7 @@
 
 #include "platform/db/schema.h"
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,15 @@ int storedSchemaVersion(const QString& path, DatabaseKind kind);
 
 // The message that refuses a file of a newer program version.
 QString newerSchemaText(const QString& path, int stored, int program);
+
+// Copies the database file open in `source` to `to` while the caller holds
+// the file's write lock: written under `to` + ".part" until complete, synced
+// to disk, read back and compared, then renamed to `to`, which must not exist.
+// `source` stays open: closing a descriptor of a database file drops every
+// lock this process holds on it, SQLite's too, so the caller opens it before
+// taking the lock and closes it only after giving the lock up. `progress`
+// gets 0..80. Throws DbError naming `to`.
+void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress = {});
 
 struct SchemaUpgrade {
     int from = 0;
