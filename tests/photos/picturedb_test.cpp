@@ -249,8 +249,7 @@ TEST(TwoWorkstations, MakingTheMissingPictureDatabaseAtOnceEndsWithOneSoundDatab
     const QByteArray emptyTemplate = contents(base.file(QStringLiteral("gaPicDefault.mdb")));
 
     const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
-                                               {base.mainDb(), QStringLiteral("offer")}, 60000,
-                                               zav::test::GoLine::Together);
+                                               {base.mainDb(), QStringLiteral("offer")}, 60000);
     ASSERT_EQ(lines.size(), 2);
     for (const auto& out : lines)
         EXPECT_EQ(out, QList<QByteArray>{"connected gaPic0"});
@@ -276,7 +275,7 @@ TEST(TwoWorkstations, CopiesToTheSameNewNameAtOnceMakeEachFileOnceAndWhole)
     }
     const auto lines = zav::test::RunTwoAtOnce(
         QStringLiteral(ZAV_MAKEPICTUREDB_EXE),
-        {base.mainDb(), QStringLiteral("copies"), source, QString::number(files)}, 60000, zav::test::GoLine::Together);
+        {base.mainDb(), QStringLiteral("copies"), source, QString::number(files)});
     ASSERT_EQ(lines.size(), 2);
     ASSERT_EQ(lines[0].size(), files);
     ASSERT_EQ(lines[1].size(), files);

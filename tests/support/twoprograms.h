@@ -14,18 +14,11 @@
 
 namespace zav::test {
 
-// When the line that lets the programs go reaches the second one. QProcess
-// writes only when it is waited on, so by default the second program gets its
-// line only once the first has ended; Together flushes both lines at once, so
-// that the two programs really work at the same time.
-enum class GoLine { WhenAwaited, Together };
-
 // Runs `program` with `first` and with `second` as above. On a failure (no
 // start, no "ready", a timeout, an exit code other than 0) the test fails
 // with the program's error output and the lines are empty.
 inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, const QStringList& first,
-                                                     const QStringList& second, int timeoutMs = 60000,
-                                                     GoLine go = GoLine::Together)
+                                                     const QStringList& second, int timeoutMs = 60000)
 {
     std::array<QProcess, 2> processes;
     std::array<QList<QByteArray>, 2> lines;
@@ -59,8 +52,10 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
         }
         p.write("go\n");
     }
+    // QProcess writes only when waited on: without flushing both lines here the
+    // second program would get its line only once the first had ended.
     for (QProcess& p : processes) {
-        if (ready && go == GoLine::Together)
+        if (ready)
             p.waitForBytesWritten(10000);
     }
     if (!ready)
@@ -87,9 +82,9 @@ inline std::array<QList<QByteArray>, 2> RunTwoAtOnce(const QString& program, con
 // The same with one argument list for both; the lines of each, first program
 // first, or nothing on a failure.
 inline QList<QList<QByteArray>> RunTwoAtOnce(const QString& program, const QStringList& arguments,
-                                             int timeoutMs = 60000, GoLine go = GoLine::Together)
+                                             int timeoutMs = 60000)
 {
-    const std::array<QList<QByteArray>, 2> lines = RunTwoAtOnce(program, arguments, arguments, timeoutMs, go);
+    const std::array<QList<QByteArray>, 2> lines = RunTwoAtOnce(program, arguments, arguments, timeoutMs);
     if (::testing::Test::HasFailure())
         return {};
     return {lines[0], lines[1]};
