@@ -2,6 +2,7 @@
 
 #include "billing/invoicereport.h"
 #include "casefile/settlementhistory.h"
+#include "core/reminderdates.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
@@ -22,16 +23,6 @@ using db::Table;
 namespace {
 
 const QString kReportNumber = QStringLiteral("GutachtenNr");
-
-QString reminderColumn(int level)
-{
-    return QStringLiteral("Mahndatum%1").arg(level);
-}
-
-bool isEmptyText(const QVariant& value)
-{
-    return value.isNull() || value.toString().isEmpty();
-}
 
 struct StoredState {
     bool paid = false;
@@ -68,7 +59,7 @@ void storeReminder(Session& session, Table& report, int level, const QDate& toda
     event.typ = kReminderEventType;
     try {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-        report.editRecord({{reminderColumn(level), today}});
+        report.editRecord({{core::ReminderDateColumn(level), today}});
         casefile::AddHistoryEvent(session, event);
         transaction.commit();
     } catch (...) {
@@ -117,12 +108,7 @@ std::optional<QDate> StoredDay(const QVariant& stored)
 
 ReminderStep NextReminderStep(const std::array<QVariant, 3>& reminderDates, const QDate& today)
 {
-    int level = kLawyerOrderLevel;
-    for (int i = 0; i < 3; ++i)
-        if (isEmptyText(reminderDates[size_t(i)])) {
-            level = i + 1;
-            break;
-        }
+    const int level = core::NextReminderLevel(reminderDates);
     if (level == 1)
         return {1, true};
     const std::optional<QDate> previous = StoredDay(reminderDates[size_t(level - 2)]);

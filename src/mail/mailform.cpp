@@ -1,6 +1,7 @@
 #include "mailform.h"
 
 #include "core/mailsecrets.h"
+#include "core/reminderdates.h"
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "platform/db/table.h"
@@ -79,12 +80,11 @@ QString HistoryEventText(bool reminderMode, int mailKind)
 
 QString NextReminderColumn(const db::Table& report)
 {
-    for (const char* column : {"Mahndatum1", "Mahndatum2", "Mahndatum3"}) {
-        const QString name = QString::fromLatin1(column);
-        if (report.value(name).toString().isEmpty())
-            return name;
-    }
-    return {};
+    std::array<QVariant, 3> dates;
+    for (int level = 1; level <= 3; ++level)
+        dates[size_t(level - 1)] = report.value(core::ReminderDateColumn(level));
+    const int level = core::NextReminderLevel(dates);
+    return level <= 3 ? core::ReminderDateColumn(level) : QString();
 }
 
 QString IncompleteAccountText(int account)
