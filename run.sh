@@ -8,7 +8,7 @@ scripts/install-deps
 app="${ZAV_HOME:-$HOME/ZAV}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Only what is installed is built: the tests and benchmarks are test.sh's.
-cmake --build build --target zav zav-setup pdf2image
+cmake --build build --target zav_installed
 cmake --install build --prefix "$app" >/dev/null
 
 # An existing base folder is never touched: only a missing DB folder gets a demo branch.

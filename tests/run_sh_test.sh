@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# run.sh builds only what it installs and starts (the program and the set-up
-# tool), not the tests and benchmarks a new user does not need: a copy of it
-# runs here against a stand-in cmake that notes every call.
+# run.sh builds only what it installs and starts (the target zav_installed),
+# not the tests and benchmarks a new user does not need: a copy of it runs
+# here against a stand-in cmake that notes every call.
 #   run_sh_test.sh <source folder>
 set -euo pipefail
 src="$1"
@@ -30,7 +30,7 @@ chmod +x "$work/tree/run.sh" "$work/tree/scripts/install-deps" "$work/bin/cmake"
 
 CMAKE_LOG="$work/cmake.log" PATH="$work/bin:$PATH" ZAV_HOME="$work/app" "$work/tree/run.sh"
 
-installed=" zav zav-setup pdf2image "
+installed=" zav_installed "
 builds=0
 while read -r -a args; do
   [ "${args[0]}" = --build ] || continue
