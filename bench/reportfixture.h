@@ -48,20 +48,20 @@ void exec(sqlite3* h, const char* sql);
 class SilentDialogs final : public ui::Dialogs {
 public:
     explicit SilentDialogs(bool echo = false) : m_echo(echo) {}
-    ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override
     {
         if (m_echo)
             std::fprintf(stderr, "%s\n", qPrintable(text));
         return ui::Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return saveAnswer; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    QString showInputBox(const QString&, const QString&, const QString& d) override { return d; }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString showSaveFile(const QString&, const QString&, const QString&) override { return saveAnswer; }
+    QString showChooseFolder(const QString&, const QString&) override { return {}; }
+    void showError(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
     QString saveAnswer;
 

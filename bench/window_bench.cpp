@@ -82,23 +82,23 @@ const QString kPassword = QStringLiteral("Bench-Passwort-1");
 // stderr what else it was shown.
 class BenchDialogs final : public zav::ui::Dialogs {
 public:
-    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString& text, const QString&, zav::ui::Buttons buttons, zav::ui::Icon) override
     {
         std::fprintf(stderr, "Meldung: %s\n", qPrintable(text));
         return buttons == zav::ui::Buttons::YesNo || buttons == zav::ui::Buttons::YesNoCancel ? zav::ui::Answer::Yes
                                                                                               : zav::ui::Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
+    QString showInputBox(const QString&, const QString&, const QString& d) override { return d; }
+    std::optional<QString> showInput(const QString&, const QString& prompt, const QString&, bool) override
     {
         return prompt.contains(QStringLiteral("Passwort")) ? kPassword : kUser;
     }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { std::fprintf(stderr, "Fehler: %s\n", qPrintable(text)); }
+    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString showChooseFolder(const QString&, const QString&) override { return {}; }
+    void showError(const QString& text) override { std::fprintf(stderr, "Fehler: %s\n", qPrintable(text)); }
 };
 
 QString reportNumber(int nr)

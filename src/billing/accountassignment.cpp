@@ -66,7 +66,8 @@ int AutoAssignBookingAccounts(core::Session& session)
         int sample = -1;
     };
     int assigned = 0;
-    {
+    std::optional<ui::Notice> refusal;
+    [&] {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         std::vector<Booking> bookings;
         {
@@ -78,7 +79,7 @@ int AutoAssignBookingAccounts(core::Session& session)
             }
         }
         if (bookings.empty())
-            return 0;
+            return;
         std::vector<EditDistancePattern> patterns;
         std::vector<Sample> samples;
         {
@@ -90,9 +91,9 @@ int AutoAssignBookingAccounts(core::Session& session)
             }
         }
         if (samples.empty()) {
-            session.dialogs().message(kNoSampleBookings.arg(bookings.size()), QStringLiteral("Buchungserkennung"),
-                                      ui::Buttons::Ok, ui::Icon::Warning);
-            return 0;
+            refusal = ui::Notice{kNoSampleBookings.arg(bookings.size()), QStringLiteral("Buchungserkennung"),
+                                 ui::Icon::Warning};
+            return;
         }
         parallelFor(int(bookings.size()), [&](int i) {
             bookings[size_t(i)].sample = NearestPattern(patterns, CodePoints(bookings[size_t(i)].purpose));
@@ -115,7 +116,13 @@ int AutoAssignBookingAccounts(core::Session& session)
         }
         transaction.commit();
         assigned = int(count);
+    }();
+    if (refusal) {
+        refusal->show(session.dialogs());
+        return 0;
     }
+    if (assigned == 0)
+        return 0;
     core::ReopenAdoTable(bookingsTable);
     Table& samplesTable = session.table(QStringLiteral("Musterbuchungen_Lexware"));
     core::ClearFilterAndCount(samplesTable);

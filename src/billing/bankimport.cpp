@@ -315,19 +315,13 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
     }
 
     QStringList protocol{QStringLiteral("Zeile; Buchung; Bemerkung")};
-    {
+    const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         ui::ProgressShown shown(session.progress());
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         BookingWriter writer(session);
         const QString unknown = writer.unknownColumn(assignment.keys());
-        if (!unknown.isEmpty()) {
-            session.dialogs().message(
-                QStringLiteral("Die Feld-Zuordnung nennt die Spalte '%1', die es in den Bankbuchungen nicht gibt. "
-                               "Es wurde nichts importiert.")
-                    .arg(unknown),
-                kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
-            return result;
-        }
+        if (!unknown.isEmpty())
+            return ui::Notice{BookingWriter::unknownColumnText(unknown), kStructureCaption, ui::Icon::Warning};
         struct Line {
             qint64 id;
             QStringList fields;
@@ -345,8 +339,7 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
         for (const Line& line : lines) {
             if (line.fields.size() != names.size()) {
                 result.structureChanged = true;
-                session.dialogs().message(kStructureMessage, kStructureCaption);
-                return result;
+                return ui::Notice{kStructureMessage, kStructureCaption};
             }
         }
         db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
@@ -385,6 +378,11 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
             session.progress().setPosition(int(qint64(++passed) * 100 / lines.size()));
         }
         transaction.commit();
+        return std::nullopt;
+    }();
+    if (refusal) {
+        refusal->show(session.dialogs());
+        return result;
     }
     WriteBankProtocol(session, QString::fromLatin1(kImportProtocol), protocol);
     session.dialogs().message(QString::number(result.added), kImportCountCaption);

@@ -62,10 +62,14 @@ QString BookingFileText(core::Session& session, BookingFile kind)
     QStringList lines(bookings.recordCount());
     QVector<QString> v(kColumns);
     const QList<ExportColumn> read = columns();
+    // The accounting program takes the texts as they are; the lists are for a spreadsheet.
+    const auto field = kind == BookingFile::Accounting ? ExportField : SheetField;
     bookings.forEachRow(ExportColumnNames(read), [&](int row, const QVector<QVariant>& values) {
         for (int i = 0; i < kColumns; ++i)
-            v[i] = ExportField(values[i], read[i].form);
-        const auto accounts = [&] { return ExportValue(AccountsText(v[Sollkonto], v[Habenkonto], accountName)); };
+            v[i] = field(values[i], read[i].form);
+        const auto accounts = [&] {
+            return SheetValue(AccountsText(values[Sollkonto].toString(), values[Habenkonto].toString(), accountName));
+        };
         QString& text = lines[row];
         switch (kind) {
         case BookingFile::Accounting:

@@ -51,6 +51,13 @@ public:
 
     // The first name that is no column of `Buchungen_Lexware`, or empty.
     QString unknownColumn(const QStringList& columns) const;
+    // The refusal of an import whose field mapping names `column`, which unknownColumn found.
+    static QString unknownColumnText(const QString& column)
+    {
+        return QStringLiteral("Die Feld-Zuordnung nennt die Spalte '%1', die es in den Bankbuchungen nicht gibt. "
+                              "Es wurde nichts importiert.")
+            .arg(column);
+    }
 
     // Converts and checks every value, then inserts the booking unless it
     // repeats one in the table (or one added before). `Status` stays unset.

@@ -108,7 +108,7 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
                 mapping.append({q.value(0).toString(), q.value(1).toString()});
         }
     }
-    {
+    const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         ui::ProgressShown progress(session.progress());
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         BookingWriter writer(session);
@@ -116,14 +116,8 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
         for (const auto& entry : mapping)
             columns << entry.first;
         const QString unknown = writer.unknownColumn(columns);
-        if (!unknown.isEmpty()) {
-            session.dialogs().message(
-                QStringLiteral("Die Feld-Zuordnung nennt die Spalte '%1', die es in den Bankbuchungen nicht gibt. "
-                               "Es wurde nichts importiert.")
-                    .arg(unknown),
-                QStringLiteral("CSV Import"), ui::Buttons::Ok, ui::Icon::Warning);
-            return result;
-        }
+        if (!unknown.isEmpty())
+            return ui::Notice{BookingWriter::unknownColumnText(unknown), QStringLiteral("CSV Import"), ui::Icon::Warning};
         result.bookingGrid << columns;
         const int first = nameRow + 1;
         const int last = int(grid.rows.size()) - 1;
@@ -152,6 +146,11 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
             session.progress().setPosition(int(qint64(row - first + 1) * 100 / (last - first + 1)));
         }
         transaction.commit();
+        return std::nullopt;
+    }();
+    if (refusal) {
+        refusal->show(session.dialogs());
+        return result;
     }
     if (!result.refused.isEmpty())
         session.dialogs().message(QStringLiteral("Nicht übernommen:\n") + result.refused.join(u'\n'),

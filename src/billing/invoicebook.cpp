@@ -114,7 +114,7 @@ QString ReportBookText(core::Session& session, ReportBook kind)
             if (booking.isEmpty())
                 booking.fill(QString(), 5);
             for (const QString& field : booking)
-                line += u';' + ExportValue(field);
+                line += u';' + SheetValue(field);
         }
         lines[row] = line + kLineEnd;
     });

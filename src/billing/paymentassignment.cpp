@@ -115,13 +115,21 @@ std::optional<Pair> currentPair(Session& session, const QString& caption)
     return Pair{report->value(kReportNumber).toString(), *booking};
 }
 
-std::optional<Money> amountOf(Session& session, const BookingRow& booking, const QString& caption)
+// The booking's amount; nullopt, with the refusal to show, when its text is no amount.
+std::optional<Money> amountOf(const BookingRow& booking, const QString& caption, std::optional<ui::Notice>& refusal)
 {
     const std::optional<Money> amount = core::ParseMoneyText(booking.amountText);
     if (!amount)
-        session.dialogs().message(kBadBookingAmount.arg(booking.amountText), caption, ui::Buttons::Ok,
-                                  ui::Icon::Warning);
+        refusal = ui::Notice{kBadBookingAmount.arg(booking.amountText), caption, ui::Icon::Warning};
     return amount;
+}
+
+// Shows the refusal an action decided on, once its transaction has ended; false for the action's result.
+bool refused(Session& session, const std::optional<ui::Notice>& refusal)
+{
+    if (refusal)
+        refusal->show(session.dialogs());
+    return false;
 }
 
 void writeAssignment(Session& session, const ReportRow& report, const BookingRow& booking, Money amount,
@@ -160,31 +168,31 @@ bool BookPayment(Session& session)
     const std::optional<Pair> pair = currentPair(session, caption);
     if (!pair)
         return false;
-    ui::Dialogs& dialogs = session.dialogs();
+    std::optional<ui::Notice> refusal;
     const auto check = [&]() -> std::optional<std::pair<ReportRow, BookingRow>> {
         const std::optional<ReportRow> report = readReport(session, pair->report);
         const std::optional<BookingRow> booking = readBooking(session, pair->booking);
         if (!report || !booking)
             return std::nullopt;
         if (report->paid) {
-            dialogs.message(kInvoiceAlreadyPaid, report->invoiceNumber, ui::Buttons::Ok);
+            refusal = ui::Notice{kInvoiceAlreadyPaid, report->invoiceNumber};
             return std::nullopt;
         }
         if (!booking->report.isEmpty()) {
-            dialogs.message(kBookingAlreadyAssigned, booking->report, ui::Buttons::Ok);
+            refusal = ui::Notice{kBookingAlreadyAssigned, booking->report};
             return std::nullopt;
         }
         return std::pair{*report, *booking};
     };
     auto rows = check();
     if (!rows)
-        return false;
-    const std::optional<Money> amount = amountOf(session, rows->second, caption);
+        return refused(session, refusal);
+    const std::optional<Money> amount = amountOf(rows->second, caption, refusal);
     if (!amount)
+        return refused(session, refusal);
+    if (session.dialogs().message(kBookPaymentQuestion, kBookPaymentCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
-    if (dialogs.message(kBookPaymentQuestion, kBookPaymentCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
-        return false;
-    {
+    const bool stored = [&] {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         // Another workstation may have booked in the meantime.
         rows = check();
@@ -192,7 +200,10 @@ bool BookPayment(Session& session)
             return false;
         writeAssignment(session, rows->first, rows->second, *amount, true);
         transaction.commit();
-    }
+        return true;
+    }();
+    if (!stored)
+        return refused(session, refusal);
     ShowStoredPaymentState(session, pair->report, pair->booking);
     session.changes.announceReportsChanged({pair->report});
     return true;
@@ -204,33 +215,36 @@ bool AssignPaymentByHand(Session& session)
     const std::optional<Pair> pair = currentPair(session, caption);
     if (!pair)
         return false;
-    ui::Dialogs& dialogs = session.dialogs();
-    {
+    std::optional<ui::Notice> refusal;
+    const bool stored = [&] {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         const std::optional<ReportRow> report = readReport(session, pair->report);
         const std::optional<BookingRow> booking = readBooking(session, pair->booking);
         if (!report || !booking)
             return false;
         if (!booking->report.isEmpty()) {
-            dialogs.message(kBookingAlreadyAssigned, booking->report, ui::Buttons::Ok);
+            refusal = ui::Notice{kBookingAlreadyAssigned, booking->report};
             return false;
         }
         const QDate invoiceDate = dateOf(report->invoiceDate);
         if (invoiceDate.isValid() && dateOf(booking->date) < invoiceDate) {
-            dialogs.message(kPaymentBeforeInvoice, kErrorCaption, ui::Buttons::Ok);
+            refusal = ui::Notice{kPaymentBeforeInvoice, kErrorCaption};
             return false;
         }
         if (report->paid) {
-            dialogs.message(kReportAlreadyPaid.arg(report->number), kErrorCaption, ui::Buttons::Ok);
+            refusal = ui::Notice{kReportAlreadyPaid.arg(report->number), kErrorCaption};
             return false;
         }
-        const std::optional<Money> amount = amountOf(session, *booking, caption);
+        const std::optional<Money> amount = amountOf(*booking, caption, refusal);
         if (!amount)
             return false;
         writeAssignment(session, *report, *booking, *amount, report->claim - *amount <= Money(),
                         {core::kManualAssignment, int(core::BookingStatus::AssignedByHand)});
         transaction.commit();
-    }
+        return true;
+    }();
+    if (!stored)
+        return refused(session, refusal);
     ShowStoredPaymentState(session, pair->report, pair->booking);
     session.changes.announceReportsChanged({pair->report});
     return true;
@@ -260,7 +274,8 @@ bool UndoPaymentAssignment(Session& session)
     if (dialogs.message(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
     QString paidReport;
-    {
+    std::optional<ui::Notice> refusal;
+    const bool undone = [&] {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         const std::optional<BookingRow> booking = readBooking(session, *bookingId);
         if (!booking)
@@ -269,7 +284,7 @@ bool UndoPaymentAssignment(Session& session)
             booking->report.isEmpty() ? std::nullopt : readReport(session, booking->report);
         // A broker commission names no report: its assignment is not a payment.
         if (!report) {
-            dialogs.message(kBookingNotAssigned, kUndoCaption, ui::Buttons::Ok, ui::Icon::Information);
+            refusal = ui::Notice{kBookingNotAssigned, kUndoCaption, ui::Icon::Information};
             return false;
         }
         const Money amount = core::ParseMoneyText(booking->amountText).value_or(Money());
@@ -283,7 +298,10 @@ bool UndoPaymentAssignment(Session& session)
                                 {freedStatus(booking->status), booking->id});
         transaction.commit();
         paidReport = report->number;
-    }
+        return true;
+    }();
+    if (!undone)
+        return refused(session, refusal);
     const Table& current = session.table(kReportTable);
     ShowStoredPaymentState(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
     session.changes.announceReportsChanged({paidReport});

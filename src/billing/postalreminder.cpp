@@ -46,7 +46,8 @@ StoredState readStoredState(Session& session, qint64 key)
 }
 
 // Stores reminder `level` as made today: its date and its history row, together or not at all.
-void storeReminder(Session& session, Table& report, int level, const QDate& today)
+// False, with nothing stored, when another workstation stored that level meanwhile.
+bool storeReminder(Session& session, Table& report, int level, const QDate& today)
 {
     const QString reportNumber = report.value(kReportNumber).toString();
     casefile::HistoryEvent event;
@@ -59,6 +60,9 @@ void storeReminder(Session& session, Table& report, int level, const QDate& toda
     event.typ = kReminderEventType;
     try {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        // The letter took a while: the level is read again under the lock.
+        if (core::NextReminderLevel(readStoredState(session, report.currentKey()).dates) != level)
+            return false;
         report.editRecord({{core::ReminderDateColumn(level), today}});
         casefile::AddHistoryEvent(session, event);
         transaction.commit();
@@ -71,6 +75,7 @@ void storeReminder(Session& session, Table& report, int level, const QDate& toda
         throw;
     }
     session.table(casefile::kHistoryTable).reopen();
+    return true;
 }
 
 }  // namespace
@@ -85,6 +90,13 @@ QString ReminderAgainQuestion(int m)
     return QStringLiteral("Frist von 10 Tagen für %1. Mahnung ist noch nicht abgelaufen !! Wollen Sie Mahnung%1 "
                           "aufrufen ?")
         .arg(m);
+}
+
+QString ReminderStoredElsewhereText(int level)
+{
+    return QStringLiteral("Die %1. Mahnung wurde inzwischen an einem anderen Arbeitsplatz gespeichert. Hier wurde "
+                          "nichts gespeichert.")
+        .arg(level);
 }
 
 QString ReminderEventText(int n)
@@ -152,7 +164,13 @@ void BBT_MahnungClick(Session& session, casefile::StatementDocumentMaker& maker)
     // The date goes to the report the letter was made for.
     if (report->value(kReportNumber).toString() != reportNumber && !report->locate(kReportNumber, reportNumber))
         throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
-    storeReminder(session, *report, step.level, today);
+    if (!storeReminder(session, *report, step.level, today)) {
+        // Shows the date the other workstation stored.
+        report->reopen();
+        report->locate(kReportNumber, reportNumber, true);
+        session.dialogs().message(ReminderStoredElsewhereText(step.level), kReminderCaption, ui::Buttons::Ok,
+                                  ui::Icon::Information);
+    }
 }
 
 }  // namespace zav::billing

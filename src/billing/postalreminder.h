@@ -38,6 +38,10 @@ inline constexpr int kLawyerOrderLevel = 4;
 QString ReminderTemplateLabel(int level);
 // The question whether reminder `m` (1..3) is to be made again, its period not being over.
 QString ReminderAgainQuestion(int m);
+// The message when reminder `level` (1..3) was stored by another workstation
+// while this one made its letter: "Die 1. Mahnung wurde inzwischen an einem
+// anderen Arbeitsplatz gespeichert. Hier wurde nichts gespeichert."
+QString ReminderStoredElsewhereText(int level);
 // `Ereignis` and `Notiz` of the history row of reminder `n`.
 QString ReminderEventText(int n);
 
@@ -70,7 +74,9 @@ QString ReminderCompanyLine(core::Session& session);
 // in 14 days, the user as contact, `Typ` "Mahnung") in one transaction; a
 // letter not made and the lawyer order store nothing. The report's state is
 // read from the database at each click, so a reminder another workstation
-// stored counts. Today is the session clock's date.
+// stored counts; the level is read again inside the storing transaction, and
+// when another workstation stored it while the letter was made, nothing is
+// stored and ReminderStoredElsewhereText says so. Today is the session clock's date.
 void BBT_MahnungClick(core::Session& session, casefile::StatementDocumentMaker& maker);
 
 }  // namespace zav::billing

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -38,6 +39,25 @@ QString ExportValue(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u';', u',');
     return text;
+}
+
+QString SheetText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+        return text;
+    // A sign, digits, and digits after each "." or ",": "-9,90", "-1.234,56".
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(?:[.,][0-9]+)*$"));
+    if (number.match(text).hasMatch())
+        return text;
+    return u'\'' + text;
+}
+
+QString SheetValue(const QString& text)
+{
+    return ExportValue(SheetText(text));
 }
 
 QString ExportMoney(const QVariant& value)
@@ -106,6 +126,11 @@ QString ExportField(const QVariant& value, ExportForm form)
     return {};
 }
 
+QString SheetField(const QVariant& value, ExportForm form)
+{
+    return form == ExportForm::Text ? SheetValue(value.toString()) : ExportField(value, form);
+}
+
 QStringList ExportColumnNames(const QList<ExportColumn>& columns)
 {
     QStringList names;
@@ -120,7 +145,7 @@ QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& 
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i > 0)
             line += u';';
-        line += ExportField(values.value(i), columns[i].form);
+        line += SheetField(values.value(i), columns[i].form);
     }
     return line;
 }

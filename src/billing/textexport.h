@@ -31,6 +31,14 @@ inline const QString kLineEnd = QStringLiteral("\r\n");
 // into two lines, so ";" becomes "," and CR LF, CR or LF one blank.
 QString ExportValue(QString text);
 
+// A text for a file a spreadsheet opens: one that begins with "=", "+", "-",
+// "@", a tab or a carriage return and is no number gets a leading "'", so the
+// spreadsheet shows it instead of computing it (a payer's purpose
+// "=HYPERLINK(…)"). Numbers pass as they are: "-9,90", "+5", "-1.234,56".
+QString SheetText(const QString& text);
+// ExportValue of SheetText.
+QString SheetValue(const QString& text);
+
 // Money with a decimal comma, no grouping and its decimals only as far as they
 // are not zero, rounded to cents: 12345.67 "12345,67", 1190 "1190",
 // 1190.5 "1190,5". Empty for NULL.
@@ -56,11 +64,15 @@ struct ExportColumn {
     ExportForm form = ExportForm::Text;
 };
 
-// The value in its form, made safe by ExportValue.
+// The value in its form, made safe by ExportValue: for the accounting
+// program's file, which takes its texts as they are.
 QString ExportField(const QVariant& value, ExportForm form);
+// The same for a file a spreadsheet opens: a text value through SheetValue.
+QString SheetField(const QVariant& value, ExportForm form);
 // The columns' names, in their order.
 QStringList ExportColumnNames(const QList<ExportColumn>& columns);
-// `values` (one per column, in the columns' order) in their forms, joined by ";".
+// `values` (one per column, in the columns' order) as SheetField gives them,
+// joined by ";": a line of a list a spreadsheet opens.
 QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& values);
 
 // `text` in Windows-1252; each character it cannot hold (a surrogate pair

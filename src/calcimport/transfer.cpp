@@ -360,44 +360,44 @@ public:
             m_dialogs.message(h.text, h.caption, ui::Buttons::Ok, h.icon);
     }
 
-    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
+    ui::Answer showMessage(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
     {
         if (buttons != ui::Buttons::Ok)
             return m_dialogs.message(text, caption, buttons, icon);
         m_held.append({text, caption, icon});
         return ui::Answer::Ok;
     }
-    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
     {
         return m_dialogs.inputBox(caption, prompt, defaultText);
     }
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
+    std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
                                  bool secret) override
     {
         return m_dialogs.input(caption, prompt, defaultText, secret);
     }
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+    std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
                               int current) override
     {
         return m_dialogs.choose(caption, prompt, items, current);
     }
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) override
     {
         return m_dialogs.openFile(caption, folder, filter);
     }
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) override
     {
         return m_dialogs.openFiles(caption, folder, filter);
     }
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) override
     {
         return m_dialogs.saveFile(caption, folder, filter);
     }
-    QString chooseFolder(const QString& caption, const QString& folder) override
+    QString showChooseFolder(const QString& caption, const QString& folder) override
     {
         return m_dialogs.chooseFolder(caption, folder);
     }
-    void error(const QString& text) override { m_dialogs.error(text); }
+    void showError(const QString& text) override { m_dialogs.error(text); }
 
 private:
     struct Held {

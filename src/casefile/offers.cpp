@@ -101,16 +101,21 @@ bool convert(core::Session& session, Table& source, Table& target, const QString
         return false;
     const Row row = sharedValues(source, target);
     const QString number = source.value(kNumber).toString();
-    db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-    QSqlQuery q = core::SqlCommand(
-        session, QStringLiteral("SELECT count(*) FROM \"%1\" WHERE GutachtenNr = ?").arg(target.tableName()), {number});
-    if (q.next() && q.value(0).toInt() > 0) {
+    const bool converted = [&] {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        QSqlQuery q = core::SqlCommand(
+            session, QStringLiteral("SELECT count(*) FROM \"%1\" WHERE GutachtenNr = ?").arg(target.tableName()),
+            {number});
+        if (q.next() && q.value(0).toInt() > 0)
+            return false;
+        appendRow(target, row);
+        transaction.commit();
+        return true;
+    }();
+    // Said once the lock is given back.
+    if (!converted)
         session.dialogs().message(refusal.arg(number), QStringLiteral("Umwandeln"));
-        return false;
-    }
-    appendRow(target, row);
-    transaction.commit();
-    return true;
+    return converted;
 }
 
 }  // namespace

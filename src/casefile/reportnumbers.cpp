@@ -102,11 +102,15 @@ bool numberTaken(Session& session, const QString& number)
     return !core::FindCaseFolder(number, ReportFoldersRoot(session)).isEmpty();
 }
 
+ui::Notice takenNotice(int number)
+{
+    return {QStringLiteral("Die Gutachten-Nr. %1 ist bereits vergeben.").arg(ReportNumber(kReportPrefix, number)),
+            kFolderInputCaption};
+}
+
 void sayTaken(Session& session, int number)
 {
-    session.dialogs().message(
-        QStringLiteral("Die Gutachten-Nr. %1 ist bereits vergeben.").arg(ReportNumber(kReportPrefix, number)),
-        kFolderInputCaption);
+    takenNotice(number).show(session.dialogs());
 }
 
 void recordCurrentFolder(Session& session, const QString& path)
@@ -187,35 +191,40 @@ QString folderFailedText(const QString& path)
 // sub-folder in System, under the database's write lock: a `claimed` number
 // (typed in place of the drawn one) is checked to be free and the counter
 // raised to it in the same transaction, so that of two instances only one
-// gets it. On any failure (said to the user) nothing stays: the folders made
-// here are removed again and the counter is not raised. Returns the number
+// gets it. On any failure (said to the user once the lock is given back)
+// nothing stays: the folders made here are removed again and the counter is
+// not raised. Returns the number
 // sub-folder, or an empty text.
 QString makeReportFolder(Session& session, const QString& folderName, std::optional<int> claimed)
 {
     db::Database& db = session.database();
-    db::Transaction transaction(db);
-    const std::optional<CounterRow> counter = lockCounter(db);
-    if (claimed) {
-        if (numberTaken(session, ReportNumber(kReportPrefix, *claimed))) {
-            sayTaken(session, *claimed);
-            return {};
+    QString numberFolder;
+    const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
+        db::Transaction transaction(db);
+        const std::optional<CounterRow> counter = lockCounter(db);
+        if (claimed) {
+            if (numberTaken(session, ReportNumber(kReportPrefix, *claimed)))
+                return takenNotice(*claimed);
+            if (counter && counterValue(counter->value) < *claimed)
+                storeCounter(db, counter->id, *claimed);
         }
-        if (counter && counterValue(counter->value) < *claimed)
-            storeCounter(db, counter->id, *claimed);
-    }
-    QStringList made;
-    QString failed;
-    const QString numberFolder = makeFolders(session, folderName, made, failed);
-    if (numberFolder.isEmpty()) {
-        session.dialogs().message(folderFailedText(failed), kCreateCaption);
+        QStringList made;
+        QString failed;
+        numberFolder = makeFolders(session, folderName, made, failed);
+        if (numberFolder.isEmpty())
+            return ui::Notice{folderFailedText(failed), kCreateCaption};
+        try {
+            recordCurrentFolder(session, numberFolder);
+            transaction.commit();
+        } catch (...) {
+            RemoveMadeFolders(made);
+            throw;
+        }
+        return std::nullopt;
+    }();
+    if (refusal) {
+        refusal->show(session.dialogs());
         return {};
-    }
-    try {
-        recordCurrentFolder(session, numberFolder);
-        transaction.commit();
-    } catch (...) {
-        RemoveMadeFolders(made);
-        throw;
     }
     return numberFolder;
 }

@@ -118,9 +118,13 @@ Session::Session(ui::Dialogs& dialogs, ui::Progress& progress)
               std::exit(code);
       })
 {
+    m_dialogs.watchLock(this, [this] { return m_db && m_db->isOpen() && m_db->holdsTransaction(); });
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    m_dialogs.unwatchLock(this);
+}
 
 Database& Session::database() const
 {

@@ -86,21 +86,24 @@ bool addressesPlain(core::Session& session, const QString& von, const QStringLis
     return true;
 }
 
-void stampReminder(core::Session& session)
+// Stamps the next reminder date; the notice, for after the commit, when all three were stamped already.
+std::optional<ui::Notice> stampReminder(core::Session& session)
 {
     Table& report = session.table(QStringLiteral("gafelder1"));
     if (!report.hasCurrentRow())
-        return;
+        return std::nullopt;
     const QString column = NextReminderColumn(report);
+    std::optional<ui::Notice> notice;
     if (column.isEmpty())
-        session.dialogs().message(
+        notice = ui::Notice{
             QStringLiteral(" Diese Forderung wurde schon mehr als 3 Mal angemahnt! Diese Mahnung wurde trotzdem gesendet!"),
-            QStringLiteral(" Wichtiger Hinweis !"));
+            QStringLiteral(" Wichtiger Hinweis !")};
     Table::Values stamp;
     if (!column.isEmpty())
         stamp.append({column, session.now().date()});
     stamp.append({QStringLiteral("Bearbeitung"), QStringLiteral("Email sent")});
     report.editRecord(stamp);
+    return notice;
 }
 
 void writeHistoryEvent(core::Session& session, const Table& form)
@@ -147,10 +150,25 @@ void logSentMail(core::Session& session, Table& form, ReportContext context)
     log.setFiltered(true);
 }
 
-}  // namespace
+// Shows again what the tables hold after a rollback took back what they showed.
+void reloadAfterRollback(core::Session& session)
+{
+    for (const QString& name : {kForm, kLog, QStringLiteral("gafelder1"), casefile::kHistoryTable}) {
+        Table& table = session.table(name);
+        if (table.state() != Table::State::Browse)
+            table.cancel();
+        const int row = table.recNo();
+        table.reopen();
+        if (row >= 0 && row < table.recordCount())
+            table.moveTo(row);
+    }
+}
 
-bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
-                      const SendFeedback& feedback, ReportContext context)
+// What a sent mail stores beside its log row, in the same transaction; a notice to show after the commit.
+using AlsoStored = std::function<std::optional<ui::Notice>()>;
+
+bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
+                const SendFeedback& feedback, ReportContext context, const AlsoStored& alsoStored)
 {
     Table& form = session.table(kForm);
     saveForm(form);
@@ -206,8 +224,28 @@ bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, co
         return false;
     }
     showWait(feedback, QString());
-    logSentMail(session, form, context);
+    std::optional<ui::Notice> notice;
+    try {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        logSentMail(session, form, context);
+        if (alsoStored)
+            notice = alsoStored();
+        transaction.commit();
+    } catch (...) {
+        reloadAfterRollback(session);
+        throw;
+    }
+    if (notice)
+        notice->show(session.dialogs());
     return true;
+}
+
+}  // namespace
+
+bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
+                      const SendFeedback& feedback, ReportContext context)
+{
+    return sendAndLog(session, transport, recipient, feedback, context, {});
 }
 
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback,
@@ -233,15 +271,18 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         ui::ProgressShown shown(session.progress());
         int handled = 0;
         if (!plan.onePerAddress) {
-            if (SendEmailMessage(session, transport, QString(), feedback, context)) {
+            // The log row, the reminder date and the history event are stored together.
+            const AlsoStored alsoStored = [&]() -> std::optional<ui::Notice> {
+                std::optional<ui::Notice> notice;
+                if (form.value(QStringLiteral("ReminderMode")).toBool()
+                    && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
+                    notice = stampReminder(session);
+                writeHistoryEvent(session, form);
+                return notice;
+            };
+            if (sendAndLog(session, transport, QString(), feedback, context,
+                           context == ReportContext::Current ? alsoStored : AlsoStored()))
                 sent = 1;
-                if (context == ReportContext::Current) {
-                    if (form.value(QStringLiteral("ReminderMode")).toBool()
-                        && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
-                        stampReminder(session);
-                    writeHistoryEvent(session, form);
-                }
-            }
         } else {
             for (const QString& address : plan.addresses) {
                 session.progress().setStatus(QStringLiteral("sende Email-Nachricht an ") + address);

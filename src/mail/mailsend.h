@@ -38,8 +38,11 @@ enum class ReportContext { Current, None };
 // anything is sent: no form row, no recipient, an address of bad shape
 // (`Von`, `An`, `CC`, the office mailbox `EmailSendBox1`). A message that
 // went out is logged; in single mode it also stamps the next reminder date
-// (reminder mode and kind 5) and writes the claim-history event. A failure
-// stamps and logs nothing. Ends with UpdateStatusFromSentMail in every case.
+// (reminder mode and kind 5) and writes the claim-history event, in one
+// transaction with the log row: when one of them fails, none is stored (the
+// mail has gone out) and the failure is thrown. The box about a fourth
+// reminder comes after that commit. A failed send stamps and logs nothing.
+// Ends with UpdateStatusFromSentMail unless a store failed.
 // Returns the number of messages sent.
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback = {},
                  ReportContext context = ReportContext::Current);

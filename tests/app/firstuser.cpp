@@ -21,7 +21,7 @@ class FirstUserAnswers final : public zav::test::FailingDialogs {
 public:
     FirstUserAnswers(QString name, QString password) : m_name(std::move(name)), m_password(std::move(password)) {}
 
-    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
     {
         if (text.startsWith(QStringLiteral("Es ist kein Benutzer angelegt."))) {
             std::cout << "ready" << std::endl;
@@ -39,8 +39,8 @@ public:
             fail(text);
         return zav::ui::Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString&) override { return m_name; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override
+    QString showInputBox(const QString&, const QString&, const QString&) override { return m_name; }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override
     {
         return m_password;
     }
@@ -55,6 +55,7 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     if (argc != 4) {
         std::cerr << "usage: app_firstuser <ga.mdb> <name> <password>\n";
         return 2;

@@ -20,18 +20,18 @@ namespace {
 
 class OkDialogs final : public zav::ui::Dialogs {
 public:
-    zav::ui::Answer message(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
     {
         return zav::ui::Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { throw std::runtime_error(text.toStdString()); }
+    QString showInputBox(const QString&, const QString&, const QString& d) override { return d; }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString showChooseFolder(const QString&, const QString&) override { return {}; }
+    void showError(const QString& text) override { throw std::runtime_error(text.toStdString()); }
 };
 
 }  // namespace
@@ -39,6 +39,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     if (argc != 4) {
         std::cerr << "usage: billing_bankimportworker <ga.mdb> <file> <runs>\n";
         return 2;

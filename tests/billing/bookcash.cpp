@@ -23,13 +23,13 @@ class PaymentAnswers final : public zav::test::FailingDialogs {
 public:
     explicit PaymentAnswers(QString payer) : m_payer(std::move(payer)) {}
 
-    zav::ui::Answer message(const QString& text, const QString& caption, zav::ui::Buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString& text, const QString& caption, zav::ui::Buttons, zav::ui::Icon) override
     {
         if (caption == zav::billing::kPaymentQuestionCaption)
             return zav::ui::Answer::Yes;
         fail(text);
     }
-    QString inputBox(const QString&, const QString& prompt, const QString&) override
+    QString showInputBox(const QString&, const QString& prompt, const QString&) override
     {
         if (prompt == zav::billing::kPaymentAmountPrompt)
             return QStringLiteral("1");
@@ -49,6 +49,7 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     if (argc != 3) {
         std::cerr << "usage: billing_bookcash <ga.mdb> <count>\n";
         return 2;

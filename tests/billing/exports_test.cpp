@@ -43,12 +43,12 @@ protected:
              "Kostenstelle1, Kostenstelle2, Währung, GAZuordnung) VALUES "
              "(1, '2026-03-05', '05.03.2026', 'BA', '1', ?, 'Zahlung Müller; RG 260301101', '12.345,67', "
              "'1200', '8400', '3', '', '0', 'EUR', 'GA07'), "
-             "(2, '2026-03-01', '01.03.2026', 'BA', '2', 'Entgelt', ?, '-9,90', '4970', '1200', '', '', '0', '', ''), "
-             "(3, '2026-03-05 14:30:00', '05.03.2026', 'BA', '3', 'Übertrag', 'Übertrag Łódź', '1.190,00', '0', "
-             "'1200', '', '', '0', 'EUR', 'GA99'), "
+             "(2, '2026-03-01', '01.03.2026', 'BA', '2', '@Entgelt', ?, '-9,90', '4970', '1200', '', '', '0', '', ''), "
+             "(3, '2026-03-05 14:30:00', '05.03.2026', 'BA', '3', 'Übertrag', "
+             "'=HYPERLINK(\"http://x.example\",\"Übertrag Łódź\")', '1.190,00', '0', '1200', '', '', '0', 'EUR', 'GA99'), "
              "(4, '2026-02-10', '10.02.2026', 'BA', '4', 'Privat', 'Entnahme 260303101', '500,00', '1210', '1800', "
              "'', '', '0', 'EUR', ''), "
-             "(5, '2026-03-08', '08.03.2026', 'BA', '5', 'Gutschrift', 'RE 260302101 und 260303101', '1.190,50', "
+             "(5, '2026-03-08', '08.03.2026', 'BA', '5', '+Gutschrift', 'RE 260302101 und 260303101', '1.190,50', "
              "'1210', '8400', '', '', '0', 'EUR', 'GA11')",
              {QStringLiteral("Teilzahlung\r\nGA07"), QStringLiteral("Kontoführung\nMärz")});
         exec("DELETE FROM gafelder1");
@@ -57,9 +57,9 @@ protected:
              "Datum_ZE, Feld2, Schadennummer) VALUES "
              "('GA07', 260301101, '2026-03-01', ?, 12345.67, 'Jörg', 'Müller', 'Allianz; AG', 'Müller GmbH', 1190, "
              "'2026-03-05 10:00:00', '1', 'SN-7'), "
-             "('GA08', 260302101, '2026-03-02', 'Parkschaden', 1190.5, 'Anna', 'Schulz', '', '', 500.5, NULL, '', "
+             "('GA08', 260302101, '2026-03-02', '-Parkschaden', 1190.5, 'Anna', 'Schulz', '', '', 500.5, NULL, '', "
              "'SN-8'), "
-             "('GA09', 260303101, '2026-03-03', '', 1234.56, '', 'Öztürk', 'HUK', '', 0, NULL, '', ''), "
+             "('GA09', 260303101, '2026-03-03', '', 1234.56, '', 'Öztürk', 'HUK', '\tHUK Coburg', 0, NULL, '', ''), "
              "('GA10', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
              "('GA12', 260304101, '2026-03-04', '', 99, '', 'nicht gelistet', '', '', 0, NULL, '', '')",
              {QStringLiteral("Auffahrunfall\nHeck")});
@@ -191,7 +191,7 @@ TEST_F(Exports, TheBookingOfAReport)
         // assigned: the first by Belegdatum, though another holds the number in its text
         {"GA07", 260301101, "05.03.2026|Teilzahlung\r\nGA07|1|12.345,67|GA07"},
         // not assigned: the first holding the invoice number, whoever it is assigned to
-        {"GA08", 260302101, "08.03.2026|Gutschrift|5|1.190,50|GA11"},
+        {"GA08", 260302101, "08.03.2026|+Gutschrift|5|1.190,50|GA11"},
         {"GA09", 260303101, "10.02.2026|Privat|4|500,00|"},
         {"GA13", 260305101, ""},  // no booking at all
         {"GA10", 0, ""},           // invoice number 0 finds nothing, though every text holds a 0
@@ -262,6 +262,22 @@ TEST(ExportValues, MoneyDatesAndCharacters)
     EXPECT_EQ(ExportDate(QStringLiteral("2026-03-05 00:00:00"), true), QStringLiteral("05.03.2026"));
     EXPECT_EQ(ExportDate(QStringLiteral("kein Datum")), QStringLiteral("kein Datum"));
     EXPECT_EQ(ExportValue(QStringLiteral("a;b\r\nc\rd\ne")), QStringLiteral("a,b c d e"));
+
+    // What a spreadsheet would compute gets a "'"; numbers and other texts stay.
+    struct Sheet {
+        const char* text;
+        const char* written;
+    };
+    for (const Sheet& c : {Sheet{"=HYPERLINK(\"http://x\",\"RG 4711\")", "'=HYPERLINK(\"http://x\",\"RG 4711\")"},
+                           Sheet{"+49 341 1234", "'+49 341 1234"}, Sheet{"-Rabatt", "'-Rabatt"},
+                           Sheet{"@SUMME(A1)", "'@SUMME(A1)"}, Sheet{"\t=1+1", "'\t=1+1"},
+                           Sheet{"\r=1+1", "' =1+1"}, Sheet{"-", "'-"}, Sheet{"-9,90", "-9,90"},
+                           Sheet{"+5", "+5"}, Sheet{"-1.234,56", "-1.234,56"}, Sheet{"-9.90", "-9.90"},
+                           Sheet{"RG =4711", "RG =4711"}, Sheet{"", ""}, Sheet{" =1", " =1"}})
+        EXPECT_EQ(SheetValue(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
+    EXPECT_EQ(SheetField(QStringLiteral("-9,90"), ExportForm::Text), QStringLiteral("-9,90"));
+    EXPECT_EQ(SheetField(-9.9, ExportForm::Money), QStringLiteral("-9,9"));
+    EXPECT_EQ(ExportField(QStringLiteral("=1+1"), ExportForm::Text), QStringLiteral("=1+1"));
 
     int replaced = -1;
     // € has a byte, Ł and an emoji (one character, two UTF-16 units) have none,

@@ -286,6 +286,52 @@ TEST_F(PaymentMatching, AssignByHandChecksDateAndAdds)
     EXPECT_FALSE(AssignPaymentByHand(session));
 }
 
+// Each refusal of the assignment by hand is shown after the rollback: another
+// workstation writes to the report while the box is open.
+TEST_F(PaymentMatching, AnotherWorkstationWritesWhileARefusalIsShown)
+{
+    struct Case {
+        const char* name;
+        const char* date;
+        const char* amount;
+        const char* change;  // SQL that makes the refusal
+        QString text;
+        QString caption;
+        ui::Icon icon;
+    };
+    const Case cases[] = {
+        {"assigned", "2026-03-05", "100,00", "UPDATE Buchungen_Lexware SET GAZuordnung = 'GA000999'",
+         kBookingAlreadyAssigned, QStringLiteral("GA000999"), ui::Icon::None},
+        {"before the invoice", "2026-02-28", "100,00", "SELECT 1", kPaymentBeforeInvoice, kErrorCaption,
+         ui::Icon::None},
+        {"paid", "2026-03-05", "100,00", "UPDATE gafelder1 SET Zahlunsstatus = 1",
+         kReportAlreadyPaid.arg(QStringLiteral("GA000123")), kErrorCaption, ui::Icon::None},
+        {"no amount", "2026-03-05", "zwölf", "SELECT 1", kBadBookingAmount.arg(QStringLiteral("zwölf")),
+         QStringLiteral("Zahlungseingänge manuell zuordnen"), ui::Icon::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed({kReport}, {{c.date, "", "x", c.amount, "ZE"}});
+        exec(QString::fromUtf8(c.change));
+        makeCurrent(QStringLiteral("GA000123"), 1);
+        const QString before = report(QStringLiteral("GA000123")) + bookings();
+        QList<QByteArray> other;
+        test::ForwardingDialogs whileShown(dialogs, [&](const QString&) {
+            other = test::RunOtherWorkstation(QStringLiteral(ZAV_BILLING_WORKSTATION_EXE),
+                                              {session.MainDbFile, QStringLiteral("write"), QStringLiteral("GA000123")});
+        });
+        session.setDialogsInstead(&whileShown);
+        dialogs.expectMessage(c.text, c.caption, ui::Buttons::Ok, ui::Answer::Ok, c.icon);
+        EXPECT_FALSE(AssignPaymentByHand(session));
+        session.setDialogsInstead(nullptr);
+        dialogs.verify();
+        EXPECT_EQ(other, QList<QByteArray>{"written"});
+        EXPECT_EQ(sqlText(QStringLiteral("SELECT Feld2 FROM gafelder1 WHERE GutachtenNr = 'GA000123'")),
+                  QStringLiteral("anderer Platz"));
+        EXPECT_EQ(report(QStringLiteral("GA000123")) + bookings(), before);
+    }
+}
+
 // Undo frees the booking and takes only its amount off the report it pays,
 // even when another report is current.
 TEST_F(PaymentMatching, UndoLeavesTheOtherPayment)

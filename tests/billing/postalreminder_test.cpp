@@ -4,9 +4,11 @@
 #include "platform/db/table.h"
 #include "support/fakelettermaker.h"
 #include "support/sessionfixture.h"
+#include "support/twoprograms.h"
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace zav::billing {
@@ -64,7 +66,7 @@ const ReminderCase kCases[] = {
      {"2026-02-01", nullptr, nullptr}, 0},
 };
 
-class PostalReminderTest : public test::SessionFixture, public ::testing::WithParamInterface<ReminderCase> {
+class PostalReminderFixture : public test::SessionFixture {
 protected:
     void SetUp() override
     {
@@ -111,6 +113,8 @@ protected:
 
     FakeLetterMaker maker;
 };
+
+class PostalReminderTest : public PostalReminderFixture, public ::testing::WithParamInterface<ReminderCase> {};
 
 TEST_P(PostalReminderTest, OneClick)
 {
@@ -161,6 +165,52 @@ TEST_P(PostalReminderTest, OneClick)
 
 INSTANTIATE_TEST_SUITE_P(States, PostalReminderTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReminderCase>& info) { return info.param.name; });
+
+// Another workstation stored the level while this one made its letter: nothing
+// is stored here, and the message comes after the rollback.
+TEST_F(PostalReminderFixture, ALevelStoredElsewhereMeanwhileIsNotStoredAgain)
+{
+    addReport({nullptr, nullptr, nullptr}, false);
+    setToday(kMar12);
+    maker.during = [this] {
+        db::Database other(session.MainDbFile);
+        other.exec(QStringLiteral("UPDATE gafelder1 SET Mahndatum1 = '2026-03-12 08:00:00'"));
+    };
+    dialogs.expectMessage(QStringLiteral("Die 1. Mahnung wurde inzwischen an einem anderen Arbeitsplatz gespeichert. "
+                                         "Hier wurde nichts gespeichert."),
+                          QStringLiteral("Mahnung"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Information);
+
+    BBT_MahnungClick(session, maker);
+
+    dialogs.verify();
+    EXPECT_EQ(maker.labels, QStringList{QStringLiteral("Standard-Mahnschreiben1")});
+    EXPECT_EQ(stored(QStringLiteral("Mahndatum1")).toString(), QStringLiteral("2026-03-12 08:00:00"));
+    EXPECT_TRUE(stored(QStringLiteral("Mahndatum2")).isNull());
+    EXPECT_EQ(historyRows(), QStringList());
+    // The report component shows the other workstation's date.
+    const db::Table& report = session.table(QStringLiteral("gafelder1"));
+    EXPECT_EQ(report.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000042"));
+    EXPECT_EQ(report.value(QStringLiteral("Mahndatum1")).toDateTime(), QDateTime(kMar12, QTime(8, 0)));
+}
+
+// Two workstations click "Mahnung" on the same report at once: the first
+// reminder is stored once, with one history row.
+TEST_F(PostalReminderFixture, TwoWorkstationsStoreOneReminderOnce)
+{
+    addReport({nullptr, nullptr, nullptr}, false);
+    QList<QList<QByteArray>> lines = test::RunTwoAtOnce(
+        QStringLiteral(ZAV_BILLING_WORKSTATION_EXE),
+        {session.MainDbFile, QStringLiteral("remind"), QStringLiteral("GA000042")});
+    ASSERT_EQ(lines.size(), 2);
+    QList<QByteArray> outcomes{lines[0].value(0), lines[1].value(0)};
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (QList<QByteArray>{"elsewhere", "stored"}));
+    EXPECT_EQ(stored(QStringLiteral("Mahndatum1")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(stored(QStringLiteral("Mahndatum2")).isNull());
+    const QStringList rows = historyRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("|Postalische Mahnung 1 an Kunden|"))) << rows[0].toStdString();
+}
 
 TEST(PostalReminderTexts, QuestionsLabelsAndEvents)
 {

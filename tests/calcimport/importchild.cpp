@@ -9,6 +9,7 @@
 // number meanwhile is started again, as the user would. Prints the report
 // number it got. With "stop" the fee step, which runs after the report row
 // is written, prints "written" and waits to be killed.
+#include "platform/ui/dialogs.h"
 #include "calcimport/lineimport.h"
 #include "core/session.h"
 #include "platform/base/error.h"
@@ -28,7 +29,7 @@ using zav::ui::Buttons;
 
 class AnsweringDialogs final : public zav::ui::Dialogs {
 public:
-    Answer message(const QString& text, const QString&, Buttons buttons, zav::ui::Icon) override
+    Answer showMessage(const QString& text, const QString&, Buttons buttons, zav::ui::Icon) override
     {
         last = text;
         std::cerr << "message: " << text.toStdString() << '\n';
@@ -36,14 +37,14 @@ public:
             return text.startsWith(QStringLiteral("Wollen das neue Gutachten")) ? Answer::Yes : Answer::No;
         return Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { std::cerr << "error: " << text.toStdString() << '\n'; }
+    QString showInputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override { return {}; }
+    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
+    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString showChooseFolder(const QString&, const QString&) override { return {}; }
+    void showError(const QString& text) override { std::cerr << "error: " << text.toStdString() << '\n'; }
 
     QString last;
 };
@@ -53,6 +54,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     if (argc < 4) {
         std::cerr << "usage: calcimport_importchild <program folder> <ga.mdb> <export> [stop]\n";
         return 2;

@@ -3,6 +3,7 @@
 //   documents_addtextblocks <path of ga.mdb> <count>
 // Connects, prints "ready", waits for a line on standard input, then adds
 // <count> blocks and prints the name of each on its own line.
+#include "platform/ui/dialogs.h"
 #include "core/session.h"
 #include "documents/textprofiles.h"
 #include "support/scripteddialogs.h"
@@ -17,6 +18,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     if (argc != 3) {
         std::cerr << "usage: documents_addtextblocks <ga.mdb> <count>\n";
         return 2;

@@ -181,6 +181,38 @@ TEST_F(MailSendTest, ReminderStampsOneDateAfterAnotherThenWarns)
     EXPECT_EQ(transport.sent.front().account.password, "geheim-2");
 }
 
+// The log row, the reminder date and the history row are stored together:
+// a history row that cannot be written leaves none of them (the mail has gone out).
+TEST_F(MailSendTest, AFailingHistoryRowStoresNothingOfTheReminder)
+{
+    compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
+    session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(9, 0)); };
+    session.database().exec(QStringLiteral("CREATE TEMP TRIGGER history_fails BEFORE INSERT ON Regulierungsverlauf "
+                                           "BEGIN SELECT RAISE(ABORT, 'Verlauf nicht beschreibbar'); END"));
+    const int logged = count(QStringLiteral("SELECT COUNT(*) FROM EmailSent"));
+
+    EXPECT_THROW(SendMailForm(session, transport), zav::db::DbError);
+
+    EXPECT_EQ(transport.sent.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailSent")), logged);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Regulierungsverlauf")), 0);
+    EXPECT_EQ(reportText("Mahndatum1"), "");
+    EXPECT_EQ(reportText("Bearbeitung"), "");
+    EXPECT_EQ(reportText("Status"), "3");
+    // The components show what is stored, not what the rollback took back.
+    const zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+    EXPECT_EQ(report.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000042"));
+    EXPECT_TRUE(report.value(QStringLiteral("Mahndatum1")).isNull());
+    EXPECT_EQ(session.table(QStringLiteral("EmailSentTemp")).state(), zav::db::Table::State::Browse);
+
+    // Once the history can be written, the next send stores all three.
+    session.database().exec(QStringLiteral("DROP TRIGGER history_fails"));
+    EXPECT_EQ(SendMailForm(session, transport), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailSent")), logged + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Regulierungsverlauf")), 1);
+    EXPECT_EQ(reportText("Mahndatum1"), "2026-03-09");
+}
+
 TEST_F(MailSendTest, EventTextFollowsKindAndMode)
 {
     struct Case {

@@ -24,7 +24,7 @@ namespace {
 // Every question is answered Yes; any other dialog is a failure.
 class YesDialogs final : public zav::test::FailingDialogs {
 public:
-    zav::ui::Answer message(const QString& text, const QString&, zav::ui::Buttons buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString& text, const QString&, zav::ui::Buttons buttons, zav::ui::Icon) override
     {
         if (buttons == zav::ui::Buttons::YesNo)
             return zav::ui::Answer::Yes;
@@ -37,6 +37,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    zav::ui::Dialogs::setStrictLockCheck(true);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::cerr << "usage: photos_workstation <ga.mdb> import <key> <file>... | cases <count>\n";

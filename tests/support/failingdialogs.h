@@ -11,21 +11,21 @@ namespace zav::test {
 
 class FailingDialogs : public ui::Dialogs {
 public:
-    ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override { fail(text); }
-    QString inputBox(const QString&, const QString& prompt, const QString&) override { fail(prompt); }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&, bool) override
+    ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override { fail(text); }
+    QString showInputBox(const QString&, const QString& prompt, const QString&) override { fail(prompt); }
+    std::optional<QString> showInput(const QString&, const QString& prompt, const QString&, bool) override
     {
         fail(prompt);
     }
-    std::optional<int> choose(const QString&, const QString& prompt, const QStringList&, int) override
+    std::optional<int> showChoice(const QString&, const QString& prompt, const QStringList&, int) override
     {
         fail(prompt);
     }
-    QString openFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QStringList openFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString saveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
-    QString chooseFolder(const QString& caption, const QString&) override { fail(caption); }
-    void error(const QString& text) override { fail(text); }
+    QString showOpenFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QStringList showOpenFiles(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString showSaveFile(const QString& caption, const QString&, const QString&) override { fail(caption); }
+    QString showChooseFolder(const QString& caption, const QString&) override { fail(caption); }
+    void showError(const QString& text) override { fail(text); }
 
 protected:
     [[noreturn]] static void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }

@@ -27,7 +27,7 @@ class HelperDialogs final : public FailingDialogs {
 public:
     std::function<std::optional<ui::Answer>(const QString& text)> answer;
 
-    ui::Answer message(const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override
     {
         if (answer)
             if (const std::optional<ui::Answer> a = answer(text))
@@ -60,6 +60,7 @@ inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char
                             bool connectFirst = true)
 {
     QCoreApplication app(argc, argv);
+    ui::Dialogs::setStrictLockCheck(true);
     const QStringList args = app.arguments();
     if (args.size() != argumentCount + 1) {
         std::cerr << "usage: " << usage << '\n';

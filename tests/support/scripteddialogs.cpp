@@ -140,7 +140,7 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
     return e;
 }
 
-ui::Answer ScriptedDialogs::message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon)
+ui::Answer ScriptedDialogs::showMessage(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::Message, text, caption);
     d.buttons = buttons;
@@ -152,7 +152,7 @@ ui::Answer ScriptedDialogs::message(const QString& text, const QString& caption,
                                                                                         : ui::Answer::Cancel;
 }
 
-QString ScriptedDialogs::inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+QString ScriptedDialogs::showInputBox(const QString& caption, const QString& prompt, const QString& defaultText)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::InputBox, prompt, caption);
     d.defaultText = defaultText;
@@ -161,7 +161,7 @@ QString ScriptedDialogs::inputBox(const QString& caption, const QString& prompt,
     return defaultText;
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString& caption, const QString& prompt,
+std::optional<QString> ScriptedDialogs::showInput(const QString& caption, const QString& prompt,
                                               const QString& defaultText, bool secret)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::Input, prompt, caption);
@@ -172,7 +172,7 @@ std::optional<QString> ScriptedDialogs::input(const QString& caption, const QStr
     return std::nullopt;
 }
 
-std::optional<int> ScriptedDialogs::choose(const QString& caption, const QString& prompt, const QStringList& items,
+std::optional<int> ScriptedDialogs::showChoice(const QString& caption, const QString& prompt, const QStringList& items,
                                            int)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::Choose, prompt, caption);
@@ -187,7 +187,7 @@ std::optional<int> ScriptedDialogs::choose(const QString& caption, const QString
     return std::nullopt;
 }
 
-QString ScriptedDialogs::openFile(const QString& caption, const QString& folder, const QString&)
+QString ScriptedDialogs::showOpenFile(const QString& caption, const QString& folder, const QString&)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::OpenFile, {}, caption);
     d.defaultText = folder;
@@ -196,7 +196,7 @@ QString ScriptedDialogs::openFile(const QString& caption, const QString& folder,
     return {};
 }
 
-QStringList ScriptedDialogs::openFiles(const QString& caption, const QString& folder, const QString&)
+QStringList ScriptedDialogs::showOpenFiles(const QString& caption, const QString& folder, const QString&)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::OpenFiles, {}, caption);
     d.defaultText = folder;
@@ -205,7 +205,7 @@ QStringList ScriptedDialogs::openFiles(const QString& caption, const QString& fo
     return {};
 }
 
-QString ScriptedDialogs::saveFile(const QString& caption, const QString& folder, const QString&)
+QString ScriptedDialogs::showSaveFile(const QString& caption, const QString& folder, const QString&)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::SaveFile, {}, caption);
     d.defaultText = folder;
@@ -214,7 +214,7 @@ QString ScriptedDialogs::saveFile(const QString& caption, const QString& folder,
     return {};
 }
 
-QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& folder)
+QString ScriptedDialogs::showChooseFolder(const QString& caption, const QString& folder)
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::ChooseFolder, {}, caption);
     d.defaultText = folder;
@@ -223,7 +223,7 @@ QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& fol
     return {};
 }
 
-void ScriptedDialogs::error(const QString& text)
+void ScriptedDialogs::showError(const QString& text)
 {
     take(Want::Error, shownDialog(ShownDialog::Kind::Error, text, {}));
 }

@@ -62,18 +62,19 @@ public:
     // The texts of the shown dialogs, in order.
     QStringList shownTexts() const;
 
-    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons = ui::Buttons::Ok,
-                       ui::Icon icon = ui::Icon::None) override;
-    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText = {},
-                                 bool secret = false) override;
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                              int current = 0) override;
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QString chooseFolder(const QString& caption, const QString& folder) override;
-    void error(const QString& text) override;
+protected:
+    ui::Answer showMessage(const QString& text, const QString& caption, ui::Buttons buttons,
+                           ui::Icon icon) override;
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                     bool secret) override;
+    std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
+                                  int current) override;
+    QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString showChooseFolder(const QString& caption, const QString& folder) override;
+    void showError(const QString& text) override;
 
 private:
     enum class Want { Message, Input, Choose, File, Files, Error };
@@ -127,49 +128,49 @@ public:
     {
     }
 
-    ui::Answer message(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
+    ui::Answer showMessage(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
     {
         m_before(text);
         return m_script.message(text, caption, buttons, icon);
     }
-    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
     {
         m_before(prompt);
         return m_script.inputBox(caption, prompt, defaultText);
     }
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
-                                 bool secret) override
+    std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                     bool secret) override
     {
         m_before(prompt);
         return m_script.input(caption, prompt, defaultText, secret);
     }
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                              int current) override
+    std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
+                                  int current) override
     {
         m_before(prompt);
         return m_script.choose(caption, prompt, items, current);
     }
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override
+    QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) override
     {
         m_before(caption);
         return m_script.openFile(caption, folder, filter);
     }
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override
+    QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) override
     {
         m_before(caption);
         return m_script.openFiles(caption, folder, filter);
     }
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override
+    QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) override
     {
         m_before(caption);
         return m_script.saveFile(caption, folder, filter);
     }
-    QString chooseFolder(const QString& caption, const QString& folder) override
+    QString showChooseFolder(const QString& caption, const QString& folder) override
     {
         m_before(caption);
         return m_script.chooseFolder(caption, folder);
     }
-    void error(const QString& text) override
+    void showError(const QString& text) override
     {
         m_before(text);
         m_script.error(text);

@@ -36,24 +36,24 @@ namespace {
 // Answers the login with the demo user and passes every other dialog.
 class DemoDialogs final : public zav::ui::Dialogs {
 public:
-    zav::ui::Answer message(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
+    zav::ui::Answer showMessage(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
     {
         return zav::ui::Answer::Ok;
     }
-    QString inputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool secret) override
+    QString showInputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
+    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool secret) override
     {
         return secret ? QStringLiteral("demo") : QStringLiteral("Demo");
     }
-    std::optional<int> choose(const QString&, const QString&, const QStringList&, int current) override
+    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int current) override
     {
         return current;
     }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void error(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString showChooseFolder(const QString&, const QString&) override { return {}; }
+    void showError(const QString& text) override { QTextStream(stderr) << text << '\n'; }
 };
 
 // A drawn car photo for the demo report: sky, road and a car in one of a few colours.

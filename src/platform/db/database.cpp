@@ -396,6 +396,19 @@ void Database::detach(const QString& baseName)
     m_attached.removeAll(name);
 }
 
+bool Database::holdsTransaction() const
+{
+    if (m_transactionDepth > 0)
+        return true;
+    if (!m_db.isOpen())
+        return false;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
 bool Database::mainFileIsDamaged()
 {
     QSqlQuery check(m_db);

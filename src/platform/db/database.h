@@ -118,6 +118,10 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
 
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // True while the connection is inside a transaction, however it was begun
+    // (a Transaction or a plain BEGIN): from its first statement on, it keeps
+    // other workstations from writing or from committing until it ends.
+    bool holdsTransaction() const;
 
     // True when SQLite's quick check finds the main file damaged (or cannot
     // read it for damage). It reads the whole file: for telling a failure's

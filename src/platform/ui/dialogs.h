@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zav::ui {
 
@@ -14,34 +17,120 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 enum class Icon { None, Information, Warning, Error, Question };
 
+// Every dialog passes the non-virtual functions here; an implementation
+// overrides the protected show…() functions.
+//
+// No dialog while the database is locked: a session registers whether its
+// connection is inside a transaction (watchLock), and a message, question,
+// input box, list choice, file or folder dialog or error box asked for while
+// it is fails the lock check: the program ends with the dialog's text on
+// standard error where the check is strict (test programs, sanitized builds),
+// and the text is logged and the dialog shown otherwise. Another workstation
+// would wait for the lock as long as the dialog stays open. Decide inside the
+// transaction, commit or roll back, then speak. Progress stays allowed.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
     // A modal message box with the given text, caption and buttons.
-    virtual Answer message(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok,
-                           Icon icon = Icon::None) = 0;
+    Answer message(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
+    {
+        checkNoLock("message", text, caption);
+        return showMessage(text, caption, buttons, icon);
+    }
 
     // The one-line input box: OK gives the typed text, Cancel the default text.
-    virtual QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) = 0;
+    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+    {
+        checkNoLock("input box", prompt, caption);
+        return showInputBox(caption, prompt, defaultText);
+    }
 
     // A one-line input whose Cancel must be told apart (nullopt); `secret`
     // hides the typing, for passwords.
-    virtual std::optional<QString> input(const QString& caption, const QString& prompt,
-                                         const QString& defaultText = {}, bool secret = false) = 0;
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText = {},
+                                 bool secret = false)
+    {
+        checkNoLock("input", prompt, caption);
+        return showInput(caption, prompt, defaultText, secret);
+    }
 
     // One entry of a fixed list (not typeable); nullopt on Cancel.
-    virtual std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                                      int current = 0) = 0;
+    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
+                              int current = 0)
+    {
+        checkNoLock("choice", prompt, caption);
+        return showChoice(caption, prompt, items, current);
+    }
 
     // File and folder choices; an empty result (or list) means Cancel.
-    virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QString saveFile(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter)
+    {
+        checkNoLock("file dialog", caption, caption);
+        return showOpenFile(caption, folder, filter);
+    }
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter)
+    {
+        checkNoLock("file dialog", caption, caption);
+        return showOpenFiles(caption, folder, filter);
+    }
+    QString saveFile(const QString& caption, const QString& folder, const QString& filter)
+    {
+        checkNoLock("file dialog", caption, caption);
+        return showSaveFile(caption, folder, filter);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder)
+    {
+        checkNoLock("folder dialog", caption, caption);
+        return showChooseFolder(caption, folder);
+    }
 
     // The standard error box that ends an action an exception escaped from.
-    virtual void error(const QString& text) = 0;
+    void error(const QString& text)
+    {
+        checkNoLock("error box", text, QString());
+        showError(text);
+    }
+
+    // Registers `holdsLock` under `owner` (a session): while it answers true,
+    // no dialog may open. unwatchLock(owner) ends that; an owner registers once.
+    void watchLock(const void* owner, std::function<bool()> holdsLock);
+    void unwatchLock(const void* owner);
+
+    // Whether a dialog under a lock ends the program (true) or is logged and
+    // shown (false), for every Dialogs of the process. True in sanitized
+    // builds; test programs switch it on in their main().
+    static void setStrictLockCheck(bool strict);
+    static bool strictLockCheck();
+
+protected:
+    virtual Answer showMessage(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
+    virtual QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) = 0;
+    virtual std::optional<QString> showInput(const QString& caption, const QString& prompt,
+                                             const QString& defaultText, bool secret) = 0;
+    virtual std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
+                                          int current) = 0;
+    virtual QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString showChooseFolder(const QString& caption, const QString& folder) = 0;
+    virtual void showError(const QString& text) = 0;
+
+private:
+    void checkNoLock(const char* kind, const QString& text, const QString& caption) const;
+
+    std::vector<std::pair<const void*, std::function<bool()>>> m_lockWatches;
+};
+
+// A message decided while the database was locked, shown once it is not:
+// logic keeps it through the transaction and shows it after the commit or
+// the rollback.
+struct Notice {
+    QString text;
+    QString caption;
+    Icon icon = Icon::None;
+
+    void show(Dialogs& dialogs) const { dialogs.message(text, caption, Buttons::Ok, icon); }
 };
 
 // Unwinds the current action after the session's exit hook has asked the

@@ -58,7 +58,7 @@ Answer answerOf(int button, Buttons buttons)
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 
-Answer QtDialogs::message(const QString& text, const QString& caption, Buttons buttons, Icon icon)
+Answer QtDialogs::showMessage(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(caption);
@@ -70,12 +70,12 @@ Answer QtDialogs::message(const QString& text, const QString& caption, Buttons b
     return answerOf(box.exec(), buttons);
 }
 
-QString QtDialogs::inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+QString QtDialogs::showInputBox(const QString& caption, const QString& prompt, const QString& defaultText)
 {
     return input(caption, prompt, defaultText).value_or(defaultText);
 }
 
-std::optional<QString> QtDialogs::input(const QString& caption, const QString& prompt, const QString& defaultText,
+std::optional<QString> QtDialogs::showInput(const QString& caption, const QString& prompt, const QString& defaultText,
                                         bool secret)
 {
     QInputDialog dialog(m_parent);
@@ -89,7 +89,7 @@ std::optional<QString> QtDialogs::input(const QString& caption, const QString& p
     return dialog.textValue();
 }
 
-std::optional<int> QtDialogs::choose(const QString& caption, const QString& prompt, const QStringList& items,
+std::optional<int> QtDialogs::showChoice(const QString& caption, const QString& prompt, const QStringList& items,
                                      int current)
 {
     if (items.isEmpty())
@@ -116,27 +116,27 @@ std::optional<int> QtDialogs::choose(const QString& caption, const QString& prom
     return list->currentRow();
 }
 
-QString QtDialogs::openFile(const QString& caption, const QString& folder, const QString& filter)
+QString QtDialogs::showOpenFile(const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
 }
 
-QStringList QtDialogs::openFiles(const QString& caption, const QString& folder, const QString& filter)
+QStringList QtDialogs::showOpenFiles(const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(m_parent, caption, folder, filter);
 }
 
-QString QtDialogs::saveFile(const QString& caption, const QString& folder, const QString& filter)
+QString QtDialogs::showSaveFile(const QString& caption, const QString& folder, const QString& filter)
 {
     return QFileDialog::getSaveFileName(m_parent, caption, folder, filter);
 }
 
-QString QtDialogs::chooseFolder(const QString& caption, const QString& folder)
+QString QtDialogs::showChooseFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, caption, folder);
 }
 
-void QtDialogs::error(const QString& text)
+void QtDialogs::showError(const QString& text)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(QStringLiteral("ZAV"));

@@ -19,18 +19,18 @@ public:
 
     void setParent(QWidget* parent) { m_parent = parent; }
 
-    Answer message(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok,
-                   Icon icon = Icon::None) override;
-    QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText = {},
-                                 bool secret = false) override;
-    std::optional<int> choose(const QString& caption, const QString& prompt, const QStringList& items,
-                              int current = 0) override;
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QString chooseFolder(const QString& caption, const QString& folder) override;
-    void error(const QString& text) override;
+protected:
+    Answer showMessage(const QString& text, const QString& caption, Buttons buttons, Icon icon) override;
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                     bool secret) override;
+    std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
+                                  int current) override;
+    QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QString showChooseFolder(const QString& caption, const QString& folder) override;
+    void showError(const QString& text) override;
 
 private:
     QPointer<QWidget> m_parent;
