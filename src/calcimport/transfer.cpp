@@ -450,8 +450,13 @@ QMap<QString, QVariant> reportWrites(Session& session, const PreparedTransfer& p
         writes.insert(QStringLiteral("Kalkulation"), BuildCalculationText(*values.printText, number));
     if (values.storedText)
         writes.insert(QStringLiteral("DAT_SZF"), WithInvoicePrefix(*values.storedText, number));
-    if (!existing || existing->invoiceNumber <= 0)
-        writes.insert(QStringLiteral("Rechnungsnummer"), core::NextInvoiceNumber(session));
+    if (!existing || existing->invoiceNumber <= 0) {
+        const int invoice = core::NextInvoiceNumber(session);
+        // Held by the transfer and shown after its commit.
+        if (invoice == 0)
+            core::SayInvoiceNumbersExhausted(session);
+        writes.insert(QStringLiteral("Rechnungsnummer"), invoice);
+    }
     writes.insert(QStringLiteral("InitialDir"), core::FindCaseFolder(number, session.layout().reportFoldersRoot()));
     auto amount = [&](const QString& column) {
         if (writes.contains(column))

@@ -83,29 +83,35 @@ bool NewCase(core::Session& session)
     core::FillGaFelderDruck(session);
 
     db::Database& db = session.database();
+    bool exhausted = false;
     try {
         // The invoice number and the report number are taken with the row, or not at all.
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         const int invoice = core::NextInvoiceNumber(session);
-        if (invoice == 0)
-            return false;
-        const int n = DrawReportNumber(session);
-        core::ClearFilterAndCount(reports);
-        reports.append();
-        reports.setValue(QStringLiteral("KundenNr"), customer);
-        reports.setValue(QStringLiteral("GutachtenNr"), ReportNumber(kCasePrefix, n));
-        reports.setValue(QStringLiteral("Rechnungsnummer"), invoice);
-        reports.setValue(QStringLiteral("DruckDatum"), session.now().date());
-        for (qsizetype i = 0; i < client.size(); ++i)
-            reports.setValue(ClientFromCustomerColumns()[i].first, client[i]);
-        reports.post();
-        transaction.commit();
+        exhausted = invoice == 0;
+        if (!exhausted) {
+            const int n = DrawReportNumber(session);
+            core::ClearFilterAndCount(reports);
+            reports.append();
+            reports.setValue(QStringLiteral("KundenNr"), customer);
+            reports.setValue(QStringLiteral("GutachtenNr"), ReportNumber(kCasePrefix, n));
+            reports.setValue(QStringLiteral("Rechnungsnummer"), invoice);
+            reports.setValue(QStringLiteral("DruckDatum"), session.now().date());
+            for (qsizetype i = 0; i < client.size(); ++i)
+                reports.setValue(ClientFromCustomerColumns()[i].first, client[i]);
+            reports.post();
+            transaction.commit();
+        }
     } catch (...) {
         // The rows the table holds may name what the rollback took back.
         if (reports.state() != Table::State::Browse)
             reports.cancel();
         reports.reopen();
         throw;
+    }
+    if (exhausted) {
+        core::SayInvoiceNumbersExhausted(session);
+        return false;
     }
     SelectReport(session);
     return true;

@@ -136,11 +136,11 @@ QString NewOffer(core::Session& session)
     core::FillGaFelderDruck(session);
 
     QString number;
-    {
+    const bool numbered = [&] {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         const int invoice = core::NextInvoiceNumber(session);
         if (invoice == 0)
-            return {};
+            return false;
         number = ReportNumber(kOfferPrefix, DrawReportNumber(session));
         set(row, kNumber, number);
         set(row, QStringLiteral("Rechnungsnummer"), invoice);
@@ -148,6 +148,11 @@ QString NewOffer(core::Session& session)
         set(row, QStringLiteral("Schadennummer"), QStringLiteral("ANGEBOT"));
         appendRow(offers, row);
         transaction.commit();
+        return true;
+    }();
+    if (!numbered) {
+        core::SayInvoiceNumbersExhausted(session);
+        return {};
     }
     makeCurrent(session, number, get(row, QStringLiteral("KundenNr")).toInt());
     return number;
@@ -224,11 +229,11 @@ QString CopyReportToCase(core::Session& session)
         set(row, QStringLiteral("Status"), int(StatusUnbearbeitet));
 
     QString number;
-    {
+    const bool numbered = [&] {
         db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
         const int invoice = core::NextInvoiceNumber(session);
         if (invoice == 0)
-            return {};
+            return false;
         number = ReportNumber(kCasePrefix, DrawReportNumber(session));
         set(row, kNumber, number);
         set(row, QStringLiteral("KundenNr"), customer);
@@ -236,6 +241,11 @@ QString CopyReportToCase(core::Session& session)
         set(row, QStringLiteral("DruckDatum"), session.now().date());
         appendRow(reports, row);
         transaction.commit();
+        return true;
+    }();
+    if (!numbered) {
+        core::SayInvoiceNumbersExhausted(session);
+        return {};
     }
     makeCurrent(session, number, customer);
     return number;

@@ -56,10 +56,12 @@ bool isOwnNumber(db::Database& db, int number)
 
 int NextInvoiceNumber(Session& session)
 {
-    const int number = drawInvoiceNumber(session);
-    if (number == 0)
-        session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
-    return number;
+    return drawInvoiceNumber(session);
+}
+
+void SayInvoiceNumbersExhausted(Session& session)
+{
+    session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
 }
 
 void DBEdit54DblClick(Session& session)
@@ -107,7 +109,7 @@ void DBEdit54DblClick(Session& session)
         }
     }
     if (exhausted) {
-        session.dialogs().message(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+        SayInvoiceNumbersExhausted(session);
         return;
     }
     reports.reopen();

@@ -24,10 +24,13 @@ int InvoiceNumberOf(const Session& session, int counter);
 
 // The first free number of the day (lowest counter first, so a gap left by a
 // deleted report or offer is filled again). Reads with SQL and leaves every
-// table component as it was. When all 99 are taken it says so
-// (kInvoiceNumbersExhausted) and returns 0. Run it inside the transaction
-// that stores the number, so that two program instances cannot both take it.
+// table component as it was. When all 99 are taken it returns 0, and the
+// caller says so with SayInvoiceNumbersExhausted once its transaction has
+// ended. Run it inside the transaction that stores the number, so that two
+// program instances cannot both take it.
 int NextInvoiceNumber(Session& session);
+// kInvoiceNumbersExhausted, captioned kInvoiceNumberCaption.
+void SayInvoiceNumbersExhausted(Session& session);
 
 // `DBEdit54DblClick`, the double click on a report's invoice number: a number
 // above 0 that no other report holds is valid, and nothing is asked.

@@ -80,8 +80,11 @@ TEST_F(InvoiceNumberTest, TheHundredthIsRefusedAndNoTableIsFiltered)
     session.ConnectDatabase();
     session.CurrentUserId = 3;
     session.table("gafelder1").last();
-    dialogs.expectMessage(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+    // Drawn inside the caller's transaction: it says nothing there; the caller says it afterwards.
     EXPECT_EQ(NextInvoiceNumber(session), 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    dialogs.expectMessage(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
+    SayInvoiceNumbersExhausted(session);
     dialogs.verify();
     EXPECT_FALSE(session.table("gafelder1").isFiltered());
     EXPECT_FALSE(session.table("TB_Angebote").isFiltered());
