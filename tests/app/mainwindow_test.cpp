@@ -1431,22 +1431,73 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
     }
 }
 
-// The working window fits a 1280 x 800 screen: no page asks for more room.
+// The first window (16, 10, 1328 x 697) starts maximized where it would
+// reach beyond the screen's free area, and at its own size elsewhere.
+TEST(MainWindowStart, MaximizedOnlyOnAScreenTooSmallForTheFirstSize)
+{
+    const QRect first(16, 10, 1328, 697);
+    const struct {
+        QRect available;
+        bool maximized;
+    } cases[] = {
+        {QRect(0, 27, 1280, 773), true},   // 1280 x 800 with a top panel
+        {QRect(0, 0, 1280, 1024), true},   // too narrow only
+        {QRect(0, 0, 1366, 720), true},    // 1366 x 768 with a panel: too low
+        {QRect(0, 0, 1366, 740), false},
+        {QRect(0, 32, 1920, 1048), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartsMaximized(first, c.available), c.maximized)
+            << c.available.width() << " x " << c.available.height();
+}
+
+// The working window fits a 1280 x 800 screen, in our test font and in the
+// larger one of a desktop (11 points): no page, shown with a report selected
+// (the invoice page fills its boxes then), asks for more room, and the window
+// keeps its size on every page.
 TEST_F(MainWindowTest, TheWindowFitsA1280By800Screen)
 {
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen, Rechnungsnummer, Druckdatum) "
+                             "VALUES ('VG000117', 'AZ 2026/0815', 261114301, '2026-11-14')"));
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->show();
-    QStringList tooWide;
-    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->widget(i)->minimumSizeHint().width() > 1240)
-                tooWide << tabs->widget(i)->objectName() + QStringLiteral(": ")
-                               + QString::number(tabs->widget(i)->minimumSizeHint().width());
-    EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(QStringLiteral("\n")).toStdString();
-    EXPECT_LE(window->minimumSizeHint().width(), 1280);
-    EXPECT_LE(window->minimumSizeHint().height(), 800);
-    window->resize(1280, 800);
-    QApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(1280, 800));
+    const QFont testFont = QApplication::font();
+    for (const qreal points : {testFont.pointSizeF(), 11.0}) {
+        QFont font = testFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+        window->session().access.AdminUnlocked = true;
+        // The footer page shows the footer drawing.
+        const QDir templates(window->session().layout().templateFolder());
+        ASSERT_TRUE(QDir().mkpath(templates.path()));
+        QImage footer(400, 40, QImage::Format_RGB32);
+        footer.fill(Qt::white);
+        ASSERT_TRUE(footer.save(templates.filePath(QStringLiteral("Fusszeile.jpg"))));
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+        QStringList tooLarge;
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (tabs->window() != window.get())
+                continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                QWidget* page = tabs->widget(i);
+                tabs->setTabVisible(i, true);  // the pages a user level or the modules hide too
+                showTabPage(page);
+                const QSize needed = window->minimumSizeHint();
+                if (window->size() != QSize(1280, 800) || needed.width() > 1280 || needed.height() > 800)
+                    tooLarge << QStringLiteral("%1: window %2 x %3, needs %4 x %5")
+                                    .arg(page->objectName())
+                                    .arg(window->width())
+                                    .arg(window->height())
+                                    .arg(needed.width())
+                                    .arg(needed.height());
+                window->resize(1280, 800);
+            }
+        }
+        EXPECT_TRUE(tooLarge.isEmpty()) << points << " points:\n" << tooLarge.join(QStringLiteral("\n")).toStdString();
+        window.reset();
+    }
+    QApplication::setFont(testFont);
 }
