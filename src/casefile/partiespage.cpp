@@ -183,8 +183,10 @@ LawyerPage::LawyerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     buttons->addWidget(Button9);
     buttons->addWidget(Button10);
     buttons->addStretch(1);
+    // The lawyer's edits take a share of the width: addresses and e-mail
+    // addresses are shown whole.
     auto* top = new QHBoxLayout;
-    top->addLayout(boundForm(reports, dialogs, kLawyerEdits, this));
+    top->addLayout(boundForm(reports, dialogs, kLawyerEdits, this), 1);
     top->addLayout(buttons);
     top->addWidget(DBGrid9, 1);
     auto* layout = new QVBoxLayout(this);

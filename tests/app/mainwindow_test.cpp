@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QAbstractItemView>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1428,6 +1431,65 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
         EXPECT_EQ(zoom->LB_FontSize->text(), QStringLiteral("6"));
         EXPECT_EQ(window->size(), before) << "the window keeps its size after the round trip";
         EXPECT_EQ(rowRoom(), rowRoomBefore);
+    }
+}
+
+// At 1280 x 800 the edits of the report tab show a vehicle identification
+// number, addresses and e-mail addresses whole, the client's and the
+// claimant's columns under their names.
+TEST_F(MainWindowTest, ReportEditsShowLongValuesWhole)
+{
+    struct Case {
+        const char* page;
+        const char* edit;
+        const char* column;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"TBS_Fahrzeugdaten", "gafelder1_Fz_Ident_Nr", "Fz_Ident_Nr", "WVWZZZ1KZ6W123456"},
+        {"TBS_Fahrzeugdaten", "gafelder1_Strasse_Halter", "Strasse_Halter", "Friedrich-Ebert-Straße 117a"},
+        {"TBS_Kunde", "gafelder1_Email_AST", "Email_AST", "info@autohaus-sonnenschein.de"},
+        {"TBS_Kunde", "gafelder1_Strasse_AST", "Strasse_AST", "Friedrich-Ebert-Straße 117a"},
+        {"TBS_Versicherungsnehmer", "gafelder1_EmailAdresse_VN", "EmailAdresse_VN",
+         "h.mueller-luedenscheidt@example.org"},
+        {"TBS_Auftraggeber", "DBEdit_EmailAdresse_AG", "EmailAdresse_AG", "buchhaltung@autohaus-sonnenschein.de"},
+        {"TBS_Auftraggeber", "DBEdit_Firma_AG", "Firma_AG", "Autohaus Sonnenschein GmbH & Co. KG"},
+        {"TBS_Rechtsanwalt", "DBEdit_EmailAdresse_RA", "EmailAdresse_RA", "kanzlei@rechtsanwaelte-schmidt.de"},
+        {"TBS_Rechtsanwalt", "DBEdit_Strasse_Nr_RA", "Strasse_Nr_RA", "Konrad-Adenauer-Ufer 21-23"},
+    };
+    QStringList columns{QStringLiteral("GutachtenNr")};
+    QStringList marks{QStringLiteral("'VG000117'")};
+    QVariantList values;
+    for (const Case& c : cases) {
+        if (columns.contains(QString::fromLatin1(c.column)))
+            continue;
+        columns << QString::fromLatin1(c.column);
+        marks << QStringLiteral("?");
+        values << QString::fromUtf8(c.value);
+    }
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')),
+              values);
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->resize(1280, 800);
+    window->show();
+    for (const Case& c : cases) {
+        showTabPage(window->page(QString::fromLatin1(c.page)));
+        auto* edit = window->page(QString::fromLatin1(c.page))->findChild<QLineEdit*>(QString::fromLatin1(c.edit));
+        ASSERT_NE(edit, nullptr) << c.edit;
+        ASSERT_EQ(edit->text(), QString::fromUtf8(c.value)) << c.edit;
+        edit->setCursorPosition(0);
+        // From the start, the text's end lies within the edit.
+        const int inner = edit->width() - edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 3;
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(inner, edit->height() / 2)), edit->text().size())
+            << c.edit << ": " << edit->width() << " px";
+    }
+    for (const char* party : {"Auftraggeber", "Anspruchsteller"}) {
+        const QString title = QString::fromLatin1(party);
+        const QList<QGroupBox*> boxes = window->page(QStringLiteral("TBS_Auftraggeber"))->findChildren<QGroupBox*>();
+        EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QGroupBox* b) { return b->title() == title; }))
+            << party;
     }
 }
 
