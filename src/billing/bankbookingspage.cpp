@@ -144,7 +144,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     chooser->addWidget(DBGrid_KR, 1);
     auto* grids = new QHBoxLayout;
     grids->addWidget(DBGrid18, 3);
-    grids->addLayout(chooser, 1);
+    grids->addLayout(chooser);  // no share of the width while the chooser is hidden
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addLayout(labels);
