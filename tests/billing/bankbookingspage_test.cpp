@@ -138,9 +138,9 @@ void typeIntoDate(QDateEdit* picker, int at, const QString& digits)
     QTest::keyClicks(text, digits);
 }
 
-// Digits typed into the day, month or year replace that part; the list is
+// Digits typed into the day, month or year clicked replace it; the list is
 // filtered once, when Enter ends the typing, never on half a date.
-TEST_F(BankBookingsPageTest, TypedDigitsReplaceThePartClickedAndFilterOnEnter)
+TEST_F(BankBookingsPageTest, TypedDigitsReplaceTheDayMonthOrYearClickedAndFilterOnEnter)
 {
     page->resize(1200, 600);
     page->show();

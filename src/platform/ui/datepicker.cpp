@@ -13,7 +13,7 @@ namespace zav::ui {
 
 namespace {
 
-// Selects the part under the mouse once a click has put the cursor there.
+// Selects the day, month or year under the mouse once a click has put the cursor there.
 class SectionOnClick final : public QObject {
 public:
     explicit SectionOnClick(QDateEdit* picker) : QObject(picker), m_picker(picker) {}

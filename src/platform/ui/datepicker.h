@@ -15,7 +15,7 @@ namespace zav::ui {
 
 // A date edit named `name` showing "dd.MM.yyyy", with its calendar. A click
 // selects the day, month or year under the mouse, so typed digits replace
-// it (as after Tab); "." goes on to the next part. The date changes (and
+// it (as after Tab); "." goes on to the next one. The date changes (and
 // `dateChanged` comes) once typing is done, by Enter or leaving the edit, and
 // at once by the calendar and the arrow keys: a filter never runs on half a
 // year.
@@ -24,7 +24,7 @@ QDateEdit* MakeDatePicker(const QString& name, const QDate& date, QWidget* paren
 // Keeps `picker` on today while it shows today: when `now` has reached a new
 // day (looked at each midnight and whenever the picker is shown), a picker
 // still on the day before moves to the new day, without `dateChanged`, so the
-// next filter it takes part in reaches the new day. A picker set to any other
+// next filter made with it reaches the new day. A picker set to any other
 // date stays there.
 void FollowTheDay(QDateEdit* picker, std::function<QDateTime()> now);
 
