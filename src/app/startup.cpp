@@ -3,6 +3,7 @@
 #include "core/filehelpers.h"
 #include "app/dbrepair.h"
 #include "app/login.h"
+#include "calcimport/lineimport.h"
 #include "core/session.h"
 #include "casefile/reportrecord.h"
 #include "core/sqlhelpers.h"
@@ -362,6 +363,8 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
     // From here the pages are bound to the session's tables, so there is no
     // way back to the chooser: a failure ends the program.
     try {
+        // An import that ended between its commit and its export's move left the export behind.
+        calcimport::FinishPendingExportMoves(session);
         finishStart(session, view, layout);
     } catch (const std::exception& e) {
         view.setWaitNoticeVisible(false);

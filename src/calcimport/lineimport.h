@@ -40,6 +40,12 @@ QStringList SubfolderNames(const QString& folder, const QString& filter = {});
 // path counts from the program's folder. Empty when the row is missing or empty.
 QString ConfiguredExportRoot(core::Session& session);
 
+// Finishes what imports ended between their commit and the export's way
+// into the report folder left: each export recorded with its report is moved
+// (or copied) into the report's folder now, and its record removed. Returns
+// how many records there were. Run when the import opens and at start-up.
+int FinishPendingExportMoves(core::Session& session);
+
 class LineImport {
 public:
     LineImport(core::Session& session, TransferHooks hooks);
@@ -73,7 +79,6 @@ public:
 
 private:
     bool everyOtherCaseImported() const;
-    void bringExportIntoReportFolder(bool move);
 
     core::Session& m_session;
     TransferHooks m_hooks;

@@ -292,6 +292,10 @@ void Session::openMainConnection(const QString& file, Refused refused)
 {
     try {
         db::checkDatabaseFile(file);
+        // Held from before the first read to the end: a repair elsewhere
+        // must not replace the file under this program.
+        if (!m_baseLock)
+            m_baseLock = std::make_unique<db::SharedBaseLock>(file);
         // A folder of an older program version is brought up to date before
         // any table opens; one of a newer version is refused.
         UpgradeDatabaseFolder(QFileInfo(file).absolutePath(), m_dialogs, m_progress);
@@ -326,6 +330,7 @@ void Session::Disconnect()
     m_byComponent.clear();
     m_tables.clear();
     m_db.reset();
+    m_baseLock.reset();
     m_pictureDb.clear();
 }
 
