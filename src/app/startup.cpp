@@ -360,11 +360,17 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         }
     }
 
+    // An import that ended between its commit and its export's move left the
+    // export behind. A failure here is no reason not to start: the next
+    // import tries again before it lists the exports.
+    try {
+        calcimport::FinishPendingExportMoves(session);
+    } catch (const DbError&) {
+    }
+
     // From here the pages are bound to the session's tables, so there is no
     // way back to the chooser: a failure ends the program.
     try {
-        // An import that ended between its commit and its export's move left the export behind.
-        calcimport::FinishPendingExportMoves(session);
         finishStart(session, view, layout);
     } catch (const std::exception& e) {
         view.setWaitNoticeVisible(false);

@@ -4,7 +4,6 @@
 #include "core/changenotifier.h"
 #include "core/globalpaths.h"
 #include "core/sessionstate.h"
-#include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -161,9 +160,6 @@ private:
     ui::Dialogs& m_dialogs;
     ui::Dialogs* m_dialogsInstead = nullptr;
     ui::Progress& m_progress;
-    // The base's shared lock, held while the session has the base open; it
-    // outlives the connection.
-    std::unique_ptr<db::SharedBaseLock> m_baseLock;
     // Declared before every table so that the tables go first.
     std::unique_ptr<db::Database> m_db;
     std::vector<std::unique_ptr<db::Table>> m_tables;  // in table-set order

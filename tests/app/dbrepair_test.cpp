@@ -296,15 +296,19 @@ TEST_F(DbRepairTest, RefusedWhileAnotherProgramHasTheBaseOpenAndDoneOnceItHasQui
 TEST_F(DbRepairTest, NoProgramStartsOnABaseBeingRepaired)
 {
     QProcess other;
-    other.start(QStringLiteral(ZAV_HOLDBASE_EXE), {base.mainDb()});
+    other.start(QStringLiteral(ZAV_HOLDBASE_EXE), {base.mainDb(), QStringLiteral("later")});
     ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
     session.Disconnect();
     {
         const zav::db::ExclusiveBaseLock repairing(base.mainDb());
+        other.write("go\n");
         ASSERT_TRUE(other.waitForFinished(30000));
         EXPECT_EQ(other.exitCode(), 1);
         EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
-                  QString::fromUtf16(zav::db::kBaseBeingRepairedText));
+                  QStringLiteral("Die Datenbank wird gerade an einem anderen Arbeitsplatz repariert. Bitte starten Sie "
+                                 "das Programm danach erneut."));
     }
     session.ConnectDatabase();
     EXPECT_TRUE(session.isConnected());

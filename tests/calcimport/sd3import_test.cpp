@@ -191,28 +191,28 @@ TEST_F(Sd3ImportTest, TheCounterIsRaisedToTheImportedNumberWithTheReport)
     ASSERT_EQ(import.start(), TransferOutcome::Created);
     EXPECT_EQ(counter(), 123);
 
-    // Declined: nothing written, the counter neither.
-    session.database().exec(QStringLiteral("UPDATE System SET WertInteger = 5 WHERE Feld = 'LAST_GA_NR'"));
-    choose();
-    dialogs.expectMessage(QStringLiteral("Dokument ist bereits zugeordnet!"), QStringLiteral("Dokument bereits eingebunden"),
-                          Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
-    dialogs.expectMessage(QStringLiteral("Gutachtennummer GA000123 existiert bereits !"),
-                          QStringLiteral("Achtung, Gutachten überschreiben ...? "), Buttons::YesNo, Answer::No,
-                          zav::ui::Icon::None, true);
-    EXPECT_EQ(import.start(), TransferOutcome::Declined);
-    EXPECT_EQ(counter(), 5);
-
-    session.database().exec(QStringLiteral("UPDATE System SET WertInteger = 500 WHERE Feld = 'LAST_GA_NR'"));
-    choose();
-    dialogs.expectMessage(QStringLiteral("Dokument ist bereits zugeordnet!"), QStringLiteral("Dokument bereits eingebunden"),
-                          Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
-    dialogs.expectMessage(QStringLiteral("Gutachtennummer GA000123 existiert bereits !"),
-                          QStringLiteral("Achtung, Gutachten überschreiben ...? "), Buttons::YesNo, Answer::Yes,
-                          zav::ui::Icon::None, true);
-    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
-    ASSERT_EQ(import.start(), TransferOutcome::Updated);
-    EXPECT_EQ(counter(), 500);
-    dialogs.verify();
+    // Again, with the counter at `before` and the overwrite answered `answer`.
+    const struct {
+        int before;
+        Answer answer;
+        TransferOutcome outcome;
+        int after;
+    } again[] = {{5, Answer::No, TransferOutcome::Declined, 5}, {500, Answer::Yes, TransferOutcome::Updated, 500}};
+    for (const auto& c : again) {
+        session.database().exec(QStringLiteral("UPDATE System SET WertInteger = ? WHERE Feld = 'LAST_GA_NR'"), {c.before});
+        choose();
+        dialogs.expectMessage(QStringLiteral("Dokument ist bereits zugeordnet!"),
+                              QStringLiteral("Dokument bereits eingebunden"), Buttons::Ok, Answer::Ok,
+                              zav::ui::Icon::None, true);
+        dialogs.expectMessage(QStringLiteral("Gutachtennummer GA000123 existiert bereits !"),
+                              QStringLiteral("Achtung, Gutachten überschreiben ...? "), Buttons::YesNo, c.answer,
+                              zav::ui::Icon::None, true);
+        if (c.answer == Answer::Yes)
+            dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+        EXPECT_EQ(import.start(), c.outcome);
+        EXPECT_EQ(counter(), c.after);
+        dialogs.verify();
+    }
 }
 
 TEST_F(Sd3ImportTest, ANumberThatIsNoReportNumberOrNotTheMappedOneIsRefusedAndNothingCopied)

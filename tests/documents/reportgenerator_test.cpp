@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 
@@ -274,8 +275,15 @@ TEST_F(ReportGeneratorTest, AFreeTemplateRightAfterStartHasNoPhotosAndNoArchiveP
     EXPECT_TRUE(read["body"]["pictures"].toArray().isEmpty());
 }
 
+// The document gets the report's name only when it is complete: a step that
+// fails leaves neither the bare template under that name nor `WordDatei`.
+// The next run makes the document and removes the temporary file of a writer
+// killed in that folder, while a running program's stays.
 TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
 {
+    test::LeftoverOwner killed(base.root()), running(base.root());
+    ASSERT_FALSE(killed.path.isEmpty());
+    killed.kill();
     // The archive of the report cannot be read: the step of its category fails.
     session.database().exec("ALTER TABLE tblBilderBLOB2k RENAME TO tblBilderBLOB2k_weg");
     Choice choice({6, 17}, true);
@@ -285,28 +293,9 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
     dialogs.verify();
     EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), "");
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_FALSE(progress.visible);
-}
-
-// The document gets the report's name only when it is complete: a step that
-// fails leaves neither the bare template under that name nor `WordDatei`.
-// The next run makes the document and removes the temporary file of a writer
-// killed in that folder, while a running program's stays.
-TEST_F(ReportGeneratorTest, OnlyACompleteDocumentGetsTheReportsNameAndKilledWritersLeaveNothing)
-{
-    test::LeftoverOwner killed(base.root()), running(base.root());
-    ASSERT_FALSE(killed.path.isEmpty());
-    killed.kill();
-    session.database().exec("ALTER TABLE tblBilderBLOB2k RENAME TO tblBilderBLOB2k_weg");
-    Choice choice({6, 17}, true);
-    expectCopy();
-    dialogs.expectMessage("Das Dokument " + target + " wurde nicht erstellt. Fehler im Schritt \"" + kCategory6 + "\": ",
-                          "Gutachten", ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None, true);
-    EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
-    dialogs.verify();
-    EXPECT_FALSE(QFile::exists(target));
-    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), "");
 
     session.database().exec("ALTER TABLE tblBilderBLOB2k_weg RENAME TO tblBilderBLOB2k");
     expectCopy();

@@ -1,7 +1,6 @@
 #include "platform/base/ownfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -44,7 +43,7 @@ QString hostPart() { return harmless(QSysInfo::machineHostName()); }
 
 // The start time of process `pid` (field 22 of /proc/<pid>/stat), which
 // tells a process from a later one that got the same number; empty when
-// there is no such process.
+// there is no such process or it has ended (a zombie).
 QString startTimeOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -56,8 +55,10 @@ QString startTimeOf(qint64 pid)
     if (close < 0)
         return {};
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 3 is the first after the name; field 22 is the 20th from there.
-    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+    // Field 3, the state, is the first after the name; field 22 is the 20th from there.
+    if (fields.size() <= 19 || fields[0] == "Z")
+        return {};
+    return QString::fromLatin1(fields[19]);
 }
 
 QString processPart()

@@ -44,8 +44,8 @@ TEST(OwnFiles, NamesAreThePrograms)
     EXPECT_TRUE(name.endsWith("~GA000123___Brief_1.docx.tmp")) << qPrintable(name);
     EXPECT_TRUE(name.contains(QString("~%1-").arg(::getpid()))) << qPrintable(name);
     EXPECT_NE(OwnTempPath("/tmp", "a"), OwnTempPath("/tmp", "a"));
-    for (const QString& user : {"GA000123.docx.a1B2c3", ".GA000123.docx.1f2e.tmp", "zav-temp~x", "~$GA000123.docx"})
-        EXPECT_FALSE(IsOwnTempName(user)) << qPrintable(user);
+    for (const char* user : {"GA000123.docx.a1B2c3", ".GA000123.docx.1f2e.tmp", "zav-temp~x", "~$GA000123.docx"})
+        EXPECT_FALSE(IsOwnTempName(QString::fromUtf8(user))) << user;
     EXPECT_TRUE(IsOwnTempName(name));
     // This process is alive; a process of its number started at another time is gone.
     EXPECT_FALSE(OwnTempOwnerGone(name));
@@ -76,9 +76,10 @@ TEST(OwnFiles, LeftoversGoOnlyWhenTheirOwnerIsGoneOrADayHasPassed)
     touch(QDir(folder).filePath(".GA000123.docx.1f2e.tmp"), now.addDays(-30));
 
     EXPECT_EQ(RemoveOwnLeftovers(folder), 3);
-    EXPECT_EQ(entries(folder), QStringList({".GA000123.docx.1f2e.tmp", QFileInfo(running.path).fileName(),
-                                            ".zav-temp~andererplatz~4711-99~ab~GA000124.docx.tmp",
-                                            "GA000123.docx.a1B2c3"}));
+    QStringList kept{".GA000123.docx.1f2e.tmp", QFileInfo(running.path).fileName(),
+                     ".zav-temp~andererplatz~4711-99~ab~GA000124.docx.tmp", "GA000123.docx.a1B2c3"};
+    kept.sort();
+    EXPECT_EQ(entries(folder).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
 }
 
 TEST(OwnFiles, AWholeFileReplacesTheOldOneOrLeavesItAsItWas)
