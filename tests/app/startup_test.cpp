@@ -287,7 +287,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'SD3_Export_Pfad'")), 0);
     // The export went where its import left it to go, and the record with it.
     EXPECT_TRUE(QFile::exists(reportFolder + QStringLiteral("/Export1.SZF")));
-    EXPECT_TRUE(QFile::exists(reportFolder + QStringLiteral("/Export1.txt")));
+    EXPECT_TRUE(QFile::exists(reportFolder + QStringLiteral("/Export1/Export1.txt")));
     EXPECT_FALSE(QFile::exists(base.root() + QStringLiteral("/DAT-Export/Export1.SZF")));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'")), 0);
 }

@@ -580,7 +580,7 @@ TEST_F(ImportProcesses, AnImportKilledBetweenCommitAndMoveHasItsExportMovedByThe
         zav::core::FindCaseFolder(QStringLiteral("GA000042"), session.layout().reportFoldersRoot());
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ExportA.SZF")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ExportA.txt")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ExportA/ExportA.txt")));
     EXPECT_FALSE(QFileInfo::exists(lineRoot + QStringLiteral("/ExportA.SZF")));
     EXPECT_FALSE(QFileInfo::exists(lineRoot + QStringLiteral("/ExportA")));
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'")).toInt(), 0);

@@ -25,6 +25,7 @@ void touch(const QString& path, const QDateTime& when = QDateTime::currentDateTi
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
+    ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
