@@ -83,12 +83,13 @@ void forgetMove(Session& session, qint64 id)
 
 // Brings the export into the report folder `target`. A part that is gone
 // already (a move finished before, by this or another program) is skipped.
-void bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialogs)
+// False, after a message, when a part could not be brought.
+bool bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialogs)
 {
     if (!QDir().mkpath(target)) {
         dialogs.message(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target), QStringLiteral("Fehler"),
                         ui::Buttons::Ok, ui::Icon::Error);
-        return;
+        return false;
     }
     const QString exportName = QFileInfo(m.exportFolder).fileName();
     const QString szfTarget = QDir(target).filePath(m.szfFileName);
@@ -96,10 +97,8 @@ void bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialog
     const bool haveSzf = QFileInfo::exists(m.szfFile);
     if (m.move) {
         if (haveFolder && core::ShellMoveFiles(m.exportFolder, target, dialogs) != 0)
-            return;
-        if (haveSzf)
-            core::ShellMoveFiles(m.szfFile, szfTarget, dialogs);
-        return;
+            return false;
+        return !haveSzf || core::ShellMoveFiles(m.szfFile, szfTarget, dialogs) == 0;
     }
     shell::FileResult r;
     if (haveFolder)
@@ -108,6 +107,7 @@ void bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialog
         r = shell::copyFile(m.szfFile, szfTarget);
     if (!r.ok())
         dialogs.message(r.error, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+    return r.ok();
 }
 
 QString caseNumberMessage(const QString& name)
@@ -157,13 +157,26 @@ int FinishPendingExportMoves(Session& session)
             pending.append({q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()}});
     }
     const QString reportsRoot = casefile::ReportFoldersRoot(session);
+    int left = 0;
     for (const auto& [id, row] : pending) {
+        // Without its report folder there is nowhere to bring the export.
         const QString folder = core::FindCaseFolder(row.first, reportsRoot);
-        if (!folder.isEmpty())
-            bringExport(moveOf(row.second), folder, session.dialogs());
-        forgetMove(session, id);
+        if (folder.isEmpty() || bringExport(moveOf(row.second), folder, session.dialogs()))
+            forgetMove(session, id);
+        else
+            ++left;
     }
-    return int(pending.size());
+    return left;
+}
+
+QStringList PendingExportFolders(Session& session)
+{
+    QStringList folders;
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT WertMemo FROM System WHERE Feld = ?"),
+                                          {kPendingMoveFeld});
+    while (q.next())
+        folders << QDir::cleanPath(moveOf(q.value(0).toString()).exportFolder);
+    return folders;
 }
 
 LineImport::LineImport(Session& session, TransferHooks hooks) : m_session(session), m_hooks(std::move(hooks)) {}
@@ -186,6 +199,9 @@ bool LineImport::open(bool manual)
     }
     m_session.GlobalPaths.DatExportDir = root;
     m_exports = SubfolderNames(root);
+    // An export whose way into its report folder is still to finish was imported already.
+    const QStringList pending = PendingExportFolders(m_session);
+    m_exports.removeIf([&](const QString& name) { return pending.contains(QDir::cleanPath(QDir(root).filePath(name))); });
     return true;
 }
 
@@ -312,11 +328,9 @@ TransferOutcome LineImport::start()
 
     if (!target.folderName.isEmpty())
         paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
-    if (recorded > 0) {
-        if (!paths.CurrentCaseFolder.isEmpty())
-            bringExport(exportMove, paths.CurrentCaseFolder, m_session.dialogs());
+    if (recorded > 0 && !paths.CurrentCaseFolder.isEmpty()
+        && bringExport(exportMove, paths.CurrentCaseFolder, m_session.dialogs()))
         forgetMove(m_session, recorded);
-    }
     return outcome;
 }
 

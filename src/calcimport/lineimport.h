@@ -42,9 +42,15 @@ QString ConfiguredExportRoot(core::Session& session);
 
 // Finishes what imports ended between their commit and the export's way
 // into the report folder left: each export recorded with its report is moved
-// (or copied) into the report's folder now, and its record removed. Returns
-// how many records there were. Run when the import opens and at start-up.
+// (or copied) into the report's folder now, and its record removed (also
+// when the report folder is gone). A record whose export could not be brought
+// (after a message) stays. Returns how many stay. Run when the import opens
+// and at start-up.
 int FinishPendingExportMoves(core::Session& session);
+
+// The export folders whose way into their report folder is recorded and not
+// finished: their export was imported, and the import's list leaves them out.
+QStringList PendingExportFolders(core::Session& session);
 
 class LineImport {
 public:
@@ -52,7 +58,9 @@ public:
 
     // The exports below the root, which becomes `DatExportDir`: the root
     // configured, or with `manual` the folder the user picks (starting in the
-    // program's folder). Without a root: the message kNoExportRootMessage and false.
+    // program's folder), without those imported already whose way into the
+    // report folder is still pending (FinishPendingExportMoves runs first).
+    // Without a root: the message kNoExportRootMessage and false.
     bool open(bool manual);
     const QStringList& exports() const { return m_exports; }
 

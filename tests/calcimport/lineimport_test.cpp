@@ -276,6 +276,37 @@ TEST_F(LineImportTest, AfterAnXmlImportTheNextCaseWithoutNumberGoesThrough)
     EXPECT_EQ(zav::casefile::GetLastGANr(session), 3);
 }
 
+// An export whose way into its report folder was recorded with its report is
+// brought there when the import opens; while that fails it is not listed, so
+// it cannot be imported a second time.
+TEST_F(LineImportTest, AnImportedExportStillToBeMovedIsNotListed)
+{
+    makeExport(caseText("Heckschaden Muster", "100,00"));
+    const QString folder = reportFolder(QStringLiteral("GA000042"));
+    session.database().exec("INSERT INTO System (Feld, Typ, WertText, WertMemo) VALUES ('DAT_Export_Uebernahme', "
+                            "'Import', 'GA000042', ?)",
+                            {QStringLiteral("{\"folder\":\"%1/Export1\",\"szf\":\"%1/Export1.SZF\","
+                                            "\"szfName\":\"Export1.SZF\",\"move\":true}")
+                                 .arg(root)});
+    // A file where the export's folder belongs: its move fails.
+    zav::test::WriteFile(folder + QStringLiteral("/Export1"), "im Weg");
+    dialogs.expectMessage(QStringLiteral("'%1/Export1' konnte nicht nach '%2/Export1' verschoben werden.").arg(root, folder),
+                          QStringLiteral("Fehler"), Buttons::Ok, Answer::Ok, zav::ui::Icon::Error);
+    ASSERT_TRUE(import.open(false));
+    dialogs.verify();
+    EXPECT_EQ(import.exports(), QStringList());
+    EXPECT_TRUE(exportInRoot());
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Export1/Export1.txt")));
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Export1")));
+    ASSERT_TRUE(import.open(false));
+    EXPECT_EQ(import.exports(), QStringList());
+    EXPECT_FALSE(exportInRoot());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Export1/Export1.txt")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Export1.SZF")).isFile());
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'").toInt(), 0);
+}
+
 TEST_F(LineImportTest, AFailedTransferLeavesTheCounter)
 {
     zav::test::WriteFile(root + QStringLiteral("/Export1.SZF"), "DATRKAKT-START\r\nKAKT_AKTENZ\t\"Muster\"\r\n");
