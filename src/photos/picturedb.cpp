@@ -1,6 +1,5 @@
 #include "picturedb.h"
 
-#include "platform/base/ownfiles.h"
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "core/systemstore.h"
@@ -86,8 +85,9 @@ NextFile inspectNextFile(const QString& path)
 // first, so a failed copy leaves no half file. False when it failed.
 bool copyTemplate(const QString& templatePath, const QString& target)
 {
-    const QString partial = OwnTempPath(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
-    if (!CopyFileTo(templatePath, partial))
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(templatePath, partial))
         return false;
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
