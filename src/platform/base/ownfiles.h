@@ -71,7 +71,7 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error
 int RenameIntoPlace(const QString& temp, const QString& path, bool replace);
 
 // Copies the file `from` to `temp` (a new name, usually OwnTempPath's) in
-// pieces, synced; the caller renames it into place. On failure nothing is
+// chunks, synced; the caller renames it into place. On failure nothing is
 // left at `temp`; false with `error` set.
 bool CopyFileTo(const QString& from, const QString& temp, QString* error = nullptr);
 
