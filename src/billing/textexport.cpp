@@ -22,13 +22,6 @@ bool breaksLine(QChar c)
     return c == u';' || c == u'\r' || c == u'\n';
 }
 
-// C1 controls have bytes of their own in ToWindows1252 that Windows-1252 reads
-// as other characters; surrogates have none.
-bool lacksByte(char16_t u)
-{
-    return (u >= 0x80 && u < 0xA0) || QChar::isSurrogate(u);
-}
-
 }  // namespace
 
 QString ExportValue(QString text)
@@ -127,25 +120,7 @@ QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& 
 
 QByteArray ExportBytes(const QString& text, int& replaced)
 {
-    QString safe = text;
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return lacksByte(c.unicode()); })) {
-        safe.clear();
-        safe.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (!lacksByte(c.unicode())) {
-                safe += c;
-                continue;
-            }
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            safe += QChar::ReplacementCharacter;
-        }
-    }
-    const QByteArray bytes = core::ToWindows1252(safe);
-    // ToWindows1252 writes "?" for each character it cannot hold, and nothing else.
-    replaced = int(bytes.count('?') - safe.count(u'?'));
-    return bytes;
+    return core::ToWindows1252Replacing(text, replaced);
 }
 
 QString AskExportFile(core::Session& session, const QString& fileFilter)

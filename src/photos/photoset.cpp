@@ -26,7 +26,7 @@ namespace {
 bool workingHolds(Session& session, const QString& key)
 {
     QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT 1 FROM tblBilderBLOB2ktmp WHERE Ganummer = ? LIMIT 1"), {key});
+        QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? LIMIT 1"), {key});
     return q.next();
 }
 
@@ -56,7 +56,7 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
         return set;
     auto& db = session.database();
     if (!workingHolds(session, set.key)) {
-        db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+        db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
         if (kind == PhotoKind::Repair)
             LoadRepairPicsAllDBs(session);
         else
@@ -68,7 +68,7 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
     const QString order = byOrder ? QStringLiteral("coalesce(BildOrder, 0), BildID, rowid")
                                   : QStringLiteral("BildID, rowid");
     QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildOrder, "
-                                         "BildBLOB FROM tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
+                                         "BildBLOB FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
                               + order,
                           {set.key});
     while (q.next()) {
@@ -165,7 +165,7 @@ int SavePicDescription(Session& session, const QString& key, const QString& sour
     caption.truncate(kMaxCaptionLength);
     const int order = OrderNumberOfCaption(caption);
     auto& db = session.database();
-    db.exec(QStringLiteral("UPDATE tblBilderBLOB2ktmp SET Bildbeschriftung = ?, BildOrder = ? "
+    db.exec(QStringLiteral("UPDATE temp.tblBilderBLOB2ktmp SET Bildbeschriftung = ?, BildOrder = ? "
                            "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY"),
             {caption, order, key, sourcePath});
     // The report number without "RP": an accident and a repair photo from the
@@ -219,7 +219,7 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
                            .numRowsAffected();
         });
     }
-    db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
+    db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
     reopenWorking(session);
     return deleted;
 }

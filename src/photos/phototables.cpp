@@ -18,7 +18,8 @@ using db::TableRef;
 
 namespace {
 
-const QString kWorkingTable = QStringLiteral("tblBilderBLOB2ktmp");
+// The working table is this connection's own (see CreateConnectionTables).
+const QString kWorkingTable = QStringLiteral("temp.tblBilderBLOB2ktmp");
 
 qint64 lastRowId(Session& session, const QString& table)
 {
@@ -133,7 +134,7 @@ bool Check_BildID_PicDB(Session& session)
 
     if (mainId >= pictureId)
         return false;
-    core::SqlCommand(session, QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+    core::SqlCommand(session, QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
     core::ReopenAdoTable(session.table(QStringLiteral("TblBilderTmp")));
     return true;
 }

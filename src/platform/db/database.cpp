@@ -337,8 +337,15 @@ void Database::makeRoomForAttach(const QStringList& keep)
     }
 }
 
+bool Database::isTempSchema(const QString& name)
+{
+    return name.compare(u"temp", Qt::CaseInsensitive) == 0;
+}
+
 void Database::attach(const QString& baseName, const QStringList& keep)
 {
+    if (isTempSchema(baseName))
+        return;
     if (!isSiblingName(baseName))
         throw DbError(QStringLiteral("\"%1\" ist keine Datenbank dieses Ordners.").arg(baseName));
     const QString name = canonicalSiblingName(baseName);

@@ -68,6 +68,9 @@ KeyScan::~KeyScan()
 
 bool KeyScan::needsScan(const Table& table, const Filter& filter)
 {
+    // A worker's own connection cannot see this connection's temporary tables.
+    if (Database::isTempSchema(table.schemaName()))
+        return false;
     QVariantList values;
     const QString sql = table.keyQuery(filter, values);
     QSqlQuery plan = table.database().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
@@ -85,6 +88,8 @@ qint64 KeyScan::changesOf(Database& db)
 
 quint64 KeyScan::start(const Table& table, const Filter& filter)
 {
+    if (Database::isTempSchema(table.schemaName()))
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gehört der Verbindung des Fensters.").arg(table.tableName()));
     cancel();
     reap(false);
     Request r;
