@@ -2,7 +2,6 @@
 
 #include "core/session.h"
 #include "core/currentreport.h"
-#include "core/sqlhelpers.h"
 #include "photos/phototables.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
@@ -194,22 +193,14 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
     const PhotoIdentity photo{key, sourcePath, std::nullopt};
     int deleted = 0;
     if (kind == PhotoKind::Accident) {
-        // DeletePicAllDBs takes the photo from the working table's current row.
-        Table& working = session.table(QStringLiteral("TblBilderTmp"));
-        if (!working.isOpen())
-            working.open();
-        core::ClearFilterAndCount(working);
-        bool found = false;
-        for (working.first(); !working.eof(); working.next()) {
-            if (PhotoOfCurrentRow(working).key.compare(key, Qt::CaseInsensitive) == 0
-                && working.value(QStringLiteral("Bildbeschriftung1")).toString() == sourcePath) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        // Only a photo the working table shows; looked up by SQL, since walking
+        // the table component would read every photo's bytes.
+        if (!db.exec(QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql()
+                         + QStringLiteral(" LIMIT 1"),
+                     photo.values())
+                 .next())
             return 0;
-        deleted = DeletePicAllDBs(session);
+        deleted = DeletePicAllDBs(session, photo);
         db.exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {

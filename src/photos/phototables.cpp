@@ -98,7 +98,11 @@ int DeletePicAllDBs(Session& session)
     const Table& working = session.table(QStringLiteral("TblBilderTmp"));
     if (!working.isOpen() || working.recNo() < 0)
         return 0;
-    const PhotoIdentity photo = PhotoOfCurrentRow(working);
+    return DeletePicAllDBs(session, PhotoOfCurrentRow(working));
+}
+
+int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
+{
     auto& db = session.database();
     int deleted = 0;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {

@@ -63,6 +63,8 @@ int LoadRepairPicsAllDBs(core::Session& session);
 // database are not touched. Returns the number of rows deleted; 0 when
 // `TblBilderTmp` has no current row.
 int DeletePicAllDBs(core::Session& session);
+// The same for `photo`, wherever the working table stands.
+int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 
 // `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
 // database in the session's run-time table (it stays open there) and compares
