@@ -120,7 +120,26 @@ QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& 
 
 QByteArray ExportBytes(const QString& text, int& replaced)
 {
-    return core::ToWindows1252Replacing(text, replaced);
+    // One pass, each character once: exports encode megabytes.
+    replaced = 0;
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        char byte = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            byte = static_cast<char>(u);
+        else if (u > 0xFF && !QChar::isSurrogate(u))
+            byte = core::ToWindows1252(QString(QChar(u))).at(0);  // the code page's 27 characters above U+00FF
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;  // one character, one "?"
+        // C1 controls have bytes of their own that Windows-1252 reads as other characters.
+        if (byte == '?' && u != u'?')
+            ++replaced;
+        *out++ = byte;
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
 }
 
 QString AskExportFile(core::Session& session, const QString& fileFilter)

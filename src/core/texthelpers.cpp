@@ -485,16 +485,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// The byte of a character beyond U+00FF in the 0x80..0x9F block; '?' when it has none.
-char highByte(char16_t u)
-{
-    for (size_t i = 0; i < kCp1252High.size(); ++i) {
-        if (kCp1252High[i] == u)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
-
 }  // namespace
 
 QByteArray ToWindows1252(const QString& text)
@@ -504,30 +494,19 @@ QByteArray ToWindows1252(const QString& text)
     char* out = bytes.data();
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        *out++ = u <= 0xFF ? static_cast<char>(u) : highByte(u);
+        if (u <= 0xFF) {
+            *out++ = static_cast<char>(u);
+            continue;
+        }
+        char mapped = '?';
+        for (size_t i = 0; i < kCp1252High.size(); ++i) {
+            if (kCp1252High[i] == u) {
+                mapped = static_cast<char>(0x80 + i);
+                break;
+            }
+        }
+        *out++ = mapped;
     }
-    return bytes;
-}
-
-QByteArray ToWindows1252Replacing(QStringView text, int& replaced)
-{
-    replaced = 0;
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        char byte = '?';
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-            byte = static_cast<char>(u);
-        else if (u > 0xFF && !QChar::isSurrogate(u))
-            byte = highByte(u);
-        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;  // one character, one '?'
-        if (byte == '?' && u != u'?')
-            ++replaced;
-        *out++ = byte;
-    }
-    bytes.truncate(out - bytes.data());
     return bytes;
 }
 

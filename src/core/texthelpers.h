@@ -157,12 +157,6 @@ std::optional<QDate> ParseGermanDate(const QString& text);
 // of the same number, so a text read back with FromWindows1252 keeps its bytes.
 QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
-// `text` in Windows-1252 for a file another program reads, in one pass: each
-// character without a byte of its own there (the C1 controls U+0080..U+009F,
-// whose bytes stand for other characters; a surrogate pair or a lone
-// surrogate; anything else outside the code page) becomes one '?', counted in
-// `replaced`.
-QByteArray ToWindows1252Replacing(QStringView text, int& replaced);
 
 // The bytes of a text file written by a Windows program: after a byte order
 // mark the Unicode form it names (UTF-8, UTF-16 or UTF-32 in either byte

@@ -337,14 +337,10 @@ void Database::makeRoomForAttach(const QStringList& keep)
     }
 }
 
-bool Database::isTempSchema(const QString& name)
-{
-    return name.compare(u"temp", Qt::CaseInsensitive) == 0;
-}
-
 void Database::attach(const QString& baseName, const QStringList& keep)
 {
-    if (isTempSchema(baseName))
+    // `temp`, the connection's own database of temporary tables, is always there.
+    if (baseName.compare(u"temp", Qt::CaseInsensitive) == 0)
         return;
     if (!isSiblingName(baseName))
         throw DbError(QStringLiteral("\"%1\" ist keine Datenbank dieses Ordners.").arg(baseName));

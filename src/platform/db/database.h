@@ -102,8 +102,7 @@ public:
     // The database folder, the main file's folder.
     QString folder() const { return m_folder; }
 
-    // Attaches `<folder>/<baseName>.mdb` under `baseName`. A no-op when attached,
-    // and for `temp`, the connection's own database of temporary tables.
+    // Attaches `<folder>/<baseName>.mdb` under `baseName`. A no-op when attached.
     // Throws DbFileError for a file that checkDatabaseFile refuses or that is
     // foreign, damaged or locked; DbError for a name that is no sibling
     // database, and inside a transaction (SQLite cannot attach there). At SQLite's limit
@@ -137,9 +136,6 @@ public:
     static QStringList siblingNamesIn(const QString& sql);
     // True for the base names of the sibling files this layer may attach.
     static bool isSiblingName(const QString& name);
-    // True for `temp`: tables there belong to this connection alone, no other
-    // workstation or connection sees them, and they are gone when it closes.
-    static bool isTempSchema(const QString& name);
 
 private:
     friend class Transaction;

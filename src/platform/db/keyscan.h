@@ -37,8 +37,7 @@ public:
     static qint64 changesOf(Database& db);
 
     // Starts reading; a running read is cancelled. Returns the read's ticket.
-    // Throws DbError for a column the table does not have, and for a table of
-    // the connection's own `temp` database, which no other connection sees.
+    // Throws DbError for a column the table does not have.
     quint64 start(const Table& table, const Filter& filter);
     void cancel();
     bool isRunning() const { return m_running; }
