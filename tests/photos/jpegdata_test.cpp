@@ -133,7 +133,7 @@ TEST_F(JpegDataTest, BlobFieldsLoadOrFailRowByRowAndTheNextRowStillLoads)
     for (const Case& c : cases)
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (BildID, BildBLOB, Ganummer) VALUES (?, ?, 'G-1')"),
                 {++id, c.stored});
-    Table table(db, QStringLiteral("tblBilderBLOB2ktmp"));
+    Table table(db, QStringLiteral("temp.tblBilderBLOB2ktmp"));
     table.setIndexFieldNames(QStringLiteral("BildID"));
     table.open();
 
