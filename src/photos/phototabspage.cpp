@@ -245,9 +245,11 @@ void PhotoTabsPage::build(PhotoKind kind)
     if (m_set.rows.empty())
         Image1->hide();
     gridContent(kind)->resize(0, 0);
-    // The thumbnails come in slices from the event loop.
+    // The thumbnails come in slices from the event loop, each started by a
+    // timer: a zero delay would post them as events that run back to back
+    // before the window's timers and input get their turn.
     const int generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
+    QTimer::singleShot(1, this, [this, generation] {
         if (generation == m_generation)
             decodeSlice();
     });
@@ -265,7 +267,7 @@ void PhotoTabsPage::decodeSlice()
             return;  // an error box's event loop started another build
     }
     if (m_nextToDecode < int(m_set.rows.size())) {
-        QTimer::singleShot(0, this, [this, generation] {
+        QTimer::singleShot(1, this, [this, generation] {
             if (generation == m_generation)
                 decodeSlice();
         });
