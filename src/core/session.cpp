@@ -5,6 +5,7 @@
 #include "core/texthelpers.h"
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,7 @@ constexpr TableSpec kTableSet[] = {
     {"Buchungen_Lexware", "Buchungen_Lexware", 15},
     {"SKR03", "SKR03", 16, 20, -1, 90},
     {"Vermittler", "Vermittler", 17, -1, 50},
-    {"TblBilderTmp", "tblBilderBLOB2ktmp", 18},
+    {"TblBilderTmp", "temp.tblBilderBLOB2ktmp", 18},
     {"TblBilderRW", "tblBilderBLOB2k", 19, -1, 60, 95},
     {"EmailSentTemp", "EmailSentTemp", 20},
     {"EmailSent", "EmailSent", 21},
@@ -229,6 +230,9 @@ void Session::ConnectDatabase(Refused refused)
     m_progress.setPosition(5);
 
     openMainConnection(mainFile, refused);
+    // The working photo table is this connection's own; a reconnect of the
+    // open connection keeps it, a reopened one starts it empty.
+    db::CreateConnectionTables(*m_db);
     m_progress.setPosition(10);
 
     // The tables are bound to the one connection from their creation on; the

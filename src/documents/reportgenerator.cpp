@@ -13,6 +13,7 @@
 #include "documents/textblocks.h"
 #include "documents/wordtables.h"
 #include "platform/base/error.h"
+#include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 #include "platform/jpeg/jpeg.h"
@@ -151,10 +152,15 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     db::Table& report = session.table(QStringLiteral("gafelder1"));
     if (!report.hasCurrentRow())
         return kDocumentNotMade;
-    casefile::PostCurrentCaseAndCustomer(session);
-    if (session.documents.CreateNewDoc)
-        writeReportValue(session, QStringLiteral("WordDatei"), QString());
-    writeReportValue(session, QStringLiteral("Feld1"), CompanyAddressLine(session));
+    {
+        // The pending edits and the generator's two values: one commit, one sync.
+        db::Transaction transaction(session.database());
+        casefile::PostCurrentCaseAndCustomer(session);
+        if (session.documents.CreateNewDoc)
+            writeReportValue(session, QStringLiteral("WordDatei"), QString());
+        writeReportValue(session, QStringLiteral("Feld1"), CompanyAddressLine(session));
+        transaction.commit();
+    }
 
     PendingDocument pending;
     bool stop = false;
