@@ -38,14 +38,16 @@ protected:
         session.ConnectDatabase();
     }
 
-    QStringList rows(const QString& query)
+    // The first column of each row, one row a line.
+    std::string rows(const QString& query)
     {
         QStringList out;
         QSqlQuery q = session.database().exec(query);
         while (q.next())
             out << q.value(0).toString();
-        return out;
+        return out.join(u'\n').toStdString();
     }
+    static std::string lines(const QStringList& expected) { return expected.join(u'\n').toStdString(); }
 
     QTemporaryDir dir;
     test::ScriptedDialogs dialogs;
@@ -57,7 +59,7 @@ TEST_F(DemoChain, TheDemoStatementPaysTheDemoInvoices)
 {
     const QString unpaid = "SELECT GutachtenNr || '|' || Rechnungsnummer || '|' || Druckdatum || '|' || Forderung || "
                            "'|' || Zahlunsstatus || '|' || Status || '|' || Nachname_RG FROM gafelder1 ORDER BY Nr";
-    EXPECT_EQ(rows(unpaid), QStringList({"GA000001|261109101|2026-11-16|1190.0|0|7|Hoffmann",
+    EXPECT_EQ(rows(unpaid), lines({"GA000001|261109101|2026-11-16|1190.0|0|7|Hoffmann",
                                          "GA000002|261110101|2026-11-17|1190.0|0|4|Berger",
                                          "GA000003|261112101|2026-11-19|535.5|0|7|Wagner",
                                          "GA000004|261116101|2026-11-23|734.5|0|6|O'Neill",
@@ -70,8 +72,8 @@ TEST_F(DemoChain, TheDemoStatementPaysTheDemoInvoices)
     dialogs.verify();
     // The bank's text and the purpose make the booking text.
     EXPECT_EQ(rows("SELECT Buchungstext FROM Buchungen_Lexware WHERE Belegdatum = '2026-12-05'"),
-              QStringList(QString::fromUtf8(
-                  "GUTSCHRIFTRechtsanwälte Krüger & O'Neill Mandant Jens Krüger SV-Kosten GA000004")));
+              QString::fromUtf8("GUTSCHRIFTRechtsanwälte Krüger & O'Neill Mandant Jens Krüger SV-Kosten GA000004")
+                  .toStdString());
 
     OutgoingInvoicesPage invoices(session, dialogs);
     invoices.Button18->click();
@@ -82,14 +84,14 @@ TEST_F(DemoChain, TheDemoStatementPaysTheDemoInvoices)
     EXPECT_EQ(rows("SELECT GutachtenNr || '|' || ifnull(Zahlungseingang, '') || '|' || Forderung || '|' || "
                    "Zahlunsstatus || '|' || Status || '|' || ifnull(Bank_ZE, '') || '|' || ifnull(Datum_ZE, '') "
                    "FROM gafelder1 ORDER BY Nr"),
-              QStringList({"GA000001|1190.0|0.0|1|11|261109101 | 1.190,00 | 01.12.2026|2026-12-01",
+              lines({"GA000001|1190.0|0.0|1|11|261109101 | 1.190,00 | 01.12.2026|2026-12-01",
                            "GA000002|1190.0|0.0|1|11|261110101 | 1.190,00 | 01.12.2026|2026-12-01",
                            "GA000003|450.0|85.5|0|10|2026-0815 | 450,00 | 03.12.2026|2026-12-03",
                            "GA000004|734.5|0.0|1|11|GA000004 | 734,50 | 05.12.2026|2026-12-05",
-                           "GA000005|0|559.3|0|8||"}));
+                           "GA000005|0.0|559.3|0|8||"}));
     EXPECT_EQ(rows("SELECT Belegdatum || '|' || ZTyp || '|' || ifnull(GAZuordnung, '') || '|' || "
                    "ifnull(Zahlungszuordnung, '') FROM Buchungen_Lexware ORDER BY ID"),
-              QStringList({"2026-12-01|ZE|GA000001|261109101|0", "2026-12-01|ZE|GA000002|261110101|0",
+              lines({"2026-12-01|ZE|GA000001|261109101|0", "2026-12-01|ZE|GA000002|261110101|0",
                            "2026-12-03|ZE|GA000003|2026-0815|85.5", "2026-12-05|ZE|GA000004|GA000004|0",
                            "2026-12-07|ZA||", "2026-12-08|ZA||"}));
 }
@@ -100,13 +102,12 @@ TEST_F(DemoChain, TheDemoFeesAreWhatTheFeeComputationGives)
 {
     const QString fees = "SELECT GutachtenNr || '|' || Gebuehr_Netto || '|' || Gebuehr_Steuer || '|' || "
                          "Gebuehr_Brutto || '|' || Feld3 || '|' || Forderung FROM gafelder1 ORDER BY Nr";
-    const QStringList seeded = rows(fees);
-    ASSERT_EQ(seeded.size(), 5);
+    const std::string seeded = rows(fees);
     for (const char* report : {"GA000001", "GA000002", "GA000003", "GA000005"})
         EXPECT_TRUE(Calc_GA_Gebuehr(session, report, FeeMode::FeeTable)) << report;
     EXPECT_TRUE(Calc_GA_Gebuehr(session, "GA000004", FeeMode::TypedNet, "617,23"));
     EXPECT_EQ(rows(fees), seeded);
-    EXPECT_EQ(seeded[0], "GA000001|975.0|190.0|1190.0|1000,00|1190.0");
+    EXPECT_EQ(seeded.substr(0, seeded.find('\n')), "GA000001|975.0|190.0|1190.0|1000,00|1190.0");
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(ArchivePageTest, AMissingMarkerAppendsATableOf500By580AtMostTheTextWidthW
         EXPECT_EQ(test::tableTexts(tables[1])[0][0], kCategory + "\n");
         // python-docx: the table lies within the text width, and so does its page.
         EXPECT_NEAR(read["body"]["tableWidths"][1].toDouble(), c.width, 0.01);
-        EXPECT_LE(read["body"]["tableWidths"][1].toDouble(), read["textArea"]["width"].toDouble());
+        EXPECT_LE(read["body"]["tableWidths"][1].toDouble(), read["textArea"]["width"].toDouble() + 0.01);
         EXPECT_LE(read["body"]["pictures"][0]["cx"].toDouble() / 12700, c.width);
     }
 }

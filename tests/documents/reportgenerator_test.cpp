@@ -490,8 +490,9 @@ TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
     }
     const QJsonArray pictures = read["body"]["pictures"].toArray();
     ASSERT_EQ(pictures.size(), 3);
-    // The portrait photo is scaled by the height it may take, not further.
-    EXPECT_GT(pictures[0]["cy"].toDouble() / 12700, pageHeight - 40);
+    // The portrait photo is scaled by the height it may take (the template's
+    // footer reaches above its margin), not further.
+    EXPECT_GT(pictures[0]["cy"].toDouble() / 12700, 0.85 * pageHeight);
     // The landscape photo keeps the cell's width (9638 twips less two margins of 108).
     EXPECT_EQ(pictures[1]["cx"].toInt(), (9638 - 2 * 108) * 635);
     for (const QJsonValue& p : pictures)

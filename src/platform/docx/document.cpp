@@ -280,6 +280,25 @@ struct DocumentData {
         return s ? s : firstSection();
     }
 
+    // The section's text area, less what its tallest header and footer take
+    // beyond their margins.
+    QSizeF textAreaOf(pugi::xml_node sectPr)
+    {
+        const layout::Styles s = styles();
+        const double width = layout::textArea(sectPr).width();
+        auto tallest = [&](const char* refName) {
+            double height = 0;
+            for (pugi::xml_node ref : sectPr.children(refName)) {
+                const QString rid = QString::fromUtf8(ref.attribute("r:id").value());
+                for (const auto& rel : pkg->relationships(mainPart()))
+                    if (rel.id == rid && !rel.external && pkg->has(rel.target))
+                        height = std::max(height, layout::blocksHeight(s, pkg->xml(rel.target).document_element(), width));
+            }
+            return height;
+        };
+        return layout::textArea(sectPr, tallest("w:headerReference"), tallest("w:footerReference"));
+    }
+
     layout::Styles styles()
     {
         for (const auto& rel : pkg->relationships(mainPart()))
@@ -490,12 +509,7 @@ int Cell::contentWidth() const
 
 double Cell::printedHeight() const
 {
-    const layout::Styles styles = m_doc->styles();
-    const double width = contentWidth() / 20.0;
-    double height = verticalMargins() / 20.0 + kRowRules;
-    for (pugi::xml_node p : m_tc.children("w:p"))
-        height += layout::paragraphHeight(styles.format(p), xml::visibleText(p), width);
-    return height;
+    return verticalMargins() / 20.0 + kRowRules + layout::blocksHeight(m_doc->styles(), m_tc, contentWidth() / 20.0);
 }
 
 // ---- Table -----------------------------------------------------------------
@@ -595,7 +609,7 @@ void Table::keepRowWithNext(int row)
             xml::ensureChild(paraProps(p.node()), "w:keepNext").remove_attribute("w:val");
 }
 
-QSizeF Table::textArea() const { return layout::textArea(m_doc->sectionOf(m_tbl)); }
+QSizeF Table::textArea() const { return m_doc->textAreaOf(m_doc->sectionOf(m_tbl)); }
 
 void Table::setRowHeight(int row, double points, HeightRule rule)
 {

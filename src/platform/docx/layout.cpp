@@ -39,7 +39,7 @@ bool onOff(const pugi::xml_node& n, const char* name)
 
 }  // namespace
 
-QSizeF textArea(pugi::xml_node sectPr)
+QSizeF textArea(pugi::xml_node sectPr, double headerHeight, double footerHeight)
 {
     const pugi::xml_node size = sectPr.child("w:pgSz");
     const pugi::xml_node margin = sectPr.child("w:pgMar");
@@ -53,7 +53,9 @@ QSizeF textArea(pugi::xml_node sectPr)
     };
     const double width = twips(size, "w:w") - twips(margin, "w:left", "w:start") - twips(margin, "w:right", "w:end")
                          - twips(margin, "w:gutter");
-    const double height = twips(size, "w:h") - twips(margin, "w:top") - twips(margin, "w:bottom");
+    const double top = std::max(twips(margin, "w:top"), twips(margin, "w:header") + headerHeight * 20);
+    const double bottom = std::max(twips(margin, "w:bottom"), twips(margin, "w:footer") + footerHeight * 20);
+    const double height = twips(size, "w:h") - top - bottom;
     return QSizeF(std::max(width, 0.0) / 20.0, std::max(height, 0.0) / 20.0);
 }
 
@@ -129,6 +131,72 @@ ParagraphFormat Styles::format(pugi::xml_node paragraph) const
     for (pugi::xpath_node r : paragraph.select_nodes(".//w:r"))
         f.fontSize = std::max(f.fontSize, number(r.node().child("w:rPr").child("w:sz"), "w:val").value_or(styled * 2) / 2);
     return f;
+}
+
+namespace {
+
+double marginOf(pugi::xml_node tc, pugi::xml_node tbl, const char* side, const char* alt, double fallback)
+{
+    for (pugi::xml_node mar : {tc.child("w:tcPr").child("w:tcMar"), tbl.child("w:tblPr").child("w:tblCellMar")}) {
+        pugi::xml_node m = mar.child(side) ? mar.child(side) : mar.child(alt);
+        if (std::optional<double> v = number(m, "w:w"))
+            return *v / 20;
+    }
+    return fallback;
+}
+
+double tableHeight(const Styles& styles, pugi::xml_node tbl, double width)
+{
+    double height = 0;
+    for (pugi::xml_node tr : tbl.children("w:tr")) {
+        std::vector<pugi::xml_node> cells;
+        for (pugi::xml_node tc : tr.children("w:tc"))
+            cells.push_back(tc);
+        double row = 0;
+        for (const pugi::xml_node& tc : cells) {
+            const pugi::xml_node tcW = tc.child("w:tcPr").child("w:tcW");
+            const bool dxa = !tcW.attribute("w:type") || std::strcmp(tcW.attribute("w:type").value(), "dxa") == 0;
+            double cellWidth = dxa ? number(tcW, "w:w").value_or(0) / 20 : 0;
+            if (cellWidth <= 0)
+                cellWidth = width / double(std::max<size_t>(cells.size(), 1));
+            cellWidth -= marginOf(tc, tbl, "w:left", "w:start", 5.4) + marginOf(tc, tbl, "w:right", "w:end", 5.4);
+            row = std::max(row, marginOf(tc, tbl, "w:top", "w:top", 0) + marginOf(tc, tbl, "w:bottom", "w:bottom", 0)
+                                    + blocksHeight(styles, tc, cellWidth));
+        }
+        const pugi::xml_node h = tr.child("w:trPr").child("w:trHeight");
+        if (const std::optional<double> given = number(h, "w:val")) {
+            if (std::strcmp(h.attribute("w:hRule").value(), "exact") == 0)
+                row = *given / 20;
+            else
+                row = std::max(row, *given / 20);
+        }
+        height += row + 1;  // the row's rule
+    }
+    return height;
+}
+
+}  // namespace
+
+double blocksHeight(const Styles& styles, pugi::xml_node container, double width)
+{
+    double height = 0;
+    for (pugi::xml_node c : container.children()) {
+        if (xml::is(c, "w:p")) {
+            const ParagraphFormat f = styles.format(c);
+            double picture = 0;
+            for (pugi::xpath_node e : c.select_nodes(".//wp:inline/wp:extent"))
+                picture = std::max(picture, e.node().attribute("cy").as_double() / 12700);
+            double h = paragraphHeight(f, xml::visibleText(c), width);
+            if (picture > 0)
+                h = std::max(h, f.before + f.after + picture + 0.3 * f.fontSize);
+            height += h;
+        } else if (xml::is(c, "w:tbl")) {
+            height += tableHeight(styles, c, width);
+        } else if (xml::is(c, "w:sdt")) {
+            height += blocksHeight(styles, c.child("w:sdtContent"), width);
+        }
+    }
+    return height;
 }
 
 double lineHeight(const ParagraphFormat& format)

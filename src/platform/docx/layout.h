@@ -14,8 +14,10 @@
 namespace zav::docx::layout {
 
 // The page of a section (w:sectPr) less its margins, in points; A4 with 2 cm
-// margins for a section that names no page size.
-QSizeF textArea(pugi::xml_node sectPr);
+// margins for a section that names no page size. A header or footer taller
+// than its margin pushes the text back, as in Word: `headerHeight` and
+// `footerHeight` are their blocks' heights (points).
+QSizeF textArea(pugi::xml_node sectPr, double headerHeight = 0, double footerHeight = 0);
 
 // What decides a paragraph's height, resolved through its style chain to the
 // document's defaults.
@@ -37,6 +39,11 @@ private:
     pugi::xml_node style(const char* id) const;
     pugi::xml_node m_styles;
 };
+
+// The height the blocks below `container` (a cell, a header, a footer) take
+// in a column `width` points wide: paragraphs with their inline pictures, and
+// tables row by row, each row as high as its highest cell.
+double blocksHeight(const Styles& styles, pugi::xml_node container, double width);
 
 // One line of text in that format, points.
 double lineHeight(const ParagraphFormat& format);

@@ -217,9 +217,11 @@ def main(path):
     found = xp(body, "./w:tbl | ./w:sdt/w:sdtContent/w:tbl")
     out["body"]["tableRows"] = [layout.rows(t, doc._body) for t in found]
     out["body"]["tableWidths"] = [layout.width(t) for t in found]
+    def pt(*lengths):
+        return sum(int(v or 0) for v in lengths) / 12700.0
     out["textArea"] = {
-        "width": (section.page_width - section.left_margin - section.right_margin - section.gutter).pt,
-        "height": (section.page_height - section.top_margin - section.bottom_margin).pt,
+        "width": pt(section.page_width) - pt(section.left_margin, section.right_margin, section.gutter),
+        "height": pt(section.page_height) - pt(section.top_margin, section.bottom_margin),
     }
     out["body"]["apiTables"] = len(doc.tables)
     out["body"]["apiParagraphs"] = [p.text for p in doc.paragraphs]
