@@ -111,11 +111,6 @@ void buildFixture()
                     "VALUES (1, ?, 'Textbaustein', 1, 'Abschnitt', 'Schaden an <<Amtliches_Kennzeichen_AST>>, "
                     "<<uni.Firma>>, <<uni.Ort>>.')",
                     {QStringLiteral("Textbaustein%1").arg(i)});
-        for (int i = 0; i < 10; ++i)
-            db.exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
-                    "ImageFileExtension, Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000123', ?)",
-                    {QStringLiteral("Abbildung %1: Seite").arg(i + 1), QStringLiteral("/akte/%1.jpg").arg(i),
-                     g->photos[size_t(i)], i + 1});
     }
     g->session = std::make_unique<core::Session>(g->dialogs, g->progress);
     core::Session& s = *g->session;
@@ -123,6 +118,12 @@ void buildFixture()
     s.AppDir = g->base.root();
     s.SetDatabaseFolder(g->base.dbDir());
     s.ConnectDatabase();
+    // The photo tab's working table, the connection's own.
+    for (int i = 0; i < 10; ++i)
+        s.database().exec("INSERT INTO temp.tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                          "ImageFileExtension, Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000123', ?)",
+                          {QStringLiteral("Abbildung %1: Seite").arg(i + 1), QStringLiteral("/akte/%1.jpg").arg(i),
+                           g->photos[size_t(i)], i + 1});
     s.documents.PicImport = true;
     s.documents.CalcImport = true;
     g->dialogs.saveAnswer = g->target;

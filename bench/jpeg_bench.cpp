@@ -6,6 +6,7 @@
 // Figure to beat: each of ours within 1.3x of its reference (wall time; the
 // ratios are printed at the end). Needs djpeg and cjpeg (libjpeg-turbo-progs);
 // use a Release build for figures.
+#include "photolike.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <QCoreApplication>
@@ -62,16 +63,7 @@ QImage syntheticPhoto(int seed)
                 p.drawLine(r.topLeft(), r.bottomRight());
         }
     }
-    quint32 state = quint32(seed) * 2654435761u + 12345u;
-    for (int y = 0; y < kHeight; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = int((state >> 24) & 15) - 8;
-            const QRgb px = row[x];
-            row[x] = qRgb(qBound(0, qRed(px) + n, 255), qBound(0, qGreen(px) + n, 255), qBound(0, qBlue(px) + n, 255));
-        }
-    }
+    zav::bench::AddSensorNoise(image, seed);
     return image;
 }
 

@@ -12,6 +12,8 @@
 // work alone with 50 photos (`zav_bench_photoimport 50`).
 // Usage: zav_bench_photoimport [N]  (N photos, 200 by default). Needs djpeg
 // and cjpeg (libjpeg-turbo-progs); use a Release build for figures.
+#include "photolike.h"
+
 #include "core/session.h"
 #include "photos/photoimport.h"
 #include "platform/db/database.h"
@@ -38,39 +40,6 @@
 
 namespace {
 
-// Photo-like content (gradient, shapes, sensor noise) so that the files carry
-// the entropy of real photos.
-QByteArray syntheticPhoto(int seed)
-{
-    QRandomGenerator random(quint32(seed) * 7919u + 1u);
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        QLinearGradient sky(0, 0, 0, 3000);
-        sky.setColorAt(0, QColor::fromHsv(200 + random.bounded(30), 120, 230));
-        sky.setColorAt(1, QColor::fromHsv(random.bounded(360), 40, 70));
-        p.fillRect(image.rect(), sky);
-        for (int i = 0; i < 300; ++i) {
-            QColor c = QColor::fromHsv(random.bounded(360), random.bounded(40, 220), random.bounded(40, 255));
-            p.setBrush(c);
-            p.setPen(QPen(c.darker(150), random.bounded(1, 12)));
-            p.drawEllipse(QRect(random.bounded(-200, 4000), random.bounded(-200, 3000), random.bounded(20, 900),
-                                random.bounded(20, 700)));
-        }
-    }
-    quint32 state = quint32(seed) * 2654435761u + 12345u;
-    for (int y = 0; y < 3000; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < 4000; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = int((state >> 24) & 15) - 8;
-            const QRgb px = row[x];
-            row[x] = qRgb(qBound(0, qRed(px) + n, 255), qBound(0, qGreen(px) + n, 255), qBound(0, qBlue(px) + n, 255));
-        }
-    }
-    return zav::jpeg::encode(image, 92);
-}
-
 bool run(QProcess& p)
 {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -87,7 +56,7 @@ int main(int argc, char** argv)
     QStringList files;
     QByteArray variants[8];
     for (int v = 0; v < 8; ++v)
-        variants[v] = syntheticPhoto(v);
+        variants[v] = zav::bench::PhotoLikeJpeg(v);
     qint64 bytes = 0;
     for (int i = 0; i < count; ++i) {
         files << dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));

@@ -1,8 +1,10 @@
 // What the user feels, through the real main window (offscreen) on a large
 // base: 100,000 reports, 1,000 customers, 1,000 camera photos (40 each in 25
-// reports; a scaled copy in the picture database, the original in the main
-// database's `tblBilderUC`). Each operation is timed through the window and,
-// in the same run, as its logic alone on the same session:
+// reports). The photos are photo-like JPEGs made at benchmark time: originals
+// of 4000 x 3000 at 3 to 5 MB in the main database's `tblBilderUC`, and their
+// Word copies, made as the import makes them (IMG_WIDTH_FOR_WORD of the seed),
+// in the picture database. Each operation is timed through the window and, in
+// the same run, as its logic alone on the same session:
 // - one typed letter in the report quick search: key event to the return of
 //   the grid viewport's repaint(); the logic: the same filter on the table,
 //   its count and the first screen of rows read. Figure to beat: median of 20
@@ -10,20 +12,27 @@
 // - a report click in the report grid, without photos: mouse click to the
 //   return of the click and the events it queued; figure: under 20 ms. With 40
 //   photos: to the first thumbnail shown (figure: within 100 ms) and the
-//   longest single stretch the event loop was held (figure: under 50 ms). The
-//   logic: the selection and the photo set loaded.
+//   longest gap between two ticks of a 1 ms timer from the click until every
+//   thumbnail is shown (figure: under 50 ms). Beside it, in three rounds
+//   interleaved with the window's, the plain reference: the report's 40 Word
+//   copies read with SQLite from the picture database and each decoded to its
+//   thumbnail (and the first to the preview) by libjpeg-turbo.
 // - deleting a photo ("löschen") and saving a caption (leaving its edit) on a
-//   report with 40 photos, 1,000 stored; figure: under 100 ms each.
+//   report with 40 photos, 1,000 stored; figure: under 100 ms each, click to
+//   the grid whole again. Beside the delete the plain reference: the same
+//   DELETE statements in the same transactions through SQLite (the picture
+//   database's three tables in one, the original in `tblBilderUC`), then the
+//   39 Word copies read and decoded to thumbnails.
 // - start to window: the window built, the branch chosen, the user logged
 //   in, the pages shown; figure: within 0.3 s of the same start on an empty base.
 //   Beside it the report key list the start reads, from an index and sorted
 //   in memory, against the table's own order, which reads every row.
 //
-// The base is built once, with plain SQL in one transaction per database.
-// ZAV_BENCH_ORIGINAL_KB sets the size of each stored original (default 1,000
-// KB; a camera's 4000 x 3000 photo is about 3,500 KB, which needs 3.5 GB of
-// disk). Build with -DCMAKE_BUILD_TYPE=Release for figures:
+// The base is built once, with plain SQL in one transaction per database; it
+// takes about 4 GB of disk. The load average is printed beside the figures.
+// Build with -DCMAKE_BUILD_TYPE=Release for figures:
 //   build/bench/zav_bench_window
+#include "photolike.h"
 #include "reportfixture.h"
 
 #include "app/mainwindow.h"
@@ -32,6 +41,7 @@
 #include "casefile/reportselection.h"
 #include "core/baselayout.h"
 #include "core/session.h"
+#include "photos/photoimport.h"
 #include "photos/photoset.h"
 #include "photos/phototabspage.h"
 #include "platform/db/filter.h"
@@ -55,6 +65,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -112,15 +123,38 @@ int photoReport(int i)
     return 4000 * (i + 1) - 1234;
 }
 
-// A scaled copy as the import stores it for Word: 800 x 600, a real JPEG.
-QByteArray wordCopy(int i)
+// Distinct photos; the rows take them in turn.
+constexpr int kDistinctPhotos = 10;
+
+struct Photos {
+    std::vector<QByteArray> originals;
+    std::vector<QByteArray> copies;  // for Word, as the import makes them
+};
+
+Photos makePhotos(int widthForWord)
 {
-    QImage image(800, 600, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor::fromHsv(i * 37 % 360, 120, 200));
-    p.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
-    p.end();
-    return zav::jpeg::encode(image);
+    Photos photos;
+    qint64 originalBytes = 0, copyBytes = 0;
+    for (int i = 0; i < kDistinctPhotos; ++i) {
+        photos.originals.push_back(zav::bench::PhotoLikeJpeg(i));
+        photos.copies.push_back(zav::photos::WordCopyOf(photos.originals.back(), widthForWord));
+        originalBytes += photos.originals.back().size();
+        copyBytes += photos.copies.back().size();
+    }
+    const QSize copySize = zav::jpeg::readSize(photos.copies.front());
+    std::printf("photos: originals 4000 x 3000, %lld KB on average; Word copies %d x %d, %lld KB on average\n",
+                originalBytes / kDistinctPhotos / 1024, copySize.width(), copySize.height(),
+                copyBytes / kDistinctPhotos / 1024);
+    return photos;
+}
+
+// The load average over the last minute, read from /proc.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
 }
 
 // 100,000 reports, 1,000 customers and the photos, into the base's files.
@@ -129,12 +163,10 @@ void fillBase(const zav::test::TempBase& base)
     const auto start = Clock::now();
     zav::test::AddUser(base.mainDb(), kUser, 1, 500, kPassword);
     zav::bench::FillReports(base.mainDb());
-    const int originalKb = qEnvironmentVariableIsSet("ZAV_BENCH_ORIGINAL_KB")
-                               ? qEnvironmentVariableIntValue("ZAV_BENCH_ORIGINAL_KB")
-                               : 1000;
     sqlite3* h = nullptr;
     check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
     QString picture;
+    int widthForWord = 0;
     {
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(h, "SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC'", -1, &st, nullptr),
@@ -144,7 +176,13 @@ void fillBase(const zav::test::TempBase& base)
                       .remove(QStringLiteral(".mdb"))
                   + QString::number(sqlite3_column_int(st, 1)) + QStringLiteral(".mdb");
         sqlite3_finalize(st);
+        check(sqlite3_prepare_v2(h, "SELECT WertInteger FROM System WHERE Feld = 'IMG_WIDTH_FOR_WORD'", -1, &st, nullptr),
+              h);
+        check(sqlite3_step(st), h, SQLITE_ROW);
+        widthForWord = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
     }
+    const Photos photos = makePhotos(widthForWord);
     exec(h, "BEGIN");
     exec(h, "UPDATE gafelder1 SET KundenNr = 1 + Nr % 1000");
     zav::bench::InsertCustomers(h, kCustomers,
@@ -163,7 +201,7 @@ void fillBase(const zav::test::TempBase& base)
     sqlite3_stmt* original = nullptr;
     check(sqlite3_prepare_v2(h,
                              "INSERT INTO tblBilderUC (BildID, Bildbeschriftung1, BildBLOB, ImageFileExtension, "
-                             "Ganummer) VALUES (?1, ?2, zeroblob(?3), 'jpg', ?4)",
+                             "Ganummer) VALUES (?1, ?2, ?3, 'jpg', ?4)",
                              -1, &original, nullptr),
           h);
     int id = 0;
@@ -175,7 +213,8 @@ void fillBase(const zav::test::TempBase& base)
                                         .arg(QString::fromUtf8(key))
                                         .arg(id, 4, 10, QChar(u'0'))
                                         .toUtf8();
-            const QByteArray bytes = wordCopy(id);
+            const QByteArray& bytes = photos.copies[size_t(id % kDistinctPhotos)];
+            const QByteArray& originalBytes = photos.originals[size_t(id % kDistinctPhotos)];
             const QByteArray caption = QStringLiteral("Ansicht %1").arg(k + 1).toUtf8();
             sqlite3_bind_int(copy, 1, id);
             sqlite3_bind_text(copy, 2, caption.constData(), -1, SQLITE_TRANSIENT);
@@ -187,7 +226,7 @@ void fillBase(const zav::test::TempBase& base)
             sqlite3_reset(copy);
             sqlite3_bind_int(original, 1, id);
             sqlite3_bind_text(original, 2, path.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(original, 3, originalKb * 1024);
+            sqlite3_bind_blob(original, 3, originalBytes.constData(), int(originalBytes.size()), SQLITE_STATIC);
             sqlite3_bind_text(original, 4, key.constData(), -1, SQLITE_TRANSIENT);
             check(sqlite3_step(original), h, SQLITE_DONE);
             sqlite3_reset(original);
@@ -199,8 +238,7 @@ void fillBase(const zav::test::TempBase& base)
     exec(h, "DETACH pic");
     exec(h, "ANALYZE");
     sqlite3_close(h);
-    std::printf("base built in %.1f s (%d photos, originals of %d KB)\n", msSince(start) / 1000.0,
-                kPhotoReports * kPhotosPerReport, originalKb);
+    std::printf("base built in %.1f s (%d photos)\n", msSince(start) / 1000.0, kPhotoReports * kPhotosPerReport);
 }
 
 // Makes every tab page on the way to `w` the current one.
@@ -269,6 +307,8 @@ void keyLists(const zav::test::TempBase& base, std::vector<double>& indexed, std
     sqlite3_close(h);
 }
 
+constexpr int kRounds = 3;
+
 struct Figures {
     std::vector<double> typedWindow, typedLogic;
     std::vector<double> clickWindow, clickLogic;
@@ -276,6 +316,14 @@ struct Figures {
     std::vector<double> deleteWindow, deleteLogic, captionWindow, captionLogic;
     std::vector<double> startEmpty, startLarge;
     std::vector<double> keysIndexed, keysEveryRow;
+    // Per round, window and plain reference, interleaved.
+    std::vector<double> roundFirst[kRounds], roundFirstPlain[kRounds];
+    std::vector<double> roundAll[kRounds], roundAllPlain[kRounds], roundBlocked[kRounds];
+    std::vector<double> roundDelete[kRounds], roundDeleteBlocked[kRounds], roundDeletePlain[kRounds];
+    // Where a delete's time goes: the plain delete's statements one by one,
+    // with SQLite's secure delete (zeroing the freed pages) as built and off.
+    std::vector<double> pictureDeletes, originalDelete, pictureDeletesFast, originalDeleteFast;
+    double loadBefore = 0, loadAfter = 0;
 };
 
 void line(const char* what, const std::vector<double>& window, const std::vector<double>& logic, double target)
@@ -286,6 +334,21 @@ void line(const char* what, const std::vector<double>& window, const std::vector
                 w < target ? "ok" : "MISSED");
 }
 
+// One line of the ratio table: the window's median and worst per round, the
+// reference's median per round and their ratio, against the target in ms.
+void roundLine(const char* what, const std::vector<double> (&window)[kRounds],
+               const std::vector<double> (&plain)[kRounds], double target)
+{
+    std::printf("%-36s", what);
+    double worst = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        const double w = median(window[r]), p = median(plain[r]);
+        worst = std::max(worst, *std::max_element(window[r].begin(), window[r].end()));
+        std::printf("  %7.1f/%6.1f=%4.1fx", w, p, p > 0 ? w / p : 0.0);
+    }
+    std::printf("  worst %7.1f  target %5.0f %s\n", worst, target, worst < target ? "met" : "MISSED");
+}
+
 // Runs the events queued, and returns the longest single run, in ms.
 double runEvents()
 {
@@ -293,6 +356,42 @@ double runEvents()
     QCoreApplication::processEvents();
     return msSince(t);
 }
+
+// The longest gap between two ticks of a 1 ms timer: the longest time the
+// window could not react to anything.
+class TickWatch {
+public:
+    TickWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = Clock::now();
+        m_timer.start();
+    }
+    double stop()
+    {
+        QCoreApplication::processEvents();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const auto now = Clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    Clock::time_point m_last;
+    double m_longest = 0;
+};
 
 void typing(zav::app::MainWindow& window, Figures& f)
 {
@@ -361,21 +460,147 @@ void typing(zav::app::MainWindow& window, Figures& f)
     QCoreApplication::processEvents();
 }
 
-// Clicks the grid's row `row` with the mouse; returns the time the click held the window.
-double clickRow(QTableView* grid, int row)
+// Scrolls the grid to row `row`, as the user does (the grid takes rows in
+// batches); returns the middle of its cell.
+QPoint scrollToRow(QTableView* grid, int row)
 {
-    // Scrolled down to it, as the user does: the grid takes rows in batches.
     while (grid->model()->rowCount() <= row && grid->model()->canFetchMore({}))
         grid->model()->fetchMore({});
     grid->scrollTo(grid->model()->index(row, 1));
     QCoreApplication::processEvents();
-    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    return grid->visualRect(grid->model()->index(row, 1)).center();
+}
+
+// Clicks the grid's row `row` with the mouse; returns the time the click held the window.
+double clickRow(QTableView* grid, int row)
+{
+    const QPoint cell = scrollToRow(grid, row);
     const auto t = Clock::now();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     return msSince(t);
 }
 
-void clicks(zav::app::MainWindow& window, Figures& f)
+bool gridWhole(const zav::photos::PhotoTabsPage& photos)
+{
+    const int n = int(photos.photoSet().rows.size());
+    return n > 0 && photos.thumbnail(n - 1) && !photos.thumbnail(n - 1)->pixmap().isNull();
+}
+
+// The plain program beside the window: SQLite on the files, libjpeg-turbo's
+// scaled decoding.
+class Plain {
+public:
+    explicit Plain(const zav::test::TempBase& base)
+    {
+        check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr), m_h);
+        const std::string attach = "ATTACH '" + base.file(QStringLiteral("gaPic0.mdb")).toStdString() + "' AS pic";
+        exec(m_h, attach.c_str());
+        sqlite3_busy_timeout(m_h, 30000);
+    }
+    ~Plain() { sqlite3_close(m_h); }
+
+    // The report's Word copies read and decoded to thumbnails (the first also to
+    // the preview); `first` gets the time to the first thumbnail.
+    double thumbnails(const QString& key, double* first = nullptr)
+    {
+        const auto t = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(m_h, "SELECT BildBLOB FROM pic.tblBilderBLOB2ktmp WHERE Ganummer = ?1 ORDER BY BildID",
+                                 -1, &st, nullptr),
+              m_h);
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(st, 1, k.constData(), -1, SQLITE_TRANSIENT);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            const QSize size = zav::jpeg::readSize(bytes);
+            const QImage thumb = zav::jpeg::decodeScaled(bytes, QSize(100, zav::photos::HeightAtWidth(size, 100)));
+            if (n++ == 0) {
+                const QImage preview = zav::jpeg::decodeScaled(bytes, QSize(150, zav::photos::HeightAtWidth(size, 150)));
+                if (first)
+                    *first = msSince(t);
+            }
+        }
+        sqlite3_finalize(st);
+        if (n == 0)
+            throw std::runtime_error("the plain reference read no photo");
+        return msSince(t);
+    }
+
+    // The photo's rows deleted by the same statements in the same
+    // transactions as the program's, then the report's thumbnails again.
+    double deletePhoto(const QString& key, const QString& path, double* pictures = nullptr, double* original = nullptr)
+    {
+        const auto t = Clock::now();
+        const QByteArray k = key.toUtf8(), p = path.toUtf8();
+        auto del = [&](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr), m_h);
+            sqlite3_bind_text(st, 1, k.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, p.constData(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(st), m_h, SQLITE_DONE);
+            sqlite3_finalize(st);
+        };
+        exec(m_h, "BEGIN");
+        del("DELETE FROM pic.tblBilderBLOB2k WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        del("DELETE FROM pic.tblBilderBLOB2ktmp WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        del("DELETE FROM pic.tblBilderUC WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        exec(m_h, "COMMIT");
+        if (pictures)
+            *pictures = msSince(t);
+        const auto o = Clock::now();
+        del("DELETE FROM main.tblBilderUC WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        if (original)
+            *original = msSince(o);
+        thumbnails(key);
+        return msSince(t);
+    }
+
+    void secureDelete(bool on)
+    {
+        exec(m_h, on ? "PRAGMA main.secure_delete = ON" : "PRAGMA main.secure_delete = OFF");
+        exec(m_h, on ? "PRAGMA pic.secure_delete = ON" : "PRAGMA pic.secure_delete = OFF");
+    }
+
+private:
+    sqlite3* m_h = nullptr;
+};
+
+// A report with photos clicked in the window: to the first thumbnail, to the
+// grid whole, and the longest the window could not react meanwhile.
+void photoClick(QTableView* grid, zav::photos::PhotoTabsPage& photos, zav::core::Session& s, int i, Figures& f,
+                int round)
+{
+    const int row = photoReport(i) - 1;
+    const QPoint cell = scrollToRow(grid, row);
+    TickWatch watch;
+    watch.start();
+    const auto t = Clock::now();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    double first = -1;
+    while (msSince(t) < 5000) {
+        QLabel* thumb = photos.thumbnail(0);
+        if (first < 0 && thumb && !thumb->pixmap().isNull())
+            first = msSince(t);
+        if (first >= 0 && gridWhole(photos))
+            break;
+        QCoreApplication::processEvents();
+    }
+    const double all = msSince(t);
+    const double blocked = watch.stop();
+    if (first < 0 || s.CurrentGutachtenNr != reportNumber(photoReport(i)))
+        throw std::runtime_error(QStringLiteral("no thumbnail came for %1 (current %2, %3 photos in the set)")
+                                     .arg(reportNumber(photoReport(i)), s.CurrentGutachtenNr)
+                                     .arg(photos.photoSet().rows.size())
+                                     .toStdString());
+    f.photoFirst.push_back(first);
+    f.photoBlocked.push_back(blocked);
+    f.roundFirst[round].push_back(first);
+    f.roundAll[round].push_back(all);
+    f.roundBlocked[round].push_back(blocked);
+}
+
+void clicks(zav::app::MainWindow& window, const zav::test::TempBase& base, Figures& f)
 {
     auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid2"));
     auto* photos = window.findChild<zav::photos::PhotoTabsPage*>();
@@ -394,31 +619,16 @@ void clicks(zav::app::MainWindow& window, Figures& f)
         if (reports.recNo() != row)
             throw std::runtime_error("the click did not select the row");
     }
-    for (int i = 0; i < kPhotoReports; ++i) {
-        const int row = photoReport(i) - 1;
-        double blocked = clickRow(grid, row);
-        const auto t = Clock::now() - std::chrono::microseconds(int(blocked * 1000));
-        double first = -1;
-        while (msSince(t) < 5000) {
-            QLabel* thumb = photos->thumbnail(0);
-            if (thumb && !thumb->pixmap().isNull()) {
-                first = msSince(t);
-                break;
-            }
-            blocked = std::max(blocked, runEvents());
+    // Three rounds, each the window's clicks and then the plain reference on the same reports.
+    Plain plain(base);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = round * 8; i < round * 8 + 8; ++i)
+            photoClick(grid, *photos, s, i, f, round);
+        for (int i = round * 8; i < round * 8 + 8; ++i) {
+            double first = 0;
+            f.roundAllPlain[round].push_back(plain.thumbnails(reportNumber(photoReport(i)), &first));
+            f.roundFirstPlain[round].push_back(first);
         }
-        // The rest of the grid comes in; the longest stretch counts too.
-        for (int k = 0; k < 200 && photos->thumbnail(kPhotosPerReport - 1)
-                                    && photos->thumbnail(kPhotosPerReport - 1)->pixmap().isNull();
-             ++k)
-            blocked = std::max(blocked, runEvents());
-        if (first < 0 || s.CurrentGutachtenNr != reportNumber(photoReport(i)))
-            throw std::runtime_error(QStringLiteral("no thumbnail came for %1 (current %2, %3 photos in the set)")
-                                         .arg(reportNumber(photoReport(i)), s.CurrentGutachtenNr)
-                                         .arg(photos->photoSet().rows.size())
-                                         .toStdString());
-        f.photoFirst.push_back(first);
-        f.photoBlocked.push_back(blocked);
     }
     // The logic alone: the selection and the photo set.
     for (int i = 0; i < kClicks; ++i) {
@@ -440,31 +650,63 @@ void clicks(zav::app::MainWindow& window, Figures& f)
     }
 }
 
-void photoChanges(zav::app::MainWindow& window, Figures& f)
+void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base, Figures& f)
 {
     auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid2"));
     auto* photos = window.findChild<zav::photos::PhotoTabsPage*>();
     zav::core::Session& s = window.session();
     bringForward(photos->BitBtn6);
-    // Captions and deletions on the first reports with photos, through the page.
-    for (int i = 0; i < 10; ++i) {
-        clickRow(grid, photoReport(i) - 1);
-        QCoreApplication::processEvents();
-        photos->finishThumbnails();
-        QLineEdit* caption = photos->caption(3);
-        caption->setText(QStringLiteral("Front links %1").arg(i));
-        auto t = Clock::now();
-        photos->SavePicDescription(3);  // what leaving the edit runs
-        f.captionWindow.push_back(msSince(t));
-        photos->SelectedPictureIndex = 5;
-        t = Clock::now();
-        photos->BitBtn6->click();
-        runEvents();
-        f.deleteWindow.push_back(msSince(t));
+    Plain plain(base);
+    // Captions and deletions through the page, each round followed by the
+    // plain deletes on other reports of the same data.
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = round * 3; i < round * 3 + 3; ++i) {
+            clickRow(grid, photoReport(i) - 1);
+            QCoreApplication::processEvents();
+            photos->finishThumbnails();
+            QLineEdit* caption = photos->caption(3);
+            caption->setText(QStringLiteral("Front links %1").arg(i));
+            auto t = Clock::now();
+            photos->SavePicDescription(3);  // what leaving the edit runs
+            f.captionWindow.push_back(msSince(t));
+            photos->SelectedPictureIndex = 5;
+            TickWatch watch;
+            watch.start();
+            t = Clock::now();
+            photos->BitBtn6->click();
+            while (!gridWhole(*photos) && msSince(t) < 5000)
+                QCoreApplication::processEvents();
+            const double all = msSince(t);
+            f.deleteWindow.push_back(all);
+            f.roundDelete[round].push_back(all);
+            f.roundDeleteBlocked[round].push_back(watch.stop());
+            if (photos->photoSet().rows.size() != size_t(kPhotosPerReport - 1))
+                throw std::runtime_error("the delete did not take the photo");
+        }
+        for (int i = 10 + round * 3; i < 10 + round * 3 + 3; ++i) {
+            const QString key = reportNumber(photoReport(i));
+            // The sixth photo by BildID, as the window's grid shows them.
+            const int id = i * kPhotosPerReport + 6;
+            const QString path = QStringLiteral("/home/gutachter/Fotos/%1/IMG_%2.jpg").arg(key).arg(id, 4, 10, QChar(u'0'));
+            f.roundDeletePlain[round].push_back(plain.deletePhoto(key, path));
+        }
     }
+    // The plain delete's parts, with secure delete as built and off.
+    for (int i = 19; i < 25; ++i) {
+        const bool fast = i >= 22;
+        plain.secureDelete(!fast);
+        const QString key = reportNumber(photoReport(i));
+        const int id = i * kPhotosPerReport + 8;
+        const QString path = QStringLiteral("/home/gutachter/Fotos/%1/IMG_%2.jpg").arg(key).arg(id, 4, 10, QChar(u'0'));
+        double pictures = 0, original = 0;
+        plain.deletePhoto(key, path, &pictures, &original);
+        (fast ? f.pictureDeletesFast : f.pictureDeletes).push_back(pictures);
+        (fast ? f.originalDeleteFast : f.originalDelete).push_back(original);
+    }
+    plain.secureDelete(true);
     // The logic alone, on the next reports.
     zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
-    for (int i = 10; i < 20; ++i) {
+    for (int i = 20; i < 25; ++i) {
         reports.moveTo(photoReport(i) - 1);
         zav::casefile::SelectReport(s);
         const auto set = zav::photos::LoadPhotoSet(s, zav::photos::PhotoKind::Accident, false);
@@ -498,9 +740,11 @@ int main(int argc, char** argv)
             f.startLarge.push_back(start(large, dialogs).ms);
         }
         Started s = start(large, dialogs);
+        f.loadBefore = loadAverage();
         typing(*s.window, f);
-        clicks(*s.window, f);
-        photoChanges(*s.window, f);
+        clicks(*s.window, large, f);
+        photoChanges(*s.window, large, f);
+        f.loadAfter = loadAverage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench stopped: %s\n", e.what());
         return 1;
@@ -512,6 +756,17 @@ int main(int argc, char** argv)
     line("report click, 40 photos: longest block", f.photoBlocked, f.photoLogic, 50);
     line("photo delete (1,000 stored)", f.deleteWindow, f.deleteLogic, 100);
     line("caption save", f.captionWindow, f.captionLogic, 100);
+    std::printf("\nround ratios, window/plain reference in ms (median of the round), load average %.1f to %.1f\n",
+                f.loadBefore, f.loadAfter);
+    roundLine("report click: first thumbnail", f.roundFirst, f.roundFirstPlain, 100);
+    roundLine("report click: grid whole", f.roundAll, f.roundAllPlain, 1e9);
+    roundLine("report click: longest tick gap", f.roundBlocked, f.roundAllPlain, 50);
+    roundLine("photo delete: to the grid whole", f.roundDelete, f.roundDeletePlain, 100);
+    roundLine("photo delete: longest tick gap", f.roundDeleteBlocked, f.roundDeletePlain, 50);
+    std::printf("plain delete, secure delete as built: picture database %.1f ms, original in tblBilderUC %.1f ms; "
+                "off: %.1f ms, %.1f ms\n",
+                median(f.pictureDeletes), median(f.originalDelete), median(f.pictureDeletesFast),
+                median(f.originalDeleteFast));
     const double empty = median(f.startEmpty), large = median(f.startLarge);
     std::printf("start to window: empty base %.0f ms, large base %.0f ms, difference %.0f ms (target under 300: "
                 "%s)\n",

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <exception>
 
@@ -29,7 +30,10 @@ int main(int argc, char** argv)
     zav::app::UseGermanLanguage(app);
     try {
         zav::app::MainWindow window;
-        window.show();
+        if (zav::app::StartsMaximized(window.geometry(), window.screen()->availableGeometry()))
+            window.showMaximized();
+        else
+            window.show();
         return app.exec();
     } catch (const zav::ui::SessionExit& exit) {
         return exit.code();

@@ -86,6 +86,13 @@ private:
 
 }  // namespace
 
+bool StartsMaximized(const QRect& window, const QRect& available)
+{
+    // A title bar and borders of common desktops.
+    const QSize frame(8, 40);
+    return window.width() + frame.width() > available.width() || window.height() + frame.height() > available.height();
+}
+
 MainWindow::MainWindow(QWidget* parent) : MainWindow(Options(), parent) {}
 
 MainWindow::MainWindow(const Options& options, QWidget* parent)

@@ -171,4 +171,10 @@ private:
     QStringList m_missingStartTargets;
 };
 
+// Whether a window of the first geometry `window` (without the frame the
+// window manager adds) is too large for a screen's free area `available`,
+// such as 1280 x 800 with a panel: such a screen gets the window maximized,
+// so that no row of buttons lies beyond its edge.
+bool StartsMaximized(const QRect& window, const QRect& available);
+
 }  // namespace zav::app

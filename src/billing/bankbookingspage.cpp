@@ -11,6 +11,7 @@
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
@@ -80,8 +81,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     DBEdit183 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
     new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
     const QDate today = session.clock().date();
-    DateTimePicker1 = BankDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
-    DateTimePicker2 = BankDatePicker(QStringLiteral("DateTimePicker2"), today, this);
+    DateTimePicker1 = ui::MakeDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
+    DateTimePicker2 = ui::MakeDatePicker(QStringLiteral("DateTimePicker2"), today, this);
+    ui::FollowTheDay(DateTimePicker2, [&session] { return session.now(); });
     CB_ZEingang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZEingang"), QStringLiteral("Zahlungseingänge"), this);
     CB_ZAusgang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZAusgang"), QStringLiteral("Zahlungsausgänge"), this);
     CB_Gazugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_Gazugeordnet"), QStringLiteral("GA zugeordnet"), this);
@@ -111,35 +113,42 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
                                                       CB_Gazugeordnet, CB_GaNzugeordnet})
         filters->addWidget(w);
-    filters->addWidget(new QLabel(QStringLiteral("Anfangssaldo"), this));
-    filters->addWidget(ED_StartSaldo);
-    filters->addWidget(GetSaldo);
-    filters->addWidget(new QLabel(QStringLiteral("Konto"), this));
-    filters->addWidget(E_Konto);
     filters->addStretch(1);
+    // Balance and account filter beside the texts of the current booking, whose
+    // length (an account's name) never makes the page wider.
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(new QLabel(QStringLiteral("Anfangssaldo"), this));
+    labels->addWidget(ED_StartSaldo);
+    labels->addWidget(GetSaldo);
+    labels->addWidget(new QLabel(QStringLiteral("Konto"), this));
+    labels->addWidget(E_Konto);
+    for (QLabel* text : {Label184, LB_MARK_LEX}) {
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        labels->addWidget(text, 1);
+    }
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
                                                       Reset_Zahlungseingaenge, BitBtn38})
         buttons->addWidget(w);
     buttons->addStretch(1);
-    auto* labels = new QHBoxLayout;
-    labels->addWidget(Label184, 1);
-    labels->addWidget(LB_MARK_LEX, 1);
-    labels->addWidget(BB_SaveListCSV);
-    labels->addWidget(BB_PrintAR);
-    labels->addWidget(BBT_Rng_Druck);
-    for (QWidget* w : std::initializer_list<QWidget*>{BBT_ARechnungsdruck, Export2Lexware, BB_BelegDruck,
-                                                      BBT_BelegDruck, BB_Print_List, BB_RABuch, BitBtn40})
-        labels->addWidget(w);
+    // The lists and prints in a row of their own: beside the other controls
+    // they would not fit 1280 pixels in a desktop's font.
+    auto* outputs = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{BB_SaveListCSV, BB_PrintAR, BBT_Rng_Druck, BBT_ARechnungsdruck,
+                                                      Export2Lexware, BB_BelegDruck, BBT_BelegDruck, BB_Print_List,
+                                                      BB_RABuch, BitBtn40})
+        outputs->addWidget(w);
+    outputs->addStretch(1);
     auto* chooser = new QVBoxLayout;
     chooser->addWidget(Edit5);
     chooser->addWidget(DBGrid_KR, 1);
     auto* grids = new QHBoxLayout;
     grids->addWidget(DBGrid18, 3);
-    grids->addLayout(chooser, 1);
+    grids->addLayout(chooser);  // no share of the width while the chooser is hidden
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addLayout(labels);
+    layout->addLayout(outputs);
     layout->addLayout(grids, 3);
     layout->addLayout(buttons);
     // In a row of its own above the reports it belongs to: beside the buttons

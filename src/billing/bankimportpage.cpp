@@ -15,7 +15,6 @@
 #include "platform/ui/widgets.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,7 +34,8 @@ namespace zav::billing {
 
 namespace {
 
-// Statement lines on red once booked (`Mark`), on green while unbooked.
+// Statement lines on red once booked (`Mark`), on green while unbooked; on
+// the dark green in white letters, which black ones are hard to read on.
 class MarkColourDelegate final : public QStyledItemDelegate {
 public:
     MarkColourDelegate(db::Table& table, QObject* parent) : QStyledItemDelegate(parent), m_table(table) {}
@@ -44,7 +44,10 @@ public:
         const int mark = m_table.fieldIndex(QStringLiteral("Mark"));
         const bool booked = mark >= 0 && m_table.valueAt(index.row(), mark).toBool();
         painter->fillRect(option.rect, booked ? QColor(255, 0, 0) : QColor(0, 128, 0));
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem letters(option);
+        if (!booked)
+            letters.palette.setColor(QPalette::Text, Qt::white);
+        QStyledItemDelegate::paint(painter, letters, index);
     }
 
 private:
@@ -126,15 +129,6 @@ QTableView* BankImportPage::grid(const QString& name, const QString& table,
                                      const QList<QPair<QString, QString>>& columns, bool editable)
 {
     return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
-}
-
-QDateEdit* BankDatePicker(const QString& name, const QDate& date, QWidget* parent)
-{
-    auto* edit = new QDateEdit(date, parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
-    return edit;
 }
 
 QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,

@@ -21,8 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QDate;
-class QDateEdit;
 class QTableView;
 class QTableWidget;
 
@@ -142,9 +140,6 @@ private:
 
 // A grid `name` on the shared table `table` with the given (field, title)
 // columns (all columns when none), its selection bound to the table's current row.
-// A date edit with its calendar, showing "dd.MM.yyyy", for the date filters of the bank pages.
-QDateEdit* BankDatePicker(const QString& name, const QDate& date, QWidget* parent);
-
 QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
                           const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent);
 

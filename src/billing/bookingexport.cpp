@@ -68,8 +68,11 @@ QString BookingFileText(core::Session& session, BookingFile kind)
         const auto accounts = [&] { return ExportValue(AccountsText(v[Sollkonto], v[Habenkonto], accountName)); };
         QString& text = lines[row];
         switch (kind) {
-        case BookingFile::Accounting:
-            text.reserve(256);
+        case BookingFile::Accounting: {
+            qsizetype length = kAccountingColumns - 1 + kLineEnd.size();
+            for (int i = 0; i < kAccountingColumns; ++i)
+                length += v[i].size();
+            text.reserve(length);
             for (int i = 0; i < kAccountingColumns; ++i) {
                 if (i > 0)
                     text += u';';
@@ -77,6 +80,7 @@ QString BookingFileText(core::Session& session, BookingFile kind)
             }
             text += kLineEnd;
             break;
+        }
         case BookingFile::AccountList:
             text = v[Belegdatum] + u';' + v[Buchungstext] + u';' + v[Buchungsbetrag] + kLineEnd;
             break;
@@ -98,7 +102,17 @@ QString BookingFileText(core::Session& session, BookingFile kind)
             break;
         }
     });
-    return (kind == BookingFile::Accounting ? kAccountingHeader + kLineEnd : QString()) + lines.join(QString());
+    // The file's text assembled once, at its final size.
+    const QString header = kind == BookingFile::Accounting ? kAccountingHeader + kLineEnd : QString();
+    qsizetype length = header.size();
+    for (const QString& line : std::as_const(lines))
+        length += line.size();
+    QString text;
+    text.reserve(length);
+    text += header;
+    for (const QString& line : std::as_const(lines))
+        text += line;
+    return text;
 }
 
 bool SaveBookingFile(core::Session& session, BookingFile kind)

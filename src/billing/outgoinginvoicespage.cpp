@@ -11,6 +11,7 @@
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
@@ -108,8 +109,9 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     E_Jahr_Von = yearEdit(QStringLiteral("E_Jahr_Von"), 2009, this);
     E_Jahr_Bis = yearEdit(QStringLiteral("E_Jahr_Bis"), 2030, this);
     const QDate today = session.clock().date();
-    DateTimePicker3 = BankDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
-    DateTimePicker4 = BankDatePicker(QStringLiteral("DateTimePicker4"), today, this);
+    DateTimePicker3 = ui::MakeDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
+    DateTimePicker4 = ui::MakeDatePicker(QStringLiteral("DateTimePicker4"), today, this);
+    ui::FollowTheDay(DateTimePicker4, [&session] { return session.now(); });
     CheckBoxOffen = ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), this);
     CheckBoxZweifelhaft =
         ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBoxZweifelhaft"), QStringLiteral("Forderung zweifelhaft"), this);

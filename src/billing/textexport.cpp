@@ -1,5 +1,6 @@
 #include "billing/textexport.h"
 
+#include "platform/base/ownfiles.h"
 #include "core/money.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -20,13 +20,6 @@ namespace {
 bool breaksLine(QChar c)
 {
     return c == u';' || c == u'\r' || c == u'\n';
-}
-
-// C1 controls have bytes of their own in ToWindows1252 that Windows-1252 reads
-// as other characters; surrogates have none.
-bool lacksByte(char16_t u)
-{
-    return (u >= 0x80 && u < 0xA0) || QChar::isSurrogate(u);
 }
 
 }  // namespace
@@ -127,24 +120,25 @@ QString ExportLine(const QList<ExportColumn>& columns, const QVector<QVariant>& 
 
 QByteArray ExportBytes(const QString& text, int& replaced)
 {
-    QString safe = text;
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return lacksByte(c.unicode()); })) {
-        safe.clear();
-        safe.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (!lacksByte(c.unicode())) {
-                safe += c;
-                continue;
-            }
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            safe += QChar::ReplacementCharacter;
-        }
+    // One pass, each character once: exports encode megabytes.
+    replaced = 0;
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        char byte = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            byte = static_cast<char>(u);
+        else if (u > 0xFF && !QChar::isSurrogate(u))
+            byte = core::ToWindows1252(QString(QChar(u))).at(0);  // the code page's 27 characters above U+00FF
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;  // one character, one "?"
+        // C1 controls have bytes of their own that Windows-1252 reads as other characters.
+        if (byte == '?' && u != u'?')
+            ++replaced;
+        *out++ = byte;
     }
-    const QByteArray bytes = core::ToWindows1252(safe);
-    // ToWindows1252 writes "?" for each character it cannot hold, and nothing else.
-    replaced = int(bytes.count('?') - safe.count(u'?'));
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 
@@ -165,8 +159,7 @@ bool WriteExportFile(core::Session& session, const QString& path, const QString&
     int replaced = 0;
     const QByteArray bytes = ExportBytes(text, replaced);
     ui::Dialogs& dialogs = session.dialogs();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!WriteFileWhole(path, bytes)) {
         dialogs.message(kListNotWritten.arg(QDir::toNativeSeparators(path)), kListErrorCaption, ui::Buttons::Ok,
                         ui::Icon::Error);
         return false;

@@ -28,7 +28,7 @@ QStringList reportRowStatements(const QString& pictureDb)
 {
     return {QStringLiteral("DELETE FROM Regulierungsverlauf WHERE GutachtenNr = ?"),
             QStringLiteral("DELETE FROM main.tblBilderBLOB2k WHERE Ganummer = ?"),
-            QStringLiteral("DELETE FROM main.tblBilderBLOB2ktmp WHERE Ganummer = ?"),
+            QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ?"),
             QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = ?"),
             QStringLiteral("DELETE FROM %1.tblBilderUC WHERE Ganummer = ?").arg(db::quoteIdentifier(pictureDb))};
 }

@@ -44,8 +44,9 @@ QString DeleteCustomersQuestion(int count);
 // Deletes the customers `customerNumbers` (`KundenNr`, as selected in the
 // customer grid) after one question: each customer, and for each of its
 // reports the claim history and the photo rows keyed by exactly the report
-// number in the main database's `tblBilderBLOB2k`, `tblBilderBLOB2ktmp` and
-// `tblBilderUC` and in `tblBilderUC` of the newest picture database, then its
+// number in the main database's `tblBilderBLOB2k` and `tblBilderUC`, in this
+// connection's working table `temp.tblBilderBLOB2ktmp` and in `tblBilderUC`
+// of the newest picture database, then its
 // reports. What stays: photos in the picture databases' other tables and in
 // older picture databases, rows keyed by the number with a suffix ("RP",
 // "DOC"), documents, mails, invoice items, bookings and report folders.

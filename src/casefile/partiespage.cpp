@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zav::casefile {
 
@@ -119,9 +122,14 @@ ClientPage::ClientPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     CheckBox1 = new QCheckBox(QStringLiteral("Kunden ist Auftraggeber"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
 
+    // Both parties have the same rows; the titles tell which is which.
     auto* columns = new QHBoxLayout;
-    columns->addLayout(boundForm(reports, dialogs, kClientEdits, this));
-    columns->addLayout(boundForm(reports, dialogs, kClaimantEdits, this));
+    for (const auto& [title, edits] : {std::pair{QStringLiteral("Auftraggeber"), &kClientEdits},
+                                       std::pair{QStringLiteral("Anspruchsteller"), &kClaimantEdits}}) {
+        auto* party = new QGroupBox(title, this);
+        party->setLayout(boundForm(reports, dialogs, *edits, party));
+        columns->addWidget(party, 1);
+    }
     // The order date takes German dates only, as every date field of the report tab.
     SetEntryFormat(*findChild<QLineEdit*>(QStringLiteral("DBEdit_Auftrag_vom"))->findChild<ui::FieldBinding*>(),
                    EntryKind::Date);
@@ -175,8 +183,10 @@ LawyerPage::LawyerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     buttons->addWidget(Button9);
     buttons->addWidget(Button10);
     buttons->addStretch(1);
+    // The lawyer's edits take a share of the width: addresses and e-mail
+    // addresses are shown whole.
     auto* top = new QHBoxLayout;
-    top->addLayout(boundForm(reports, dialogs, kLawyerEdits, this));
+    top->addLayout(boundForm(reports, dialogs, kLawyerEdits, this), 1);
     top->addLayout(buttons);
     top->addWidget(DBGrid9, 1);
     auto* layout = new QVBoxLayout(this);

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zav::casefile {
 
 namespace {
@@ -81,9 +83,12 @@ ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, c
             else
                 form->addRow(f.label, editor);
         }
-        groups->addWidget(box, 0, Qt::AlignTop);
+        groups->addWidget(box, 1, Qt::AlignTop);
     }
-    groups->addStretch(1);
+    // The groups share the width, each at most a third of it: edits wide
+    // enough for a vehicle identification number, an address or an e-mail
+    // address, and no edit across a whole page.
+    groups->addStretch(std::max(0, 3 - int(description.groups.size())));
 
     // Many fields: the page scrolls rather than crowding at large fonts.
     auto* scroll = new QScrollArea;

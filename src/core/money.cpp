@@ -1,38 +1,112 @@
 #include "core/money.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace zav::core {
 
 namespace {
 
-// Sign, whole units without their grouping dots, decimals: one reader for both forms.
-std::optional<Money> MoneyFromParts(const QRegularExpressionMatch& m)
+// Amounts are read by hand: matching is hot (every bank line, every booking),
+// and a scan of a dozen characters costs less than any pattern engine.
+class Scanner {
+public:
+    explicit Scanner(QStringView text) : m_text(text) {}
+
+    bool atEnd() const { return m_pos == m_text.size(); }
+    bool take(char16_t c)
+    {
+        if (atEnd() || m_text[m_pos] != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    // The run of ASCII digits from here, at most `most` of them.
+    QStringView digits(qsizetype most = -1)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && (most < 0 || m_pos - start < most) && m_text[m_pos] >= u'0' && m_text[m_pos] <= u'9')
+            ++m_pos;
+        return m_text.sliced(start, m_pos - start);
+    }
+    // The sign: true for "-"; "+" and none read as plus.
+    bool minus()
+    {
+        if (take(u'-'))
+            return true;
+        take(u'+');
+        return false;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+// Whole units (digits only, grouping dots already left out) and up to two
+// decimals to cents; none for 10^13 or more whole units.
+std::optional<Money> MoneyFromParts(bool minus, const QString& whole, QStringView decimals)
 {
-    if (!m.hasMatch())
+    qsizetype first = 0;
+    while (first + 1 < whole.size() && whole[first] == u'0')
+        ++first;
+    if (whole.size() - first > 13)
         return std::nullopt;
-    QString whole = m.captured(2);
-    whole.remove(u'.');
-    whole.remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-    if (whole.size() > 13)
-        return std::nullopt;
-    const qint64 cents = whole.toLongLong() * 100 + m.captured(3).leftJustified(2, u'0').toLongLong();
-    return Money::fromCents(m.captured(1) == u"-" ? -cents : cents);
+    qint64 units = 0;
+    for (qsizetype i = first; i < whole.size(); ++i)
+        units = units * 10 + (whole[i].unicode() - u'0');
+    qint64 cents = units * 100;
+    if (!decimals.isEmpty())
+        cents += (decimals[0].unicode() - u'0') * 10 + (decimals.size() > 1 ? decimals[1].unicode() - u'0' : 0);
+    return Money::fromCents(minus ? -cents : cents);
 }
 
 }  // namespace
 
 std::optional<Money> ParseMoneyText(const QString& text)
 {
-    static const QRegularExpression amount(
-        QStringLiteral("^([+-]?)(\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,(\\d{1,2}))?$"));
-    return MoneyFromParts(amount.match(text.trimmed()));
+    Scanner s(QStringView(text).trimmed());
+    const bool minus = s.minus();
+    QString whole = s.digits().toString();
+    if (whole.isEmpty())
+        return std::nullopt;
+    if (whole.size() <= 3) {
+        // Grouped in threes: "1.234.567".
+        while (s.take(u'.')) {
+            const QStringView group = s.digits();
+            if (group.size() != 3)
+                return std::nullopt;
+            whole += group;
+        }
+    }
+    QStringView decimals;
+    if (s.take(u',')) {
+        decimals = s.digits(2);
+        if (decimals.isEmpty())
+            return std::nullopt;
+    }
+    if (!s.atEnd())
+        return std::nullopt;
+    return MoneyFromParts(minus, whole, decimals);
 }
 
 std::optional<Money> ParseMoneyPointText(const QString& text)
 {
-    static const QRegularExpression amount(QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d{1,2})0*)?$"));
-    return MoneyFromParts(amount.match(text.trimmed()));
+    Scanner s(QStringView(text).trimmed());
+    const bool minus = s.minus();
+    const QString whole = s.digits().toString();
+    if (whole.isEmpty())
+        return std::nullopt;
+    QStringView decimals;
+    if (s.take(u'.')) {
+        decimals = s.digits(2);
+        if (decimals.isEmpty())
+            return std::nullopt;
+        while (s.take(u'0')) {
+        }
+    }
+    if (!s.atEnd())
+        return std::nullopt;
+    return MoneyFromParts(minus, whole, decimals);
 }
 
 }  // namespace zav::core

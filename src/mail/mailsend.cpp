@@ -198,7 +198,9 @@ bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, co
                 feedback.keepPainted();
         });
     } catch (const zav::Error& e) {
-        session.dialogs().message(kSendError, e.message(), ui::Buttons::Ok, ui::Icon::Error);
+        // The caption carries the reason as it always did; a title bar cuts it, so the text repeats it.
+        session.dialogs().message(kSendError + QStringLiteral("\n\n") + e.message(), e.message(), ui::Buttons::Ok,
+                                  ui::Icon::Error);
         showWait(feedback, QStringLiteral("Fehler beim Versenden der Nachricht.  Bitte warten, sende weitere "
                                           "Email-Nachricht....."));
         session.progress().setStatus(kSendError);

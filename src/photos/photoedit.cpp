@@ -37,9 +37,9 @@ Tables tablesOf(EditTarget target)
 {
     switch (target) {
     case EditTarget::Accident:
-        return {QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("TblBilderTmp")};
+        return {QStringLiteral("temp.tblBilderBLOB2ktmp"), QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("TblBilderTmp")};
     case EditTarget::Repair:
-        return {QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("tblBilderReparatur"), QStringLiteral("TblBilderTmp")};
+        return {QStringLiteral("temp.tblBilderBLOB2ktmp"), QStringLiteral("tblBilderReparatur"), QStringLiteral("TblBilderTmp")};
     case EditTarget::ResidualOrArchive:
         break;
     }

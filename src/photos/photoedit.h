@@ -61,8 +61,8 @@ const std::array<QColor, 16>& PenColours();
 
 // Which photo set an edited photo belongs to, and so where it is saved.
 enum class EditTarget {
-    Accident,           // working table `tblBilderBLOB2ktmp`; picture databases' `tblBilderBLOB2ktmp`
-    Repair,             // working table `tblBilderBLOB2ktmp`; picture databases' `tblBilderReparatur`
+    Accident,           // working table `temp.tblBilderBLOB2ktmp`; picture databases' `tblBilderBLOB2ktmp`
+    Repair,             // working table `temp.tblBilderBLOB2ktmp`; picture databases' `tblBilderReparatur`
     ResidualOrArchive,  // main `tblBilderBLOB2k`; picture databases' `tblBilderBLOB2k`
 };
 

@@ -89,7 +89,7 @@ Prepared prepare(const QString& path, const QByteArray& original, bool readable,
     Prepared p;
     p.original = original;
     try {
-        p.wordCopy = wordCopyOf(original, jpeg::readHeaderInfo(original), widthForWord);
+        p.wordCopy = WordCopyOf(original, widthForWord);
     } catch (const JpegError& e) {
         throw JpegError(QStringLiteral("Das Bild \"%1\" kann nicht gelesen werden: %2").arg(path, e.message()));
     }
@@ -138,12 +138,12 @@ public:
           m_target{newest, kindTable(kind)}
     {
         m_nextCollected = nextBildId(m_db, {QString(), QStringLiteral("tblBilderUC")});
-        m_nextWorking = nextBildId(m_db, {QString(), QStringLiteral("tblBilderBLOB2ktmp")});
+        m_nextWorking = nextBildId(m_db, kWorking);
     }
 
     bool stored(const PhotoIdentity& photo)
     {
-        return storedIn(m_db, {QString(), QStringLiteral("tblBilderBLOB2ktmp")}, photo) || storedIn(m_db, m_target, photo);
+        return storedIn(m_db, kWorking, photo) || storedIn(m_db, m_target, photo);
     }
 
     void store(const QString& key, const QString& path, const Prepared& p)
@@ -151,13 +151,15 @@ public:
         const QString columns = QStringLiteral(" (BildID, Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?, ?)");
         m_db.exec(QStringLiteral("INSERT INTO tblBilderUC") + columns, {m_nextCollected++, path, key, p.original});
         const qint64 id = m_nextWorking++;
-        m_db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp") + columns, {id, path, key, p.wordCopy});
+        m_db.exec(QStringLiteral("INSERT INTO ") + kWorking.sql() + columns, {id, path, key, p.wordCopy});
         m_db.exec(QStringLiteral("INSERT INTO ") + m_target.sql() + columns, {id, path, key, p.wordCopy});
     }
 
     void commit() { m_transaction.commit(); }
 
 private:
+    // The window connection's own working table.
+    inline static const TableRef kWorking{QStringLiteral("temp"), QStringLiteral("tblBilderBLOB2ktmp")};
     db::Database& m_db;
     db::Transaction m_transaction;
     TableRef m_target;
@@ -182,6 +184,11 @@ std::optional<QSize> WordCopySize(QSize size, int widthForWord)
     if (factor <= 1)
         return std::nullopt;
     return QSize(size.width() / factor, std::max(1, size.height() / factor));
+}
+
+QByteArray WordCopyOf(const QByteArray& original, int widthForWord)
+{
+    return wordCopyOf(original, jpeg::readHeaderInfo(original), widthForWord);
 }
 
 ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& key, const QStringList& files,

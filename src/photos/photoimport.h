@@ -4,7 +4,7 @@
 // the print folders. An imported photo is stored three times, in one
 // transaction: the file's bytes in the main database's `tblBilderUC`, a copy
 // for Word (scaled, upright in its pixels) in the working table
-// `tblBilderBLOB2ktmp`, and that row in the newest picture database
+// `temp.tblBilderBLOB2ktmp` (the window connection's own), and that row in the newest picture database
 // (`tblBilderBLOB2ktmp` for accident photos, `tblBilderReparatur` for repair
 // photos). The files are decoded and scaled on worker threads, within a
 // memory budget, while the calling thread writes the rows in file order, a
@@ -33,6 +33,10 @@ int ImageWidthForWord(core::Session& session);
 // whole factor width div `widthForWord` (at least 1). nullopt when
 // `widthForWord` is 0 or less, or the factor is 1: the file's bytes are kept.
 std::optional<QSize> WordCopySize(QSize size, int widthForWord);
+
+// The copy for Word that the import stores of a photo file's bytes: scaled
+// (WordCopySize), turned upright, or the bytes themselves. Throws JpegError.
+QByteArray WordCopyOf(const QByteArray& original, int widthForWord);
 
 // Called after each stored photo with the percentage done; the window keeps
 // painting from here.

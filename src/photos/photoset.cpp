@@ -2,7 +2,6 @@
 
 #include "core/session.h"
 #include "core/currentreport.h"
-#include "core/sqlhelpers.h"
 #include "photos/phototables.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
@@ -26,7 +25,7 @@ namespace {
 bool workingHolds(Session& session, const QString& key)
 {
     QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT 1 FROM tblBilderBLOB2ktmp WHERE Ganummer = ? LIMIT 1"), {key});
+        QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? LIMIT 1"), {key});
     return q.next();
 }
 
@@ -56,7 +55,7 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
         return set;
     auto& db = session.database();
     if (!workingHolds(session, set.key)) {
-        db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+        db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
         if (kind == PhotoKind::Repair)
             LoadRepairPicsAllDBs(session);
         else
@@ -68,7 +67,7 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
     const QString order = byOrder ? QStringLiteral("coalesce(BildOrder, 0), BildID, rowid")
                                   : QStringLiteral("BildID, rowid");
     QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildOrder, "
-                                         "BildBLOB FROM tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
+                                         "BildBLOB FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
                               + order,
                           {set.key});
     while (q.next()) {
@@ -165,7 +164,7 @@ int SavePicDescription(Session& session, const QString& key, const QString& sour
     caption.truncate(kMaxCaptionLength);
     const int order = OrderNumberOfCaption(caption);
     auto& db = session.database();
-    db.exec(QStringLiteral("UPDATE tblBilderBLOB2ktmp SET Bildbeschriftung = ?, BildOrder = ? "
+    db.exec(QStringLiteral("UPDATE temp.tblBilderBLOB2ktmp SET Bildbeschriftung = ?, BildOrder = ? "
                            "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY"),
             {caption, order, key, sourcePath});
     // The report number without "RP": an accident and a repair photo from the
@@ -194,22 +193,14 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
     const PhotoIdentity photo{key, sourcePath, std::nullopt};
     int deleted = 0;
     if (kind == PhotoKind::Accident) {
-        // DeletePicAllDBs takes the photo from the working table's current row.
-        Table& working = session.table(QStringLiteral("TblBilderTmp"));
-        if (!working.isOpen())
-            working.open();
-        core::ClearFilterAndCount(working);
-        bool found = false;
-        for (working.first(); !working.eof(); working.next()) {
-            if (PhotoOfCurrentRow(working).key.compare(key, Qt::CaseInsensitive) == 0
-                && working.value(QStringLiteral("Bildbeschriftung1")).toString() == sourcePath) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        // Only a photo the working table shows; looked up by SQL, since walking
+        // the table component would read every photo's bytes.
+        if (!db.exec(QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql()
+                         + QStringLiteral(" LIMIT 1"),
+                     photo.values())
+                 .next())
             return 0;
-        deleted = DeletePicAllDBs(session);
+        deleted = DeletePicAllDBs(session, photo);
         db.exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
@@ -219,7 +210,7 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
                            .numRowsAffected();
         });
     }
-    db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
+    db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
     reopenWorking(session);
     return deleted;
 }

@@ -2,7 +2,7 @@
 
 // The photo set of the current report as the photo tabs show it, and the
 // changes made on a tab: caption and order, delete. The set is read from the
-// main database's working table `tblBilderBLOB2ktmp`, which is a cache: it is
+// working table `temp.tblBilderBLOB2ktmp`, the window connection's own, which is a cache: it is
 // rebuilt from the picture databases only when it holds no row of the key to
 // be shown (and then emptied of every key first). The grids and the photo
 // pages of the report document read the set; nothing reads back from a grid.

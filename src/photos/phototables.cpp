@@ -18,7 +18,8 @@ using db::TableRef;
 
 namespace {
 
-const QString kWorkingTable = QStringLiteral("tblBilderBLOB2ktmp");
+// The working table is this connection's own (see CreateConnectionTables).
+const QString kWorkingTable = QStringLiteral("temp.tblBilderBLOB2ktmp");
 
 qint64 lastRowId(Session& session, const QString& table)
 {
@@ -97,7 +98,11 @@ int DeletePicAllDBs(Session& session)
     const Table& working = session.table(QStringLiteral("TblBilderTmp"));
     if (!working.isOpen() || working.recNo() < 0)
         return 0;
-    const PhotoIdentity photo = PhotoOfCurrentRow(working);
+    return DeletePicAllDBs(session, PhotoOfCurrentRow(working));
+}
+
+int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
+{
     auto& db = session.database();
     int deleted = 0;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
@@ -133,7 +138,7 @@ bool Check_BildID_PicDB(Session& session)
 
     if (mainId >= pictureId)
         return false;
-    core::SqlCommand(session, QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+    core::SqlCommand(session, QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
     core::ReopenAdoTable(session.table(QStringLiteral("TblBilderTmp")));
     return true;
 }

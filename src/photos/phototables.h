@@ -1,8 +1,9 @@
 #pragma once
 
 // The photo tables across the picture databases: what one photo is, loading
-// a report's photos from every picture database into the main database's
-// working table `tblBilderBLOB2ktmp` (component `TblBilderTmp`), deleting a
+// a report's photos from every picture database into the working table
+// `temp.tblBilderBLOB2ktmp` (component `TblBilderTmp`), which belongs to the
+// window's connection alone, so that no other workstation's click empties it; deleting a
 // photo in every picture database, and the test tab's check of the working
 // table against the current picture database. Every routine reads the report
 // number from the current row of `gafelder1`.
@@ -43,7 +44,7 @@ struct PhotoIdentity {
 // Throws DbError when the table has no current row.
 PhotoIdentity PhotoOfCurrentRow(const db::Table& table, bool archivePage = false);
 
-// Appends to the main database's `tblBilderBLOB2ktmp` the accident photos of
+// Appends to the working table `temp.tblBilderBLOB2ktmp` the accident photos of
 // the current report (key: the report number) from `tblBilderBLOB2ktmp` of
 // every picture database, oldest first; the rows keep their `BildID`. Does not
 // reopen `TblBilderTmp`. Returns the number of rows added. A failure throws
@@ -62,12 +63,14 @@ int LoadRepairPicsAllDBs(core::Session& session);
 // database are not touched. Returns the number of rows deleted; 0 when
 // `TblBilderTmp` has no current row.
 int DeletePicAllDBs(core::Session& session);
+// The same for `photo`, wherever the working table stands.
+int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 
 // `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
 // database in the session's run-time table (it stays open there) and compares
 // the `BildID` of its last row with that of the last row of `TblBilderRW`
 // (whose filtering is switched off); an empty table counts 0. When the main
-// database's number is the lower one, the working table `tblBilderBLOB2ktmp` is
+// database's number is the lower one, the working table `temp.tblBilderBLOB2ktmp` is
 // emptied and `TblBilderTmp` reopened, and the result is true.
 bool Check_BildID_PicDB(core::Session& session);
 

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zav::photos {
 
 
@@ -236,15 +238,18 @@ void PhotoTabsPage::build(PhotoKind kind)
     CB_AuswahlBildbeschreibungRepBest->hide();
     m_set = photos::PhotoSet{};
     SelectedPictureIndex = 0;
+    m_shownThumbnails = std::exchange(m_thumbnails, {});
     m_set = photos::LoadPhotoSet(m_session, kind, kind == PhotoKind::Accident && CB_PicSort->isChecked());
     m_grid = photos::GridOf(m_set);
     m_entries.reserveCells(int(m_set.rows.size()));
     if (m_set.rows.empty())
         Image1->hide();
     gridContent(kind)->resize(0, 0);
-    // The thumbnails come in slices from the event loop.
+    // The thumbnails come in slices from the event loop, each started by a
+    // timer: a zero delay would post them as events that run back to back
+    // before the window's timers and input get their turn.
     const int generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
+    QTimer::singleShot(1, this, [this, generation] {
         if (generation == m_generation)
             decodeSlice();
     });
@@ -262,7 +267,7 @@ void PhotoTabsPage::decodeSlice()
             return;  // an error box's event loop started another build
     }
     if (m_nextToDecode < int(m_set.rows.size())) {
-        QTimer::singleShot(0, this, [this, generation] {
+        QTimer::singleShot(1, this, [this, generation] {
             if (generation == m_generation)
                 decodeSlice();
         });
@@ -287,7 +292,12 @@ void PhotoTabsPage::placeThumbnail(int index)
     const photos::GridGeometry& g = m_grid;
     const QSize size = jpeg::readSize(row.bytes);
     const int height = photos::HeightAtWidth(size, g.thumbnailWidth);
-    const QImage picture = jpeg::decodeScaled(row.bytes, QSize(g.thumbnailWidth, height));
+    const QSize thumbnailSize(g.thumbnailWidth, height);
+    const auto shown = m_shownThumbnails.constFind(row.bytes);
+    const QImage picture = shown != m_shownThumbnails.cend() && shown->size() == thumbnailSize
+                               ? *shown
+                               : jpeg::decodeScaled(row.bytes, thumbnailSize);
+    m_thumbnails.insert(row.bytes, picture);
     if (!m_previewShown) {
         const int previewHeight = photos::HeightAtWidth(size, g.previewWidth);
         Image1->setPixmap(QPixmap::fromImage(jpeg::decodeScaled(row.bytes, QSize(g.previewWidth, previewHeight))));

@@ -17,6 +17,8 @@
 #include "photos/photoset.h"
 #include "platform/ui/thumbnailentries.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -127,6 +129,11 @@ private:
     ui::ThumbnailEntries m_entries;  // a cell per row; rows without a picture stay empty
     int m_nextToDecode = 0;
     bool m_previewShown = false;
+    // The thumbnails of the grid shown before, by their photo's bytes, and
+    // those of this one: a rebuild after a delete, a caption or the sort
+    // toggle decodes only what it has not shown yet.
+    QHash<QByteArray, QImage> m_shownThumbnails;
+    QHash<QByteArray, QImage> m_thumbnails;
     int m_generation = 0;
     QPointer<PhotoEditorWindow> m_editor;
     QWidget* m_accidentHost;

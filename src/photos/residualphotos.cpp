@@ -29,7 +29,8 @@ using ui::Buttons;
 namespace {
 
 const QString kResidualTable = QStringLiteral("tblBilderBLOB2k");
-const QString kVehicleTable = QStringLiteral("tblBilderBLOB2ktmp");
+// The photo tabs' working table, the window connection's own.
+const QString kVehicleTable = QStringLiteral("temp.tblBilderBLOB2ktmp");
 
 bool workingHolds(Session& session, const QString& report)
 {
@@ -158,7 +159,7 @@ int ReplaceResidualPhotos(Session& session)
 
     QVector<qint64> vehicleRows;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT rowid FROM tblBilderBLOB2ktmp WHERE Ganummer = ? "
+        QSqlQuery q = db.exec(QStringLiteral("SELECT rowid FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? "
                                              "ORDER BY BildID, rowid"),
                               {report});
         while (q.next())
@@ -175,7 +176,7 @@ int ReplaceResidualPhotos(Session& session)
         db::Transaction transaction(db, {newest});
         db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE Ganummer = ?"), {report});
         for (const qint64 rowId : vehicleRows) {
-            QSqlQuery bytes = db.exec(QStringLiteral("SELECT BildBLOB FROM tblBilderBLOB2ktmp WHERE rowid = ?"), {rowId});
+            QSqlQuery bytes = db.exec(QStringLiteral("SELECT BildBLOB FROM temp.tblBilderBLOB2ktmp WHERE rowid = ?"), {rowId});
             const QByteArray trimmed = bytes.next() ? TrimmedJpeg(bytes.value(0).toByteArray()) : QByteArray();
             bytes = QSqlQuery();
             const QVariant added = db.exec(copyRow, {rowId}).lastInsertId();

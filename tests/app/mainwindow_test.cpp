@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QAbstractItemView>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1431,22 +1434,132 @@ TEST_F(MainWindowTest, AZoomTo9PointsAndBackFitsTheGridsAndKeepsTheWindowSize)
     }
 }
 
-// The working window fits a 1280 x 800 screen: no page asks for more room.
-TEST_F(MainWindowTest, TheWindowFitsA1280By800Screen)
+// At 1280 x 800 the edits of the report tab show a vehicle identification
+// number, addresses and e-mail addresses whole, the client's and the
+// claimant's columns under their names.
+TEST_F(MainWindowTest, ReportEditsShowLongValuesWhole)
 {
+    struct Case {
+        const char* page;
+        const char* edit;
+        const char* column;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"TBS_Fahrzeugdaten", "gafelder1_Fz_Ident_Nr", "Fz_Ident_Nr", "WVWZZZ1KZ6W123456"},
+        {"TBS_Fahrzeugdaten", "gafelder1_Strasse_Halter", "Strasse_Halter", "Friedrich-Ebert-Straße 117a"},
+        {"TBS_Kunde", "gafelder1_Email_AST", "Email_AST", "info@autohaus-sonnenschein.de"},
+        {"TBS_Kunde", "gafelder1_Strasse_AST", "Strasse_AST", "Friedrich-Ebert-Straße 117a"},
+        {"TBS_Versicherungsnehmer", "gafelder1_EmailAdresse_VN", "EmailAdresse_VN",
+         "h.mueller-luedenscheidt@example.org"},
+        {"TBS_Auftraggeber", "DBEdit_EmailAdresse_AG", "EmailAdresse_AG", "buchhaltung@autohaus-sonnenschein.de"},
+        {"TBS_Auftraggeber", "DBEdit_Firma_AG", "Firma_AG", "Autohaus Sonnenschein GmbH & Co. KG"},
+        {"TBS_Rechtsanwalt", "DBEdit_EmailAdresse_RA", "EmailAdresse_RA", "kanzlei@rechtsanwaelte-schmidt.de"},
+        {"TBS_Rechtsanwalt", "DBEdit_Strasse_Nr_RA", "Strasse_Nr_RA", "Konrad-Adenauer-Ufer 21-23"},
+    };
+    QStringList columns{QStringLiteral("GutachtenNr")};
+    QStringList marks{QStringLiteral("'VG000117'")};
+    QVariantList values;
+    for (const Case& c : cases) {
+        if (columns.contains(QString::fromLatin1(c.column)))
+            continue;
+        columns << QString::fromLatin1(c.column);
+        marks << QStringLiteral("?");
+        values << QString::fromUtf8(c.value);
+    }
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')),
+              values);
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->show();
-    QStringList tooWide;
-    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->widget(i)->minimumSizeHint().width() > 1240)
-                tooWide << tabs->widget(i)->objectName() + QStringLiteral(": ")
-                               + QString::number(tabs->widget(i)->minimumSizeHint().width());
-    EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(QStringLiteral("\n")).toStdString();
-    EXPECT_LE(window->minimumSizeHint().width(), 1280);
-    EXPECT_LE(window->minimumSizeHint().height(), 800);
     window->resize(1280, 800);
-    QApplication::processEvents();
-    EXPECT_EQ(window->size(), QSize(1280, 800));
+    window->show();
+    for (const Case& c : cases) {
+        showTabPage(window->page(QString::fromLatin1(c.page)));
+        auto* edit = window->page(QString::fromLatin1(c.page))->findChild<QLineEdit*>(QString::fromLatin1(c.edit));
+        ASSERT_NE(edit, nullptr) << c.edit;
+        ASSERT_EQ(edit->text(), QString::fromUtf8(c.value)) << c.edit;
+        edit->setCursorPosition(0);
+        // From the start, the text's end lies within the edit.
+        const int inner = edit->width() - edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 3;
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(inner, edit->height() / 2)), edit->text().size())
+            << c.edit << ": " << edit->width() << " px";
+    }
+    for (const char* party : {"Auftraggeber", "Anspruchsteller"}) {
+        const QString title = QString::fromLatin1(party);
+        const QList<QGroupBox*> boxes = window->page(QStringLiteral("TBS_Auftraggeber"))->findChildren<QGroupBox*>();
+        EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const QGroupBox* b) { return b->title() == title; }))
+            << party;
+    }
+}
+
+// The first window (16, 10, 1328 x 697) starts maximized where it would
+// reach beyond the screen's free area, and at its own size elsewhere.
+TEST(MainWindowStart, MaximizedOnlyOnAScreenTooSmallForTheFirstSize)
+{
+    const QRect first(16, 10, 1328, 697);
+    const struct {
+        QRect available;
+        bool maximized;
+    } cases[] = {
+        {QRect(0, 27, 1280, 773), true},   // 1280 x 800 with a top panel
+        {QRect(0, 0, 1280, 1024), true},   // too narrow only
+        {QRect(0, 0, 1366, 720), true},    // 1366 x 768 with a panel: too low
+        {QRect(0, 0, 1366, 740), false},
+        {QRect(0, 32, 1920, 1048), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartsMaximized(first, c.available), c.maximized)
+            << c.available.width() << " x " << c.available.height();
+}
+
+// The working window fits a 1280 x 800 screen, in our test font and in the
+// larger one of a desktop (11 points): no page, shown with a report selected
+// (the invoice page fills its boxes then), asks for more room, and the window
+// keeps its size on every page.
+TEST_F(MainWindowTest, TheWindowFitsA1280By800Screen)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Aktenzeichen, Rechnungsnummer, Druckdatum) "
+                             "VALUES ('VG000117', 'AZ 2026/0815', 261114301, '2026-11-14')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    const QFont testFont = QApplication::font();
+    for (const qreal points : {testFont.pointSizeF(), 11.0}) {
+        QFont font = testFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+        window->session().access.AdminUnlocked = true;
+        // The footer page shows the footer drawing.
+        const QDir templates(window->session().layout().templateFolder());
+        ASSERT_TRUE(QDir().mkpath(templates.path()));
+        QImage footer(400, 40, QImage::Format_RGB32);
+        footer.fill(Qt::white);
+        ASSERT_TRUE(footer.save(templates.filePath(QStringLiteral("Fusszeile.jpg"))));
+        window->resize(1280, 800);
+        window->show();
+        QApplication::processEvents();
+        QStringList tooLarge;
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (tabs->window() != window.get())
+                continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                QWidget* page = tabs->widget(i);
+                tabs->setTabVisible(i, true);  // the pages a user level or the modules hide too
+                showTabPage(page);
+                const QSize needed = window->minimumSizeHint();
+                if (window->size() != QSize(1280, 800) || needed.width() > 1280 || needed.height() > 800)
+                    tooLarge << QStringLiteral("%1: window %2 x %3, needs %4 x %5")
+                                    .arg(page->objectName())
+                                    .arg(window->width())
+                                    .arg(window->height())
+                                    .arg(needed.width())
+                                    .arg(needed.height());
+                window->resize(1280, 800);
+            }
+        }
+        EXPECT_TRUE(tooLarge.isEmpty()) << points << " points:\n" << tooLarge.join(QStringLiteral("\n")).toStdString();
+        window.reset();
+    }
+    QApplication::setFont(testFont);
 }

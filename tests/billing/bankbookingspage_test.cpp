@@ -118,5 +118,88 @@ TEST_F(BankBookingsPageTest, ExportAndBookButtons)
     dialogs.verify();
 }
 
+// The date the picker holds, as it shows it.
+QString shownDate(const QDateEdit* picker)
+{
+    return picker->date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Clicks the character `at` of the picker's text, as a user aiming at the day,
+// the month or the year, and types `digits` there without ending the typing.
+void typeIntoDate(QDateEdit* picker, int at, const QString& digits)
+{
+    auto* text = picker->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    int x = 0;
+    while (x < text->width() && text->cursorPositionAt(QPoint(x, text->height() / 2)) < at)
+        ++x;
+    ASSERT_LT(x, text->width()) << picker->objectName().toStdString();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QTest::keyClicks(text, digits);
+}
+
+// Digits typed into the day, month or year clicked replace it; the list is
+// filtered once, when Enter ends the typing, never on half a date.
+TEST_F(BankBookingsPageTest, TypedDigitsReplaceTheDayMonthOrYearClickedAndFilterOnEnter)
+{
+    page->resize(1200, 600);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const db::Table& bookings = session.table(core::kBookingTable);
+    struct Case {
+        QDateEdit* picker;
+        int at;  // 0 day, 3 month, 6 year
+        const char* typed;
+        const char* date;
+        int listed;  // the booking of 05.03.2026
+    } cases[] = {
+        {page->DateTimePicker1, 3, "04", "01.04.2026", 0},
+        {page->DateTimePicker1, 3, "3", "01.03.2026", 1},
+        {page->DateTimePicker2, 0, "04", "04.03.2026", 0},
+        {page->DateTimePicker2, 0, "5", "05.03.2026", 1},
+        {page->DateTimePicker1, 6, "2025", "01.03.2025", 1},
+        {page->DateTimePicker2, 6, "2024", "05.03.2024", 0},
+    };
+    for (const Case& c : cases) {
+        const QString before = shownDate(c.picker);
+        int filtered = 0;
+        const auto counting = QObject::connect(c.picker, &QDateEdit::dateChanged, [&filtered] { ++filtered; });
+        typeIntoDate(c.picker, c.at, QString::fromLatin1(c.typed));
+        EXPECT_EQ(filtered, 0) << c.typed;
+        EXPECT_EQ(shownDate(c.picker), before) << c.typed;
+        QTest::keyClick(c.picker->findChild<QLineEdit*>(), Qt::Key_Return);
+        EXPECT_EQ(filtered, 1) << c.typed;
+        EXPECT_EQ(shownDate(c.picker), QString::fromLatin1(c.date)) << c.typed;
+        EXPECT_EQ(bookings.recordCount(), c.listed) << c.typed;
+        QObject::disconnect(counting);
+    }
+}
+
+// The end date that showed today shows the new day after midnight, so a
+// booking of the new day is in the next list; a chosen end date stays.
+TEST_F(BankBookingsPageTest, AnEndDateOnTodayMovesWithTheDay)
+{
+    QDateTime now(QDate(2026, 3, 20), QTime(23, 50));
+    session.clock = [&now] { return now; };
+    page->show();
+    EXPECT_EQ(shownDate(page->DateTimePicker2), "20.03.2026");
+    now = QDateTime(QDate(2026, 3, 21), QTime(0, 20));
+    session.database().exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, "
+                                           "ZTyp, Status, GAZuordnung) VALUES ('2026-03-21', 'RG 4712', '50,00', "
+                                           "'ZE', 1, '')"));
+    page->hide();
+    page->show();  // the page shown again after midnight
+    EXPECT_EQ(shownDate(page->DateTimePicker2), "21.03.2026");
+    EXPECT_EQ(shownDate(page->DateTimePicker1), "01.01.2026");
+    page->CB_ZEingang->click();
+    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 2);
+
+    page->DateTimePicker2->setDate(QDate(2026, 3, 19));
+    now = QDateTime(QDate(2026, 3, 22), QTime(8, 0));
+    page->hide();
+    page->show();
+    EXPECT_EQ(shownDate(page->DateTimePicker2), "19.03.2026");
+}
+
 }  // namespace
 }  // namespace zav::billing

@@ -3,10 +3,12 @@
 #include "billing/bankimportpage.h"
 #include "billing/csvimport.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+
+#include <algorithm>
 
 namespace zav::billing {
 namespace {
@@ -88,6 +93,49 @@ TEST_F(BankPagesTest, DelimiterBoxesActAsAGroupAndOtherNeedsItsCharacter)
     EXPECT_FALSE(pages->BBT_CSVGoStep1->isHidden());
     pages->BBT_CSVGoStep1->click();
     EXPECT_EQ(pages->PC_CSVFileRead->currentWidget(), pages->TBS_CSVFieldAssign);
+}
+
+// Statement lines keep their colours, red once booked and dark green before;
+// on the green the letters are white, so the line can be read.
+TEST_F(BankPagesTest, UnbookedLinesShowWhiteLettersOnTheirGreen)
+{
+    dialogs.expectFiles("Bankauszug lesen", {QStringLiteral(ZAV_DEMO_BANK_FILE)});
+    pages->BitBtn24->click();
+    pages->BTN_AccountSave->click();
+    dialogs.verify();
+    session.database().exec("UPDATE Bankauszug_Text SET Mark = 1 WHERE Zeilennr = 2");
+    session.table(QStringLiteral("Bankauszug_Text")).reopen();
+    pages->resize(1200, 700);
+    pages->PageControl5->setCurrentWidget(pages->TabSheet22);
+    pages->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pages.get()));
+    QTableView* grid = pages->DBG_Bankauszug_Text;
+    const QImage shown = grid->viewport()->grab().toImage();
+    struct Case {
+        int row;  // not the current one, which shows the selection's colours
+        QColor fill;
+        bool whiteLetters;
+    } cases[] = {{1, QColor(255, 0, 0), false}, {2, QColor(0, 128, 0), true}};
+    for (const Case& c : cases) {
+        const QRect cell = grid->visualRect(grid->model()->index(c.row, 1));
+        int fill = 0, white = 0, dark = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor p = shown.pixelColor(x * shown.width() / grid->viewport()->width(),
+                                                  y * shown.height() / grid->viewport()->height());
+                fill += p == c.fill;
+                white += std::min({p.red(), p.green(), p.blue()}) > 200;
+                dark += std::max({p.red(), p.green(), p.blue()}) < 60;
+            }
+        }
+        EXPECT_GT(fill, cell.width() * cell.height() / 2) << c.row;
+        if (c.whiteLetters) {
+            EXPECT_GT(white, 10) << c.row;
+            EXPECT_EQ(dark, 0) << c.row;
+        } else {
+            EXPECT_GT(dark, 10) << c.row;
+        }
+    }
 }
 
 }  // namespace

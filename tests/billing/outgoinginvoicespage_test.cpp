@@ -135,5 +135,25 @@ TEST_F(OutgoingInvoicesPageTest, AccountListAndInvoiceBookGoIntoTheDatabaseFolde
     EXPECT_TRUE(book.readAll().startsWith(kInvoiceBookHeader.toLatin1() + "\r\nGA000123;260301101;01.03.2026;;1190;"));
 }
 
+// After midnight the end date that showed today takes in the invoices of the
+// new day; the start date stays.
+TEST_F(OutgoingInvoicesPageTest, AnEndDateOnTodayMovesWithTheDay)
+{
+    QDateTime now(QDate(2026, 3, 20), QTime(23, 50));
+    session.clock = [&now] { return now; };
+    page->show();
+    now = QDateTime(QDate(2026, 3, 21), QTime(0, 10));
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Druckdatum, Forderung, "
+                                           "Gebuehr_Brutto, Zahlungseingang, Zahlunsstatus, Forderung_zweifelhaft) "
+                                           "VALUES ('GA000125', 260321101, '2026-03-21', 500, 500, 0, 0, 0)"));
+    page->hide();
+    page->show();
+    EXPECT_EQ(page->DateTimePicker3->date().toString(QStringLiteral("dd.MM.yyyy")), "01.01.2026");
+    EXPECT_EQ(page->DateTimePicker4->date().toString(QStringLiteral("dd.MM.yyyy")), "21.03.2026");
+    page->CheckBoxZweifelhaft->click();
+    page->CheckBoxOffen->click();
+    EXPECT_EQ(page->LB_Offen->text(), QStringLiteral("1690,00"));
+}
+
 }  // namespace
 }  // namespace zav::billing

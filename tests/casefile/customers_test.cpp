@@ -156,17 +156,20 @@ protected:
         for (const char* ga : {"GA000001", "GA000002", "VG000003", "GA000004"}) {
             const QString nr = QString::fromLatin1(ga);
             db.exec("INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis) VALUES (?, 'Auftrag')", {nr});
-            for (const char* table : {"tblBilderBLOB2k", "tblBilderBLOB2ktmp", "tblBilderUC", "gaPic0.tblBilderUC",
+            for (const char* table : {"tblBilderBLOB2k", "tblBilderUC", "gaPic0.tblBilderUC",
                                       "gaPic0.tblBilderBLOB2ktmp", "gaPic0.tblBilderBLOB2k"})
                 db.exec(QStringLiteral("INSERT INTO %1 (Ganummer) VALUES (?)").arg(QString::fromLatin1(table)), {nr});
-            for (const char* suffix : {"RP", "DOC"})
-                db.exec("INSERT INTO tblBilderBLOB2ktmp (Ganummer) VALUES (?)", {nr + QString::fromLatin1(suffix)});
             db.exec("INSERT INTO EmailSent (GANr) VALUES (?)", {nr});
             db.exec("INSERT INTO Buchungen_Lexware (GAZuordnung) VALUES (?)", {nr});
         }
         db.exec("INSERT INTO Dokumente (id, Dokumentpfad) SELECT id, 'x.pdf' FROM Regulierungsverlauf");
         db.exec("INSERT INTO Rechnungsdetails (Rechnungsnummer) VALUES (11), (14)");
         connect();
+        // The working photo table is the connection's own.
+        for (const char* ga : {"GA000001", "GA000002", "VG000003", "GA000004"})
+            for (const char* suffix : {"", "RP", "DOC"})
+                session.database().exec("INSERT INTO temp.tblBilderBLOB2ktmp (Ganummer) VALUES (?)",
+                                        {QString::fromLatin1(ga) + QString::fromLatin1(suffix)});
     }
 
     // Every row of every table that names a report, as "table:number".
@@ -178,7 +181,7 @@ protected:
             "SELECT 'Kunden:' || KundenNr FROM Kunden",
             "SELECT 'Regulierungsverlauf:' || GutachtenNr FROM Regulierungsverlauf",
             "SELECT 'tblBilderBLOB2k:' || Ganummer FROM main.tblBilderBLOB2k",
-            "SELECT 'tblBilderBLOB2ktmp:' || Ganummer FROM main.tblBilderBLOB2ktmp",
+            "SELECT 'tblBilderBLOB2ktmp:' || Ganummer FROM temp.tblBilderBLOB2ktmp",
             "SELECT 'tblBilderUC:' || Ganummer FROM main.tblBilderUC",
             "SELECT 'gaPic0.tblBilderUC:' || Ganummer FROM gaPic0.tblBilderUC",
             "SELECT 'gaPic0.tblBilderBLOB2ktmp:' || Ganummer FROM gaPic0.tblBilderBLOB2ktmp",
@@ -225,7 +228,7 @@ TEST_F(DeleteCustomersTest, DeletingTwoCustomersRemovesExactlyTheirReportsRows)
     EXPECT_EQ(gone, expected);
     // RP and DOC rows, the picture database's other tables, documents, mails,
     // bookings and invoice items stay.
-    EXPECT_EQ(column("SELECT count(*) FROM tblBilderBLOB2ktmp WHERE Ganummer LIKE 'GA000001%'"), QStringList{"2"});
+    EXPECT_EQ(column("SELECT count(*) FROM temp.tblBilderBLOB2ktmp WHERE Ganummer LIKE 'GA000001%'"), QStringList{"2"});
     EXPECT_EQ(column("SELECT count(*) FROM Dokumente"), QStringList{"4"});
 
     // The list stands on the customer after the current one; the deleted

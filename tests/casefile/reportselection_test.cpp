@@ -38,9 +38,9 @@ protected:
                 "('GA000012', 'c')");
         db.exec("INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung) VALUES (240302101, 'x'), "
                 "(240115101, 'y'), (0, 'ohne Nummer'), (240101101, 'z')");
-        db.exec("INSERT INTO tblBilderBLOB2ktmp (Ganummer, Bildbeschriftung) VALUES ('GA000007', 'p1'), "
-                "('GA000012', 'p2'), ('GA000007RP', 'p3')");
         session.ConnectDatabase();
+        session.database().exec("INSERT INTO temp.tblBilderBLOB2ktmp (Ganummer, Bildbeschriftung) VALUES "
+                                "('GA000007', 'p1'), ('GA000012', 'p2'), ('GA000007RP', 'p3')");
     }
 
     Table& t(const char* component) { return session.table(QString::fromLatin1(component)); }

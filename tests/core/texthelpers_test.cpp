@@ -203,7 +203,8 @@ TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
         {"1.234.567,00", 123456700}, {"0012", 1200},
         {"1,2,3", {}},        {"12.34", {}},     {"abc", {}},      {"", {}},      {"1,234", {}},
         {"1.23,00", {}},      {"12,", {}},       {",5", {}},       {"1 000", {}}, {"1e3", {}},
-        {"99999999999999", {}},
+        {"99999999999999", {}}, {"1.2345", {}},   {"-+1", {}},     {"1.234", 123400}, {"0,05", 5},
+        {"١٢", {}},
     };
     for (const auto& [text, cents] : cases) {
         const std::optional<Money> amount = ParseMoneyText(QString::fromUtf8(text));
@@ -216,6 +217,7 @@ TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
     const std::pair<const char*, std::optional<qint64>> pointCases[] = {
         {"1234.50", 123450}, {"-3", -300}, {"0.5", 50}, {"12.300", 1230},
         {"1.234,50", {}}, {"12.345", {}}, {"1e308", {}}, {"", {}},
+        {"12.", {}}, {"1.0", 100}, {"7.05000", 705}, {".5", {}},
     };
     for (const auto& [text, cents] : pointCases) {
         const std::optional<Money> amount = ParseMoneyPointText(QString::fromUtf8(text));

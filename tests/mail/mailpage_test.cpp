@@ -94,6 +94,25 @@ TEST_F(MailPageTest, SendTakesWhatWasTypedShowsTheWaitNoticeAndLogsIntoTheGrid)
     EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "2026-03-09");
 }
 
+// A refused encrypted connection: the box's text says why, not only its
+// caption, which a title bar cuts; nothing is logged.
+TEST_F(MailPageTest, ARefusedConnectionShowsItsReasonInTheText)
+{
+    const QString reason = QStringLiteral("Die verschlüsselte Verbindung zum Mailserver smtp.example.org:587 kam nicht "
+                                          "zustande (TLS connect error: error:0A00010B:SSL routines::wrong version "
+                                          "number).");
+    transport.failWith = zav::smtp::SmtpError(zav::smtp::SmtpError::Kind::Tls, reason);
+    dialogs.expectMessage(QStringLiteral("Fehler beim Versenden der Nachricht\n\n") + reason, reason,
+                          zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::Error);
+
+    QTest::mouseClick(page->BitBtn16, Qt::LeftButton);
+
+    dialogs.verify();
+    EXPECT_FALSE(btnWait->isVisible());
+    EXPECT_EQ(page->DBGrid29->model()->rowCount(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM EmailSent").toInt(), 0);
+}
+
 TEST_F(MailPageTest, TypingIntoTheEmptyFormMakesTheDraftThatIsKeptAndSent)
 {
     session.database().exec(QStringLiteral("DELETE FROM EmailSentTemp"));

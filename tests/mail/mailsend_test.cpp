@@ -253,8 +253,10 @@ TEST_F(MailSendTest, FailedSendIsReportedAndNothingCountsAsSent)
     compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
     transport.failWith = SmtpError(SmtpError::Kind::Login, QStringLiteral("Der Mailserver smtp.example.org hat die "
                                                                           "Anmeldung abgelehnt."));
-    dialogs.expectMessage("Fehler beim Versenden der Nachricht", "Der Mailserver smtp.example.org hat die Anmeldung "
-                          "abgelehnt.", Buttons::Ok, Answer::Ok, Icon::Error);
+    dialogs.expectMessage("Fehler beim Versenden der Nachricht\n\nDer Mailserver smtp.example.org hat die Anmeldung "
+                          "abgelehnt.",
+                          "Der Mailserver smtp.example.org hat die Anmeldung abgelehnt.", Buttons::Ok, Answer::Ok,
+                          Icon::Error);
 
     EXPECT_EQ(SendMailForm(session, transport), 0);
 

@@ -284,10 +284,10 @@ TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)
     useServer(server, QStringLiteral("falsch"));
     compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
     CurlSmtpTransport transport(options());
-    dialogs.expectMessage("Fehler beim Versenden der Nachricht",
-                          "Der Mailserver 127.0.0.1 hat die Anmeldung abgelehnt. Bitte prüfen Sie Benutzernamen und "
-                          "Passwort unter Email-Account.",
-                          Buttons::Ok, Answer::Ok, Icon::Error);
+    const QString refused = QStringLiteral("Der Mailserver 127.0.0.1 hat die Anmeldung abgelehnt. Bitte prüfen Sie "
+                                           "Benutzernamen und Passwort unter Email-Account.");
+    dialogs.expectMessage(QStringLiteral("Fehler beim Versenden der Nachricht\n\n") + refused, refused, Buttons::Ok,
+                          Answer::Ok, Icon::Error);
 
     EXPECT_EQ(zav::mail::SendMailForm(session, transport), 0);
 

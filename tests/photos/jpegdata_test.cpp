@@ -1,5 +1,6 @@
 #include "photos/jpegdata.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
 #include "support/scratchfolder.h"
@@ -127,11 +128,12 @@ TEST_F(JpegDataTest, BlobFieldsLoadOrFailRowByRowAndTheNextRowStillLoads)
         {"truncated", camera.left(camera.size() / 2), {}, QStringLiteral("Das JPEG-Bild ist unvollständig.")},
         {"after the failures", good, QSize(64, 48), {}},
     };
+    zav::db::CreateConnectionTables(db);
     int id = 0;
     for (const Case& c : cases)
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (BildID, BildBLOB, Ganummer) VALUES (?, ?, 'G-1')"),
                 {++id, c.stored});
-    Table table(db, QStringLiteral("tblBilderBLOB2ktmp"));
+    Table table(db, QStringLiteral("temp.tblBilderBLOB2ktmp"));
     table.setIndexFieldNames(QStringLiteral("BildID"));
     table.open();
 

@@ -439,8 +439,9 @@ TEST(PhotoImportWorkstations, TwoImportingTheSameFilesWithTheDuplicateCheckStore
 
     zav::db::Database main(base.mainDb());
     EXPECT_EQ(countOf(main, QStringLiteral("SELECT count(*) FROM tblBilderUC")), 50);
-    EXPECT_EQ(countOf(main, QStringLiteral("SELECT count(DISTINCT Bildbeschriftung1) FROM tblBilderBLOB2ktmp")), 50);
-    EXPECT_EQ(countOf(main, QStringLiteral("SELECT count(*) FROM tblBilderBLOB2ktmp")), 50);
+    // Each workstation's working table is its own; the shared picture database holds each photo once.
+    EXPECT_EQ(countOf(main, QStringLiteral("SELECT count(DISTINCT Bildbeschriftung1) FROM gaPic0.tblBilderBLOB2ktmp")),
+              50);
     EXPECT_EQ(countOf(main, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2ktmp")), 50);
 }
 

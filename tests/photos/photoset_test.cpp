@@ -1,6 +1,7 @@
 #include "photos/photoset.h"
 #include "photoseries.h"
 #include "platform/jpeg/jpeg.h"
+#include "support/twoprograms.h"
 
 #include <QImage>
 
@@ -178,6 +179,37 @@ TEST_F(PhotoSetTest, DeletesGoByPhotoInEveryDatabase)
     EXPECT_EQ(rows(2, QStringLiteral("tblBilderReparatur")),
               QStringList{QStringLiteral("7|GA000002RP|%1||0").arg(path)});
     EXPECT_TRUE(LoadPhotoSet(session, PhotoKind::Repair, false).rows.empty());
+}
+
+// The working table is each workstation's own: another workstation clicking
+// through reports (each click a reload that empties its working table) leaves
+// the photo tab of the first whole, without a reload.
+TEST_F(PhotoSetTest, AReportClickOnOneWorkstationLeavesTheOthersPhotoTabWhole)
+{
+    series(0, {0});
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+    for (int i = 1; i <= 3; ++i)
+        addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), i, QStringLiteral("GA000001"), QStringLiteral("/a%1.jpg").arg(i));
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000002"), QStringLiteral("/b.jpg"));
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000003"), QStringLiteral("/c.jpg"));
+    // This window's own working table is none of the others' business either.
+    LoadPhotoSet(session, PhotoKind::Accident, false);
+
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_PHOTOCLICK_EXE),
+                                               {base.mainDb(), QStringLiteral("show"), QStringLiteral("GA000001")},
+                                               {base.mainDb(), QStringLiteral("click"), QStringLiteral("GA000002"),
+                                                QStringLiteral("GA000003")});
+    ASSERT_EQ(lines[0].size(), 1);
+    EXPECT_EQ(lines[0][0], "rows 3 reloaded 0");
+    ASSERT_EQ(lines[1].size(), 1);
+    EXPECT_TRUE(lines[1][0].startsWith("clicks ")) << lines[1][0].toStdString();
+    EXPECT_GE(lines[1][0].mid(7).toInt(), 10);
+    EXPECT_EQ(mainRows(QStringLiteral("temp.tblBilderBLOB2ktmp")).size(), 3);
+    // Nothing of it lies in the shared file.
+    QSqlQuery shared = session.database().exec(
+        QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'tblBilderBLOB2ktmp'"));
+    ASSERT_TRUE(shared.next());
+    EXPECT_EQ(shared.value(0).toInt(), 0);
 }
 
 }  // namespace

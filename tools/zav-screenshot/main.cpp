@@ -1,6 +1,7 @@
 // zav-screenshot FOLDER [WIDTHxHEIGHT]: draws the start screen, each page of the working
 // window and the report tab into FOLDER/mainwindow-start.png,
 // mainwindow-<page>.png, report-<page>.png (the report tab's pages),
+// page-<page>.png (the pages of the tab controls on those pages),
 // report-photo-selected.png (the photo tab with a selected photo and its
 // caption) and mainwindow.png, at 1280 x 800 or the size given, on a demo
 // base folder with a few customers, reports and events made for the purpose
@@ -19,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/tabpages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -149,20 +151,35 @@ int main(int argc, char** argv)
                  "INSERT INTO gafelder1 (GutachtenNr, KundenNr, Aktenzeichen, Druckdatum, Status, "
                  "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Amtliches_Kennzeichen_AST, "
                  "Schadennummer, Ereignis_vom_Unfalltag, Versicherung, Amtliches_Kennzeichen_VN, Rechnungsnummer, "
-                 "Gebuehr_Brutto, Forderung, Nachname_RA) VALUES "
+                 "Gebuehr_Brutto, Forderung, Nachname_RA, Fz_Ident_Nr, Strasse_AST, Email_AST, Firma_AG, "
+                 "Strasse_Nr_AG, EmailAdresse_AG, Strasse_Nr_RA, EmailAdresse_RA, EmailAdresse_VN) VALUES "
                  "('VG000117', (SELECT KundenNr FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Müller-Lüdenscheidt'), "
                  "'AZ 2026/0815', '2026-11-14', 0, 'Hans-Joachim', 'Müller-Lüdenscheidt', "
-                 "'MG-AB 1234', 'SN-2026-4711-0815', '14.11.2026', 'Allianz Versicherungs-AG', 'K-XY 987', 20260117, "
-                 "1478.3, 678.3, 'Dr. Rechtsanwalt'), "
+                 "'MG-AB 1234', 'SN-2026-4711-0815', '14.11.2026', 'Allianz Versicherungs-AG', 'K-XY 987', 261114301, "
+                 "1478.3, 678.3, 'Dr. Rechtsanwalt', 'WVWZZZ1KZ6W123456', 'Friedrich-Ebert-Straße 117a', "
+                 "'info@autohaus-sonnenschein.de', 'Autohaus Sonnenschein GmbH & Co. KG', 'Hauptstraße 117', "
+                 "'buchhaltung@autohaus-sonnenschein.de', 'Konrad-Adenauer-Ufer 21-23', "
+                 "'kanzlei@rechtsanwaelte-schmidt.de', 'h.mueller-luedenscheidt@example.org'), "
                  "('GA000118', (SELECT KundenNr FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Schmidt'), "
                  "'AZ 2026/0816', '2026-12-01', 10, 'Eva', 'Schmidt', 'K-ES 42', 'S-77', "
-                 "'01.12.2026', 'HUK-COBURG', 'D-ZZ 1', 20260118, 955.0, 0, '')",
+                 "'01.12.2026', 'HUK-COBURG', 'D-ZZ 1', 261201301, 955.0, 0, '', '', '', '', '', '', '', '', '', '')",
                  "INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis, Ansprechpartner, Telefon, Versicherung, "
                  "Datum, Frist, Erledigt, AutoDatum) VALUES "
                  "('VG000117', 'Gutachten an Versicherung versandt', 'Frau Dr. Weber', '0221 9876543', "
                  "'Allianz Versicherungs-AG', '2026-11-14', '2026-11-28', 0, '14.11.2026'), "
                  "('VG000117', 'Nachfrage Zahlung', 'Herr Klein', '0221 555', 'Allianz Versicherungs-AG', "
-                 "'2026-11-30', '2026-12-14', 0, '30.11.2026')"})
+                 "'2026-11-30', '2026-12-14', 0, '30.11.2026')",
+                 "INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
+                 "Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status, GAZuordnung, Zahlungszuordnung) VALUES "
+                 "('2026-12-03', '03.12.2026', 'Allianz Versicherungs-AG', 'GUTSCHRIFT RG 261114301 SN-2026-4711-0815', "
+                 "'800,00', '1210', '8400', 'ZE', 1, 'VG000117', 'Teilzahlung'), "
+                 "('2026-12-04', '04.12.2026', 'Stadtwerke Köln', 'LASTSCHRIFT Strom Dezember', '-89,50', '4240', "
+                 "'1210', 'ZA', 1, '', '')",
+                 "INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Zeilentext2, Mark) VALUES "
+                 "(1, '03.12.2026;03.12.2026;Allianz Versicherungs-AG;GUTSCHRIFT RG 261114301;800,00;EUR', "
+                 "'03.12.2026;03.12.2026;Allianz Versicherungs-AG;GUTSCHRIFT RG 261114301;800,00;EUR', 1), "
+                 "(2, '05.12.2026;05.12.2026;HUK-COBURG;GUTSCHRIFT RG 261201301;955,00;EUR', "
+                 "'05.12.2026;05.12.2026;HUK-COBURG;GUTSCHRIFT RG 261201301;955,00;EUR', 0)"})
             db.exec(QString::fromUtf8(sql));
     } catch (const zav::db::DbError& e) {
         err << e.message() << '\n';
@@ -200,6 +217,24 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         const QString name = window.PageControl2->widget(i)->objectName();
         saved = window.grab().save(out.filePath(QStringLiteral("report-%1.png").arg(name))) && saved;
+    }
+    // The pages of the tab controls on the pages ("Rechnungsprüfung": "Ausgangsrechnungen",
+    // "Bankbuchungen", ...), each shown with the pages above it.
+    for (QTabWidget* tabs : window.PageControl1->findChildren<QTabWidget*>()) {
+        if (tabs == window.PageControl2 || tabs->window() != &window)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            int index = -1;
+            for (QWidget* w = tabs->widget(i); w; w = w->parentWidget()) {
+                if (QTabWidget* above = zav::ui::tabControlOf(w, &index))
+                    above->setCurrentIndex(index);
+            }
+            QApplication::processEvents();
+            const QString name = tabs->widget(i)->objectName();
+            saved = window.grab().save(out.filePath(QStringLiteral("page-%1.png").arg(name))) && saved;
+        }
     }
     try {
         if (!drawSelectedPhoto(window, QDir(base.path()), out.filePath(QStringLiteral("report-photo-selected.png"))))

@@ -339,6 +339,9 @@ void Database::makeRoomForAttach(const QStringList& keep)
 
 void Database::attach(const QString& baseName, const QStringList& keep)
 {
+    // `temp`, the connection's own database of temporary tables, is always there.
+    if (baseName.compare(u"temp", Qt::CaseInsensitive) == 0)
+        return;
     if (!isSiblingName(baseName))
         throw DbError(QStringLiteral("\"%1\" ist keine Datenbank dieses Ordners.").arg(baseName));
     const QString name = canonicalSiblingName(baseName);

@@ -29,6 +29,12 @@ int progress(void* flag)
     return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// A temporary table, which only the connection that made it sees.
+bool ofThisConnectionOnly(const Table& table)
+{
+    return table.schemaName().compare(u"temp", Qt::CaseInsensitive) == 0;
+}
+
 QVector<qint64> readKeys(const Request& r, std::atomic<bool>& cancel)
 {
     sqlite3* h = nullptr;
@@ -68,6 +74,9 @@ KeyScan::~KeyScan()
 
 bool KeyScan::needsScan(const Table& table, const Filter& filter)
 {
+    // A worker's own connection cannot see this connection's temporary tables.
+    if (ofThisConnectionOnly(table))
+        return false;
     QVariantList values;
     const QString sql = table.keyQuery(filter, values);
     QSqlQuery plan = table.database().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
@@ -85,6 +94,8 @@ qint64 KeyScan::changesOf(Database& db)
 
 quint64 KeyScan::start(const Table& table, const Filter& filter)
 {
+    if (ofThisConnectionOnly(table))
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gehört der Verbindung des Fensters.").arg(table.tableName()));
     cancel();
     reap(false);
     Request r;

@@ -75,14 +75,16 @@ QString storedDdl(Database& db, const QString& table)
     return q.value(0).toString();
 }
 
-// CREATE TABLE text of `copy` with the columns, types and keys of `original`, from its stored DDL.
-QString copiedTableDdl(Database& db, const QString& original, const QString& copy)
+// CREATE TABLE text of `copy` with the columns, types and keys of `original`,
+// from its stored DDL; a temporary table with `temporary`.
+QString copiedTableDdl(Database& db, const QString& original, const QString& copy, bool temporary = false)
 {
     const QRegularExpression head(QStringLiteral("^CREATE TABLE ") + QRegularExpression::escape(quoteIdentifier(original)));
     QString ddl = storedDdl(db, original);
     if (!head.match(ddl).hasMatch())
         throw DbError(QStringLiteral("Die Tabelle \"%1\" kann nicht als \"%2\" angelegt werden.").arg(original, copy));
-    ddl.replace(head, QStringLiteral("CREATE TABLE ") + quoteIdentifier(copy));
+    ddl.replace(head, (temporary ? QStringLiteral("CREATE TEMP TABLE ") : QStringLiteral("CREATE TABLE "))
+                          + quoteIdentifier(copy));
     return ddl;
 }
 
@@ -94,10 +96,11 @@ QString offersTableDdl(Database& db)
 
 // Creates `twin` with the columns, types and keys of `original` and a copy of
 // each of its triggers (`<original>_X` becomes `<twin>_X`), so a column added
-// to the original reaches its twin.
-void createTwinTable(Database& db, const QString& original, const QString& twin)
+// to the original reaches its twin. A `temporary` twin and its triggers are
+// the connection's own.
+void createTwinTable(Database& db, const QString& original, const QString& twin, bool temporary = false)
 {
-    QStringList statements{copiedTableDdl(db, original, twin)};
+    QStringList statements{copiedTableDdl(db, original, twin, temporary)};
     QSqlQuery q = db.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
                                          "COLLATE NOCASE ORDER BY name"),
                           {original});
@@ -105,6 +108,7 @@ void createTwinTable(Database& db, const QString& original, const QString& twin)
     const QRegularExpression leftOver(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(original)
                                           + QStringLiteral("(?!\\w)"),
                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression triggerHead(QStringLiteral("^CREATE TRIGGER "));
     while (q.next()) {
         const QString name = q.value(0).toString();
         QString sql = q.value(1).toString();
@@ -114,6 +118,8 @@ void createTwinTable(Database& db, const QString& original, const QString& twin)
         }
         if (leftOver.match(sql).hasMatch())
             throw DbError(QStringLiteral("Der Trigger \"%1\" kann nicht für \"%2\" angelegt werden.").arg(name, twin));
+        if (temporary)
+            sql.replace(triggerHead, QStringLiteral("CREATE TEMP TRIGGER "));
         statements << sql;
     }
     Transaction transaction(db);
@@ -122,13 +128,17 @@ void createTwinTable(Database& db, const QString& original, const QString& twin)
     transaction.commit();
 }
 
-// The photo tables; the twin holds the accident photos in the picture
-// databases and, in the main database, the working set of the report's
-// accident and repair photos.
-void createPhotoTables(Database& db)
+const QString kWorkingPhotoTable = QStringLiteral("tblBilderBLOB2ktmp");
+
+// The photo tables. A picture database also holds the accident photos, in the
+// twin of `tblBilderBLOB2k`; the main database's working set of a report's
+// photos is each connection's own (CreateConnectionTables).
+void createPhotoTables(Database& db, DatabaseKind kind)
 {
     runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
-    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"));
+    if (kind != DatabaseKind::Picture)
+        return;
+    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), kWorkingPhotoTable);
     runSqlScript(db, QStringLiteral("CREATE INDEX \"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
 }
 
@@ -139,7 +149,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
         runSqlScript(db, readResource(QStringLiteral(":/schema/main.sql")));
         // A spare copy of the user texts; kept, not used.
         createTwinTable(db, QStringLiteral("Texte_GA"), QStringLiteral("Texte_GA_All"));
-        createPhotoTables(db);
+        createPhotoTables(db, kind);
         runSqlScript(db, offersTableDdl(db));
         for (const QString& seed : seedScripts(QStringLiteral("main")))
             runSqlScript(db, seed);
@@ -152,12 +162,23 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
         break;
     }
     case DatabaseKind::Picture:
-        createPhotoTables(db);
+        createPhotoTables(db, kind);
         break;
     }
 }
 
 }  // namespace
+
+void CreateConnectionTables(Database& db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?"),
+                          {kWorkingPhotoTable});
+    if (q.next())
+        return;
+    q = QSqlQuery();
+    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), kWorkingPhotoTable, true);
+    db.exec(QStringLiteral("CREATE INDEX temp.\"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
+}
 
 QStringList splitSqlScript(const QString& script)
 {

@@ -27,6 +27,13 @@ void runSqlScript(Database& db, const QString& script);
 // table a print database copies (only for DatabaseKind::Print). Throws DbError.
 void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
 
+// Creates, unless it is there, the table each connection to a main database
+// keeps for itself: `temp.tblBilderBLOB2ktmp`, the working set of a report's
+// accident and repair photos, in the layout (columns, numbering trigger) of
+// `tblBilderBLOB2k` with an index on the key `Ganummer`. A shared table would
+// let one workstation empty what another one shows. Throws DbError.
+void CreateConnectionTables(Database& db);
+
 // Adds the demo base's rows to a new main database: sample data that a real
 // office words itself (a standard text profile). Throws DbError.
 void seedDemoRows(Database& db);

@@ -100,20 +100,36 @@ TEST(Schema, EveryDatabaseOfTheFolderHoldsEveryTableAndColumn)
             merge << p[1];
     }
     EXPECT_EQ(merge, report);
-    // Twins made from their original carry its columns and types in its order.
-    for (const auto& [original, twin] :
-         {std::pair{"Texte_GA", "Texte_GA_All"}, std::pair{"tblBilderBLOB2k", "tblBilderBLOB2ktmp"}}) {
+    // Twins made from their original carry its columns and types in its order:
+    // in the main file, in a picture database and in the connection's own
+    // working photo table, which the shared file does not hold.
+    zav::db::CreateConnectionTables(db);
+    const QStringList picture = actualSchema(db, QStringLiteral("gaPic0"));
+    const QStringList connection = actualSchema(db, QStringLiteral("temp"));
+    const struct {
+        const QStringList& lines;
+        const char* original;
+        const QStringList& twinLines;
+        const char* twin;
+    } twins[] = {{main, "Texte_GA", main, "Texte_GA_All"},
+                 {picture, "tblBilderBLOB2k", picture, "tblBilderBLOB2ktmp"},
+                 {main, "tblBilderBLOB2k", connection, "tblBilderBLOB2ktmp"}};
+    for (const auto& t : twins) {
         QStringList a, b;
-        for (const QString& line : main) {
+        for (const QString& line : t.lines) {
             const QStringList p = line.split(u'|');
-            if (p[0] == QLatin1String(original))
+            if (p[0] == QLatin1String(t.original))
                 a << p[1] + u'|' + p[2];
-            if (p[0] == QLatin1String(twin))
+        }
+        for (const QString& line : t.twinLines) {
+            const QStringList p = line.split(u'|');
+            if (p[0] == QLatin1String(t.twin))
                 b << p[1] + u'|' + p[2];
         }
-        EXPECT_FALSE(a.isEmpty()) << original;
-        EXPECT_EQ(b, a) << twin;
+        EXPECT_FALSE(a.isEmpty()) << t.original;
+        EXPECT_EQ(b, a) << t.twin;
     }
+    EXPECT_EQ(connection.filter(QStringLiteral("tblBilderBLOB2ktmp|")).size(), connection.size());
     expectSameSchema(expectedSchema(QStringLiteral("print")), actualSchema(db, QStringLiteral("gaP")),
                      QStringLiteral("gaP.mdb"));
 }
@@ -214,8 +230,10 @@ TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
 {
     TempBase base;
     Database db(base.mainDb());
+    zav::db::CreateConnectionTables(db);
+    zav::db::CreateConnectionTables(db);  // a second call keeps what is there
     // The twin made from tblBilderBLOB2k numbers its rows alike, each table on its own.
-    for (const char* table : {"gaPic0.tblBilderBLOB2k", "gaPic0.tblBilderBLOB2ktmp", "tblBilderBLOB2ktmp"}) {
+    for (const char* table : {"gaPic0.tblBilderBLOB2k", "gaPic0.tblBilderBLOB2ktmp", "temp.tblBilderBLOB2ktmp"}) {
         const QString name = QString::fromLatin1(table);
         db.exec(QStringLiteral("INSERT INTO %1 (Ganummer) VALUES ('GA000001')").arg(name));
         db.exec(QStringLiteral("INSERT INTO %1 (Ganummer) VALUES ('GA000001')").arg(name));
@@ -262,6 +280,7 @@ TEST(Schema, PhotoLookupsByReportUseTheGanummerIndex)
 {
     TempBase base;
     Database db(base.mainDb());
+    zav::db::CreateConnectionTables(db);
     const QStringList lookups{
         QStringLiteral("SELECT 1 FROM %1 WHERE Ganummer = ? LIMIT 1"),
         QStringLiteral("SELECT BildID, BildBLOB FROM %1 WHERE Ganummer = ? ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
@@ -274,7 +293,7 @@ TEST(Schema, PhotoLookupsByReportUseTheGanummerIndex)
         const char* table;
     };
     const Place places[] = {
-        {"main", "tblBilderBLOB2k"},         {"main", "tblBilderBLOB2ktmp"},         {"main", "tblBilderUC"},
+        {"main", "tblBilderBLOB2k"},         {"temp", "tblBilderBLOB2ktmp"},         {"main", "tblBilderUC"},
         {"main", "tblBilderReparatur"},      {"gaPic0", "tblBilderBLOB2k"},          {"gaPic0", "tblBilderBLOB2ktmp"},
         {"gaPic0", "tblBilderUC"},           {"gaPic0", "tblBilderReparatur"},       {"gaPicDefault", "tblBilderBLOB2k"},
         {"gaPicDefault", "tblBilderUC"},     {"gaPicDefault", "tblBilderReparatur"}, {"gaPicDefault", "tblBilderBLOB2ktmp"},
@@ -295,7 +314,7 @@ TEST(Schema, PhotoLookupsByReportUseTheGanummerIndex)
         }
     }
     // The table component's filter of a report's photos (the working set, the residual-value photos).
-    for (const char* name : {"tblBilderBLOB2ktmp", "tblBilderBLOB2k"}) {
+    for (const char* name : {"temp.tblBilderBLOB2ktmp", "tblBilderBLOB2k"}) {
         Table t(db, QString::fromLatin1(name));
         t.open();
         QVariantList values;
@@ -304,7 +323,8 @@ TEST(Schema, PhotoLookupsByReportUseTheGanummerIndex)
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();
-        EXPECT_TRUE(plan.join(u'|').contains(QStringLiteral("IX_%1_Ganummer").arg(QString::fromLatin1(name))))
+        EXPECT_TRUE(plan.join(u'|').contains(
+            QStringLiteral("IX_%1_Ganummer").arg(QString::fromLatin1(name).section(u'.', -1))))
             << name << ": " << plan.join(u'|').toStdString();
     }
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+// The date pickers of the filter rows: a date edit that takes typed digits the
+// way a click suggests, and one that stays on today while it shows today.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QDateEdit;
+class QWidget;
+
+namespace zav::ui {
+
+// A date edit named `name` showing "dd.MM.yyyy", with its calendar. A click
+// selects the day, month or year under the mouse, so typed digits replace
+// it (as after Tab); "." goes on to the next one. The date changes (and
+// `dateChanged` comes) once typing is done, by Enter or leaving the edit, and
+// at once by the calendar and the arrow keys: a filter never runs on half a
+// year.
+QDateEdit* MakeDatePicker(const QString& name, const QDate& date, QWidget* parent);
+
+// Keeps `picker` on today while it shows today: when `now` has reached a new
+// day (looked at each midnight and whenever the picker is shown), a picker
+// still on the day before moves to the new day, without `dateChanged`, so the
+// next filter made with it reaches the new day. A picker set to any other
+// date stays there.
+void FollowTheDay(QDateEdit* picker, std::function<QDateTime()> now);
+
+}  // namespace zav::ui
