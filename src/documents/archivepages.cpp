@@ -7,6 +7,8 @@
 #include "platform/docx/document.h"
 #include "platform/docx/picture.h"
 
+#include <algorithm>
+
 namespace zav::documents {
 
 using core::Session;
@@ -31,7 +33,9 @@ int InsertStoredDocumentImages(Session& session, docx::Document& document, const
 {
     int index = FindWordTableByTitle(document, category);
     if (index == 0) {
-        document.appendMarkerTable(category, kArchiveRowHeight, kArchiveColumnWidth);
+        docx::Table appended = document.appendMarkerTable(category, kArchiveRowHeight);
+        // Wider than the text area, the table and its pages would be cut in print.
+        appended.setColumnWidth(1, std::min(kArchiveColumnWidth, appended.textArea().width()));
         session.dialogs().message(kMarkerAppendedText, category);
         index = FindWordTableByTitle(document, category);
     }
@@ -47,10 +51,11 @@ int InsertStoredDocumentImages(Session& session, docx::Document& document, const
     docx::Table table = document.tables()[size_t(index - 1)];
     GrowWordTable(table, int(pages.size()) + 1);
     int row = 2;
+    const double pageHeight = table.textArea().height();
     for (const PlacedPicture& page : pages) {
         docx::Cell cell = table.cell(row++, 1);
         cell.clear();
-        cell.addPicture(page.bytes, page.name);
+        cell.addPicture(page.bytes, page.name, pageHeight);
     }
     return int(pages.size());
 }

@@ -25,7 +25,7 @@ inline const QString kMarkerAppendedText =
     QStringLiteral("Marker wurde in der Word-Vorlage nicht gefunden, jedoch automatisch angelegt! ");
 
 // The sizes of an appended archive table: row 2 exactly this high, column 1
-// this wide (points).
+// this wide (points), but never wider than the page's text area.
 inline constexpr double kArchiveRowHeight = 500;
 inline constexpr double kArchiveColumnWidth = 580;
 
@@ -44,9 +44,10 @@ QVector<PlacedPicture> PlaceablePictures(core::Session& session, QVector<PlacedP
 
 // The pages of the current report's `category` (in `BildOrder`) into the
 // marker table of the category, one page per row from row 2, the table grown
-// to pages + 1 rows; pictures are embedded, never linked. A missing table is
-// appended at the document's end (row 2 of 500 points, column 580) with the
-// message kMarkerAppendedText captioned with the category. Unticks the photo
+// to pages + 1 rows; pictures are embedded, never linked, each scaled to fit
+// the page's text area. A missing table is appended at the document's end
+// (row 2 of 500 points, column 580 or the text width when that is narrower)
+// with the message kMarkerAppendedText captioned with the category. Unticks the photo
 // step (`PicImport`) in every case. `TblBilderRW` stays filtered to the
 // category's pages. Returns the number of pages placed. Throws DbError.
 int InsertStoredDocumentImages(core::Session& session, docx::Document& document, const QString& category);

@@ -81,11 +81,15 @@ int PlacePhotosInTable(Session& session, docx::Table& table, QVector<PlacedPictu
     const int rows = table.rowCount();
     for (int row = 2; row < rows; ++row)
         table.cell(row, 1).clear();
+    // Each photo with its caption fits one page and is printed on one.
+    const double pageHeight = table.textArea().height();
     int row = 2;
     int placedCount = 0;
     for (const PlacedPicture& photo : photos) {
-        table.cell(row, 1).addPicture(photo.bytes, photo.name);
-        table.cell(row + 1, 1).append(photo.caption);
+        docx::Cell caption = table.cell(row + 1, 1);
+        caption.append(photo.caption);
+        table.cell(row, 1).addPicture(photo.bytes, photo.name, pageHeight - caption.printedHeight());
+        table.keepRowWithNext(row);
         row += 2;
         if (progress)
             progress(++placedCount, total);

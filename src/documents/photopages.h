@@ -57,8 +57,10 @@ using PhotoProgress = std::function<void(int placed, int total)>;
 // Writes the photos into a photo table: the table grows to at least
 // 2n + 1 rows, rows 2 to the last but one are emptied (the last row keeps
 // its content), then photo k has its picture in row 2k and its caption in row
-// 2k + 1. Pictures that cannot be read are named in a message and left out
-// with their captions. Returns the number of photos placed.
+// 2k + 1. Each picture is scaled down so that it and its caption row fit the
+// page's text area, and its row is kept on the page of its caption. Pictures
+// that cannot be read are named in a message and left out with their
+// captions. Returns the number of photos placed.
 int PlacePhotosInTable(core::Session& session, docx::Table& table, QVector<PlacedPicture> photos,
                        const PhotoProgress& progress = {});
 

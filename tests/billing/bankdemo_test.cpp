@@ -48,15 +48,19 @@ TEST_F(BankDemo, TheDemoStatementBecomesBookingsWithAccountsAndASecondRunAddsNot
     dialogs.verify();
     EXPECT_EQ(imported.added, 6);
     // The seeded samples: payments in 1210/8400, the broker commission 1800/1000, the bank's fee 4970/1210.
+    // The booking text is the bank's text and the purpose joined.
     const QStringList expected{
         "2026-11-30|GA000009, Max Bar|200,00|ZE|1000|8400|1",
         "2026-11-30|Manuelle Buchung|||1530|1000|1",
-        "2026-12-01|GUTSCHRIFT|1.190,00|ZE|1210|8400|1",
-        "2026-12-01|GUTSCHRIFT|1.190,00|ZE|1210|8400|1",
-        "2026-12-03|GUTSCHRIFT|450,00|ZE|1210|8400|1",
-        "2026-12-05|GUTSCHRIFT|734,50|ZE|1210|8400|1",
-        QString::fromUtf8("2026-12-07|ÜBERWEISUNG|120,00|ZA|1800|1000|1"),
-        "2026-12-08|ABSCHLUSS|9,90|ZA|4970|1210|1",
+        "2026-12-01|GUTSCHRIFTHUK-COBURG Schaden-Nr. 2026/481516 Gutachtenkosten GA000001; Rechnung 261109101|"
+        "1.190,00|ZE|1210|8400|1",
+        "2026-12-01|GUTSCHRIFTAnna Berger Rechnung 261110101 Gutachten GA000002|1.190,00|ZE|1210|8400|1",
+        QString::fromUtf8("2026-12-03|GUTSCHRIFTAllianz Versicherungs-AG Sachverständigenkosten Schaden 2026-0815; "
+                          "GA000003|450,00|ZE|1210|8400|1"),
+        QString::fromUtf8("2026-12-05|GUTSCHRIFTRechtsanwälte Krüger & O'Neill Mandant Jens Krüger SV-Kosten "
+                          "GA000004|734,50|ZE|1210|8400|1"),
+        QString::fromUtf8("2026-12-07|ÜBERWEISUNGVermittlerprovision Autohaus Lange GA000005|120,00|ZA|1800|1000|1"),
+        QString::fromUtf8("2026-12-08|ABSCHLUSSEntgelte Kontoführung Abrechnung 30.11.2026|9,90|ZA|4970|1210|1"),
     };
     EXPECT_EQ(bookings().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 

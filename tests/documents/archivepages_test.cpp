@@ -78,24 +78,62 @@ TEST_F(ArchivePageTest, FivePagesGrowATwoRowTableInTheirOrder)
     EXPECT_FALSE(test::zipEntry(file, "word/_rels/document.xml.rels").contains("TargetMode=\"External\""));
 }
 
-TEST_F(ArchivePageTest, AMissingMarkerAppendsATableOf500By580WithTheMessage)
+// The appended column is 580 points wide where the page has room for it, and
+// as wide as the text area where it has not (A4 portrait: 9072 twips here).
+TEST_F(ArchivePageTest, AMissingMarkerAppendsATableOf500By580AtMostTheTextWidthWithTheMessage)
 {
     page(1, test::makePicture(200, 280, 96));
-    test::writeDocx(file, test::para("Gutachten") + test::markerTable("Lichtbilder"));
-    dialogs.expectMessage("Marker wurde in der Word-Vorlage nicht gefunden, jedoch automatisch angelegt! ", kCategory);
+    struct Case {
+        bool landscape;
+        const char* gridCol;
+        double width;  // points
+    };
+    for (const Case& c : {Case{false, "<w:gridCol w:w=\"9072\"/>", 453.6}, Case{true, "<w:gridCol w:w=\"11600\"/>", 580}}) {
+        test::writeDocx(file, test::para("Gutachten") + test::markerTable("Lichtbilder"));
+        if (c.landscape) {
+            test::ZipEntries entries = test::readZip(file);
+            for (auto& [name, bytes] : entries)
+                if (name == "word/document.xml")
+                    bytes.replace("w:w=\"11906\" w:h=\"16838\"", "w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"");
+            test::writeZip(file, entries);
+        }
+        dialogs.expectMessage("Marker wurde in der Word-Vorlage nicht gefunden, jedoch automatisch angelegt! ",
+                              kCategory);
+        docx::Document document = docx::Document::open(file);
+        EXPECT_EQ(InsertStoredDocumentImages(session, document, kCategory), 1);
+        document.save();
+
+        const QByteArray xml = test::zipEntry(file, "word/document.xml");
+        EXPECT_TRUE(xml.contains("<w:trHeight w:val=\"10000\" w:hRule=\"exact\"/>")
+                    || xml.contains("<w:trHeight w:hRule=\"exact\" w:val=\"10000\"/>"))
+            << "row 2 is not exactly 500 points";
+        EXPECT_TRUE(xml.contains(c.gridCol)) << c.gridCol;
+        const QJsonObject read = test::readBack(file);
+        const QJsonArray tables = read["body"]["tables"].toArray();
+        ASSERT_EQ(tables.size(), 2);
+        EXPECT_EQ(test::tableTexts(tables[1])[0][0], kCategory + "\n");
+        // python-docx: the table lies within the text width, and so does its page.
+        EXPECT_NEAR(read["body"]["tableWidths"][1].toDouble(), c.width, 0.01);
+        EXPECT_LE(read["body"]["tableWidths"][1].toDouble(), read["textArea"]["width"].toDouble() + 0.01);
+        EXPECT_LE(read["body"]["pictures"][0]["cx"].toDouble() / 12700, c.width);
+    }
+}
+
+// A page taller than the text area (a long receipt) is scaled to fit it.
+TEST_F(ArchivePageTest, APageTallerThanThePageFitsItsTextArea)
+{
+    page(1, test::makePicture(794, 1600, 96));
+    test::writeDocx(file, test::markerTable(kCategory));
     docx::Document document = docx::Document::open(file);
     EXPECT_EQ(InsertStoredDocumentImages(session, document, kCategory), 1);
     document.save();
-
-    const QByteArray xml = test::zipEntry(file, "word/document.xml");
-    EXPECT_TRUE(xml.contains("<w:trHeight w:val=\"10000\" w:hRule=\"exact\"/>")
-                || xml.contains("<w:trHeight w:hRule=\"exact\" w:val=\"10000\"/>"))
-        << "row 2 is not exactly 500 points";
-    EXPECT_TRUE(xml.contains("<w:gridCol w:w=\"11600\"/>")) << "column 1 is not 580 points";
     const QJsonObject read = test::readBack(file);
-    const QJsonArray tables = read["body"]["tables"].toArray();
-    ASSERT_EQ(tables.size(), 2);
-    EXPECT_EQ(test::tableTexts(tables[1])[0][0], kCategory + "\n");
+    const double pageHeight = read["textArea"]["height"].toDouble();
+    EXPECT_NEAR(pageHeight, (16838 - 1417 - 1134) / 20.0, 0.01);
+    const QJsonArray rows = read["body"]["tableRows"][0].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_LE(rows[1]["height"].toDouble(), pageHeight);
+    EXPECT_GT(rows[1]["height"].toDouble(), pageHeight - 30);
 }
 
 TEST_F(ArchivePageTest, EmptyAndDamagedPagesAreSkippedWithAMessage)

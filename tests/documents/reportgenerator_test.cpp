@@ -2,6 +2,7 @@
 #include "documents/labeldocument.h"
 #include "documents/photopages.h"
 #include "documents/reportgenerator.h"
+#include "documents/textblocks.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +466,105 @@ TEST_F(PhotoPagesTest, TheStepNeedsItsTableAndForTheReportThePhotoFlag)
         ASSERT_FALSE(first.isEmpty());
         EXPECT_EQ(jpeg::readSize(first).width(), c.firstWidth);
     }
+}
+
+// The shipped report's photo table with a portrait photo taller than the page,
+// a landscape one under a caption of three lines and a narrow one of 72 dpi.
+class PhotoFitTest : public PhotoPagesTest {
+protected:
+    QString fillShippedReport()
+    {
+        docx::Document doc =
+            docx::Document::open(QDir(templates).filePath("Vorlage-QEP-Standard-Reparaturfall.docx"));
+        index = FindWordTableByTitle(doc, kPhotoMarker);
+        EXPECT_GT(index, 0);
+        docx::Table table = doc.tables()[size_t(index - 1)];
+        const QString longCaption = "Abbildung 2: Heck rechts, " + QString("Kratzer am Stoßfänger ").repeated(12);
+        EXPECT_EQ(PlacePhotosInTable(session, table,
+                                     {{jpegOf(1200, 2000), "/f/hoch.jpg", "Abbildung 1: Front links"},
+                                      {jpegOf(1600, 1200), "/f/quer.jpg", longCaption},
+                                      {test::makePicture(400, 1600, 72), "/f/schmal.jpg", "Abbildung 3: Tachostand"}}),
+                  3);
+        const QString file = QDir(base.root()).filePath("GA000123.docx");
+        doc.saveAs(file);
+        return file;
+    }
+    int index = 0;
+};
+
+// Read back by python-docx: each photo row and its caption row fit the page's
+// text area together, and the photo's row is kept with its caption's.
+TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
+{
+    const QJsonObject read = test::readBack(fillShippedReport());
+    const double pageHeight = read["textArea"]["height"].toDouble();
+    EXPECT_NEAR(pageHeight, (16838 - 2 * 1701) / 20.0, 0.01);  // A4 with the template's margins
+    const QJsonArray rows = read["body"]["tableRows"][index - 1].toArray();
+    ASSERT_EQ(rows.size(), 7);
+    for (int k = 1; k <= 3; ++k) {
+        const QJsonObject photo = rows[2 * k - 1].toObject();
+        const QJsonObject caption = rows[2 * k].toObject();
+        EXPECT_LE(photo["height"].toDouble() + caption["height"].toDouble(), pageHeight) << "photo " << k;
+        EXPECT_TRUE(photo["keepNext"].toBool() && photo["cantSplit"].toBool()) << "photo " << k;
+    }
+    const QJsonArray pictures = read["body"]["pictures"].toArray();
+    ASSERT_EQ(pictures.size(), 3);
+    // The portrait photo is scaled by the height it may take (the template's
+    // footer reaches above its margin), not further.
+    EXPECT_GT(pictures[0]["cy"].toDouble() / 12700, 0.85 * pageHeight);
+    // The landscape photo keeps the cell's width (9638 twips less two margins of 108).
+    EXPECT_EQ(pictures[1]["cx"].toInt(), (9638 - 2 * 108) * 635);
+    for (const QJsonValue& p : pictures)
+        EXPECT_LE(p["cx"].toInt(), (9638 - 2 * 108) * 635);
+}
+
+namespace {
+
+// The text of each page of a PDF, and the page each picture is drawn on.
+QStringList pdfPages(const QString& pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(60000) && text.exitCode() == 0);
+    return QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+}
+
+QList<int> pdfPicturePages(const QString& pdf)
+{
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    EXPECT_TRUE(list.waitForFinished(60000) && list.exitCode() == 0);
+    QList<int> pages;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n');
+    for (const QString& line : lines.mid(2)) {  // two header lines
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() > 2 && fields[2] == "image")
+            pages << fields[0].toInt();
+    }
+    return pages;
+}
+
+}  // namespace
+
+// As LibreOffice prints it: every caption is on the page of its photo.
+TEST_F(PhotoFitTest, LibreOfficePrintsEachCaptionOnThePageOfItsPhoto)
+{
+    if (test::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString pdf = test::convertWithLibreOffice(fillShippedReport(), "pdf", QDir(base.root()).filePath("pdf"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const QStringList pages = pdfPages(pdf);
+    const QList<int> pictures = pdfPicturePages(pdf);
+    ASSERT_EQ(pictures.size(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        int captionPage = 0;
+        for (int page = 0; page < pages.size(); ++page)
+            if (pages[page].contains(QString("Abbildung %1:").arg(k)))
+                captionPage = page + 1;
+        EXPECT_EQ(captionPage, pictures[k - 1]) << "photo " << k;
+    }
+    // The portrait photo fills its page: the next photo begins a new one.
+    EXPECT_LT(pictures[0], pictures[1]);
 }
 
 }  // namespace

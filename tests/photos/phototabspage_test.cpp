@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,7 +143,10 @@ TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
 TEST_F(PhotoTabsPageTest, InTheDemoACaptionIsChosenFromTheListAndSaved)
 {
     series(0, {0});
-    zav::db::seedDemoRows(session.database());
+    // The demo's caption list; its reports would meet this fixture's own.
+    QFile captions(QStringLiteral(":/seed/demo/30-photos.sql"));
+    ASSERT_TRUE(captions.open(QIODevice::ReadOnly));
+    zav::db::runSqlScript(session.database(), QString::fromUtf8(captions.readAll()));
     for (int i = 1; i <= 3; ++i)
         addPhoto(0, "tblBilderBLOB2ktmp", i, "GA000001", QStringLiteral("/%1.jpg").arg(i), 0, jpegOf(200, 150));
     makePage();

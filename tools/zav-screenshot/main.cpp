@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         db.exec(QStringLiteral("INSERT INTO System (Feld, WertText, WertInteger, Beschreibung, Label, WertMemo) "
                                "VALUES ('UserName', 'Demo', 2, 'Benutzer', ?, ?)"),
                 {zav::app::StoredUserLevel(zav::app::kFirstUserLevel), zav::core::HashPassword(QStringLiteral("demo"))});
-        // A few customers, reports and events, so that the grids show how their columns fit.
+        // A few customers, reports and events beside the demo's, so that the grids show how their columns fit.
         for (const char* sql : {
                  "INSERT INTO Kunden (Firma_AST, Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, "
                  "Strasse_AST, Ort_AST, Postleitzahl_AST, Telefonnummer_AST, Email_AST) VALUES "
@@ -153,13 +153,15 @@ int main(int argc, char** argv)
                  "Schadennummer, Ereignis_vom_Unfalltag, Versicherung, Amtliches_Kennzeichen_VN, Rechnungsnummer, "
                  "Gebuehr_Brutto, Forderung, Nachname_RA, Fz_Ident_Nr, Strasse_AST, Email_AST, Firma_AG, "
                  "Strasse_Nr_AG, EmailAdresse_AG, Strasse_Nr_RA, EmailAdresse_RA, EmailAdresse_VN) VALUES "
-                 "('VG000117', 1, 'AZ 2026/0815', '2026-11-14', 0, 'Hans-Joachim', 'Müller-Lüdenscheidt', "
+                 "('VG000117', (SELECT KundenNr FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Müller-Lüdenscheidt'), "
+                 "'AZ 2026/0815', '2026-11-14', 0, 'Hans-Joachim', 'Müller-Lüdenscheidt', "
                  "'MG-AB 1234', 'SN-2026-4711-0815', '14.11.2026', 'Allianz Versicherungs-AG', 'K-XY 987', 261114301, "
                  "1478.3, 678.3, 'Dr. Rechtsanwalt', 'WVWZZZ1KZ6W123456', 'Friedrich-Ebert-Straße 117a', "
                  "'info@autohaus-sonnenschein.de', 'Autohaus Sonnenschein GmbH & Co. KG', 'Hauptstraße 117', "
                  "'buchhaltung@autohaus-sonnenschein.de', 'Konrad-Adenauer-Ufer 21-23', "
                  "'kanzlei@rechtsanwaelte-schmidt.de', 'h.mueller-luedenscheidt@example.org'), "
-                 "('GA000118', 2, 'AZ 2026/0816', '2026-12-01', 10, 'Eva', 'Schmidt', 'K-ES 42', 'S-77', "
+                 "('GA000118', (SELECT KundenNr FROM Kunden WHERE Nachname_Anspruchsteller_AST = 'Schmidt'), "
+                 "'AZ 2026/0816', '2026-12-01', 10, 'Eva', 'Schmidt', 'K-ES 42', 'S-77', "
                  "'01.12.2026', 'HUK-COBURG', 'D-ZZ 1', 261201301, 955.0, 0, '', '', '', '', '', '', '', '', '', '')",
                  "INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis, Ansprechpartner, Telefon, Versicherung, "
                  "Datum, Frist, Erledigt, AutoDatum) VALUES "

@@ -26,7 +26,7 @@ INSERT INTO "FieldmappingLexware" ("FeldName", "Feldzuordnung", "Wertzuordnung")
   ('Buchungsdatum', 'Valuta', ''),
   ('Belegnummernkreis', '', ''),
   ('Belegnummer', '', ''),
-  ('Buchungstext', 'Buchungstext', ''),
+  ('Buchungstext', 'Buchungstext+Verwendungszweck', ''),  -- the matching's numbers stand in the purpose
   ('Buchungsbetrag', 'Soll+Haben', ''),
   ('Sollkonto', '', ''),
   ('Habenkonto', '', ''),

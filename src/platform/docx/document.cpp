@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "layout.h"
 #include "package.h"
 #include "picture.h"
 #include "platform/jpeg/jpeg.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kDefaultTextWidth = 9638;  // A4 with 2 cm margins, in twips
 constexpr int kDefaultCellMargin = 108;  // Word's 0.19 cm left and right
+constexpr double kRowRules = 1;          // a row's borders, points
 
 bool relIs(const Package::Relationship& rel, const char* kind)
 {
@@ -262,6 +264,49 @@ struct DocumentData {
         return textWidthOf(s ? s : firstSection());
     }
 
+    // The section a block of the body belongs to: the next paragraph that ends
+    // a section, else the body's last one. Blocks of other parts take the
+    // body's last section.
+    pugi::xml_node sectionOf(pugi::xml_node node)
+    {
+        pugi::xml_node b = body();
+        while (node && node.parent() != b)
+            node = node.parent();
+        for (pugi::xml_node n = node ? node.next_sibling() : pugi::xml_node(); n; n = n.next_sibling())
+            if (is(n, "w:p"))
+                if (pugi::xml_node s = n.child("w:pPr").child("w:sectPr"))
+                    return s;
+        pugi::xml_node s = b.child("w:sectPr");
+        return s ? s : firstSection();
+    }
+
+    // The section's text area, less what its tallest header and footer take
+    // beyond their margins.
+    QSizeF textAreaOf(pugi::xml_node sectPr)
+    {
+        const layout::Styles s = styles();
+        const double width = layout::textArea(sectPr).width();
+        auto tallest = [&](const char* refName) {
+            double height = 0;
+            for (pugi::xml_node ref : sectPr.children(refName)) {
+                const QString rid = QString::fromUtf8(ref.attribute("r:id").value());
+                for (const auto& rel : pkg->relationships(mainPart()))
+                    if (rel.id == rid && !rel.external && pkg->has(rel.target))
+                        height = std::max(height, layout::blocksHeight(s, pkg->xml(rel.target).document_element(), width));
+            }
+            return height;
+        };
+        return layout::textArea(sectPr, tallest("w:headerReference"), tallest("w:footerReference"));
+    }
+
+    layout::Styles styles()
+    {
+        for (const auto& rel : pkg->relationships(mainPart()))
+            if (relIs(rel, "styles") && pkg->has(rel.target))
+                return layout::Styles(pkg->xml(rel.target).document_element());
+        return layout::Styles(pugi::xml_node());
+    }
+
     int drawingId()
     {
         if (nextDrawingId == 0) {
@@ -311,7 +356,7 @@ void Cell::addPicture(const QString& file)
     addPicture(f.readAll(), file);
 }
 
-void Cell::addPicture(const QByteArray& given, const QString& name)
+void Cell::addPicture(const QByteArray& given, const QString& name, double rowLimit)
 {
     QByteArray bytes = given;
     std::optional<ImageInfo> info = readImageInfo(bytes);
@@ -349,45 +394,24 @@ void Cell::addPicture(const QByteArray& given, const QString& name)
     double cx = info->width * 914400.0 / info->dpiX;
     double cy = info->height * 914400.0 / info->dpiY;
     const pugi::xml_node tr = xml::ancestor(m_tc, "w:tr");
-    const pugi::xml_node tbl = xml::ancestor(tr, "w:tbl");
-    int width = 0;
-    const pugi::xml_node tcW = m_tc.child("w:tcPr").child("w:tcW");
-    const QString tcType = QString::fromUtf8(tcW.attribute("w:type").value());
-    if (tcW && (tcType.isEmpty() || tcType == u"dxa"))
-        width = intAttr(tcW, "w:w");
-    if (width <= 0) {  // from the grid
-        int gridIndex = intAttr(tr.child("w:trPr").child("w:gridBefore"), "w:val");
-        int span = 1;
-        for (pugi::xml_node tc : cellsOf(tr)) {
-            span = std::max(1, intAttr(tc.child("w:tcPr").child("w:gridSpan"), "w:val", 1));
-            if (tc == m_tc)
-                break;
-            gridIndex += span;
-        }
-        int i = 0;
-        for (pugi::xml_node col : tbl.child("w:tblGrid").children("w:gridCol")) {
-            if (i >= gridIndex && i < gridIndex + span)
-                width += intAttr(col, "w:w");
-            ++i;
-        }
-    }
-    if (width <= 0)
-        width = m_doc->textWidth();
-    auto margin = [&](const char* side, const char* alt) {
-        for (pugi::xml_node mar : {m_tc.child("w:tcPr").child("w:tcMar"), tbl.child("w:tblPr").child("w:tblCellMar")}) {
-            pugi::xml_node m = mar.child(side) ? mar.child(side) : mar.child(alt);
-            if (m)
-                return intAttr(m, "w:w");
-        }
-        return kDefaultCellMargin;
-    };
-    width -= margin("w:left", "w:start") + margin("w:right", "w:end");
+    const int width = contentWidth();
     double scale = 1;
     if (width > 0)
         scale = std::min(scale, width * 635.0 / cx);
     const pugi::xml_node height = tr.child("w:trPr").child("w:trHeight");
     if (height && std::strcmp(height.attribute("w:hRule").value(), "exact") == 0 && intAttr(height, "w:val") > 0)
         scale = std::min(scale, intAttr(height, "w:val") * 635.0 / cy);
+    if (rowLimit > 0) {
+        // An exact line height would cut the picture and a multiple one add to it.
+        pugi::xml_node p = lastParagraph(m_tc);
+        pugi::xml_node spacing = xml::ensureChild(paraProps(p), "w:spacing");
+        xml::setAttr(spacing, "w:line", QStringLiteral("240"));
+        xml::setAttr(spacing, "w:lineRule", QStringLiteral("auto"));
+        const layout::ParagraphFormat f = m_doc->styles().format(p);
+        // Below the picture's baseline the paragraph's font still reaches down.
+        const double room = rowLimit - f.before - f.after - 0.3 * f.fontSize - verticalMargins() / 20.0 - kRowRules;
+        scale = std::min(scale, std::max(room, 1.0) * 12700.0 / cy);
+    }
     const long long ex = std::llround(cx * scale), ey = std::llround(cy * scale);
 
     pugi::xml_node root = m_tc.root().find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
@@ -438,6 +462,54 @@ void Cell::addPicture(const QByteArray& given, const QString& name)
     pugi::xml_node geom = spPr.append_child("a:prstGeom");
     geom.append_attribute("prst").set_value("rect");
     geom.append_child("a:avLst");
+}
+
+int Cell::margin(const char* side, const char* alt, int fallback) const
+{
+    const pugi::xml_node tbl = xml::ancestor(m_tc, "w:tbl");
+    for (pugi::xml_node mar : {m_tc.child("w:tcPr").child("w:tcMar"), tbl.child("w:tblPr").child("w:tblCellMar")}) {
+        pugi::xml_node m = mar.child(side) ? mar.child(side) : mar.child(alt);
+        if (m)
+            return intAttr(m, "w:w");
+    }
+    return fallback;
+}
+
+int Cell::verticalMargins() const { return margin("w:top", "w:top", 0) + margin("w:bottom", "w:bottom", 0); }
+
+int Cell::contentWidth() const
+{
+    const pugi::xml_node tr = xml::ancestor(m_tc, "w:tr");
+    const pugi::xml_node tbl = xml::ancestor(tr, "w:tbl");
+    int width = 0;
+    const pugi::xml_node tcW = m_tc.child("w:tcPr").child("w:tcW");
+    const QString tcType = QString::fromUtf8(tcW.attribute("w:type").value());
+    if (tcW && (tcType.isEmpty() || tcType == u"dxa"))
+        width = intAttr(tcW, "w:w");
+    if (width <= 0) {  // from the grid
+        int gridIndex = intAttr(tr.child("w:trPr").child("w:gridBefore"), "w:val");
+        int span = 1;
+        for (pugi::xml_node tc : cellsOf(tr)) {
+            span = std::max(1, intAttr(tc.child("w:tcPr").child("w:gridSpan"), "w:val", 1));
+            if (tc == m_tc)
+                break;
+            gridIndex += span;
+        }
+        int i = 0;
+        for (pugi::xml_node col : tbl.child("w:tblGrid").children("w:gridCol")) {
+            if (i >= gridIndex && i < gridIndex + span)
+                width += intAttr(col, "w:w");
+            ++i;
+        }
+    }
+    if (width <= 0)
+        width = m_doc->textWidth();
+    return width - margin("w:left", "w:start", kDefaultCellMargin) - margin("w:right", "w:end", kDefaultCellMargin);
+}
+
+double Cell::printedHeight() const
+{
+    return verticalMargins() / 20.0 + kRowRules + layout::blocksHeight(m_doc->styles(), m_tc, contentWidth() / 20.0);
 }
 
 // ---- Table -----------------------------------------------------------------
@@ -511,7 +583,7 @@ void Table::deleteRow(int row)
         parent.append_child("w:p");
 }
 
-void Table::setRowHeight(int row, double points, HeightRule rule)
+pugi::xml_node Table::rowProps(int row) const
 {
     const auto r = rows();
     if (row < 1 || row > int(r.size()))
@@ -525,6 +597,23 @@ void Table::setRowHeight(int row, double points, HeightRule rule)
         pugi::xml_node before = tr.child("w:tblPrEx") ? tr.child("w:tblPrEx").next_sibling() : tr.first_child();
         trPr = before ? tr.insert_child_before("w:trPr", before) : tr.append_child("w:trPr");
     }
+    return trPr;
+}
+
+void Table::keepRowWithNext(int row)
+{
+    pugi::xml_node trPr = rowProps(row);
+    xml::ensureChild(trPr, "w:cantSplit").remove_attribute("w:val");
+    for (pugi::xml_node tc : cellsOf(trPr.parent()))
+        for (pugi::xpath_node p : tc.select_nodes(".//w:p"))
+            xml::ensureChild(paraProps(p.node()), "w:keepNext").remove_attribute("w:val");
+}
+
+QSizeF Table::textArea() const { return m_doc->textAreaOf(m_doc->sectionOf(m_tbl)); }
+
+void Table::setRowHeight(int row, double points, HeightRule rule)
+{
+    pugi::xml_node trPr = rowProps(row);
     pugi::xml_node h = xml::ensureChild(trPr, "w:trHeight");
     xml::setAttr(h, "w:val", QString::number(twips(points)));
     xml::setAttr(h, "w:hRule", rule == HeightRule::Exact ? QStringLiteral("exact")

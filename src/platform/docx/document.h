@@ -15,6 +15,7 @@
 #include "platform/docx/mergefields.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -58,13 +59,26 @@ public:
     // pixels, re-encoded once, and sized as shown (a portrait photo is
     // portrait). `name` names the picture in messages. Throws when it is
     // neither JPEG nor PNG, or such a JPEG cannot be decoded.
-    void addPicture(const QByteArray& bytes, const QString& name);
+    void addPicture(const QByteArray& bytes, const QString& name) { addPicture(bytes, name, 0); }
+    // `rowLimit` above 0 (points) also scales it down so that its row, with
+    // the cell's margins and the picture paragraph's spacing, is at most that
+    // high; the paragraph's lines are made single for it, since an exact line
+    // height would cut the picture and a multiple one add to it.
+    void addPicture(const QByteArray& bytes, const QString& name, double rowLimit);
     // The same for a picture file.
     void addPicture(const QString& file);
+
+    // The height (points) the cell's paragraphs need in print, with its top
+    // and bottom margins and a border: an estimate from the document's styles
+    // that errs on the high side (layout.h).
+    double printedHeight() const;
 
 private:
     friend class Table;
     Cell(detail::DocumentData* doc, QString part, pugi::xml_node tc) : m_doc(doc), m_part(std::move(part)), m_tc(tc) {}
+    int margin(const char* side, const char* alt, int fallback) const;  // twips
+    int verticalMargins() const;                                         // twips
+    int contentWidth() const;  // the cell's width less its left and right margins, twips
     detail::DocumentData* m_doc;
     QString m_part;
     pugi::xml_node m_tc;
@@ -87,6 +101,12 @@ public:
     void setRowHeight(int row, double points, HeightRule rule = HeightRule::Exact);
     // Word's Columns.Item(column).Width: the grid column and each row's cell.
     void setColumnWidth(int column, double points);
+    // Word's "keep with next" for a row: the row is not split across pages and
+    // stays on the page of the row after it.
+    void keepRowWithNext(int row);
+    // The text area of the pages the table is printed on: its section's page
+    // less the margins, points.
+    QSizeF textArea() const;
 
     // Every cell of the table (Word's Table.Range.Font).
     void setFontSize(double points);
@@ -100,6 +120,7 @@ private:
     friend class Story;
     Table(detail::DocumentData* doc, QString part, pugi::xml_node tbl) : m_doc(doc), m_part(std::move(part)), m_tbl(tbl) {}
     std::vector<pugi::xml_node> rows() const;
+    pugi::xml_node rowProps(int row) const;  // the row's w:trPr, made when missing
     detail::DocumentData* m_doc;
     QString m_part;
     pugi::xml_node m_tbl;

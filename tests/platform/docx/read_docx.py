@@ -2,8 +2,11 @@
 and prints what a reader sees as JSON: the text of the body, its tables (also
 inside content controls), headers and footers, text boxes, fields and pictures.
 python-docx's API gives the document, sections, tables and inline pictures; its
-element tree (xpath) gives what the API does not reach."""
+element tree (xpath) gives what the API does not reach. For print it adds the
+first section's text area, the width of each body table and an estimate of its
+rows' heights (see Layout)."""
 import json
+import math
 import sys
 
 from docx import Document
@@ -101,6 +104,80 @@ def tables(root):
     return [[[Text.of(tc) for tc in xp(tr, "./w:tc")] for tr in xp(tbl, "./w:tr")] for tbl in found]
 
 
+def twips_pt(value):
+    try:
+        return int(value) / 20.0
+    except (TypeError, ValueError):
+        return 0.0
+
+
+class Layout:
+    """Printed heights of table rows as a reader estimates them from the
+    styles python-docx resolves: a text line 1.2 times its font size, an
+    inline picture its extent, each paragraph's spacing before and after, the
+    cells' top and bottom margins; and the width of a table's grid."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        root = doc.styles.element
+        self.default_size = 10.0
+        size = xp(root, "./w:docDefaults/w:rPrDefault/w:rPr/w:sz/@w:val")
+        if size:
+            self.default_size = int(size[0]) / 2.0
+        self.default_spacing = (xp(root, "./w:docDefaults/w:pPrDefault/w:pPr/w:spacing") or [None])[0]
+
+    def font_size(self, paragraph):
+        sizes = [r.font.size.pt for r in paragraph.runs if r.font.size is not None]
+        style = paragraph.style
+        while style is not None and style.font.size is None:
+            style = style.base_style
+        base = style.font.size.pt if style is not None else self.default_size
+        return max(sizes + [base])
+
+    def spacing(self, paragraph, name):
+        value = getattr(paragraph.paragraph_format, name)
+        style = paragraph.style
+        while value is None and style is not None:
+            value = getattr(style.paragraph_format, name)
+            style = style.base_style
+        if value is None and self.default_spacing is not None:
+            attr = {"space_before": "before", "space_after": "after"}[name]
+            return twips_pt(self.default_spacing.get(W + attr))
+        return value.pt if value is not None else 0.0
+
+    def paragraph_height(self, p_el, parent, width):
+        """A line per 0.5 font sizes of characters across `width` points."""
+        from docx.text.paragraph import Paragraph
+        paragraph = Paragraph(p_el, parent)
+        size = self.font_size(paragraph)
+        lines = max(1, math.ceil(len(paragraph.text) * 0.5 * size / width)) if width > 0 else 1
+        line = 1.2 * size * lines
+        for extent in xp(p_el, ".//wp:inline/wp:extent"):
+            line = max(line, int(extent.get("cy")) / 12700.0 + 0.2 * size)
+        return self.spacing(paragraph, "space_before") + self.spacing(paragraph, "space_after") + line
+
+    def rows(self, tbl, parent):
+        out = []
+        for tr in xp(tbl, "./w:tr"):
+            tc = xp(tr, "./w:tc")[0]
+            margins = 0.0
+            for side in ("top", "bottom"):
+                found = xp(tc, "./w:tcPr/w:tcMar/w:%s/@w:w" % side) or xp(tbl, "./w:tblPr/w:tblCellMar/w:%s/@w:w" % side)
+                margins += twips_pt(found[0]) if found else 0.0
+            paragraphs = xp(tc, "./w:p")
+            width = twips_pt((xp(tc, "./w:tcPr/w:tcW/@w:w") or [0])[0]) or self.width(tbl)
+            width -= 2 * 108 / 20.0  # Word's cell margins left and right
+            out.append({
+                "height": margins + sum(self.paragraph_height(p, parent, width) for p in paragraphs),
+                "keepNext": all(xp(p, "./w:pPr/w:keepNext") for p in xp(tr, "./w:tc/w:p")),
+                "cantSplit": bool(xp(tr, "./w:trPr/w:cantSplit")),
+            })
+        return out
+
+    def width(self, tbl):
+        return sum(twips_pt(w) for w in xp(tbl, "./w:tblGrid/w:gridCol/@w:w"))
+
+
 def pictures(part):
     out = []
     for blip in xp(part.element, ".//pic:pic"):
@@ -135,6 +212,17 @@ def main(path):
     doc = Document(path)
     section = doc.sections[0]
     out = {"body": story(doc.part)}
+    layout = Layout(doc)
+    body = xp(doc.part.element, "./w:body")[0]
+    found = xp(body, "./w:tbl | ./w:sdt/w:sdtContent/w:tbl")
+    out["body"]["tableRows"] = [layout.rows(t, doc._body) for t in found]
+    out["body"]["tableWidths"] = [layout.width(t) for t in found]
+    def pt(*lengths):
+        return sum(int(v or 0) for v in lengths) / 12700.0
+    out["textArea"] = {
+        "width": pt(section.page_width) - pt(section.left_margin, section.right_margin, section.gutter),
+        "height": pt(section.page_height) - pt(section.top_margin, section.bottom_margin),
+    }
     out["body"]["apiTables"] = len(doc.tables)
     out["body"]["apiParagraphs"] = [p.text for p in doc.paragraphs]
     out["inlineShapes"] = [{"cx": s.width, "cy": s.height} for s in doc.inline_shapes]
