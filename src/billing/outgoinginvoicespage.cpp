@@ -98,7 +98,6 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
          {"Ereignis_vom_Unfalltag", "Unfalltag"},
          {"Firma_VN", "Firma VN"}},
         false, this);
-    DBGrid16->setItemDelegate(new PaymentColourDelegate(session.table(QStringLiteral("gafelder1")), DBGrid16));
     DBGrid24 = BankTableGrid(session, dialogs, QStringLiteral("DBGrid24"), core::kBookingTable,
                              {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
                               {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"},
@@ -160,8 +159,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
         ui::connectGuarded(box, &QCheckBox::clicked, this, m_dialogs, [this] { datesChanged(); });
     ui::connectGuarded(Edit7, &QLineEdit::textEdited, this, m_dialogs,
                        [this](const QString& text) { SearchBookingTexts(m_session, text); });
-    ui::connectGuarded(DBGrid16, &QTableView::clicked, this, m_dialogs,
-                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
+    serveInvoiceGrid(DBGrid16);
     ui::connectGuarded(DBGrid16, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { NoteBookingForReport(m_session); });
     ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
@@ -186,6 +184,13 @@ void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
     m_hooks = &hooks;
     // Title clicks of the invoice list choose the quick search's column (`SuchEditFeld2`).
     hooks.addSearchGrid(DBGrid16);
+}
+
+void OutgoingInvoicesPage::serveInvoiceGrid(QTableView* grid)
+{
+    grid->setItemDelegate(new PaymentColourDelegate(m_session.table(QStringLiteral("gafelder1")), grid));
+    ui::connectGuarded(grid, &QTableView::clicked, this, m_dialogs,
+                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
 }
 
 void OutgoingInvoicesPage::shown()

@@ -37,6 +37,9 @@ public:
     void registerWith(ui::PageHooks& hooks);
     // `TBS_RechnungspruefungShow`: the invoices of the chosen years.
     void shown();
+    // Makes `grid` (a grid on the report table: DBGrid16, the test tab's
+    // DBGrid62) paint and answer a cell click as the invoice list does.
+    void serveInvoiceGrid(QTableView* grid);
 
     QTableView* DBGrid16 = nullptr;
     QTableView* DBGrid24 = nullptr;

@@ -49,11 +49,6 @@ Money moneyOf(const QVariant& value)
     return value.isNull() ? Money() : Money::fromDouble(value.toDouble());
 }
 
-QDate dateOf(const QVariant& stored)
-{
-    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
-}
-
 std::optional<BookingRow> readBooking(Session& session, qint64 id)
 {
     QSqlQuery q = session.database().exec(
@@ -215,8 +210,8 @@ bool AssignPaymentByHand(Session& session)
             dialogs.message(kBookingAlreadyAssigned, booking->report, ui::Buttons::Ok);
             return false;
         }
-        const QDate invoiceDate = dateOf(report->invoiceDate);
-        if (invoiceDate.isValid() && dateOf(booking->date) < invoiceDate) {
+        const QDate invoiceDate = core::StoredDay(report->invoiceDate);
+        if (invoiceDate.isValid() && core::StoredDay(booking->date) < invoiceDate) {
             dialogs.message(kPaymentBeforeInvoice, kErrorCaption, ui::Buttons::Ok);
             return false;
         }
