@@ -1490,36 +1490,41 @@ void clickCell(QTableView* grid, int row, const QString& field, bool twice = fal
 }
 
 // One customer's three reports, the first paid by an assigned booking, the
-// second with an unassigned booking that names its invoice number.
-void addBilledCustomer(const QString& mainDb)
-{
-    Database db(mainDb);
-    db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'Meier')"));
-    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Rechnungsnummer, Zahlunsstatus, Forderung) "
-                           "VALUES ('GA000001', 1, 260301101, 1, 0), ('GA000002', 1, 260301102, 0, 500), "
-                           "('GA000003', 1, 260301103, 0, 700)"));
-    db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
-                           "Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status, GAZuordnung) VALUES "
-                           "('2026-03-05', '05.03.2026', 'RG 260301101', 'RG 260301101', '300,00', '1200', '8400', "
-                           "'ZE', 2, 'GA000001'), "
-                           "('2026-03-06', '06.03.2026', 'RG 260301102', 'RG 260301102', '500,00', '1200', '8400', "
-                           "'ZE', 1, '')"));
-}
+// second with an unassigned booking that names its invoice number; Anna
+// logged in and the window at 1280 x 800.
+class BilledWindowTest : public MainWindowTest {
+protected:
+    void startBilled()
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'Meier')"));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Rechnungsnummer, Zahlunsstatus, "
+                               "Forderung) VALUES ('GA000001', 1, 260301101, 1, 0), "
+                               "('GA000002', 1, 260301102, 0, 500), ('GA000003', 1, 260301103, 0, 700)"));
+        db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, "
+                               "Buchungstext, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status, GAZuordnung) VALUES "
+                               "('2026-03-05', '05.03.2026', 'RG 260301101', 'RG 260301101', '300,00', '1200', "
+                               "'8400', 'ZE', 2, 'GA000001'), "
+                               "('2026-03-06', '06.03.2026', 'RG 260301102', 'RG 260301102', '500,00', '1200', "
+                               "'8400', 'ZE', 1, '')"));
+        addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+        startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+        window->resize(1280, 800);
+        window->show();
+    }
+    zav::db::Table& table(const char* name) { return window->session().table(QString::fromLatin1(name)); }
+};
 
 }  // namespace
 
 // Whatever other pages do to the bookings, the bank page leaves the report
 // lists whole: clicks through the customer's reports and the outgoing
 // invoices, every page built, keep all three reports listed.
-TEST_F(MainWindowTest, TheReportListsStayWholeWhileOtherPagesMoveTheBookings)
+TEST_F(BilledWindowTest, TheReportListsStayWholeWhileOtherPagesMoveTheBookings)
 {
-    addBilledCustomer(base.mainDb());
-    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->resize(1280, 800);
-    window->show();
-    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
-    zav::db::Table& bookings = window->session().table(QStringLiteral("Buchungen_Lexware"));
+    startBilled();
+    zav::db::Table& reports = table("gafelder1");
+    zav::db::Table& bookings = table("Buchungen_Lexware");
 
     showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
     auto* customers = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
@@ -1555,20 +1560,16 @@ TEST_F(MainWindowTest, TheReportListsStayWholeWhileOtherPagesMoveTheBookings)
 // The booking list of the broker page is served by the handlers of the bank
 // page's booking list: its keys show the booking's report, a click on an
 // account opens the chooser, a double click removes a duplicate.
-TEST_F(MainWindowTest, TheBrokerPagesBookingsAnswerAsTheBankBookingsDo)
+TEST_F(BilledWindowTest, TheBrokerPagesBookingsAnswerAsTheBankBookingsDo)
 {
-    addBilledCustomer(base.mainDb());
     Database(base.mainDb())
         .exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
                              "Buchungsbetrag, ZTyp, Status, GAZuordnung) VALUES "
                              "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, ''), "
                              "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, '')"));
-    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->resize(1280, 800);
-    window->show();
-    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
-    zav::db::Table& bookings = window->session().table(QStringLiteral("Buchungen_Lexware"));
+    startBilled();
+    zav::db::Table& reports = table("gafelder1");
+    zav::db::Table& bookings = table("Buchungen_Lexware");
     zav::core::ClearFilterAndCount(bookings);
     showTabPage(window->page(QStringLiteral("TBS_Vermittler")));
     auto* grid = window->page(QStringLiteral("TBS_Vermittler"))->findChild<QTableView*>(QStringLiteral("DBGrid15"));
@@ -1621,13 +1622,9 @@ TEST_F(MainWindowTest, TheReportTabsInvoiceNumberIsDrawnByADoubleClick)
 }
 
 // The test tab's report list is painted and clicked as the outgoing-invoice list.
-TEST_F(MainWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
+TEST_F(BilledWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
 {
-    addBilledCustomer(base.mainDb());
-    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->resize(1280, 800);
-    window->show();
+    startBilled();
     auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid62"));
     auto* invoices = window->findChild<QTableView*>(QStringLiteral("DBGrid16"));
     ASSERT_NE(grid, nullptr);
@@ -1638,7 +1635,7 @@ TEST_F(MainWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
     clickCell(grid, rowOf(grid, QStringLiteral("Rechnungsnummer"), QStringLiteral("260301102")),
               QStringLiteral("Rechnungsnummer"));
     EXPECT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000002"));
-    zav::db::Table& bookings = window->session().table(QStringLiteral("Buchungen_Lexware"));
+    zav::db::Table& bookings = table("Buchungen_Lexware");
     EXPECT_EQ(bookings.recordCount(), 1);
     EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301102"));
 }
