@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "core/session.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/fieldvalue.h"

@@ -13,6 +13,7 @@
 #include "documents/reminderdocument.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"

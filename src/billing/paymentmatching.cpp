@@ -6,6 +6,7 @@
 #include "core/bookingcodes.h"
 #include "core/money.h"
 #include "core/session.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"

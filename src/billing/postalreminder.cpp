@@ -5,6 +5,7 @@
 #include "core/reminderdates.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "documents/markers.h"
 #include "platform/db/database.h"

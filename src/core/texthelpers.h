@@ -14,8 +14,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTime>
-#include <QVariant>
 
 #include <optional>
 
@@ -153,22 +151,6 @@ QString NormalizeDateText(const QString& text);
 // "D.M.YYYY" or "DD.MM.YYYY", blanks around it ignored. A two-digit year is
 // 20YY. Nothing for any other form and for a day the calendar does not have.
 std::optional<QDate> ParseGermanDate(const QString& text);
-
-// A date or date-time as the database holds it.
-struct StoredDate {
-    QDate day;
-    QTime time;  // midnight when the value has no time of day or an unreadable one
-};
-
-// The one reader of stored dates: a QDate or QDateTime value, or a text whose
-// first 10 characters are "yyyy-MM-dd", after one more character (a blank or
-// "T") optionally the time "HH:mm" or "HH:mm:ss" (seconds' fractions and a
-// zone after it ignored), or a text whose day is written as ParseGermanDate
-// reads it, a time after a blank. Blanks around the text are ignored. Nothing
-// for a null or empty value, any other text, and a day the calendar lacks.
-std::optional<StoredDate> ReadStoredDate(const QVariant& value);
-// The day of ReadStoredDate; an invalid QDate when there is none.
-QDate StoredDay(const QVariant& value);
 
 // The code page of texts from Windows programs and of scrambled settings.
 // Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte

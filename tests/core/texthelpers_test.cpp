@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 
 #include <QDateTime>

@@ -5,12 +5,10 @@
 
 #include "platform/ui/dialogs.h"
 
-#include <QEvent>
 #include <QObject>
 
 #include <cstddef>
 #include <functional>
-#include <initializer_list>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -63,13 +61,5 @@ QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, cons
                                 guard(dialogs, [&] { detail::callWithLeading<sizeof...(args)>(handler, all); });
                             });
 }
-
-// Runs `handler` through the guard whenever `target` receives an event of one
-// of `types`, before `target` handles it: for what no signal tells, such as a
-// double click on an edit or a key the user let go of in a grid (the key's own
-// move is done by then). The hook is a child of `target`; it does nothing
-// once `context` is gone. `dialogs` must outlive it.
-void onEventGuarded(QObject* target, std::initializer_list<QEvent::Type> types, const QObject* context,
-                    Dialogs& dialogs, std::function<void()> handler);
 
 }  // namespace zav::ui

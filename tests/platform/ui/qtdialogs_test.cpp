@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "support/scripteddialogs.h"
