@@ -2,11 +2,11 @@
 
 // The page "Bankbuchungen" (`Lexware_Buchungen` of `PageControl5`): the
 // booking list `DBGrid18` beside the report list `DBGrid23`, the account text
-// and chooser, print marks, the account filter, the deletions, the buttons
-// that tie a booking to a report (payment matching) and the balances. Each
-// handler reads its controls, calls one function of bookingsview.h,
-// paymentassignment.h, bookingbalance.h, invoicelist.h, bookingexport.h or
-// invoicebook.h and shows the result.
+// and chooser, print marks, the account filter, the deletions, the manual
+// booking, the buttons that tie a booking to a report (payment matching) and
+// the balances. Each handler reads its controls, calls one function of
+// bookingsview.h, cashpayment.h, paymentassignment.h, bookingbalance.h,
+// invoicelist.h, bookingexport.h or invoicebook.h and shows the result.
 
 #include <QWidget>
 
