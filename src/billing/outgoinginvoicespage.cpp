@@ -115,6 +115,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     CheckBoxZweifelhaft->setChecked(true);
     LB_Offen = new QLabel(QStringLiteral("SummeOffen"), this);
     LB_Offen->setObjectName(QStringLiteral("LB_Offen"));
+    Label185 = ui::MakePlainLabel(QStringLiteral("Suche nach"), this, "Label185");
+    Label185->hide();
+    SuchEditFeld2 = ui::MakeNamed<QLineEdit>(QStringLiteral("SuchEditFeld2"), this);
+    SuchEditFeld2->hide();
     Edit7 = new QLineEdit(QStringLiteral("Suche"), this);
     Edit7->setObjectName(QStringLiteral("Edit7"));
     Button18 = ui::MakeButton(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
@@ -137,7 +141,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     filters->addWidget(E_Jahr_Bis);
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
                                                       CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen, PrintRABuch,
-                                                      BitBtn20})
+                                                      BitBtn20, Label185, SuchEditFeld2})
         filters->addWidget(w);
     filters->addStretch(1);
     auto* bookings = new QHBoxLayout;
@@ -222,6 +226,10 @@ void OutgoingInvoicesPage::yearsChanged()
 
 void OutgoingInvoicesPage::datesChanged()
 {
+    // The date range replaces a quick search of the list.
+    SuchEditFeld2->clear();
+    SuchEditFeld2->hide();
+    Label185->hide();
     const core::Money open = ShowInvoicesOfDates(
         m_session, {DateTimePicker3->date(), DateTimePicker4->date(), CheckBoxOffen->isChecked(),
                     CheckBoxZweifelhaft->isChecked()});

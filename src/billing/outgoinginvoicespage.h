@@ -50,6 +50,9 @@ public:
     QCheckBox* CheckBoxOffen = nullptr;
     QCheckBox* CheckBoxZweifelhaft = nullptr;
     QLabel* LB_Offen = nullptr;
+    // The invoice list's quick search, shown by a title click of `DBGrid16`.
+    QLabel* Label185 = nullptr;
+    QLineEdit* SuchEditFeld2 = nullptr;
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button18 = nullptr;
     QPushButton* Button17 = nullptr;
