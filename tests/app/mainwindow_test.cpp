@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -1638,4 +1639,31 @@ TEST_F(BilledWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
     zav::db::Table& bookings = table("Buchungen_Lexware");
     EXPECT_EQ(bookings.recordCount(), 1);
     EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301102"));
+}
+
+// The invoice list's title click shows its own quick-search edit; a new date range hides it again.
+TEST_F(BilledWindowTest, TheInvoiceListsQuickSearchComesWithATitleClickAndGoesWithTheDates)
+{
+    startBilled();
+    auto* invoices = window->findChild<QTableView*>(QStringLiteral("DBGrid16"));
+    showTabPage(invoices);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("SuchEditFeld2"));
+    auto* label = window->findChild<QLabel*>(QStringLiteral("Label185"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(edit->isVisible());
+    const auto* model = static_cast<const zav::ui::TableModel*>(invoices->model());
+    int column = 0;
+    while (model->fieldName(column) != QStringLiteral("Rechnungsnummer"))
+        ++column;
+    const QHeaderView* header = invoices->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Rechnungs-Nr"));
+    window->findChild<QDateEdit*>(QStringLiteral("DateTimePicker3"))->setDate(QDate(2026, 1, 2));
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(label->isVisible());
 }
