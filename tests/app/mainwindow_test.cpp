@@ -1484,10 +1484,10 @@ void clickCell(QTableView* grid, int row, const QString& field, bool twice = fal
     const QModelIndex index = model->index(row, column);
     grid->scrollTo(index);
     const QPoint at = grid->visualRect(index).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    // The second press of a double click comes as the double-click event alone.
     if (twice)
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 // One customer's three reports, the first paid by an assigned booking, the

@@ -9,6 +9,7 @@
 #include "core/bookingcodes.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
 #include "support/sessionfixture.h"
 
 #include <QCheckBox>
@@ -137,7 +138,9 @@ TEST_F(BankBookingsPageTest, TheBalanceEditShowsTheCurrentBookingsBalance)
 {
     EXPECT_TRUE(page->DBEdit182->isReadOnly());
     page->CB_ZEingang->click();
-    EXPECT_EQ(page->DBEdit182->text(), QStringLiteral("1190"));
+    // As the grid shows the column: two decimals in the user's locale.
+    EXPECT_EQ(page->DBEdit182->text(), ui::ColumnText(db::FieldKind::Float, 1190.0));
+    EXPECT_TRUE(page->DBEdit182->text().startsWith(QStringLiteral("1190"))) << page->DBEdit182->text().toStdString();
 }
 
 // A booking list moved by any routine leaves the report list alone; only the

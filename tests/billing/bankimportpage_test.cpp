@@ -3,6 +3,7 @@
 #include "billing/bankimportpage.h"
 #include "billing/csvimport.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
 
