@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The layering check must refuse each kind of upward include and a subsystem include from a page of
-# app/ (but for the linking files it lists), and pass a tree without one.
+# The layering check must refuse each kind of upward include, a subsystem include from a page of
+# app/ (but for the linking files it lists), a widget include in a logic file whatever its name,
+# and subsystems that include each other in a circle; and pass a tree without one.
 set -euo pipefail
 check="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 passed=0; failed=0
-expect() {  # expect OUTCOME FILE INCLUDE
-  rm -rf "$tmp/src"; mkdir -p "$tmp/src/$(dirname "$2")"
-  echo "#include \"$3\"" > "$tmp/src/$2"
+expect() {  # expect OUTCOME FILE INCLUDE [FILE INCLUDE ...]
+  local outcome="$1" what=""; shift
+  rm -rf "$tmp/src"
+  while [ $# -gt 0 ]; do
+    mkdir -p "$tmp/src/$(dirname "$1")"
+    echo "#include \"$2\"" >> "$tmp/src/$1"
+    what="$what $1 including $2;"; shift 2
+  done
   if "$check" "$tmp/src" >/dev/null; then got=pass; else got=fail; fi
-  if [ "$got" = "$1" ]; then passed=$((passed+1)); else failed=$((failed+1)); echo "wrong: $2 including $3 gave $got"; fi
+  if [ "$got" = "$outcome" ]; then passed=$((passed+1)); else failed=$((failed+1)); echo "wrong:$what gave $got"; fi
 }
 expect fail core/a.h app/mainwindow.h
 expect fail core/a.cpp casefile/reportnumbers.h
@@ -30,5 +36,18 @@ expect pass app/residualvaluepage.cpp photos/residualphotos.h
 expect pass app/startup.cpp casefile/reportnumbers.h
 expect pass casefile/customerlistpage.cpp casefile/customers.h
 expect pass billing/billingpages.cpp QtWidgets/QWidget
+# A logic file is checked whatever its name says; only the listed widget files and the page kinds are not.
+expect fail documents/photopages.cpp QLabel
+expect fail documents/archivepages.h QtWidgets/QLabel
+expect fail billing/bookingsview.cpp QTableView
+expect fail billing/newpages.cpp QWidget
+expect pass documents/documentpages.cpp QLabel
+expect pass billing/bankbookingspage.cpp QTableView
+expect pass casefile/reportrowdelegate.h QStyledItemDelegate
+expect pass documents/photopages.cpp QImage
+# Includes between subsystems must not go round.
+expect fail billing/a.cpp casefile/b.h casefile/c.cpp billing/d.h
+expect fail billing/a.cpp documents/b.h documents/c.cpp mail/d.h mail/e.cpp billing/f.h
+expect pass billing/a.cpp documents/b.h documents/c.cpp casefile/d.h billing/e.cpp casefile/f.h
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

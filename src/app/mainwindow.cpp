@@ -405,9 +405,9 @@ void MainWindow::buildReportNumberButtons()
         ui::connectGuarded(b, &QPushButton::clicked, this, *m_dialogs, [this] { casefile::CallDat(*m_session); });
     ui::connectGuarded(CallDAT1, &QPushButton::clicked, this, *m_dialogs,
                        [this] { casefile::CallDAT1(*m_session, *m_desktop); });
-    // The PDF writer's test page; its result (the file) is not used.
+    // The PDF writer's test page; a document the library could not create is said.
     ui::connectGuarded(DruckTest1, &QPushButton::clicked, this, *m_dialogs,
-                       [this] { documents::PdfTestPage(*m_session); });
+                       [this] { documents::ReportPdfNotMade(*m_session, documents::PdfTestPage(*m_session)); });
 }
 
 void MainWindow::applyModuleConfig()

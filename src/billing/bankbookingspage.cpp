@@ -5,6 +5,7 @@
 #include "billing/bookingbalance.h"
 #include "billing/bookingexport.h"
 #include "billing/bookingsview.h"
+#include "billing/cashpayment.h"
 #include "billing/invoicebook.h"
 #include "billing/invoicelist.h"
 #include "billing/paymentassignment.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
@@ -33,10 +35,6 @@
 #include <QVBoxLayout>
 
 namespace zav::billing {
-
-namespace {
-
-}  // namespace
 
 BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
@@ -73,6 +71,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     LB_MARK_LEX->setObjectName(QStringLiteral("LB_MARK_LEX"));
     PaymentCheckMan = ui::MakeButton(QStringLiteral("PaymentCheckMan"), QStringLiteral("Zahlungseingänge manuell suchen"), this);
     BitBtn38 = ui::MakeButton(QStringLiteral("BitBtn38"), QStringLiteral("löschen"), this);
+    Btb_CreateBooking = ui::MakeButton(QStringLiteral("Btb_CreateBooking"), QStringLiteral("Buchen"), this,
+                                       QStringLiteral("Manuelle Buchung von heute anlegen"));
     PaymentBook = ui::MakeButton(QStringLiteral("PaymentBook"), QStringLiteral("Zahlungseingänge manuell zuordnen"), this);
     bt_PaymentUndo = ui::MakeButton(QStringLiteral("bt_PaymentUndo"), QStringLiteral("Zahl.-Zuordnung löschen"), this);
     ManCheckZE = ui::MakeButton(QStringLiteral("ManCheckZE"), QStringLiteral("Man. Check ZE"), this);
@@ -90,6 +90,10 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     CB_GaNzugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_GaNzugeordnet"), QStringLiteral("GA nicht zugeordnet"), this);
     ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
+    // The balances write `Saldo`; typing one in would only be overwritten.
+    DBEdit182 = ui::MakeNamed<QLineEdit>(QStringLiteral("DBEdit182"), this);
+    DBEdit182->setReadOnly(true);
+    new ui::FieldBinding(session.table(core::kBookingTable), QStringLiteral("Saldo"), DBEdit182, dialogs);
     GetSaldo = ui::MakeButton(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
     BB_SaveListCSV = ui::MakeButton(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
     BB_PrintAR = ui::MakeButton(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
@@ -120,6 +124,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     labels->addWidget(new QLabel(QStringLiteral("Anfangssaldo"), this));
     labels->addWidget(ED_StartSaldo);
     labels->addWidget(GetSaldo);
+    labels->addWidget(new QLabel(QStringLiteral("Saldo"), this));
+    labels->addWidget(DBEdit182);
     labels->addWidget(new QLabel(QStringLiteral("Konto"), this));
     labels->addWidget(E_Konto);
     for (QLabel* text : {Label184, LB_MARK_LEX}) {
@@ -128,7 +134,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     }
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, BitBtn38})
+                                                      Reset_Zahlungseingaenge, Btb_CreateBooking, BitBtn38})
         buttons->addWidget(w);
     buttons->addStretch(1);
     // The lists and prints in a row of their own: beside the other controls
@@ -156,13 +162,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addWidget(DBEdit183);
     layout->addWidget(DBGrid23, 2);
 
-    ui::connectGuarded(DBGrid18, &QTableView::clicked, this, m_dialogs, [this](const QModelIndex& index) {
-        bookingCellClicked(static_cast<ui::TableModel*>(DBGrid18->model())->fieldName(index.column()));
-    });
-    ui::connectGuarded(DBGrid18->selectionModel(), &QItemSelectionModel::currentRowChanged, this, m_dialogs,
-                       [this] { bookingMoved(); });
-    ui::connectGuarded(DBGrid18, &QTableView::doubleClicked, this, m_dialogs,
-                       [this] { DeleteDuplicateBooking(m_session); });
+    serveBookingGrid(DBGrid18);
     ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
     ui::connectGuarded(DBGrid23, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { ToggleReportOfBooking(m_session); });
@@ -179,6 +179,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ui::connectGuarded(PaymentCheckMan, &QPushButton::clicked, this, m_dialogs,
                        [this] { FindClosestLexwareBooking(m_session); });
     ui::connectGuarded(BitBtn38, &QPushButton::clicked, this, m_dialogs, [this] { DeleteBooking(m_session); });
+    ui::connectGuarded(Btb_CreateBooking, &QPushButton::clicked, this, m_dialogs,
+                       [this] { CreateManualBooking(m_session); });
     ui::connectGuarded(PaymentBook, &QPushButton::clicked, this, m_dialogs, [this] { AssignPaymentByHand(m_session); });
     ui::connectGuarded(bt_PaymentUndo, &QPushButton::clicked, this, m_dialogs,
                        [this] { UndoPaymentAssignment(m_session); });
@@ -236,6 +238,18 @@ void BankBookingsPage::shown()
     FilterAssignedBookings(m_session, false);
 }
 
+void BankBookingsPage::serveBookingGrid(QTableView* grid)
+{
+    ui::connectGuarded(grid, &QTableView::clicked, this, m_dialogs, [this, grid](const QModelIndex& index) {
+        bookingCellClicked(static_cast<ui::TableModel*>(grid->model())->fieldName(index.column()));
+    });
+    ui::connectGuarded(grid, &QTableView::doubleClicked, this, m_dialogs,
+                       [this] { DeleteDuplicateBooking(m_session); });
+    // Key up: the key's move is done. Filters, reopens and moves made by a
+    // routine (which the grid follows) leave the report list alone.
+    ui::onEventGuarded(grid, {QEvent::KeyRelease}, this, m_dialogs, [this] { bookingMoved(); });
+}
+
 void BankBookingsPage::bookingCellClicked(const QString& field)
 {
     LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
@@ -253,7 +267,7 @@ void BankBookingsPage::bookingCellClicked(const QString& field)
     ShowReportOfBooking(m_session);
 }
 
-// Every move updates the report list and the labels, the last rows too.
+// Every key updates the report list and the labels, on the last rows too.
 void BankBookingsPage::bookingMoved()
 {
     ShowReportOfBooking(m_session);

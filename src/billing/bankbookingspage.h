@@ -2,11 +2,11 @@
 
 // The page "Bankbuchungen" (`Lexware_Buchungen` of `PageControl5`): the
 // booking list `DBGrid18` beside the report list `DBGrid23`, the account text
-// and chooser, print marks, the account filter, the deletions, the buttons
-// that tie a booking to a report (payment matching) and the balances. Each
-// handler reads its controls, calls one function of bookingsview.h,
-// paymentassignment.h, bookingbalance.h, invoicelist.h, bookingexport.h or
-// invoicebook.h and shows the result.
+// and chooser, print marks, the account filter, the deletions, the manual
+// booking, the buttons that tie a booking to a report (payment matching) and
+// the balances. Each handler reads its controls, calls one function of
+// bookingsview.h, cashpayment.h, paymentassignment.h, bookingbalance.h,
+// invoicelist.h, bookingexport.h or invoicebook.h and shows the result.
 
 #include <QWidget>
 
@@ -37,6 +37,11 @@ public:
     void registerWith(ui::PageHooks& hooks);
     // `Lexware_BuchungenShow`: the booking filter off.
     void shown();
+    // Makes `grid` (a grid on the booking table, DBGrid18 or the broker page's
+    // DBGrid15) run this page's handlers: a cell click, a double click (the
+    // duplicate delete) and a key the user let go of in it (the report of the
+    // booking and the labels). A move of the bookings by any routine runs none.
+    void serveBookingGrid(QTableView* grid);
 
     QTableView* DBGrid18 = nullptr;
     QTableView* DBGrid23 = nullptr;
@@ -47,6 +52,7 @@ public:
     QLabel* LB_MARK_LEX = nullptr;
     QPushButton* PaymentCheckMan = nullptr;
     QPushButton* BitBtn38 = nullptr;
+    QPushButton* Btb_CreateBooking = nullptr;  // "Buchen": the manual booking
     QPushButton* PaymentBook = nullptr;
     QPushButton* bt_PaymentUndo = nullptr;
     QPushButton* ManCheckZE = nullptr;
@@ -59,6 +65,7 @@ public:
     QCheckBox* CB_Gazugeordnet = nullptr;
     QCheckBox* CB_GaNzugeordnet = nullptr;
     QLineEdit* ED_StartSaldo = nullptr;
+    QLineEdit* DBEdit182 = nullptr;  // the current booking's `Saldo`, read-only
     QPushButton* GetSaldo = nullptr;
     QPushButton* BB_SaveListCSV = nullptr;
     QPushButton* BB_PrintAR = nullptr;
@@ -74,8 +81,9 @@ public:
 private:
     QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,
                      bool editable);
-    // A cell of DBGrid18 clicked in the column named `field`.
+    // A cell of a booking grid clicked in the column named `field`.
     void bookingCellClicked(const QString& field);
+    // The user moved in a booking grid by a key.
     void bookingMoved();
     void filterChanged();
     void partnerClicked(QCheckBox* clicked, QCheckBox* partner);

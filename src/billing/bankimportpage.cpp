@@ -3,6 +3,7 @@
 #include "billing/accountassignment.h"
 #include "billing/bankbookingspage.h"
 #include "billing/bankimport.h"
+#include "billing/invoicepage.h"
 #include "billing/outgoinginvoicespage.h"
 #include "billing/statementcheck.h"
 #include "core/session.h"
@@ -99,6 +100,7 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageControl5);
+    DBEdit189 = AddInvoiceNumberEdit(QStringLiteral("DBEdit189"), session, dialogs, PageControl5);
     buildImportTab();
     buildAssignmentTab();
     buildSettingsTab();
@@ -504,6 +506,14 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
     ui::connectGuarded(invoice, &QPushButton::clicked, invoice, host.dialogs(), [&host] {
         documents::CallWord4InvoiceClick(host.session(), host.desktop(), documents::kBookkeepingInvoiceSender);
     });
+    // The broker page's booking list behaves as the one here, the test tab's
+    // report list as the invoice list; the case file and the window built them.
+    if (QWidget* broker = host.page(QStringLiteral("TBS_Vermittler")))
+        if (auto* bookings = broker->findChild<QTableView*>(QStringLiteral("DBGrid15")))
+            pages->bookingsPage->serveBookingGrid(bookings);
+    if (QWidget* test = host.page(QStringLiteral("TBS_Test")))
+        if (auto* reports = test->findChild<QTableView*>(QStringLiteral("DBGrid62")))
+            pages->invoicesPage->serveInvoiceGrid(reports);
 }
 
 }  // namespace zav::billing

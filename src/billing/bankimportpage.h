@@ -46,6 +46,7 @@ public:
     BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
 
     QTabWidget* PageControl5 = nullptr;
+    QLineEdit* DBEdit189 = nullptr;  // the report's invoice number, beside every page
 
     // "Import Bankauszug"
     QWidget* TabSheet22 = nullptr;

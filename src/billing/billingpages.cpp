@@ -23,6 +23,10 @@ void BuildBillingPages(ui::PageHost& host, ui::PageHooks& hooks)
         invoice->registerHooks(hooks);
         page->layout()->addWidget(invoice);
     }
+    // The report's invoice number beside every page of the report tab.
+    if (QWidget* report = host.page(QStringLiteral("TBS_Gutachten")))
+        if (auto* tabs = report->findChild<QTabWidget*>(QStringLiteral("PageControl2")))
+            AddInvoiceNumberEdit(QStringLiteral("DBEdit54"), host.session(), host.dialogs(), tabs);
     BuildBankPages(host, hooks);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "core/session.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/fieldvalue.h"
@@ -19,17 +20,6 @@ namespace zav::billing {
 namespace {
 
 const QString kBookings = QStringLiteral("Buchungen_Lexware");
-
-QString isoDay(const QVariant& stored)
-{
-    if (stored.isNull())
-        return {};
-    if (stored.typeId() == QMetaType::QDate)
-        return stored.toDate().toString(Qt::ISODate);
-    if (stored.typeId() == QMetaType::QDateTime)
-        return stored.toDateTime().date().toString(Qt::ISODate);
-    return stored.toString().left(10);
-}
 
 }  // namespace
 
@@ -59,7 +49,7 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     QSqlQuery q = session.database().exec(QStringLiteral(
         "SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware"));
     while (q.next()) {
-        const QString key = BookingRepeatKey(isoDay(q.value(0)), q.value(1).toString(), q.value(2).toString(),
+        const QString key = BookingRepeatKey(core::StoredDay(q.value(0)).toString(Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
                                              q.value(3).toString(), q.value(4).toString());
         if (!key.isEmpty())
             d->keys.insert(key);

@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "documents/paymentreceipt.h"
+#include "documents/pdfwriter.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -138,10 +139,8 @@ QString PrintCurrentInvoice(core::Session& session)
     if (!reports.hasCurrentRow() || reports.eof())
         return {};
     const QString path = documents::PrintPaymentReceiptPdf(session);
-    if (path == QLatin1String("1")) {
-        session.dialogs().error(kPdfNotMade);
+    if (documents::ReportPdfNotMade(session, path))
         return {};
-    }
     reports.next();
     return path;
 }

@@ -64,7 +64,6 @@ QByteArray InvoiceListFile(core::Session& session, int& replaced);
 bool SaveInvoiceList(core::Session& session);
 
 inline const QString kNoAssignmentCaption = QStringLiteral("Es existiert noch keine Zuordnung für diese Buchung !");
-inline const QString kPdfNotMade = QStringLiteral("Das PDF-Dokument konnte nicht erzeugt werden.");
 
 // `Druck_Rechnungen`: the payment receipt PDF of the current report, then the
 // next report current, so repeated clicks print the list one after another.

@@ -7,11 +7,13 @@
 #include "billing/reportfee.h"
 #include "casefile/settlementhistory.h"
 #include "core/currentreport.h"
+#include "core/invoicenumber.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "documents/reminderdocument.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -347,6 +350,23 @@ void InvoicePage::itemEdited()
 {
     if (RecalcFeeAfterItemEdit(m_session))
         feeComputed();
+}
+
+QLineEdit* AddInvoiceNumberEdit(const QString& name, core::Session& session, ui::Dialogs& dialogs, QTabWidget* tabs)
+{
+    auto* corner = new QWidget(tabs);
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->addWidget(new QLabel(QStringLiteral("Rechnungs-Nr"), corner));
+    auto* edit = ui::MakeNamed<QLineEdit>(name, corner);
+    edit->setMaxLength(12);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
+    new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("Rechnungsnummer"), edit, dialogs);
+    ui::onEventGuarded(edit, {QEvent::MouseButtonDblClick}, edit, dialogs,
+                       [&session] { core::DBEdit54DblClick(session); });
+    row->addWidget(edit);
+    tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    return edit;
 }
 
 }  // namespace zav::billing

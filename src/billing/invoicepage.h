@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 namespace zav::core {
@@ -131,5 +132,12 @@ private:
     shell::Desktop* m_desktop = nullptr;
     std::unique_ptr<casefile::StatementDocumentMaker> m_letters;
 };
+
+// The edit `name` on the current report's invoice number `Rechnungsnummer`
+// (at most 12 characters), put with its label into the top right corner of
+// `tabs`, so that it stands beside every page of it: `DBEdit54` on the report
+// tab, `DBEdit189` on the invoice check. A double click checks the number and
+// offers a new one (`DBEdit54DblClick`).
+QLineEdit* AddInvoiceNumberEdit(const QString& name, core::Session& session, ui::Dialogs& dialogs, QTabWidget* tabs);
 
 }  // namespace zav::billing

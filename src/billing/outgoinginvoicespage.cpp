@@ -99,7 +99,6 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
          {"Ereignis_vom_Unfalltag", "Unfalltag"},
          {"Firma_VN", "Firma VN"}},
         false, this);
-    DBGrid16->setItemDelegate(new PaymentColourDelegate(session.table(QStringLiteral("gafelder1")), DBGrid16));
     DBGrid24 = BankTableGrid(session, dialogs, QStringLiteral("DBGrid24"), core::kBookingTable,
                              {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
                               {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"},
@@ -118,6 +117,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     CheckBoxZweifelhaft->setChecked(true);
     LB_Offen = new QLabel(QStringLiteral("SummeOffen"), this);
     LB_Offen->setObjectName(QStringLiteral("LB_Offen"));
+    Label185 = ui::MakePlainLabel(QStringLiteral("Suche nach"), this, "Label185");
+    Label185->hide();
+    SuchEditFeld2 = ui::MakeNamed<QLineEdit>(QStringLiteral("SuchEditFeld2"), this);
+    SuchEditFeld2->hide();
     Edit7 = new QLineEdit(QStringLiteral("Suche"), this);
     Edit7->setObjectName(QStringLiteral("Edit7"));
     Button18 = ui::MakeButton(QStringLiteral("Button18"), QStringLiteral("Alle Zahlungseingänge automatisch buchen"), this);
@@ -140,7 +143,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     filters->addWidget(E_Jahr_Bis);
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
                                                       CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen, PrintRABuch,
-                                                      BitBtn20})
+                                                      BitBtn20, Label185, SuchEditFeld2})
         filters->addWidget(w);
     filters->addStretch(1);
     auto* bookings = new QHBoxLayout;
@@ -162,8 +165,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
         ui::connectGuarded(box, &QCheckBox::clicked, this, m_dialogs, [this] { datesChanged(); });
     ui::connectGuarded(Edit7, &QLineEdit::textEdited, this, m_dialogs,
                        [this](const QString& text) { SearchBookingTexts(m_session, text); });
-    ui::connectGuarded(DBGrid16, &QTableView::clicked, this, m_dialogs,
-                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
+    serveInvoiceGrid(DBGrid16);
     ui::connectGuarded(DBGrid16, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { NoteBookingForReport(m_session); });
     ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
@@ -188,6 +190,13 @@ void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
     m_hooks = &hooks;
     // Title clicks of the invoice list choose the quick search's column (`SuchEditFeld2`).
     hooks.addSearchGrid(DBGrid16);
+}
+
+void OutgoingInvoicesPage::serveInvoiceGrid(QTableView* grid)
+{
+    grid->setItemDelegate(new PaymentColourDelegate(m_session.table(QStringLiteral("gafelder1")), grid));
+    ui::connectGuarded(grid, &QTableView::clicked, this, m_dialogs,
+                       [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
 }
 
 void OutgoingInvoicesPage::shown()
@@ -219,6 +228,10 @@ void OutgoingInvoicesPage::yearsChanged()
 
 void OutgoingInvoicesPage::datesChanged()
 {
+    // The date range replaces a quick search of the list.
+    SuchEditFeld2->clear();
+    SuchEditFeld2->hide();
+    Label185->hide();
     const core::Money open = ShowInvoicesOfDates(
         m_session, {DateTimePicker3->date(), DateTimePicker4->date(), CheckBoxOffen->isChecked(),
                     CheckBoxZweifelhaft->isChecked()});

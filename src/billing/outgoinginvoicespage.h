@@ -37,6 +37,9 @@ public:
     void registerWith(ui::PageHooks& hooks);
     // `TBS_RechnungspruefungShow`: the invoices of the chosen years.
     void shown();
+    // Makes `grid` (a grid on the report table: DBGrid16, the test tab's
+    // DBGrid62) paint and answer a cell click as the invoice list does.
+    void serveInvoiceGrid(QTableView* grid);
 
     QTableView* DBGrid16 = nullptr;
     QTableView* DBGrid24 = nullptr;
@@ -47,6 +50,9 @@ public:
     QCheckBox* CheckBoxOffen = nullptr;
     QCheckBox* CheckBoxZweifelhaft = nullptr;
     QLabel* LB_Offen = nullptr;
+    // The invoice list's quick search, shown by a title click of `DBGrid16`.
+    QLabel* Label185 = nullptr;
+    QLineEdit* SuchEditFeld2 = nullptr;
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button18 = nullptr;
     QPushButton* Button17 = nullptr;

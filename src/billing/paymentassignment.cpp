@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -47,11 +48,6 @@ struct ReportRow {
 Money moneyOf(const QVariant& value)
 {
     return value.isNull() ? Money() : Money::fromDouble(value.toDouble());
-}
-
-QDate dateOf(const QVariant& stored)
-{
-    return QDate::fromString(stored.toString().left(10), Qt::ISODate);
 }
 
 std::optional<BookingRow> readBooking(Session& session, qint64 id)
@@ -226,8 +222,8 @@ bool AssignPaymentByHand(Session& session)
             refusal = ui::Notice{kBookingAlreadyAssigned, booking->report};
             return false;
         }
-        const QDate invoiceDate = dateOf(report->invoiceDate);
-        if (invoiceDate.isValid() && dateOf(booking->date) < invoiceDate) {
+        const QDate invoiceDate = core::StoredDay(report->invoiceDate);
+        if (invoiceDate.isValid() && core::StoredDay(booking->date) < invoiceDate) {
             refusal = ui::Notice{kPaymentBeforeInvoice, kErrorCaption};
             return false;
         }

@@ -6,6 +6,7 @@
 #include "core/bookingcodes.h"
 #include "core/money.h"
 #include "core/session.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
@@ -59,11 +60,8 @@ Money moneyAt(sqlite3_stmt* stmt, int column)
 // unreadable one, which every dated booking lies after.
 qint64 dateKey(const QString& stored)
 {
-    const QDate date = QDate::fromString(stored.left(10), Qt::ISODate);
-    if (!date.isValid())
-        return 0;
-    const QTime time = stored.size() > 10 ? QTime::fromString(stored.mid(11, 8), Qt::ISODate) : QTime();
-    return date.toJulianDay() * 86400 + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+    const std::optional<core::StoredDate> date = core::ReadStoredDate(stored);
+    return date ? date->day.toJulianDay() * 86400 + date->time.msecsSinceStartOfDay() / 1000 : 0;
 }
 
 struct Report {
@@ -138,7 +136,7 @@ std::vector<Booking> loadOpenPayments(sqlite3* h)
 
 QString shownDate(const Booking& b)
 {
-    return QDate::fromString(b.storedDate.left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+    return core::StoredDay(b.storedDate).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/reminderdates.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "documents/markers.h"
 #include "platform/db/database.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/dialogs.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace zav::billing {
@@ -104,27 +104,13 @@ QString ReminderEventText(int n)
     return QStringLiteral("Postalische Mahnung %1 an Kunden").arg(n);
 }
 
-std::optional<QDate> StoredDay(const QVariant& stored)
-{
-    if (stored.typeId() == QMetaType::QDate)
-        return stored.toDate().isValid() ? std::optional(stored.toDate()) : std::nullopt;
-    if (stored.typeId() == QMetaType::QDateTime)
-        return stored.toDateTime().isValid() ? std::optional(stored.toDateTime().date()) : std::nullopt;
-    // The day is what stands before a time of day ("2026-03-01 10:15:00", "2026-03-01T10:15").
-    const QString text = stored.toString().trimmed();
-    const QString day = text.section(QRegularExpression(QStringLiteral("[ T]")), 0, 0);
-    if (const QDate iso = QDate::fromString(day, QStringLiteral("yyyy-MM-dd")); iso.isValid())
-        return iso;
-    return core::ParseGermanDate(day);
-}
-
 ReminderStep NextReminderStep(const std::array<QVariant, 3>& reminderDates, const QDate& today)
 {
     const int level = core::NextReminderLevel(reminderDates);
     if (level == 1)
         return {1, true};
-    const std::optional<QDate> previous = StoredDay(reminderDates[size_t(level - 2)]);
-    return {level, !previous || today > previous->addDays(kReminderPeriodDays)};
+    const QDate previous = core::StoredDay(reminderDates[size_t(level - 2)]);
+    return {level, !previous.isValid() || today > previous.addDays(kReminderPeriodDays)};
 }
 
 QString ReminderCompanyLine(Session& session)

@@ -45,11 +45,6 @@ QString ReminderStoredElsewhereText(int level);
 // `Ereignis` and `Notiz` of the history row of reminder `n`.
 QString ReminderEventText(int n);
 
-// The day of a stored reminder date: a date, a date with a time of day, or
-// text in the stored ("2026-03-01", "2026-03-01 10:15:00", "2026-03-01T10:15")
-// or the German form ("01.03.2026", "1.3.26 10:15"). Nothing for anything else.
-std::optional<QDate> StoredDay(const QVariant& stored);
-
 // What a click on "Mahnung" is to do, given the stored `Mahndatum1..3`.
 struct ReminderStep {
     int level = 1;          // the level due next: 1..3, or kLawyerOrderLevel

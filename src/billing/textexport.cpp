@@ -3,11 +3,11 @@
 #include "platform/base/ownfiles.h"
 #include "core/money.h"
 #include "core/session.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -62,24 +62,11 @@ QString ExportDate(const QVariant& value, bool withTime)
 {
     if (value.isNull())
         return {};
-    // Date and time apart: a QDateTime in local time asks the time zone each time.
-    QDate date;
-    QTime time(0, 0);
-    if (value.typeId() == QMetaType::QDate) {
-        date = value.toDate();
-    } else if (value.typeId() == QMetaType::QDateTime) {
-        const QDateTime when = value.toDateTime();
-        date = when.date();
-        time = when.time();
-    } else {
-        const QString text = value.toString();
-        date = QDate::fromString(text.left(10), Qt::ISODate);
-        if (!date.isValid())
-            return text;
-        const QTime stored = QTime::fromString(text.mid(11, 8), Qt::ISODate);
-        if (stored.isValid())
-            time = stored;
-    }
+    const std::optional<core::StoredDate> stored = core::ReadStoredDate(value);
+    if (!stored)
+        return value.toString();
+    const QDate date = stored->day;
+    const QTime time = stored->time;
     // By hand: QDate::toString() with a format costs a microsecond a date,
     // which an export of 100,000 bookings feels.
     const bool timed = withTime && time != QTime(0, 0);

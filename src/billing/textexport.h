@@ -44,7 +44,7 @@ QString SheetValue(const QString& text);
 // 1190.5 "1190,5". Empty for NULL.
 QString ExportMoney(const QVariant& value);
 
-// A stored date (QDate, QDateTime or ISO text) as "dd.MM.yyyy", with
+// A stored date (as core::ReadStoredDate reads it) as "dd.MM.yyyy", with
 // " HH:mm:ss" after it when `withTime` and a time other than midnight is
 // stored. Empty for NULL; text that is no date as stored.
 QString ExportDate(const QVariant& value, bool withTime = false);

@@ -188,4 +188,12 @@ QString PdfTestPage(core::Session& session)
     return state.fileName;
 }
 
+bool ReportPdfNotMade(core::Session& session, const QString& result)
+{
+    if (result != QLatin1String("1"))
+        return false;
+    session.dialogs().error(kPdfNotMade);
+    return true;
+}
+
 }  // namespace zav::documents

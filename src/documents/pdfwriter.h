@@ -94,4 +94,10 @@ QString PrintFolderFile(core::Session& session, const QString& name);
 // document could be created. Throws for every other failure, without writing a file.
 QString PdfTestPage(core::Session& session);
 
+inline const QString kPdfNotMade = QStringLiteral("Das PDF-Dokument konnte nicht erzeugt werden.");
+
+// True when `result` of PdfTestPage or PrintPaymentReceiptPdf says that no
+// document could be created ("1"); then shows kPdfNotMade as an error.
+bool ReportPdfNotMade(core::Session& session, const QString& result);
+
 }  // namespace zav::documents

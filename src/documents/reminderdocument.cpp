@@ -6,6 +6,8 @@
 #include "documents/mergedocument.h"
 #include "platform/db/table.h"
 
+#include <QFileInfo>
+
 namespace zav::documents {
 
 QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop, const QString& templateFile,
@@ -18,8 +20,9 @@ QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop
     CopyMergeRowToPrintDb(session);
     session.dialogs().message(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(),
                               kOpenReportCaption);
-    // The merge fields are the whole document: nothing to fill beyond them.
-    if (!MakeMergedDocument(session, path, suffix, [](docx::Document&) {}, pending))
+    // The merge fields are the whole document: nothing to fill beyond them. A
+    // failure is told under the template's name ("Zahlungserinnerung").
+    if (!MakeMergedDocument(session, path, QFileInfo(templateFile).completeBaseName(), [](docx::Document&) {}, pending))
         return {};
     core::OpenFileWithShell(path, desktop, session.dialogs());
     return path;

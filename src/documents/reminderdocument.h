@@ -27,7 +27,7 @@ inline const QString kOpenReportCaption = QStringLiteral("Öffne Gutachten Nr : 
 // kOpenReportCaption as the caption, OK), fills the merge fields, saves the
 // document and opens it with the desktop. Returns the path; empty when no
 // document file was made (then nothing else happens) or a step failed (told
-// to the user with `suffix` as the caption).
+// to the user under the template's name without its extension).
 QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop, const QString& templateFile,
                                  const QString& suffix);
 

@@ -29,7 +29,8 @@ TemplateChoicePanel::TemplateChoicePanel(core::Session& session, ui::Dialogs& di
     LB_PathWordTemplate->setCursor(Qt::PointingHandCursor);
     LB_PathWordTemplate->installEventFilter(this);
     CallWordGA = ui::MakeButton("CallWordGA", QStringLiteral("Gutachten"), this);
-    CallWord4Invoice = ui::MakeButton("CallWord4Invoice", QStringLiteral("Rechnung"), this);
+    CallWord4Invoice = ui::MakeButton("CallWord4Invoice", QStringLiteral("Rechnung"), this,
+                                      QStringLiteral("Rechnung mit Word  aufrufen und drucken"));
     BBT_UNI_Word1 = ui::MakeButton("BBT_UNI_Word1", QStringLiteral("Word"), this);
 
     auto* layout = new QHBoxLayout(this);

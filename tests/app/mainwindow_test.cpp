@@ -11,11 +11,14 @@
 #include "app/passwordpanel.h"
 #include "app/startup.h"
 #include "app/systemdatapanel.h"
+#include "billing/bookingsview.h"
 #include "calcimport/sd3importpanel.h"
 #include "core/session.h"
+#include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/tablemodel.h"
 #include "platform/ui/tabpages.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QFile>
@@ -49,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include <unistd.h>
 
@@ -1562,4 +1567,216 @@ TEST_F(MainWindowTest, TheWindowFitsA1280By800Screen)
         window.reset();
     }
     QApplication::setFont(testFont);
+}
+
+namespace {
+
+// The row of `grid` whose `field` shows `value`; -1 when none does.
+int rowOf(const QTableView* grid, const QString& field, const QString& value)
+{
+    const auto* model = static_cast<const zav::ui::TableModel*>(grid->model());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->fieldName(column).compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, column).data().toString() == value)
+                return row;
+    }
+    return -1;
+}
+
+// Clicks (or double-clicks) with the mouse the cell of `field` in `row`.
+void clickCell(QTableView* grid, int row, const QString& field, bool twice = false)
+{
+    const auto* model = static_cast<const zav::ui::TableModel*>(grid->model());
+    int column = 0;
+    while (column < model->columnCount() && model->fieldName(column).compare(field, Qt::CaseInsensitive) != 0)
+        ++column;
+    ASSERT_LT(column, model->columnCount()) << field.toStdString();
+    ASSERT_GE(row, 0) << field.toStdString();
+    const QModelIndex index = model->index(row, column);
+    grid->scrollTo(index);
+    const QPoint at = grid->visualRect(index).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    // The second press of a double click comes as the double-click event alone.
+    if (twice)
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// One customer's three reports, the first paid by an assigned booking, the
+// second with an unassigned booking that names its invoice number; Anna
+// logged in and the window at 1280 x 800.
+class BilledWindowTest : public MainWindowTest {
+protected:
+    void startBilled()
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'Meier')"));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Rechnungsnummer, Zahlunsstatus, "
+                               "Forderung) VALUES ('GA000001', 1, 260301101, 1, 0), "
+                               "('GA000002', 1, 260301102, 0, 500), ('GA000003', 1, 260301103, 0, 700)"));
+        db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, "
+                               "Buchungstext, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status, GAZuordnung) VALUES "
+                               "('2026-03-05', '05.03.2026', 'RG 260301101', 'RG 260301101', '300,00', '1200', "
+                               "'8400', 'ZE', 2, 'GA000001'), "
+                               "('2026-03-06', '06.03.2026', 'RG 260301102', 'RG 260301102', '500,00', '1200', "
+                               "'8400', 'ZE', 1, '')"));
+        addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+        startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+        window->resize(1280, 800);
+        window->show();
+    }
+    zav::db::Table& table(const char* name) { return window->session().table(QString::fromLatin1(name)); }
+};
+
+}  // namespace
+
+// Whatever other pages do to the bookings, the bank page leaves the report
+// lists whole: clicks through the customer's reports and the outgoing
+// invoices, every page built, keep all three reports listed.
+TEST_F(BilledWindowTest, TheReportListsStayWholeWhileOtherPagesMoveTheBookings)
+{
+    startBilled();
+    zav::db::Table& reports = table("gafelder1");
+    zav::db::Table& bookings = table("Buchungen_Lexware");
+
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    auto* customers = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* customerReports = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    clickCell(customers, 0, QStringLiteral("Nachname_Anspruchsteller_AST"));
+    ASSERT_EQ(customerReports->model()->rowCount(), 3);
+    for (const char* number : {"GA000001", "GA000002", "GA000003", "GA000001"}) {
+        clickCell(customerReports, rowOf(customerReports, QStringLiteral("GutachtenNr"), QString::fromLatin1(number)),
+                  QStringLiteral("GutachtenNr"));
+        EXPECT_EQ(window->session().CurrentGutachtenNr, QString::fromLatin1(number));
+        EXPECT_EQ(customerReports->model()->rowCount(), 3) << number;
+    }
+    EXPECT_EQ(bookings.value(QStringLiteral("GAZuordnung")).toString(), QStringLiteral("GA000001"));
+
+    auto* invoices = window->findChild<QTableView*>(QStringLiteral("DBGrid16"));
+    showTabPage(window->findChild<QWidget*>(QStringLiteral("TabSheet24")));
+    ASSERT_EQ(invoices->model()->rowCount(), 3);
+    for (const char* number : {"260301102", "260301101", "260301103", "260301102"}) {
+        clickCell(invoices, rowOf(invoices, QStringLiteral("Rechnungsnummer"), QString::fromLatin1(number)),
+                  QStringLiteral("Rechnungsnummer"));
+        EXPECT_EQ(invoices->model()->rowCount(), 3) << number;
+        EXPECT_EQ(reports.recordCount(), 3) << number;
+    }
+    // The unassigned booking that names the last invoice clicked is listed.
+    EXPECT_EQ(bookings.recordCount(), 1);
+    EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301102"));
+
+    showTabPage(window->findChild<QWidget*>(QStringLiteral("Lexware_Buchungen")));
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    EXPECT_EQ(customerReports->model()->rowCount(), 3);
+}
+
+// The booking list of the broker page is served by the handlers of the bank
+// page's booking list: its keys show the booking's report, a click on an
+// account opens the chooser, a double click removes a duplicate.
+TEST_F(BilledWindowTest, TheBrokerPagesBookingsAnswerAsTheBankBookingsDo)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
+                             "Buchungsbetrag, ZTyp, Status, GAZuordnung) VALUES "
+                             "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, ''), "
+                             "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, '')"));
+    startBilled();
+    zav::db::Table& reports = table("gafelder1");
+    zav::db::Table& bookings = table("Buchungen_Lexware");
+    zav::core::ClearFilterAndCount(bookings);
+    showTabPage(window->page(QStringLiteral("TBS_Vermittler")));
+    auto* grid = window->page(QStringLiteral("TBS_Vermittler"))->findChild<QTableView*>(QStringLiteral("DBGrid15"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+
+    clickCell(grid, 1, QStringLiteral("Buchungstext"));
+    EXPECT_EQ(reports.recordCount(), 0);  // the unassigned booking has no report
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    ASSERT_EQ(reports.recordCount(), 1);
+    EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000001"));
+
+    auto* chooser = window->findChild<QTableView*>(QStringLiteral("DBGrid_KR"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isHidden());
+    clickCell(grid, 0, QStringLiteral("Sollkonto"));
+    EXPECT_FALSE(chooser->isHidden());
+
+    dialogs.expectMessage(zav::billing::kDuplicateQuestion.arg(2), zav::billing::kDuplicateCaption, Buttons::YesNo,
+                          Answer::Yes);
+    clickCell(grid, rowOf(grid, QStringLiteral("Buchungstext"), QStringLiteral("Miete")), QStringLiteral("Buchungstext"),
+              true);
+    dialogs.verify();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware WHERE Buchungstext = 'Miete'")), 1);
+    EXPECT_EQ(grid->model()->rowCount(), 1);  // the list shows the remaining copy
+}
+
+// The invoice number beside the report's pages: a double click draws one for a report without.
+TEST_F(MainWindowTest, TheReportTabsInvoiceNumberIsDrawnByADoubleClick)
+{
+    Database(base.mainDb()).exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES "
+                                                "('GA000009', 0)"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->session().clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
+    auto* edit = window->page(QStringLiteral("TBS_Gutachten"))->findChild<QLineEdit*>(QStringLiteral("DBEdit54"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(window->PageControl2->cornerWidget(), edit->parentWidget());
+    EXPECT_EQ(edit->maxLength(), 12);
+    EXPECT_EQ(edit->text(), QStringLiteral("0"));
+    dialogs.expectMessage(QStringLiteral("Ungültige Rechnungsnummer oder es wurde dieses Gutachten bisher keine "
+                                         "Rechnungsnummer vergeben. Soll eine neue Rechnungsnummer zugeordnet werden ?"),
+                          QStringLiteral("0"), Buttons::YesNo, Answer::Yes);
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    dialogs.verify();
+    EXPECT_EQ(count(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000009'")),
+              260320301);
+    EXPECT_EQ(edit->text(), QStringLiteral("260320301"));
+}
+
+// The test tab's report list is painted and clicked as the outgoing-invoice list.
+TEST_F(BilledWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
+{
+    startBilled();
+    auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid62"));
+    auto* invoices = window->findChild<QTableView*>(QStringLiteral("DBGrid16"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(invoices, nullptr);
+    EXPECT_EQ(typeid(*grid->itemDelegate()), typeid(*invoices->itemDelegate()));
+    showTabPage(grid);
+    ASSERT_TRUE(grid->isVisible());
+    clickCell(grid, rowOf(grid, QStringLiteral("Rechnungsnummer"), QStringLiteral("260301102")),
+              QStringLiteral("Rechnungsnummer"));
+    EXPECT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000002"));
+    zav::db::Table& bookings = table("Buchungen_Lexware");
+    EXPECT_EQ(bookings.recordCount(), 1);
+    EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301102"));
+}
+
+// The invoice list's title click shows its own quick-search edit; a new date range hides it again.
+TEST_F(BilledWindowTest, TheInvoiceListsQuickSearchComesWithATitleClickAndGoesWithTheDates)
+{
+    startBilled();
+    auto* invoices = window->findChild<QTableView*>(QStringLiteral("DBGrid16"));
+    showTabPage(invoices);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("SuchEditFeld2"));
+    auto* label = window->findChild<QLabel*>(QStringLiteral("Label185"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(edit->isVisible());
+    const auto* model = static_cast<const zav::ui::TableModel*>(invoices->model());
+    int column = 0;
+    while (model->fieldName(column) != QStringLiteral("Rechnungsnummer"))
+        ++column;
+    const QHeaderView* header = invoices->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Rechnungs-Nr"));
+    window->findChild<QDateEdit*>(QStringLiteral("DateTimePicker3"))->setDate(QDate(2026, 1, 2));
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(label->isVisible());
 }

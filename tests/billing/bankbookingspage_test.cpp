@@ -5,9 +5,11 @@
 #include "billing/invoicelist.h"
 #include "billing/bookingbalance.h"
 #include "billing/paymentassignment.h"
+#include "billing/bookingsview.h"
 #include "core/bookingcodes.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/fieldbinding.h"
 #include "support/sessionfixture.h"
 
 #include <QCheckBox>
@@ -199,6 +201,63 @@ TEST_F(BankBookingsPageTest, AnEndDateOnTodayMovesWithTheDay)
     page->hide();
     page->show();
     EXPECT_EQ(shownDate(page->DateTimePicker2), "19.03.2026");
+}
+
+// "Buchen" appends the manual booking of today, ready to be completed in the list.
+TEST_F(BankBookingsPageTest, BuchenBooksAManualBookingOfToday)
+{
+    EXPECT_EQ(page->Btb_CreateBooking->text(), QStringLiteral("Buchen"));
+    page->Btb_CreateBooking->click();
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware")), QStringLiteral("2"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT Buchungsdatum || '|' || Belegdatum || '|' || Sollkonto || '|' || Habenkonto "
+                                 "|| '|' || ifnull(Buchungsbetrag, 'leer') FROM Buchungen_Lexware "
+                                 "WHERE Buchungstext = 'Manuelle Buchung'")),
+              QStringLiteral("20.03.2026|2026-03-20|1530|1000|leer"));
+    EXPECT_EQ(page->DBGrid18->model()->rowCount(), 2);
+}
+
+// The balance edit shows the current booking's `Saldo` and takes no typing.
+TEST_F(BankBookingsPageTest, TheBalanceEditShowsTheCurrentBookingsBalance)
+{
+    EXPECT_TRUE(page->DBEdit182->isReadOnly());
+    page->CB_ZEingang->click();
+    // As the grid shows the column: two decimals in the user's locale.
+    EXPECT_EQ(page->DBEdit182->text(), ui::ColumnText(db::FieldKind::Float, 1190.0));
+    EXPECT_TRUE(page->DBEdit182->text().startsWith(QStringLiteral("1190"))) << page->DBEdit182->text().toStdString();
+}
+
+// A booking list moved by any routine leaves the report list alone; only the
+// user's own key in the list shows the booking's report (the last rows too).
+TEST_F(BankBookingsPageTest, OnlyTheUsersKeysInTheBookingListShowTheReportOfABooking)
+{
+    db::Database& db = session.database();
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES ('GA000124', 4712)"));
+    db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, ZTyp, Status, "
+                           "GAZuordnung, Kostenstelle2) VALUES ('2026-03-06', 'RG 4712', '500,00', 'ZE', 2, "
+                           "'GA000124', '2')"));
+    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& bookings = session.table(core::kBookingTable);
+    reports.reopen();
+    bookings.reopen();
+    ASSERT_EQ(page->DBGrid18->model()->rowCount(), 2);
+
+    bookings.last();
+    FilterBookingsByAccount(session, QStringLiteral("1200"));
+    FilterAssignedBookings(session, false);
+    bookings.last();
+    EXPECT_FALSE(reports.isFiltered());
+    EXPECT_EQ(reports.recordCount(), 2);
+    EXPECT_EQ(page->LB_MARK_LEX->text(), QStringLiteral("Mark"));
+
+    bookings.first();
+    QTest::keyClick(page->DBGrid18, Qt::Key_Down);
+    EXPECT_EQ(bookings.value(QStringLiteral("GAZuordnung")).toString(), QStringLiteral("GA000124"));
+    ASSERT_EQ(reports.recordCount(), 1);
+    EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000124"));
+    EXPECT_EQ(page->LB_MARK_LEX->text(), QStringLiteral("AR für manuellen Druck markiert"));
+    QTest::keyClick(page->DBGrid18, Qt::Key_Up);
+    EXPECT_EQ(reports.recordCount(), 0);  // the unassigned booking has no report
+    EXPECT_EQ(page->LB_MARK_LEX->text(), QStringLiteral("Nicht markiert"));
 }
 
 }  // namespace

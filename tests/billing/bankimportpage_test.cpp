@@ -138,5 +138,32 @@ TEST_F(BankPagesTest, UnbookedLinesShowWhiteLettersOnTheirGreen)
     }
 }
 
+// The invoice number beside every page of the invoice check: a double click draws one for a report without.
+TEST_F(BankPagesTest, ADoubleClickOnTheInvoiceNumberDrawsOne)
+{
+    session.clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
+    session.CurrentUserId = 3;
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES ('GA000123', 0)");
+    session.table("gafelder1").reopen();
+    QLineEdit* edit = pages->DBEdit189;
+    EXPECT_EQ(pages->PageControl5->cornerWidget(), edit->parentWidget());
+    EXPECT_EQ(edit->maxLength(), 12);
+    EXPECT_EQ(edit->text(), "0");
+
+    dialogs.expectMessage("Ungültige Rechnungsnummer oder es wurde dieses Gutachten bisher keine Rechnungsnummer "
+                          "vergeben. Soll eine neue Rechnungsnummer zugeordnet werden ?",
+                          "0", ui::Buttons::YesNo, ui::Answer::Yes);
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    dialogs.verify();
+    QSqlQuery q = session.database().exec("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000123'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 260320301);
+    EXPECT_EQ(edit->text(), "260320301");
+
+    // Its own number now: a second double click asks nothing.
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    dialogs.verify();
+}
+
 }  // namespace
 }  // namespace zav::billing

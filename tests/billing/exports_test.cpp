@@ -261,6 +261,8 @@ TEST(ExportValues, MoneyDatesAndCharacters)
     EXPECT_EQ(ExportDate(QDateTime(QDate(2026, 3, 5), QTime(14, 30))), QStringLiteral("05.03.2026"));
     EXPECT_EQ(ExportDate(QStringLiteral("2026-03-05 00:00:00"), true), QStringLiteral("05.03.2026"));
     EXPECT_EQ(ExportDate(QStringLiteral("kein Datum")), QStringLiteral("kein Datum"));
+    // A date stored the German way is read as the stored reader reads it.
+    EXPECT_EQ(ExportDate(QStringLiteral("5.3.26 14:30"), true), QStringLiteral("05.03.2026 14:30:00"));
     EXPECT_EQ(ExportValue(QStringLiteral("a;b\r\nc\rd\ne")), QStringLiteral("a,b c d e"));
 
     // What a spreadsheet would compute gets a "'"; numbers and other texts stay.

@@ -54,6 +54,24 @@ protected:
     std::unique_ptr<OutgoingInvoicesPage> page;
 };
 
+// A new date range ends a quick search of the list: its edit emptied and hidden with its label.
+TEST_F(OutgoingInvoicesPageTest, TheDateRangeHidesTheQuickSearch)
+{
+    EXPECT_TRUE(page->SuchEditFeld2->isHidden());
+    EXPECT_TRUE(page->Label185->isHidden());
+    EXPECT_EQ(page->Label185->text(), QStringLiteral("Suche nach"));
+    page->SuchEditFeld2->show();
+    page->Label185->show();
+    page->SuchEditFeld2->setText(QStringLiteral("GA0001"));
+    page->CheckBoxOffen->setChecked(true);
+    page->CheckBoxZweifelhaft->setChecked(false);
+    page->DateTimePicker3->setDate(QDate(2026, 2, 1));
+    EXPECT_TRUE(page->SuchEditFeld2->isHidden());
+    EXPECT_TRUE(page->Label185->isHidden());
+    EXPECT_EQ(page->SuchEditFeld2->text(), QString());
+    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 1);  // GA000123 of 1 March, open
+}
+
 TEST_F(OutgoingInvoicesPageTest, Button18RunsTheMatching)
 {
     EXPECT_EQ(page->Button18->text(), QStringLiteral("Alle Zahlungseingänge automatisch buchen"));

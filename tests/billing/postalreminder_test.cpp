@@ -222,16 +222,17 @@ TEST(PostalReminderTexts, QuestionsLabelsAndEvents)
     EXPECT_EQ(ReminderTemplateLabel(kLawyerOrderLevel), QStringLiteral("Standard-RA-Auftrag1"));
 }
 
-TEST(PostalReminderDates, StoredDayReadsEveryStoredForm)
+// The stored forms themselves are read by core::ReadStoredDate (its own table of cases).
+TEST(PostalReminderDates, EveryStoredFormOfThePreviousDateCounts)
 {
     const QDate day(2026, 3, 1);
-    EXPECT_EQ(StoredDay(QVariant(day)), day);
-    EXPECT_EQ(StoredDay(QVariant(QDateTime(day, QTime(23, 59)))), day);
-    for (const char* text : {"2026-03-01", "2026-03-01 10:15:00", "2026-03-01T10:15:00.000", "01.03.2026",
-                             "1.3.26 10:15", " 01.03.2026 "})
-        EXPECT_EQ(StoredDay(QString::fromLatin1(text)), day) << text;
-    for (const char* text : {"", "morgen", "2026-02-30", "31.02.2026"})
-        EXPECT_EQ(StoredDay(QString::fromLatin1(text)), std::nullopt) << text;
+    for (const QVariant& stored : {QVariant(day), QVariant(QDateTime(day, QTime(23, 59))),
+                                   QVariant(QStringLiteral("2026-03-01T10:15:00.000")),
+                                   QVariant(QStringLiteral("1.3.26 10:15"))}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        EXPECT_FALSE(NextReminderStep({stored, QVariant(), QVariant()}, day.addDays(10)).periodOver);
+        EXPECT_TRUE(NextReminderStep({stored, QVariant(), QVariant()}, day.addDays(11)).periodOver);
+    }
     // Unreadable but filled: the level counts as done and the next one is not held back.
     const ReminderStep step = NextReminderStep({QStringLiteral("erledigt"), QVariant(), QVariant()}, day);
     EXPECT_EQ(step.level, 2);

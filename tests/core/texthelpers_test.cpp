@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/storeddate.h"
 #include "core/texthelpers.h"
 
 #include <QDateTime>
@@ -245,6 +246,53 @@ TEST(TextHelpers, ParseGermanDateReadsTheFourForms)
     };
     for (const auto& [text, date] : cases)
         EXPECT_EQ(ParseGermanDate(QString::fromUtf8(text)).value_or(QDate()), date) << text;
+}
+
+// The one reader of stored dates, for every form a date column may hold.
+TEST(TextHelpers, ReadStoredDateReadsEveryStoredForm)
+{
+    const QDate day(2026, 3, 1);
+    const QTime midnight(0, 0);
+    struct Case {
+        QVariant stored;
+        std::optional<QDate> day;
+        QTime time;
+    } cases[] = {
+        {QVariant(day), day, midnight},
+        {QVariant(QDateTime(day, QTime(23, 59, 7))), day, QTime(23, 59, 7)},
+        {QStringLiteral("2026-03-01"), day, midnight},
+        {QStringLiteral("2026-03-01 10:15:00"), day, QTime(10, 15)},
+        {QStringLiteral("2026-03-01 10:15"), day, QTime(10, 15)},
+        {QStringLiteral("2026-03-01T10:15:09.123"), day, QTime(10, 15, 9)},  // Qt's own form of a date-time
+        {QStringLiteral("2026-03-01T10:15:09+01:00"), day, QTime(10, 15, 9)},
+        {QStringLiteral(" 2026-03-01 "), day, midnight},
+        {QStringLiteral("2026-03-01 spät"), day, midnight},  // an unreadable time is midnight
+        {QStringLiteral("2026-03-01 25:00:00"), day, midnight},
+        {QStringLiteral("01.03.2026"), day, midnight},
+        {QStringLiteral("1.3.26 10:15"), day, QTime(10, 15)},
+        {QStringLiteral(" 01.03.2026 "), day, midnight},
+        {QStringLiteral("2024-02-29"), QDate(2024, 2, 29), midnight},
+        {QVariant(), std::nullopt, {}},
+        {QString(), std::nullopt, {}},
+        {QStringLiteral(""), std::nullopt, {}},
+        {QStringLiteral("morgen"), std::nullopt, {}},
+        {QStringLiteral("2026-02-30"), std::nullopt, {}},
+        {QStringLiteral("31.02.2026"), std::nullopt, {}},
+        {QStringLiteral("2026-3-1"), std::nullopt, {}},
+        {QStringLiteral("0000-03-01"), std::nullopt, {}},
+        {QVariant(QDate()), std::nullopt, {}},
+        {QVariant(QDateTime()), std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        const std::optional<StoredDate> read = ReadStoredDate(c.stored);
+        ASSERT_EQ(read.has_value(), c.day.has_value());
+        EXPECT_EQ(StoredDay(c.stored), c.day.value_or(QDate()));
+        if (read) {
+            EXPECT_EQ(read->day, *c.day);
+            EXPECT_EQ(read->time, c.time);
+        }
+    }
 }
 
 TEST(TextHelpers, RoundToDecimalsRoundsHalfAwayFromZero)

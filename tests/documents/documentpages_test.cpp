@@ -168,6 +168,7 @@ TEST_F(DocumentPagesTest, TheBuilderPlacesTheTemplateChoiceAndTheFooterPageWithT
     // "Rechnung" makes the fee invoice of the current report; here there is none.
     auto* invoice = host.customers->findChild<QPushButton*>("CallWord4Invoice");
     ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(invoice->toolTip(), "Rechnung mit Word  aufrufen und drucken");
     dialogs.expectMessage("Es ist kein Gutachten ausgewählt.", "Word-Dokument");
     invoice->click();
     dialogs.verify();

@@ -433,6 +433,21 @@ TEST(PdfTestDocument, NoLetsTheUserChooseAnotherNameAndCancelWritesNothing)
     EXPECT_TRUE(contents(other).startsWith("%PDF-"));
 }
 
+// What DruckTest1 and the receipt print make of a result: only "1" (the library made no document) is told.
+TEST(PdfTestDocument, OnlyADocumentTheLibraryCouldNotCreateIsReported)
+{
+    ReportBase r;
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("1"), true}, {QString(), false}, {r.target(), false}};
+    for (const auto& [result, reported] : cases) {
+        SCOPED_TRACE(result.toStdString());
+        if (reported)
+            r.dialogs.expectError(QStringLiteral("Das PDF-Dokument konnte nicht erzeugt werden."));
+        EXPECT_EQ(ReportPdfNotMade(r.session, result), reported);
+        r.dialogs.verify();
+    }
+}
+
 TEST(PdfTestDocument, FailuresEndItWithoutAFile)
 {
     struct Case {

@@ -85,6 +85,23 @@ TEST_F(ReminderDocumentTest, TheShippedTemplateGivesAWholeLetter)
     EXPECT_EQ(fields.value("Druckdatum"), "09.03.2026");
 }
 
+// A document that cannot be saved is told under the reminder's name, not its file suffix.
+TEST_F(ReminderDocumentTest, AFailedSaveIsToldUnderTheRemindersName)
+{
+    const QString macros = QDir(base.root()).filePath("GA000123-ZE.docm");
+    dialogs.expectFile(kSaveTitle, macros);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(templateFile, "Dateipfad quelle :");
+    dialogs.expectMessage("GA000123", "Öffne Gutachten Nr : ");
+    dialogs.expectMessage("Das Dokument " + macros + " wurde nicht erstellt: Die Datei '" + macros
+                              + "' kann nicht gespeichert werden: ein ausgefülltes Dokument wird als Word-Dokument "
+                                "(.docx) gespeichert, nicht als Vorlage oder mit Makros (.docm).",
+                          "Zahlungserinnerung");
+    EXPECT_EQ(DocFromTemplateMailMerge(session, desktop, kReminderTemplate, "-ZE.docm"), "");
+    dialogs.verify();
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
 TEST_F(ReminderDocumentTest, NoDocumentFileEndsItAtOnce)
 {
     session.database().exec("DELETE FROM gaFelderDruck");

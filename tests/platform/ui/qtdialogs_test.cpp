@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "support/scripteddialogs.h"
@@ -9,10 +10,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 using zav::test::ScriptedDialogs;
@@ -76,6 +79,34 @@ TEST(Guard, GuardedConnectionsPassTheSignalArgumentsOrNone)
     sender.setObjectName(QStringLiteral("BT_SendMail"));
 
     EXPECT_EQ(seen, QStringLiteral("BT_SendMail"));
+}
+
+TEST(Guard, EventHooksRunOnTheirEventsOnlyAndThroughTheGuard)
+{
+    ScriptedDialogs dialogs;
+    QLineEdit edit;
+    int runs = 0;
+    auto context = std::make_unique<QObject>();
+    onEventGuarded(&edit, {QEvent::MouseButtonDblClick, QEvent::KeyRelease}, context.get(), dialogs, [&] {
+        if (++runs == 3)
+            throw zav::db::DbError(QStringLiteral("Datenbankfehler: gesperrt"));
+    });
+    QTest::mouseDClick(&edit, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QTest::keyPress(&edit, Qt::Key_A);
+    EXPECT_EQ(runs, 1);
+    QTest::keyRelease(&edit, Qt::Key_A);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(edit.text(), QStringLiteral("a"));  // the edit still gets its events
+    dialogs.expectError(QStringLiteral("Datenbankfehler: gesperrt"));
+    QTest::keyClick(&edit, Qt::Key_B);
+    dialogs.verify();
+    EXPECT_EQ(runs, 3);
+    // Its context gone, the hook does nothing.
+    context.reset();
+    QTest::mouseDClick(&edit, Qt::LeftButton);
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(QtDialogs, AMessageBoxHasNoIconUnlessAskedAndAnswersByItsButton)
