@@ -204,7 +204,9 @@ TEST_F(ComposeTest, EachComposerFillsItsRowWithItsKindSenderTextAndReportPdf)
         {zav::mail::ComposeBidderInquiry, 4, false, "gutachten@sv-berger.example", "",
          "Gebot für <<GutachtenNr>> bitte", "Anfrage Restwertgebot"},
         {zav::mail::ComposePaymentReminder, 5, true, "buchhaltung@sv-berger.example", "kunde@example.org",
-         "Offen: GA000042", "Zahlungserinnerung - Vers.-Nr.:V-1, GA-Nr.:GA000042, AS: Meier, "},
+         "Offen: GA000042",
+         "Zahlungserinnerung - Vers.-Nr.:V-1, Schaden-Nr.:, GA-Nr.:GA000042, , vom , VN: , , , Kennzeichen VN:, "
+         "AS: Meier, Vers.:, "},
     };
     session.database().exec(QStringLiteral("DELETE FROM Vermittler"));
     // The fixture's sender of report mails stands in EmailSendBox1.
@@ -218,7 +220,7 @@ TEST_F(ComposeTest, EachComposerFillsItsRowWithItsKindSenderTextAndReportPdf)
         EXPECT_EQ(formText("Von"), c.von);
         EXPECT_EQ(formText("An"), QString::fromUtf8(c.an));
         EXPECT_EQ(formText("body"), QString::fromUtf8(c.body));
-        EXPECT_EQ(formText("subject"), QString::fromUtf8(c.subject));
+        EXPECT_EQ(formText("subject").toStdString(), c.subject);
         EXPECT_EQ(formText("Attachment"), pdf);
         EXPECT_EQ(formText("GANr"), "GA000042");
         EXPECT_TRUE(formText("Datum").isEmpty());

@@ -293,6 +293,7 @@ TEST_F(MailPageTest, TestTabGridRenamesATextByDoubleClickAndIsReadOnlyAgainWhenL
     editor->selectAll();
     QTest::keyClicks(editor, "Erinnerung1");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits the editor's text queued
     EXPECT_EQ(stored("Label"), "Erinnerung1");
     EXPECT_EQ(stored("Feld"), "Mahnung1");
     EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);  // still inside the grid
