@@ -12,10 +12,7 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -30,13 +27,7 @@ const QString kSaveTitle = "Bitte wählen Sie das Verzeichnis zum speichern des 
 // and per table, row and cell both texts.
 QJsonObject readVisible(const QString& docx)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VISIBLE_READER_SCRIPT), docx});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "python-docx reader failed: " << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return test::readBack(docx, QStringLiteral(VISIBLE_READER_SCRIPT));
 }
 
 QString firstCell(const QJsonValue& table)
@@ -112,15 +103,8 @@ protected:
         session.database().exec("DELETE FROM GA_Text_Profile");
         db::seedDemoRows(session.database());
         session.table("gafelder1").locate("GutachtenNr", "GA000123");
-        session.table("gafelder1").editRecord({{"Forderung", 321.5},
-                                               {"Rechnungsnummer", 260309101},
-                                               {"Firma_RG", "Autohaus Krause GmbH"},
-                                               {"Anrede_RG", "Herr"},
-                                               {"Vorname_RG", "Peter"},
-                                               {"Nachname_RG", "Krause"},
-                                               {"Strasse_Nr_RG", "Lindenallee 4"},
-                                               {"Postleitzahl_RG", "04109"},
-                                               {"Ort_RG", "Leipzig"}});
+        session.table("gafelder1").editRecord({{"Forderung", 321.5}, {"Rechnungsnummer", 260309101}});
+        fillInvoiceAddress();
     }
 
     // The wording of each active block of the standard profile up to its first marker.
@@ -165,8 +149,7 @@ TEST_F(DemoLetterTest, APostalReminderTakesTheParagraphsSilentlyAndShowsNoneOfTh
     EXPECT_FALSE(shown.contains("Vorbemerkung"));
     // The letter itself shows, to the invoice address.
     EXPECT_TRUE(shown.contains("1. Mahnung"));
-    EXPECT_TRUE(shown.contains("Autohaus Krause GmbH\nHerr Peter Krause\nLindenallee 4\n04109 Leipzig\n"))
-        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(kInvoiceAddressLines)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Kfz-Sachverständigenbüro Südvorstadt, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig"))
         << shown.toStdString();
 

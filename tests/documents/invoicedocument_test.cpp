@@ -176,13 +176,7 @@ TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
     test::RecordingDesktop desktop;
     db::Table& reports = session.table("gafelder1");
     reports.first();
-    reports.editRecord({{"Firma_RG", "Autohaus Krause GmbH"},
-                        {"Anrede_RG", "Herr"},
-                        {"Vorname_RG", "Peter"},
-                        {"Nachname_RG", "Krause"},
-                        {"Strasse_Nr_RG", "Lindenallee 4"},
-                        {"Postleitzahl_RG", "04109"},
-                        {"Ort_RG", "Leipzig"}});
+    fillInvoiceAddress();
     const QString target = QDir(base.root()).filePath("GA000123-Rechnung.docx");
     dialogs.expectFile(kSaveTitle, target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
@@ -215,8 +209,7 @@ TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
               "Kfz-Sachverständigenbüro Südvorstadt, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
     for (const QString& field : fields.keys())
         EXPECT_FALSE(field.endsWith("_AG")) << field.toStdString();
-    EXPECT_TRUE(read["body"]["text"].toString().contains("Autohaus Krause GmbH\nHerr Peter Krause\nLindenallee 4\n"
-                                                         "04109 Leipzig\n"))
+    EXPECT_TRUE(read["body"]["text"].toString().contains(kInvoiceAddressLines))
         << read["body"]["text"].toString().toStdString();
 }
 
