@@ -11,8 +11,8 @@
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -145,7 +145,9 @@ void EmailTextsPage::buildTestEditor(QWidget* sheet)
     // Entering or leaving the grid (its cell editor counts as inside) makes it read-only again;
     // leaving the main page control leaves the grid too.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        auto inside = [this](QWidget* w) { return w && (w == DBG_EmailTexteEdit || DBG_EmailTexteEdit->isAncestorOf(w)); };
+        auto inside = [this](QWidget* w) {
+            return w && (w == DBG_EmailTexteEdit || DBG_EmailTexteEdit->isAncestorOf(w));
+        };
         if (inside(old) != inside(now))
             DBG_EmailTexteEditReadOnly();
     });
