@@ -2,7 +2,9 @@
 
 #include "core/baselayout.h"
 #include "core/session.h"
+#include "platform/base/ownfiles.h"
 #include "platform/ui/dialogs.h"
+#include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/schemaupgrade.h"
@@ -42,12 +44,6 @@ void renameFile(const QString& from, const QString& to)
                           .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-void removeStale(const QString& path)
-{
-    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
-        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(path));
-}
-
 // The database's write lock for the life of the object: no other connection
 // writes while it is held. It takes no change, so ending it rolls nothing back.
 class WriteLock {
@@ -69,8 +65,7 @@ private:
 // until it is complete.
 void makeBackup(Database& db, const QString& backup)
 {
-    const QString part = backup + QStringLiteral(".part");
-    removeStale(part);
+    const QString part = OwnTempPath(QFileInfo(backup).absolutePath(), QFileInfo(backup).fileName());
     // The old backup must not stay attached: its file is replaced below.
     db.detach(kBackupBase);
     try {
@@ -325,8 +320,9 @@ QString outcomeText(const RepairResult& result)
 RepairResult buildReplacement(Database& db, const QString& fresh)
 {
     const QString backup = QDir(db.folder()).absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
+    // What a killed repair left; nobody else has the base open meanwhile.
+    RemoveOwnLeftovers(db.folder());
     makeBackup(db, backup);
-    removeStale(fresh);
     try {
         db::createDatabase(fresh, db::DatabaseKind::Main);
         return copyDatabase(backup, fresh);
@@ -347,7 +343,11 @@ void putInPlace(const QString& fresh, const QString& mainFile)
     renameFile(fresh, mainFile);
 }
 
-QString freshFile(const QString& mainFile) { return mainFile + QStringLiteral(".neu"); }
+// The rebuilt database under a name of the repair's own until it takes the main file's place.
+QString freshFile(const QString& mainFile)
+{
+    return OwnTempPath(QFileInfo(mainFile).absolutePath(), QFileInfo(mainFile).fileName() + QStringLiteral(".neu"));
+}
 
 // Runs `rebuild` and shows its outcome, or its failure followed by `afterFailure`.
 bool runRepair(ui::Dialogs& dialogs, const std::function<RepairResult()>& rebuild, const QString& afterFailure)
@@ -383,6 +383,9 @@ RepairResult RebuildMainDatabase(Session& session)
 {
     Database& db = session.database();
     const QString mainFile = db.mainFile();
+    // Another program with the base open would go on writing into the old
+    // file, which becomes the backup: its work would be lost without a word.
+    const db::ExclusiveBaseLock alone(mainFile);
     const QString fresh = freshFile(mainFile);
     RepairResult result = buildReplacement(db, fresh);
     session.ReopenMainConnection([&] { putInPlace(fresh, mainFile); });
@@ -392,6 +395,7 @@ RepairResult RebuildMainDatabase(Session& session)
 RepairResult RebuildDatabaseFile(const QString& mainFile)
 {
     const QString file = QFileInfo(mainFile).absoluteFilePath();
+    const db::ExclusiveBaseLock alone(file);
     const QString fresh = freshFile(file);
     RepairResult result;
     {

@@ -3,6 +3,7 @@
 #include "core/filehelpers.h"
 #include "app/dbrepair.h"
 #include "app/login.h"
+#include "calcimport/lineimport.h"
 #include "core/session.h"
 #include "casefile/reportrecord.h"
 #include "core/sqlhelpers.h"
@@ -357,6 +358,14 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         } catch (const DbError& e) {
             return refuse(e.message(), kConnectionErrorCaption);
         }
+    }
+
+    // An import that ended between its commit and its export's move left the
+    // export behind. A failure here is no reason not to start: the next
+    // import tries again before it lists the exports.
+    try {
+        calcimport::FinishPendingExportMoves(session);
+    } catch (const DbError&) {
     }
 
     // From here the pages are bound to the session's tables, so there is no

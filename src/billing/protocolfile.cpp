@@ -1,10 +1,10 @@
 #include "billing/protocolfile.h"
 
+#include "platform/base/ownfiles.h"
 #include "core/session.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace zav::billing {
 
@@ -14,8 +14,7 @@ void WriteBankProtocol(core::Session& session, const QString& name, const QStrin
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
     const QString path = QDir(session.DbDir).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteFileWhole(path, bytes))
         session.dialogs().message(QStringLiteral("Das Protokoll %1 kann nicht geschrieben werden.").arg(path),
                                   QStringLiteral("Protokoll"), ui::Buttons::Ok, ui::Icon::Warning);
 }

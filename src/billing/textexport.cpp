@@ -1,5 +1,6 @@
 #include "billing/textexport.h"
 
+#include "platform/base/ownfiles.h"
 #include "core/money.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -165,8 +165,7 @@ bool WriteExportFile(core::Session& session, const QString& path, const QString&
     int replaced = 0;
     const QByteArray bytes = ExportBytes(text, replaced);
     ui::Dialogs& dialogs = session.dialogs();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!WriteFileWhole(path, bytes)) {
         dialogs.message(kListNotWritten.arg(QDir::toNativeSeparators(path)), kListErrorCaption, ui::Buttons::Ok,
                         ui::Icon::Error);
         return false;

@@ -1,10 +1,10 @@
 #include "calcimport/datszf.h"
 
+#include "platform/base/ownfiles.h"
 #include "core/filehelpers.h"
 #include "calcimport/exporttext.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -229,9 +229,9 @@ DatCaseSplit SplitDatMultiCaseFile(const QByteArray& contents, const QString& im
         text = source.fileContents({text.constData(), size_t(text.size())});
         // Joined by hand: QDir::filePath would take a name starting with ":"
         // for a resource path and write it outside the folder.
-        QSaveFile file(folder.absolutePath() + u'/' + fileName);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-            split.written.append(file.fileName());
+        const QString path = folder.absolutePath() + u'/' + fileName;
+        if (WriteFileWhole(path, text))
+            split.written.append(path);
     }
     return split;
 }

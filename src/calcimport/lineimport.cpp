@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 namespace zav::calcimport {
@@ -35,6 +37,77 @@ bool reportExists(Session& session, const QString& number)
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT 1 FROM gafelder1 WHERE GutachtenNr = ? LIMIT 1"),
                                           {number});
     return q.next();
+}
+
+// An export's way into its report folder, recorded with the report (a
+// `System` row) until it is done.
+const QString kPendingMoveFeld = QStringLiteral("DAT_Export_Uebernahme");
+const QString kPendingMoveTyp = QStringLiteral("Import");
+
+struct ExportMove {
+    QString exportFolder;  // the export's folder below the root
+    QString szfFile;
+    QString szfFileName;
+    bool move = true;  // else copied: the export's other cases are still to come
+};
+
+QString memoOf(const ExportMove& m)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("folder"), m.exportFolder);
+    o.insert(QStringLiteral("szf"), m.szfFile);
+    o.insert(QStringLiteral("szfName"), m.szfFileName);
+    o.insert(QStringLiteral("move"), m.move);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+ExportMove moveOf(const QString& memo)
+{
+    const QJsonObject o = QJsonDocument::fromJson(memo.toUtf8()).object();
+    return {o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("szf")).toString(),
+            o.value(QStringLiteral("szfName")).toString(), o.value(QStringLiteral("move")).toBool(true)};
+}
+
+qint64 recordMove(Session& session, const QString& number, const ExportMove& m)
+{
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("INSERT INTO System (Feld, Typ, WertText, WertMemo) VALUES (?, ?, ?, ?)"),
+        {kPendingMoveFeld, kPendingMoveTyp, number, memoOf(m)});
+    return q.lastInsertId().toLongLong();
+}
+
+void forgetMove(Session& session, qint64 id)
+{
+    session.database().exec(QStringLiteral("DELETE FROM System WHERE ID = ? AND Feld = ?"), {id, kPendingMoveFeld});
+}
+
+// Brings the export into the report folder `target`. A part that is gone
+// already (a move finished before, by this or another program) is skipped.
+// False, after a message, when a part could not be brought.
+bool bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialogs)
+{
+    if (!QDir().mkpath(target)) {
+        dialogs.message(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target), QStringLiteral("Fehler"),
+                        ui::Buttons::Ok, ui::Icon::Error);
+        return false;
+    }
+    const QString exportName = QFileInfo(m.exportFolder).fileName();
+    const QString szfTarget = QDir(target).filePath(m.szfFileName);
+    const bool haveFolder = QFileInfo(m.exportFolder).isDir();
+    const bool haveSzf = QFileInfo::exists(m.szfFile);
+    if (m.move) {
+        if (haveFolder && core::ShellMoveFiles(m.exportFolder, target, dialogs) != 0)
+            return false;
+        return !haveSzf || core::ShellMoveFiles(m.szfFile, szfTarget, dialogs) == 0;
+    }
+    shell::FileResult r;
+    if (haveFolder)
+        r = shell::copyFolder(m.exportFolder, QDir(target).filePath(exportName));
+    if (r.ok() && haveSzf)
+        r = shell::copyFile(m.szfFile, szfTarget);
+    if (!r.ok())
+        dialogs.message(r.error, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+    return r.ok();
 }
 
 QString caseNumberMessage(const QString& name)
@@ -74,11 +147,46 @@ QString ConfiguredExportRoot(Session& session)
     return QDir::cleanPath(QDir(session.AppDir).filePath(root));
 }
 
+int FinishPendingExportMoves(Session& session)
+{
+    QList<QPair<qint64, QPair<QString, QString>>> pending;
+    {
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT ID, WertText, WertMemo FROM System WHERE Feld = ? ORDER BY ID"), {kPendingMoveFeld});
+        while (q.next())
+            pending.append({q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()}});
+    }
+    const QString reportsRoot = casefile::ReportFoldersRoot(session);
+    int left = 0;
+    for (const auto& [id, row] : pending) {
+        // Without its report folder there is nowhere to bring the export.
+        const QString folder = core::FindCaseFolder(row.first, reportsRoot);
+        if (folder.isEmpty() || bringExport(moveOf(row.second), folder, session.dialogs()))
+            forgetMove(session, id);
+        else
+            ++left;
+    }
+    return left;
+}
+
+QStringList PendingExportFolders(Session& session)
+{
+    QStringList folders;
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT WertMemo FROM System WHERE Feld = ?"),
+                                          {kPendingMoveFeld});
+    while (q.next())
+        folders << QDir::cleanPath(moveOf(q.value(0).toString()).exportFolder);
+    return folders;
+}
+
 LineImport::LineImport(Session& session, TransferHooks hooks) : m_session(session), m_hooks(std::move(hooks)) {}
 
 bool LineImport::open(bool manual)
 {
     m_exports.clear();
+    // An import killed after its commit left its export behind: it goes now,
+    // before the list shows it and it could be imported a second time.
+    FinishPendingExportMoves(m_session);
     QString root;
     if (manual) {
         root = m_session.dialogs().chooseFolder(QStringLiteral("DAT-Exportordner wählen"), m_session.AppDir);
@@ -91,6 +199,9 @@ bool LineImport::open(bool manual)
     }
     m_session.GlobalPaths.DatExportDir = root;
     m_exports = SubfolderNames(root);
+    // An export whose way into its report folder is still to finish was imported already.
+    const QStringList pending = PendingExportFolders(m_session);
+    m_exports.removeIf([&](const QString& name) { return pending.contains(QDir::cleanPath(QDir(root).filePath(name))); });
     return true;
 }
 
@@ -161,33 +272,6 @@ bool LineImport::everyOtherCaseImported() const
     return true;
 }
 
-void LineImport::bringExportIntoReportFolder(bool move)
-{
-    const core::GlobalPaths& paths = m_session.GlobalPaths;
-    const QString exportFolder = QDir(paths.DatExportDir).filePath(paths.ImportFolder);
-    const QString target = paths.CurrentCaseFolder;
-    ui::Dialogs& dialogs = m_session.dialogs();
-    if (!QDir().mkpath(target)) {
-        dialogs.message(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target), QStringLiteral("Fehler"),
-                        ui::Buttons::Ok, ui::Icon::Error);
-        return;
-    }
-    const QString szfTarget = QDir(target).filePath(paths.SzfFileName);
-    if (move) {
-        if (QFileInfo(exportFolder).isDir() && core::ShellMoveFiles(exportFolder, target, dialogs) != 0)
-            return;
-        core::ShellMoveFiles(paths.SzfFile, szfTarget, dialogs);
-        return;
-    }
-    shell::FileResult r;
-    if (QFileInfo(exportFolder).isDir())
-        r = shell::copyFolder(exportFolder, QDir(target).filePath(paths.ImportFolder));
-    if (r.ok())
-        r = shell::copyFile(paths.SzfFile, szfTarget);
-    if (!r.ok())
-        dialogs.message(r.error, QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
-}
-
 TransferOutcome LineImport::start()
 {
     core::GlobalPaths& paths = m_session.GlobalPaths;
@@ -206,7 +290,10 @@ TransferOutcome LineImport::start()
         return outcome;
     const QString number = paths.ImportGaNr;
     if (reportExists(m_session, number) && prepared->mappedNumber.isEmpty()) {
-        m_session.dialogs().message(QString::fromUtf16(kNoReportNumberMessage), QString::fromUtf16(kImportErrorCaption));
+        // A number proposed from the counter is taken: that, not the calculation, is what is wrong.
+        m_session.dialogs().message(m_drawn > 0 ? QString::fromUtf16(kProposedNumberTakenMessage).arg(number)
+                                                : QString::fromUtf16(kNoReportNumberMessage),
+                                    QString::fromUtf16(kImportErrorCaption));
         return TransferOutcome::Refused;
     }
 
@@ -222,6 +309,17 @@ TransferOutcome LineImport::start()
             target.folderName = folderName;
     }
 
+    // A commit and a file move cannot be one step: the move is recorded with
+    // the report and done after the commit, or by the next import or start
+    // when this program ends in between; the export is never imported twice.
+    qint64 recorded = 0;
+    ExportMove exportMove{QDir(paths.DatExportDir).filePath(paths.ImportFolder), paths.SzfFile, paths.SzfFileName};
+    if (!paths.CurrentCaseFolder.isEmpty() || !target.folderName.isEmpty()) {
+        target.alsoInWrite = [&](Session& session) {
+            exportMove.move = m_cases.size() <= 1 || everyOtherCaseImported();
+            recorded = recordMove(session, number, exportMove);
+        };
+    }
     outcome = TransferIntoNewReport(m_session, *prepared, target, m_hooks);
     if (outcome == TransferOutcome::Exists)
         outcome = TransferIntoExistingReport(m_session, *prepared, target, m_hooks);
@@ -230,8 +328,9 @@ TransferOutcome LineImport::start()
 
     if (!target.folderName.isEmpty())
         paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
-    if (!paths.CurrentCaseFolder.isEmpty())
-        bringExportIntoReportFolder(m_cases.size() <= 1 || everyOtherCaseImported());
+    if (recorded > 0 && !paths.CurrentCaseFolder.isEmpty()
+        && bringExport(exportMove, paths.CurrentCaseFolder, m_session.dialogs()))
+        forgetMove(m_session, recorded);
     return outcome;
 }
 

@@ -40,13 +40,27 @@ QStringList SubfolderNames(const QString& folder, const QString& filter = {});
 // path counts from the program's folder. Empty when the row is missing or empty.
 QString ConfiguredExportRoot(core::Session& session);
 
+// Finishes what imports ended between their commit and the export's way
+// into the report folder left: each export recorded with its report is moved
+// (or copied) into the report's folder now, and its record removed (also
+// when the report folder is gone). A record whose export could not be brought
+// (after a message) stays. Returns how many stay. Run when the import opens
+// and at start-up.
+int FinishPendingExportMoves(core::Session& session);
+
+// The export folders whose way into their report folder is recorded and not
+// finished: their export was imported, and the import's list leaves them out.
+QStringList PendingExportFolders(core::Session& session);
+
 class LineImport {
 public:
     LineImport(core::Session& session, TransferHooks hooks);
 
     // The exports below the root, which becomes `DatExportDir`: the root
     // configured, or with `manual` the folder the user picks (starting in the
-    // program's folder). Without a root: the message kNoExportRootMessage and false.
+    // program's folder), without those imported already whose way into the
+    // report folder is still pending (FinishPendingExportMoves runs first).
+    // Without a root: the message kNoExportRootMessage and false.
     bool open(bool manual);
     const QStringList& exports() const { return m_exports; }
 
@@ -73,7 +87,6 @@ public:
 
 private:
     bool everyOtherCaseImported() const;
-    void bringExportIntoReportFolder(bool move);
 
     core::Session& m_session;
     TransferHooks m_hooks;

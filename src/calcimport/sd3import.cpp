@@ -207,9 +207,10 @@ TransferOutcome Sd3Import::start()
             m_steps.calculationPages(paths.CurrentCaseFolder, number);
     }
 
-    outcome = TransferIntoNewReport(m_session, *prepared, {}, m_hooks);
+    const TransferTarget target = Sd3TransferTarget(number);
+    outcome = TransferIntoNewReport(m_session, *prepared, target, m_hooks);
     if (outcome == TransferOutcome::Exists)
-        outcome = TransferIntoExistingReport(m_session, *prepared, {}, m_hooks);
+        outcome = TransferIntoExistingReport(m_session, *prepared, target, m_hooks);
     if (outcome == TransferOutcome::Created || outcome == TransferOutcome::Updated)
         NormalizeImportedDates(m_session, number);
     return outcome;

@@ -2,6 +2,7 @@
 
 #include "calcimport/datszf.h"
 #include "calcimport/xmlflatten.h"
+#include "casefile/reportnumbers.h"
 #include "core/filehelpers.h"
 #include "core/session.h"
 #include "core/texthelpers.h"
@@ -162,7 +163,17 @@ TransferOutcome ImportSd3XmlIntoNewCase(Session& session, const QString& fileNam
         return outcome;
     // The update that follows an existing number reads the values from there.
     WriteScratchAndMapping(session, prepared->values);
-    return TransferIntoNewReport(session, *prepared, {}, hooks);
+    return TransferIntoNewReport(session, *prepared, Sd3TransferTarget(prepared->number), hooks);
+}
+
+TransferTarget Sd3TransferTarget(const QString& number)
+{
+    TransferTarget target;
+    bool digits = number.size() == 8 && number.startsWith(casefile::kReportPrefix);
+    const int n = digits ? number.mid(2).toInt(&digits) : 0;
+    if (digits && n > 0)
+        target.alsoInWrite = [n](Session& session) { casefile::SetLastGANr(session, n); };
+    return target;
 }
 
 TransferOutcome ImportSd3XmlIntoExistingCase(Session& session, const TransferHooks& hooks)

@@ -62,6 +62,12 @@ bool LoadSd3XmlIntoMapping(core::Session& session, const QString& fileName, QLis
 // file's values then), Created.
 TransferOutcome ImportSd3XmlIntoNewCase(core::Session& session, const QString& fileName, const TransferHooks& hooks);
 
+// The write of an XML import into the report `number` ("GA" and six digits)
+// raises the counter to it (SetLastGANr) with the report: the export's number
+// and its folder come without the counter, which would else propose the
+// number again.
+TransferTarget Sd3TransferTarget(const QString& number);
+
 // Brings the report of the mapped number up to date from the values the
 // last DAT3 load left in the scratch table: asks before overwriting
 // (Declined), Updated; Refused as above; NoValues without rows.

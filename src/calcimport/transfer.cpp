@@ -551,6 +551,8 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         if (mode == Mode::New)
             runHook(hooks.presetBidders, session);
         runHook(hooks.assessmentDefaults, session);
+        if (target.alsoInWrite)
+            target.alsoInWrite(session);
         transaction.commit();
     } catch (...) {
         casefile::RemoveMadeFolders(madeFolders);

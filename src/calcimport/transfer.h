@@ -145,6 +145,12 @@ inline constexpr char16_t kBadMappedNumberMessage[] =
     u"Die Gutachtennummer \"%1\" der Kalkulation ist ungültig (GA und sechs Ziffern). Die Daten werden nicht "
     u"importiert.";
 
+// The message when the number proposed from the counter belongs to a report
+// already ("%1"): the counter stands behind the reports.
+inline constexpr char16_t kProposedNumberTakenMessage[] =
+    u"Die vorgeschlagene Gutachtennummer %1 ist bereits vergeben: der Zähler der Gutachtennummern (System-Eintrag "
+    u"LAST_GA_NR) steht hinter den vorhandenen Gutachten. Es wurde nichts importiert.";
+
 // The message when the number drawn in the write is not the one the
 // questions showed (another workstation took it meanwhile): "%1" the shown
 // number, "%2" the drawn one.
@@ -182,6 +188,9 @@ struct TransferTarget {
     bool drawNumber = false;
     // A report folder to make in the write (the user agreed); empty: none.
     QString folderName;
+    // What must be committed together with the report, run in the write
+    // just before its commit (empty: nothing).
+    std::function<void(core::Session&)> alsoInWrite;
 };
 
 // Reads the export of `source`, maps it and converts every value bound for

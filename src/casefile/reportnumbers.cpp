@@ -133,10 +133,11 @@ void offerPhotoCopy(Session& session, const QString& photoFolder)
         const auto count = files.size();
         for (qsizetype i = 0; i < count; ++i) {
             const QString target = photoFolder + u'/' + QFileInfo(files[i]).fileName();
-            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            const shell::NewFile copied = shell::copyToNewFile(files[i], target).outcome;
+            if (copied == shell::NewFile::AlreadyThere)
                 dialogs.message(target + QStringLiteral(" existiert bereits !"),
                                 QStringLiteral("Datei existiert bereits !"));
-            else if (!QFile::copy(files[i], target))
+            else if (copied == shell::NewFile::Failed)
                 dialogs.message(QStringLiteral("Die Datei ") + files[i]
                                     + QStringLiteral(" konnte nicht kopiert werden !"),
                                 QStringLiteral("Fahrzeugbilder"));

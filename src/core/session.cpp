@@ -3,16 +3,21 @@
 #include "core/databaseupgrade.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
+#include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlQuery>
 
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <memory>
 
 namespace zav::core {
 
@@ -21,6 +26,34 @@ using zav::db::DbError;
 using zav::db::Table;
 
 namespace {
+
+// The base's shared lock of each connected session of this process, held
+// from before its first read until it disconnects: a repair elsewhere must
+// not replace the file under it.
+QMutex& baseLocksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::map<const Session*, std::unique_ptr<db::SharedBaseLock>>& baseLocks()
+{
+    static std::map<const Session*, std::unique_ptr<db::SharedBaseLock>> locks;
+    return locks;
+}
+
+void holdBaseLock(const Session* session, const QString& mainFile)
+{
+    QMutexLocker lock(&baseLocksMutex());
+    if (!baseLocks().count(session))
+        baseLocks()[session] = std::make_unique<db::SharedBaseLock>(mainFile);
+}
+
+void releaseBaseLock(const Session* session)
+{
+    QMutexLocker lock(&baseLocksMutex());
+    baseLocks().erase(session);
+}
 
 // The table set in table order: component name, table, the rank in which the
 // connect opens it, and where the progress bar stands after the table has been
@@ -120,7 +153,8 @@ Session::Session(ui::Dialogs& dialogs, ui::Progress& progress)
 {
 }
 
-Session::~Session() = default;
+// The tables and the connection go before the base's lock.
+Session::~Session() { Disconnect(); }
 
 Database& Session::database() const
 {
@@ -292,6 +326,9 @@ void Session::openMainConnection(const QString& file, Refused refused)
 {
     try {
         db::checkDatabaseFile(file);
+        // Held from before the first read to the end: a repair elsewhere
+        // must not replace the file under this program.
+        holdBaseLock(this, file);
         // A folder of an older program version is brought up to date before
         // any table opens; one of a newer version is refused.
         UpgradeDatabaseFolder(QFileInfo(file).absolutePath(), m_dialogs, m_progress);
@@ -326,6 +363,7 @@ void Session::Disconnect()
     m_byComponent.clear();
     m_tables.clear();
     m_db.reset();
+    releaseBaseLock(this);
     m_pictureDb.clear();
 }
 

@@ -2,15 +2,16 @@
 
 #include "core/baselayout.h"
 #include "core/filehelpers.h"
+#include "platform/base/ownfiles.h"
 #include "platform/base/plainname.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/table.h"
+#include "platform/shell/shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -88,9 +89,9 @@ public:
     void file(const QString& from, const QString& to)
     {
         refuseExisting(to);
-        // QFile::copy writes a temporary file and renames it: a copy that
-        // breaks off leaves nothing.
-        if (!QFile::copy(from, to))
+        // Under a temporary name of the program's own until complete: a copy
+        // that breaks off leaves nothing under the database's name.
+        if (shell::copyToNewFile(from, to).outcome != shell::NewFile::Made)
             throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden.").arg(to));
         m_files.push_back(to);
     }
@@ -132,10 +133,10 @@ QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, cons
     // The databases are made aside first: the name of the first picture
     // database comes from the new configuration, and every file is checked
     // before anything is made in the base folder.
-    QTemporaryDir staging;
+    const OwnTempFolder staging(QStringLiteral("setup"));
     if (!staging.isValid())
         throw DbError(QStringLiteral("Der Arbeitsordner für die neuen Datenbanken kann nicht angelegt werden: %1")
-                          .arg(staging.errorString()));
+                          .arg(QDir::toNativeSeparators(staging.path())));
     const QString stagedMain = MainDatabaseFile(staging.path());
     db::createDatabase(stagedMain, DatabaseKind::Main);
     db::createDatabase(PrintDatabaseFile(staging.path()), DatabaseKind::Print, stagedMain);

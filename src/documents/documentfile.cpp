@@ -8,6 +8,7 @@
 #include "platform/base/plainname.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
+#include "platform/shell/shell.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,9 +108,10 @@ bool moveAside(const QString& path)
 
 enum class Copied { Made, Existed, Failed };
 
-// Copies the template without ever replacing a file. A failure other than an
-// existing target is shown here.
-Copied copyTemplate(Session& session, const QString& templatePath, const QString& target)
+// Copies the template without ever replacing a file; with `pending` nothing
+// is copied: the caller makes the document from the template named there. A
+// failure other than an existing target is shown here.
+Copied copyTemplate(Session& session, const QString& templatePath, const QString& target, PendingDocument* pending)
 {
     if (QFileInfo::exists(target))
         return Copied::Existed;
@@ -118,16 +120,21 @@ Copied copyTemplate(Session& session, const QString& templatePath, const QString
         reason = QStringLiteral("Die Vorlage existiert nicht.");
     } else if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
         reason = QStringLiteral("Der Zielordner existiert nicht.");
+    } else if (pending) {
+        pending->templatePath = templatePath;
+        return Copied::Made;
     } else {
-        QFile source(templatePath);
-        if (source.copy(target)) {
+        // Under a temporary name until complete: a kill leaves no half copy under the document's name.
+        const shell::NewFileResult copy = shell::copyToNewFile(templatePath, target);
+        if (copy.outcome == shell::NewFile::Made) {
             // The copy is the user's document, also when the template is write-protected.
             QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
             return Copied::Made;
         }
-        if (QFileInfo::exists(target))
+        if (copy.outcome == shell::NewFile::AlreadyThere)
             return Copied::Existed;
-        reason = source.errorString();
+        session.dialogs().message(copy.error, QStringLiteral("Fehler"));
+        return Copied::Failed;
     }
     session.dialogs().message(QStringLiteral("Die Vorlage ") + templatePath + QStringLiteral(" konnte nicht nach ")
                                   + target + QStringLiteral(" kopiert werden: ") + reason,
@@ -137,13 +144,12 @@ Copied copyTemplate(Session& session, const QString& templatePath, const QString
 
 // The copy as the report document makes it: "angelegt" or "existiert bereits",
 // then where it came from. False when the copy failed (already told).
-bool copyTemplateAndTell(Session& session, const QString& templatePath, const QString& chosen, bool* copied)
+bool copyTemplateAndTell(Session& session, const QString& templatePath, const QString& chosen,
+                         PendingDocument* pending)
 {
     ui::Dialogs& dialogs = session.dialogs();
-    switch (copyTemplate(session, templatePath, chosen)) {
+    switch (copyTemplate(session, templatePath, chosen, pending)) {
     case Copied::Made:
-        if (copied)
-            *copied = true;
         dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
         break;
     case Copied::Existed:
@@ -189,15 +195,15 @@ QString existingReportDocument(Session& session)
 }
 
 // Copies the report document's template to the chosen path and records it in
-// `WordDatei`; false when the copy failed.
-bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen, bool* copied)
+// `WordDatei`; false when the copy failed. With `pending` the caller makes
+// the file and records it once it is complete.
+bool makeReportDocument(Session& session, const QString& templatePath, const QString& chosen,
+                        PendingDocument* pending)
 {
-    if (!copyTemplateAndTell(session, templatePath, chosen, copied))
+    if (!copyTemplateAndTell(session, templatePath, chosen, pending))
         return false;
-    Table& report = reports(session);
-    report.edit();
-    report.setValue(QStringLiteral("WordDatei"), chosen);
-    report.post();
+    if (!pending)
+        RecordReportDocument(session, chosen);
     return true;
 }
 
@@ -208,10 +214,20 @@ QString TemplateLabelOfEntry(const QString& entry, int position)
     return QString(entry).remove(QString::number(position) + u'=');
 }
 
-QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, bool* copied)
+void RecordReportDocument(Session& session, const QString& path)
 {
-    if (copied)
-        *copied = false;
+    Table& report = reports(session);
+    if (report.value(QStringLiteral("WordDatei")).toString() == path)
+        return;
+    report.edit();
+    report.setValue(QStringLiteral("WordDatei"), path);
+    report.post();
+}
+
+QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, PendingDocument* pending)
+{
+    if (pending)
+        *pending = {};
     if (!haveReport(session))
         return {};
     Table& report = reports(session);
@@ -236,7 +252,7 @@ QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, boo
         const QString folder = core::GetCurrentCaseFolder(session);
         const QString chosen = session.dialogs().saveFile(
             kReportTitle, QDir(folder).filePath(numberForFileName(number) + QStringLiteral(".docx")), kDocumentFilter);
-        if (chosen.isEmpty() || !makeReportDocument(session, *templatePath, chosen, copied))
+        if (chosen.isEmpty() || !makeReportDocument(session, *templatePath, chosen, pending))
             return {};
         document = chosen;
     }
@@ -249,10 +265,11 @@ TemplateChoice CurrentTemplateChoice(Session& session)
     return {session.documents.AutoTemplate, session.documents.ChosenTemplateLabel};
 }
 
-QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice, bool* copied)
+QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice,
+                           PendingDocument* pending)
 {
-    if (copied)
-        *copied = false;
+    if (pending)
+        *pending = {};
     core::FillGaFelderDruck(session);
     if (!haveReport(session))
         return {};
@@ -289,10 +306,8 @@ QString ChooseAutoTemplate(Session& session, const QString& label, const Templat
         kReportTitle, QDir(core::GetCurrentCaseFolder(session)).filePath(proposed), kDocumentFilter);
     if (chosen.isEmpty())
         return {};
-    switch (copyTemplate(session, templatePath, chosen)) {
+    switch (copyTemplate(session, templatePath, chosen, pending)) {
     case Copied::Made:
-        if (copied)
-            *copied = true;
         dialogs.message(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"));
         dialogs.message(templatePath, kSourceCaption);
         break;
@@ -305,10 +320,11 @@ QString ChooseAutoTemplate(Session& session, const QString& label, const Templat
     return chosen;
 }
 
-QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix, bool* copied)
+QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix,
+                               PendingDocument* pending)
 {
-    if (copied)
-        *copied = false;
+    if (pending)
+        *pending = {};
     if (!haveReport(session))
         return {};
     ui::Dialogs& dialogs = session.dialogs();
@@ -339,7 +355,7 @@ QString PrepareDocFromTemplate(Session& session, const QString& templateFile, co
             candidate.isEmpty() ? QDir(folder).filePath(number + suffix) : candidate, kDocumentFilter);
         if (chosen.isEmpty())
             return {};
-        if (!copyTemplateAndTell(session, *templatePath, chosen, copied))
+        if (!copyTemplateAndTell(session, *templatePath, chosen, pending))
             return {};
         document = chosen;
     }

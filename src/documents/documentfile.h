@@ -12,8 +12,9 @@
 // refused with a message, and so is a template that cannot be opened as a
 // Word document (damaged, password-protected, old .doc): it is checked before
 // anything is copied, and the message names the template. A new document is always a copy that never replaces
-// a file: a chosen file that exists stays as it is and becomes the document;
-// any other failed copy is reported and gives no document.
+// a file, made under a temporary name and renamed when complete: a chosen
+// file that exists stays as it is and becomes the document; any other failed
+// copy is reported and gives no document.
 
 #include <QString>
 
@@ -31,6 +32,17 @@ namespace zav::documents {
 struct TemplateChoice {
     bool autoTemplate = true;
     QString chosenLabel;
+};
+
+// A new document that the caller makes itself. The generators fill a
+// document before it gets its name: given this, the operations below copy
+// nothing for a new document but name its template here, and the generator
+// writes the filled document under the returned path only once it is
+// complete (never replacing a file made meanwhile); an existing document
+// leaves `templatePath` empty and is filled where it is.
+struct PendingDocument {
+    QString templatePath;
+    bool isNew() const { return !templatePath.isEmpty(); }
 };
 
 // The choice as the customer list left it (`session.documents`).
@@ -63,23 +75,26 @@ inline const QString kDocumentFilter = QStringLiteral("Auswahl Verzeichnis (*.do
 // it); otherwise the
 // template by the total-loss flag (`Totalschaden`) or the chosen label, with
 // the fallbacks above, is copied to the place the user picks, and the path is
-// stored in `WordDatei`. Sets an empty `Druckdatum` to today and posts it.
-// `copied`, when given, tells whether the file is a new copy of the template.
-QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice, bool* copied = nullptr);
+// stored in `WordDatei` (with `pending`, the caller stores it with
+// RecordReportDocument once the file is complete). Sets an empty
+// `Druckdatum` to today and posts it.
+QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice, PendingDocument* pending = nullptr);
+
+// Stores `path` in the current report's `WordDatei` (nothing when it is there).
+void RecordReportDocument(core::Session& session, const QString& path);
 
 // A document named `GutachtenNr` + "-" + label + ".docx" from the automatic
 // template of `label` (or the chosen user template when "Auto-Vorlage" is
-// off). `WordDatei` is not changed. `copied`, when given, tells whether the
-// file is a new copy of the template (rather than a file that existed).
+// off). `WordDatei` is not changed. `pending` as above.
 QString ChooseAutoTemplate(core::Session& session, const QString& label, const TemplateChoice& choice,
-                           bool* copied = nullptr);
+                           PendingDocument* pending = nullptr);
 
 // A document `GutachtenNr` + suffix ("RepBest.docx", "-RWA.docx") from the
 // template file `templateFile` of the template folder; an existing one beside
 // `WordDatei` is returned without a dialog. `WordDatei` is not changed.
-// `copied` as with ChooseAutoTemplate.
+// `pending` as above.
 QString PrepareDocFromTemplate(core::Session& session, const QString& templateFile, const QString& suffix,
-                               bool* copied = nullptr);
+                               PendingDocument* pending = nullptr);
 
 // The test tab's button "Word": the report document as ChooseReportTemplate
 // makes it, from the test template, the dialog starting in the report's

@@ -139,7 +139,8 @@ QString CallWord4InvoiceClick(Session& session, shell::Desktop& desktop, const Q
         report.editRecord({{QStringLiteral("Feld1"), InvoiceCompanyLine(session)}});
 
     const auto [templateFile, suffix] = kindOf(senderName);
-    const QString path = PrepareDocFromTemplate(session, templateFile, suffix);
+    PendingDocument pending;
+    const QString path = PrepareDocFromTemplate(session, templateFile, suffix, &pending);
     // The merge row is refilled also when no document was made.
     core::FillGaFelderDruck(session);
     CopyMergeRowToPrintDb(session);
@@ -155,7 +156,7 @@ QString CallWord4InvoiceClick(Session& session, shell::Desktop& desktop, const Q
             items = tableOf(document, kInvoiceItemsMarker);
         if (items)
             FillListTable(*items, InvoiceItemColumns(session));
-    });
+    }, pending);
     if (!made)
         return {};
     core::OpenFileWithShell(path, desktop, session.dialogs());

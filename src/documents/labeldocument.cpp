@@ -15,7 +15,6 @@
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 
-#include <QFile>
 
 namespace zav::documents {
 
@@ -78,14 +77,9 @@ void FillLetterTables(Session& session, docx::Document& document, const QString&
 int CallWordClick(Session& session, shell::Desktop& desktop, const QString& statement, const QString& templateLabel)
 {
     casefile::PostCurrentCaseAndCustomer(session);
-    bool copied = false;
-    const QString path = ChooseAutoTemplate(session, templateLabel, CurrentTemplateChoice(session), &copied);
-    // Nothing reaches the file before the document is complete; a copy made
-    // here goes again when a step fails, so a later try starts afresh.
-    const auto discard = [&] {
-        if (copied)
-            QFile::remove(path);
-    };
+    // A new document gets its name only once it is complete.
+    PendingDocument pending;
+    const QString path = ChooseAutoTemplate(session, templateLabel, CurrentTemplateChoice(session), &pending);
     QString failure;
     try {
         // The appraiser entries go in before the copy, so that the document shows them.
@@ -93,23 +87,20 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
         CopyMergeRowToPrintDb(session);
         if (path.isEmpty())
             return kDocumentNotMade;
-        std::optional<docx::Document> document = OpenMergeDocument(session, path);
-        if (!document) {
-            discard();
+        std::optional<docx::Document> document = OpenMergeDocument(session, path, pending);
+        if (!document)
             return kDocumentNotMade;
-        }
         InsertLogoIntoHeader(session, *document);
         FillTextBlockMarkers(session, *document);
         FillLetterTables(session, *document, statement);
         BBT_PrintInvoiceItems2Table(session, *document);
-        document->save();
+        SaveMergedDocument(*document, path, pending);
     } catch (const docx::DocxError& error) {
         failure = error.message();
     } catch (const Error& error) {
         failure = error.message();
     }
     if (!failure.isEmpty()) {
-        discard();
         session.dialogs().message(QStringLiteral("Das Dokument ") + (path.isEmpty() ? QString() : path + u' ')
                                       + QStringLiteral("wurde nicht erstellt: ") + failure,
                                   templateLabel);

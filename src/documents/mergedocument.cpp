@@ -67,30 +67,40 @@ docx::MergeRow PrintDbMergeRow(Session& session)
     return row;
 }
 
-std::optional<docx::Document> OpenMergeDocument(Session& session, const QString& path)
+std::optional<docx::Document> OpenMergeDocument(Session& session, const QString& path,
+                                                const PendingDocument& pending)
 {
+    const QString from = pending.isNew() ? pending.templatePath : path;
     try {
-        docx::Document document = docx::Document::open(path);
+        docx::Document document = docx::Document::open(from);
         document.fillMergeFields(PrintDbMergeRow(session));
         return document;
     } catch (const docx::DocxError& error) {
-        session.dialogs().message(QStringLiteral("Das Dokument ") + path
+        session.dialogs().message(QStringLiteral("Das Dokument ") + from
                                       + QStringLiteral(" kann nicht geöffnet werden: ") + error.message(),
                                   QStringLiteral("Word-Dokument"));
         return std::nullopt;
     }
 }
 
+void SaveMergedDocument(docx::Document& document, const QString& path, const PendingDocument& pending)
+{
+    if (pending.isNew())
+        document.saveAsNew(path);
+    else
+        document.saveAs(path);
+}
+
 bool MakeMergedDocument(Session& session, const QString& path, const QString& caption,
-                        const std::function<void(docx::Document&)>& fill)
+                        const std::function<void(docx::Document&)>& fill, const PendingDocument& pending)
 {
     QString failure;
     try {
-        std::optional<docx::Document> document = OpenMergeDocument(session, path);
+        std::optional<docx::Document> document = OpenMergeDocument(session, path, pending);
         if (!document)
             return false;
         fill(*document);
-        document->save();
+        SaveMergedDocument(*document, path, pending);
         return true;
     } catch (const docx::DocxError& error) {
         failure = error.message();

@@ -5,6 +5,7 @@
 // CopyMergeRowToPrintDb, then OpenMergeDocument. The print database gaP.mdb
 // keeps the row the last document was made from.
 
+#include "documents/documentfile.h"
 #include "platform/docx/document.h"
 
 #include <QString>
@@ -33,11 +34,16 @@ void CopyMergeRowToPrintDb(core::Session& session);
 // column, typed (dates, numbers, yes/no); all empty when the table has no row.
 docx::MergeRow PrintDbMergeRow(core::Session& session);
 
-// Opens the document file and fills its merge fields from the print
-// database's row. A file that cannot be opened is reported ("Das Dokument
-// <Pfad> kann nicht geöffnet werden: <Grund>") and gives nullopt: the
-// generator stops there.
-std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QString& path);
+// Opens the document file (a new one's template when `pending` names it)
+// and fills its merge fields from the print database's row. A file that
+// cannot be opened is reported ("Das Dokument <Pfad> kann nicht geöffnet
+// werden: <Grund>") and gives nullopt: the generator stops there.
+std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QString& path,
+                                                const PendingDocument& pending = {});
+
+// Writes the complete document under `path`: a new one (`pending`) never
+// replaces a file that appeared meanwhile. Throws DocxError.
+void SaveMergedDocument(docx::Document& document, const QString& path, const PendingDocument& pending);
 
 // Opens the document over the print database's row (OpenMergeDocument), lets
 // `fill` complete it and saves it once. False when it could not be opened or
@@ -45,6 +51,6 @@ std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QS
 // shown as "Das Dokument <Pfad> wurde nicht erstellt: <Grund>" with
 // `caption`, and the file keeps what it held before.
 bool MakeMergedDocument(core::Session& session, const QString& path, const QString& caption,
-                        const std::function<void(docx::Document&)>& fill);
+                        const std::function<void(docx::Document&)>& fill, const PendingDocument& pending = {});
 
 }  // namespace zav::documents

@@ -11,14 +11,15 @@ namespace zav::documents {
 QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop, const QString& templateFile,
                                  const QString& suffix)
 {
-    const QString path = PrepareDocFromTemplate(session, templateFile, suffix);
+    PendingDocument pending;
+    const QString path = PrepareDocFromTemplate(session, templateFile, suffix, &pending);
     if (path.isEmpty())
         return {};
     CopyMergeRowToPrintDb(session);
     session.dialogs().message(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(),
                               kOpenReportCaption);
     // The merge fields are the whole document: nothing to fill beyond them.
-    if (!MakeMergedDocument(session, path, suffix, [](docx::Document&) {}))
+    if (!MakeMergedDocument(session, path, suffix, [](docx::Document&) {}, pending))
         return {};
     core::OpenFileWithShell(path, desktop, session.dialogs());
     return path;

@@ -18,7 +18,6 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
 
-#include <QFile>
 
 namespace zav::documents {
 
@@ -41,9 +40,9 @@ void writeReportValue(Session& session, const QString& field, const QVariant& va
     report.post();
 }
 
-// The document file of the kind; empty when there is none. `copied` tells
-// whether this call made it.
-QString documentFile(Session& session, DocumentChoiceAsker& asker, ReportDocumentKind kind, bool& copied,
+// The document file of the kind; empty when there is none. `pending` names
+// the template of a document still to be made.
+QString documentFile(Session& session, DocumentChoiceAsker& asker, ReportDocumentKind kind, PendingDocument& pending,
                      bool& stop)
 {
     const TemplateChoice choice = CurrentTemplateChoice(session);
@@ -53,13 +52,13 @@ QString documentFile(Session& session, DocumentChoiceAsker& asker, ReportDocumen
             stop = true;
             return {};
         }
-        return ChooseReportTemplate(session, choice, &copied);
+        return ChooseReportTemplate(session, choice, &pending);
     case ReportDocumentKind::RepairConfirmation:
-        return PrepareDocFromTemplate(session, kRepairConfirmationTemplate, kRepairConfirmationSuffix, &copied);
+        return PrepareDocFromTemplate(session, kRepairConfirmationTemplate, kRepairConfirmationSuffix, &pending);
     case ReportDocumentKind::ResidualInquiry:
-        return PrepareDocFromTemplate(session, kResidualValueTemplate, kResidualValueSuffix, &copied);
+        return PrepareDocFromTemplate(session, kResidualValueTemplate, kResidualValueSuffix, &pending);
     case ReportDocumentKind::FreeTemplate:
-        return ChooseAutoTemplate(session, session.documents.ChosenTemplateLabel, choice, &copied);
+        return ChooseAutoTemplate(session, session.documents.ChosenTemplateLabel, choice, &pending);
     }
     return {};
 }
@@ -157,9 +156,9 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
         writeReportValue(session, QStringLiteral("WordDatei"), QString());
     writeReportValue(session, QStringLiteral("Feld1"), CompanyAddressLine(session));
 
-    bool copied = false;
+    PendingDocument pending;
     bool stop = false;
-    const QString path = documentFile(session, asker, kind, copied, stop);
+    const QString path = documentFile(session, asker, kind, pending, stop);
     if (stop)
         return kDocumentNotMade;
     // The document operations refill the merge row when they give a file;
@@ -169,9 +168,7 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     try {
         SV_UpdatePrintDB(session);
     } catch (const Error& error) {
-        // An unknown appraiser field stops the generator; its copy goes, so a later try starts afresh.
-        if (copied)
-            QFile::remove(path);
+        // An unknown appraiser field stops the generator before anything has a document's name.
         session.dialogs().message(QStringLiteral("Das Dokument wurde nicht erstellt: ") + error.message(),
                                   ReportDocumentTitle(kind));
         return kDocumentNotMade;
@@ -182,24 +179,18 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
 
     const QString title = ReportDocumentTitle(kind);
     ui::ProgressShown shown(session.progress());
-    // Nothing reaches the file before the document is complete; a copy made
-    // here goes again when a step fails, so a later try starts afresh.
-    const auto discard = [&] {
-        if (copied)
-            QFile::remove(path);
-    };
-    std::optional<docx::Document> document = OpenMergeDocument(session, path);
-    if (!document) {
-        discard();
+    // Nothing reaches the document's name before the document is complete: a
+    // new one is filled from its template and gets its name at the save.
+    std::optional<docx::Document> document = OpenMergeDocument(session, path, pending);
+    if (!document)
         return kDocumentNotMade;
-    }
     session.progress().setPosition(10);
     QString step;
     QString failure;
     try {
         fillDocument(session, *document, kind, step);
         step = QStringLiteral("Speichern");
-        document->save();
+        SaveMergedDocument(*document, path, pending);
     } catch (const docx::DocxError& error) {
         failure = error.message();
     } catch (const jpeg::JpegError& error) {
@@ -208,13 +199,15 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
         failure = error.message();
     }
     if (!failure.isEmpty()) {
-        discard();
         session.dialogs().message(QStringLiteral("Das Dokument ") + path
                                       + QStringLiteral(" wurde nicht erstellt. Fehler im Schritt \"") + step
                                       + QStringLiteral("\": ") + failure,
                                   title);
         return kDocumentNotMade;
     }
+    // Only a complete file becomes the report's document.
+    if (kind == ReportDocumentKind::Report)
+        RecordReportDocument(session, path);
     session.progress().setPosition(100);
     core::OpenFileWithShell(path, desktop, session.dialogs());
     return kDocumentMade;

@@ -1,5 +1,6 @@
 #include "documentarchive.h"
 
+#include "platform/base/ownfiles.h"
 #include "core/baselayout.h"
 #include "core/currentreport.h"
 #include "core/session.h"
@@ -20,7 +21,6 @@
 #include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -362,8 +362,7 @@ QString SaveBlobToDruckFile(const QString& appDir, const ArchivePage& page)
     if (!QDir().mkpath(druck.path()))
         throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(druck.path()));
     const QString target = druck.filePath(name);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page.bytes) != page.bytes.size() || !file.commit())
+    if (!WriteFileWhole(target, page.bytes))
         throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(target));
     return target;
 }

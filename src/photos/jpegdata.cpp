@@ -1,10 +1,10 @@
 #include "photos/jpegdata.h"
 
+#include "platform/base/ownfiles.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace zav::photos {
 
@@ -26,8 +26,7 @@ qsizetype FindJpegEndMarker(QByteArrayView data)
 
 void JpegPhoto::saveToFile(const QString& path) const
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!WriteFileWhole(path, bytes))
         throw jpeg::JpegError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(path));
 }
 

@@ -1,5 +1,6 @@
 #include "pdfconversion.h"
 
+#include "platform/base/ownfiles.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dialogs.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -26,7 +26,8 @@ const QString kFinishedFile = QStringLiteral("finished.txt");
 const QString kConversionPrefix = QStringLiteral("Umwandlung-");
 
 // A program killed during a conversion leaves its work folder; after a day
-// no conversion can still be using it.
+// no conversion can still be using it. (The names of earlier versions; the
+// program's own names are removed as soon as their owner is gone.)
 void removeLeftOverConversions(const QString& workFolder)
 {
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
@@ -106,17 +107,18 @@ ConvertedPages ConvertPdfToImages(const ConverterPlace& place, const QString& pd
     ConvertedPages result;
     if (QDir().mkpath(place.workFolder)) {
         removeLeftOverConversions(place.workFolder);
-        result.m_folder = std::make_unique<QTemporaryDir>(QDir(place.workFolder).filePath(kConversionPrefix
-                                                                                           + QStringLiteral("XXXXXX")));
+        RemoveOwnLeftovers(place.workFolder);
+        // Named as the program's own, with this process: another workstation's
+        // running conversion in the same folder is left alone.
+        result.m_folder = std::make_unique<QTemporaryDir>(OwnTempPath(place.workFolder, kConversionPrefix));
     }
     if (!result.m_folder || !result.m_folder->isValid())
         return fail(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(place.workFolder));
     const QDir work(result.folder());
     {
-        QSaveFile list(work.filePath(kListFile));
-        const QByteArray line = listedName.toUtf8() + "\r\n";
-        if (!list.open(QIODevice::WriteOnly) || list.write(line) != line.size() || !list.commit())
-            return fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(list.fileName()));
+        const QString list = work.filePath(kListFile);
+        if (!WriteFileWhole(list, listedName.toUtf8() + "\r\n"))
+            return fail(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(list));
     }
     if (const shell::FileResult copied = shell::copyFile(pdfPath, work.filePath(listedName)); !copied.ok())
         return fail(copied.error);

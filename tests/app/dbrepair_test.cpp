@@ -1,5 +1,6 @@
 #include "app/dbrepair.h"
 #include "core/session.h"
+#include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -245,6 +247,71 @@ TEST_F(DbRepairTest, AFailedBackupLeavesTheDatabaseUntouchedAndSaysWhy)
     EXPECT_EQ(reports(session.database()), before);
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb.part"))));
     EXPECT_FALSE(QFile::exists(base.mainDb() + QStringLiteral(".neu")));
+}
+
+// A program that did not quit would go on writing into the old file, which
+// becomes gaBak.mdb: while a second program has the base open the repair is
+// refused, from the tools tab and from the chooser alike, and nothing is
+// made; once it has quit the repair is done and leaves nothing of its own.
+TEST_F(DbRepairTest, RefusedWhileAnotherProgramHasTheBaseOpenAndDoneOnceItHasQuit)
+{
+    QProcess other;
+    other.start(QStringLiteral(ZAV_HOLDBASE_EXE), {base.mainDb()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    const QString refusal = QString::fromUtf16(zav::db::kBaseOpenElsewhereText);
+    EXPECT_EQ(refusal, QStringLiteral("Die Datenbank ist noch an anderen Arbeitsplätzen geöffnet. Bitte beenden Sie das "
+                                      "Programm an allen anderen Arbeitsplätzen und versuchen Sie es dann erneut."));
+    const QStringList before = reports(session.database());
+
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(kFailure + refusal, QString());
+    EXPECT_FALSE(RepairDatabase(session));
+    dialogs.verify();
+    try {
+        RebuildDatabaseFile(base.mainDb());
+        ADD_FAILURE() << "the file was rebuilt";
+    } catch (const zav::db::DbError& e) {
+        EXPECT_EQ(e.message(), refusal);
+    }
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    EXPECT_EQ(reports(session.database()), before);
+
+    other.write("go\n");
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    EXPECT_TRUE(RepairDatabase(session));
+    dialogs.verify();
+    EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    EXPECT_EQ(reports(session.database()), before);
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+
+// A program does not start on a base that is being repaired elsewhere.
+TEST_F(DbRepairTest, NoProgramStartsOnABaseBeingRepaired)
+{
+    QProcess other;
+    other.start(QStringLiteral(ZAV_HOLDBASE_EXE), {base.mainDb(), QStringLiteral("later")});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    session.Disconnect();
+    {
+        const zav::db::ExclusiveBaseLock repairing(base.mainDb());
+        other.write("go\n");
+        ASSERT_TRUE(other.waitForFinished(30000));
+        EXPECT_EQ(other.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
+                  QStringLiteral("Die Datenbank wird gerade an einem anderen Arbeitsplatz repariert. Bitte starten Sie "
+                                 "das Programm danach erneut."));
+    }
+    session.ConnectDatabase();
+    EXPECT_TRUE(session.isConnected());
 }
 
 }  // namespace

@@ -221,7 +221,17 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
         zav::db::Database db(base.mainDb());
         db.exec(QStringLiteral("DELETE FROM System WHERE Feld = 'SD3_Export_Pfad'"));
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
+        // An import ended between its commit and its export's move.
+        db.exec(QStringLiteral("INSERT INTO System (Feld, Typ, WertText, WertMemo) VALUES ('DAT_Export_Uebernahme', "
+                               "'Import', 'GA000001', ?)"),
+                {QStringLiteral("{\"folder\":\"%1/DAT-Export/Export1\",\"szf\":\"%1/DAT-Export/Export1.SZF\","
+                                "\"szfName\":\"Export1.SZF\",\"move\":true}")
+                     .arg(base.root())});
     }
+    zav::test::WriteFile(base.root() + QStringLiteral("/DAT-Export/Export1.SZF"), "DATRKAKT-START\r\n");
+    zav::test::WriteFile(base.root() + QStringLiteral("/DAT-Export/Export1/Export1.txt"), "$TITEL_TXT\n");
+    const QString reportFolder = base.root() + QStringLiteral("/GA/20261201-GA000001/GA000001");
+    ASSERT_TRUE(QDir().mkpath(reportFolder));
     ScriptedDialogs dialogs;
     RecordingProgress progress;
     zav::core::Session session(dialogs, progress);
@@ -275,6 +285,11 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM tblBilderBLOB2k")), 0);
     // Without its row the download folder is written nowhere.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'SD3_Export_Pfad'")), 0);
+    // The export went where its import left it to go, and the record with it.
+    EXPECT_TRUE(QFile::exists(reportFolder + QStringLiteral("/Export1.SZF")));
+    EXPECT_TRUE(QFile::exists(reportFolder + QStringLiteral("/Export1/Export1.txt")));
+    EXPECT_FALSE(QFile::exists(base.root() + QStringLiteral("/DAT-Export/Export1.SZF")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'")), 0);
 }
 
 TEST(StartSession, AFailureOnceThePagesAreBuiltShowsTheErrorAndEndsTheProgramWithCode1)

@@ -1,14 +1,16 @@
 // Imports one line-format export below "DAT-Export" of a program folder, for
 // the tests of two program instances importing at once and of an import
 // killed in its write:
-//   calcimport_importchild <program folder> <path of ga.mdb> <export> [stop]
+//   calcimport_importchild <program folder> <path of ga.mdb> <export> [stop|aftercommit]
 // Chooses the export's first case (a case without a report number, so the
 // number comes from the counter), prints "ready", waits for a line on
 // standard input and starts the import, agreeing to the report folder and
 // declining the photos. A start stopped because another program took the
 // number meanwhile is started again, as the user would. Prints the report
 // number it got. With "stop" the fee step, which runs after the report row
-// is written, prints "written" and waits to be killed.
+// is written, prints "written" and waits to be killed; with "aftercommit"
+// the customer filter, which runs after the commit and before the export is
+// moved, prints "committed" and waits to be killed.
 #include "calcimport/lineimport.h"
 #include "core/session.h"
 #include "platform/base/error.h"
@@ -54,10 +56,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::cerr << "usage: calcimport_importchild <program folder> <ga.mdb> <export> [stop]\n";
+        std::cerr << "usage: calcimport_importchild <program folder> <ga.mdb> <export> [stop|aftercommit]\n";
         return 2;
     }
     const bool stop = argc > 4 && std::string(argv[4]) == "stop";
+    const bool afterCommit = argc > 4 && std::string(argv[4]) == "aftercommit";
     try {
         AnsweringDialogs dialogs;
         zav::ui::NoProgress progress;
@@ -73,6 +76,12 @@ int main(int argc, char** argv)
         if (stop) {
             hooks.fee = [](zav::core::Session&) {
                 std::cout << "written" << std::endl;
+                QThread::sleep(60);
+            };
+        }
+        if (afterCommit) {
+            hooks.filterCustomer = [](zav::core::Session&) {
+                std::cout << "committed" << std::endl;
                 QThread::sleep(60);
             };
         }

@@ -466,12 +466,12 @@ protected:
                              lineExport("Heckschaden", kReplacement, claimant("Max", last)));
         QDir().mkpath(lineRoot + u'/' + name);
     }
-    void start(QProcess& p, const QString& exportName, bool stop = false)
+    void start(QProcess& p, const QString& exportName, const QString& stopAt = {})
     {
         p.setProcessChannelMode(QProcess::SeparateChannels);
         QStringList args{session.AppDir, base.mainDb(), exportName};
-        if (stop)
-            args << QStringLiteral("stop");
+        if (!stopAt.isEmpty())
+            args << stopAt;
         p.start(QStringLiteral(ZAV_IMPORTCHILD_EXE), args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
@@ -523,7 +523,7 @@ TEST_F(ImportProcesses, AnImportKilledAfterItsReportWriteLeavesCounterAndReports
     writeExport(QStringLiteral("ExportA"), QStringLiteral("Alpha"));
     writeExport(QStringLiteral("ExportB"), QStringLiteral("Beta"));
     QProcess a;
-    start(a, QStringLiteral("ExportA"), true);
+    start(a, QStringLiteral("ExportA"), QStringLiteral("stop"));
     ASSERT_EQ(line(a), "ready");
     a.write("go\n");
     ASSERT_EQ(line(a), "written");
@@ -548,6 +548,45 @@ TEST_F(ImportProcesses, AnImportKilledAfterItsReportWriteLeavesCounterAndReports
                                   "k.KundenNr = g.KundenNr WHERE g.GutachtenNr = 'GA000042'"))
                   .toString(),
               "Beta");
+}
+
+// A commit and a file move cannot be one step: an import killed after its
+// commit, with its export still in the export folder, had the move recorded
+// with the report. The next import finishes it before listing the exports,
+// so the export is not offered, and not imported, a second time.
+TEST_F(ImportProcesses, AnImportKilledBetweenCommitAndMoveHasItsExportMovedByTheNextImport)
+{
+    writeExport(QStringLiteral("ExportA"), QStringLiteral("Alpha"));
+    zav::test::WriteFile(lineRoot + QStringLiteral("/ExportA/ExportA.txt"), "$TITEL_TXT Kalkulation\n");
+    QProcess a;
+    start(a, QStringLiteral("ExportA"), QStringLiteral("aftercommit"));
+    ASSERT_EQ(line(a), "ready");
+    a.write("go\n");
+    ASSERT_EQ(line(a), "committed");
+    a.kill();
+    ASSERT_TRUE(a.waitForFinished(10000));
+
+    session.ConnectDatabase();
+    EXPECT_EQ(count("gafelder1"), 1);
+    EXPECT_EQ(counter(), 42);
+    ASSERT_TRUE(QFileInfo::exists(lineRoot + QStringLiteral("/ExportA.SZF")));
+    EXPECT_EQ(cell(QStringLiteral("SELECT WertText FROM System WHERE Feld = 'DAT_Export_Uebernahme'")).toString(),
+              "GA000042");
+
+    LineImport import(session, {});
+    ASSERT_TRUE(import.open(false));
+    EXPECT_EQ(import.exports(), QStringList());
+    const QString folder =
+        zav::core::FindCaseFolder(QStringLiteral("GA000042"), session.layout().reportFoldersRoot());
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ExportA.SZF")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ExportA/ExportA.txt")));
+    EXPECT_FALSE(QFileInfo::exists(lineRoot + QStringLiteral("/ExportA.SZF")));
+    EXPECT_FALSE(QFileInfo::exists(lineRoot + QStringLiteral("/ExportA")));
+    EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'")).toInt(), 0);
+    EXPECT_EQ(count("gafelder1"), 1);
+    // Once more: nothing is left to finish.
+    EXPECT_EQ(FinishPendingExportMoves(session), 0);
 }
 
 }  // namespace

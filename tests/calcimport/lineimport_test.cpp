@@ -1,5 +1,6 @@
 #include "calcimport/lineimport.h"
 
+#include "calcimport/sd3xml.h"
 #include "casefile/reportnumbers.h"
 #include "core/session.h"
 #include "platform/db/database.h"
@@ -213,6 +214,97 @@ TEST_F(LineImportTest, ACaseWithoutNumberGetsTheNextOneAndTheCounterMovesAfterSu
     EXPECT_EQ(zav::casefile::GetLastGANr(session), 42);
     EXPECT_EQ(cell("SELECT COUNT(*) FROM gafelder1 WHERE GutachtenNr = 'GA000042'").toInt(), 1);
     EXPECT_TRUE(exportInRoot());
+}
+
+// The counter stood behind the reports: the proposed number is taken, and
+// that is what the refusal says.
+TEST_F(LineImportTest, AProposedNumberThatIsTakenIsSaidSo)
+{
+    makeExport(caseText("Heckschaden Muster", "100,00"));
+    setCounter(41);
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Reparaturkosten_Netto) VALUES ('GA000042', 5)");
+    ASSERT_TRUE(import.open(false));
+    import.chooseExport(QStringLiteral("Export1"));
+    ASSERT_TRUE(import.chooseCase(0));
+    dialogs.expectMessage(QStringLiteral("Die vorgeschlagene Gutachtennummer GA000042 ist bereits vergeben: der Zähler "
+                                         "der Gutachtennummern (System-Eintrag LAST_GA_NR) steht hinter den vorhandenen "
+                                         "Gutachten. Es wurde nichts importiert."),
+                          QStringLiteral("Importfehler"));
+    EXPECT_EQ(import.start(), TransferOutcome::Refused);
+    dialogs.verify();
+    EXPECT_EQ(zav::casefile::GetLastGANr(session), 41);
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(exportInRoot());
+}
+
+// An XML import brings its own number (its folder comes without the
+// counter): the counter is raised with the report, so the next case without
+// a number gets the number after it.
+TEST_F(LineImportTest, AfterAnXmlImportTheNextCaseWithoutNumberGoesThrough)
+{
+    setCounter(1);
+    const QString xml = QDir(session.AppDir).filePath(QStringLiteral("dossier.xml"));
+    zav::test::WriteFile(xml, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns2:Dossier xmlns:ns2=\"http://www.dat.de/vxs\">"
+                              "<ns2:Description>GA000002</ns2:Description><ns2:Claimant><ns2:LastName>Muster"
+                              "</ns2:LastName></ns2:Claimant><ns2:Valuation><ns2:ReplacementValue>8500.50"
+                              "</ns2:ReplacementValue></ns2:Valuation></ns2:Dossier>\n"));
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+    ASSERT_EQ(ImportSd3XmlIntoNewCase(session, xml, {}), TransferOutcome::Created);
+    EXPECT_EQ(zav::casefile::GetLastGANr(session), 2);
+
+    makeExport(caseText("Heckschaden Muster", "100,00"));
+    ASSERT_TRUE(import.open(false));
+    import.chooseExport(QStringLiteral("Export1"));
+    ASSERT_TRUE(import.chooseCase(0));
+    EXPECT_EQ(session.GlobalPaths.ImportGaNr, QStringLiteral("GA000003"));
+    dialogs.expectMessage(QStringLiteral("Wollen das neue Gutachten GA000003 und die zugehörigen Verzeichnisse anlegen?"),
+                          QStringLiteral("Gutachten anlegen ?"), Buttons::YesNo, Answer::No);
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+    EXPECT_EQ(import.start(), TransferOutcome::Created);
+    dialogs.verify();
+    EXPECT_EQ(zav::casefile::GetLastGANr(session), 3);
+    EXPECT_EQ(reports(), 2);
+
+    // An older number leaves the counter where it is.
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray older = file.readAll().replace("GA000002", "GA000001");
+    file.close();
+    zav::test::WriteFile(xml, older);
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+    ASSERT_EQ(ImportSd3XmlIntoNewCase(session, xml, {}), TransferOutcome::Created);
+    EXPECT_EQ(zav::casefile::GetLastGANr(session), 3);
+}
+
+// An export whose way into its report folder was recorded with its report is
+// brought there when the import opens; while that fails it is not listed, so
+// it cannot be imported a second time.
+TEST_F(LineImportTest, AnImportedExportStillToBeMovedIsNotListed)
+{
+    makeExport(caseText("Heckschaden Muster", "100,00"));
+    const QString folder = reportFolder(QStringLiteral("GA000042"));
+    session.database().exec("INSERT INTO System (Feld, Typ, WertText, WertMemo) VALUES ('DAT_Export_Uebernahme', "
+                            "'Import', 'GA000042', ?)",
+                            {QStringLiteral("{\"folder\":\"%1/Export1\",\"szf\":\"%1/Export1.SZF\","
+                                            "\"szfName\":\"Export1.SZF\",\"move\":true}")
+                                 .arg(root)});
+    // A file where the export's folder belongs: its move fails.
+    zav::test::WriteFile(folder + QStringLiteral("/Export1"), "im Weg");
+    dialogs.expectMessage(QStringLiteral("'%1/Export1' konnte nicht nach '%2/Export1' verschoben werden.").arg(root, folder),
+                          QStringLiteral("Fehler"), Buttons::Ok, Answer::Ok, zav::ui::Icon::Error);
+    ASSERT_TRUE(import.open(false));
+    dialogs.verify();
+    EXPECT_EQ(import.exports(), QStringList());
+    EXPECT_TRUE(exportInRoot());
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Export1/Export1.txt")));
+
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Export1")));
+    ASSERT_TRUE(import.open(false));
+    EXPECT_EQ(import.exports(), QStringList());
+    EXPECT_FALSE(exportInRoot());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Export1/Export1.txt")));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Export1.SZF")).isFile());
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM System WHERE Feld = 'DAT_Export_Uebernahme'").toInt(), 0);
 }
 
 TEST_F(LineImportTest, AFailedTransferLeavesTheCounter)

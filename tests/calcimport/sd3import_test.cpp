@@ -177,6 +177,44 @@ TEST_F(Sd3ImportTest, AMissingReportFolderIsMadeFirst)
     EXPECT_TRUE(session.GlobalPaths.CurrentCaseFolder.endsWith(QStringLiteral("-GA000123/GA000123")));
 }
 
+// The export's number and its folder come without the counter: the import
+// raises it with the report, or the counter would propose the number again.
+// A number below the counter leaves it.
+TEST_F(Sd3ImportTest, TheCounterIsRaisedToTheImportedNumberWithTheReport)
+{
+    const auto counter = [this] { return count(QStringLiteral("SELECT WertInteger FROM System WHERE Feld = 'LAST_GA_NR'")); };
+    session.database().exec(QStringLiteral("UPDATE System SET WertInteger = 5 WHERE Feld = 'LAST_GA_NR'"));
+    makeExport(dossier(QStringLiteral("GA000123")));
+    choose();
+    QDir().mkpath(caseFolder(QStringLiteral("GA000123")));
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+    ASSERT_EQ(import.start(), TransferOutcome::Created);
+    EXPECT_EQ(counter(), 123);
+
+    // Again, with the counter at `before` and the overwrite answered `answer`.
+    const struct {
+        int before;
+        Answer answer;
+        TransferOutcome outcome;
+        int after;
+    } again[] = {{5, Answer::No, TransferOutcome::Declined, 5}, {500, Answer::Yes, TransferOutcome::Updated, 500}};
+    for (const auto& c : again) {
+        session.database().exec(QStringLiteral("UPDATE System SET WertInteger = ? WHERE Feld = 'LAST_GA_NR'"), {c.before});
+        choose();
+        dialogs.expectMessage(QStringLiteral("Dokument ist bereits zugeordnet!"),
+                              QStringLiteral("Dokument bereits eingebunden"), Buttons::Ok, Answer::Ok,
+                              zav::ui::Icon::None, true);
+        dialogs.expectMessage(QStringLiteral("Gutachtennummer GA000123 existiert bereits !"),
+                              QStringLiteral("Achtung, Gutachten überschreiben ...? "), Buttons::YesNo, c.answer,
+                              zav::ui::Icon::None, true);
+        if (c.answer == Answer::Yes)
+            dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+        EXPECT_EQ(import.start(), c.outcome);
+        EXPECT_EQ(counter(), c.after);
+        dialogs.verify();
+    }
+}
+
 TEST_F(Sd3ImportTest, ANumberThatIsNoReportNumberOrNotTheMappedOneIsRefusedAndNothingCopied)
 {
     struct Case {

@@ -7,10 +7,12 @@
 #include "platform/docx/document.h"
 #include "platform/jpeg/jpeg.h"
 #include "reportfixture.h"
+#include "support/leftoverowner.h"
 #include "support/recordingdesktop.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -274,8 +276,15 @@ TEST_F(ReportGeneratorTest, AFreeTemplateRightAfterStartHasNoPhotosAndNoArchiveP
     EXPECT_TRUE(read["body"]["pictures"].toArray().isEmpty());
 }
 
+// The document gets the report's name only when it is complete: a step that
+// fails leaves neither the bare template under that name nor `WordDatei`.
+// The next run makes the document and removes the temporary file of a writer
+// killed in that folder, while a running program's stays.
 TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
 {
+    test::LeftoverOwner killed(base.root()), running(base.root());
+    ASSERT_FALSE(killed.path.isEmpty());
+    killed.kill();
     // The archive of the report cannot be read: the step of its category fails.
     session.database().exec("ALTER TABLE tblBilderBLOB2k RENAME TO tblBilderBLOB2k_weg");
     Choice choice({6, 17}, true);
@@ -285,8 +294,18 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
     dialogs.verify();
     EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), "");
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_FALSE(progress.visible);
+
+    session.database().exec("ALTER TABLE tblBilderBLOB2k_weg RENAME TO tblBilderBLOB2k");
+    expectCopy();
+    ASSERT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+    EXPECT_EQ(test::fieldResults(test::readBack(target)["body"]).value("GutachtenNr"), "GA000123");
+    EXPECT_EQ(QDir(base.root()).entryList({".zav-temp~*"}, QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(running.path).fileName()});
 }
 
 TEST_F(ReportGeneratorTest, AnAppraiserFieldWithoutAColumnStopsBeforeTheDocumentIsFilled)

@@ -355,7 +355,9 @@ TEST_F(DocumentArchiveTest, TheConverterKeepsTheListAndSignalsLastInAFolderOfIts
         const photos::ConvertedPages converted = photos::ConvertPdfToImages(
             converter, docs.at(QStringLiteral("a.pdf")), QStringLiteral("apdf.pdf"), QStringLiteral("a.pdf"), dialogs);
         own = converted.folder();
-        EXPECT_TRUE(own.startsWith(converter.workFolder + QStringLiteral("/Umwandlung-"))) << own.toStdString();
+        // A name of the program's own, which says whose the folder is.
+        EXPECT_TRUE(own.startsWith(converter.workFolder + QStringLiteral("/.zav-temp~"))) << own.toStdString();
+        EXPECT_TRUE(own.contains(QStringLiteral("~Umwandlung-.tmp"))) << own.toStdString();
         EXPECT_EQ(converted.pages(), QStringList({own + QStringLiteral("/apdf-001.jpg")}));
         QFile list(own + QStringLiteral("/PdfList.txt"));
         ASSERT_TRUE(list.open(QIODevice::ReadOnly));

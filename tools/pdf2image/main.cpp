@@ -12,6 +12,7 @@
 // (its name on standard error and in "finished.txt"; the other PDFs are still
 // converted); 1 wrong arguments, or the list or a page could not be written.
 
+#include "platform/base/ownfiles.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <poppler-document.h>
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -113,9 +113,9 @@ Outcome convert(const QDir& work, const QString& pdfName)
             say(e.message());
             return Outcome::WriteFailed;
         }
-        // QSaveFile writes a temporary file and renames it at commit.
-        QSaveFile out(work.filePath(QStringLiteral("%1-%2.jpg").arg(stem).arg(i + 1, 3, 10, QLatin1Char('0'))));
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        // Under a temporary name of the program's own until complete.
+        if (!zav::WriteFileWhole(work.filePath(QStringLiteral("%1-%2.jpg").arg(stem).arg(i + 1, 3, 10, QLatin1Char('0'))),
+                                 bytes)) {
             say(QStringLiteral("Die Seite %1 von \"%2\" kann nicht geschrieben werden.").arg(i + 1).arg(pdfName));
             return Outcome::WriteFailed;
         }
@@ -162,9 +162,8 @@ int main(int argc, char** argv)
     }
     for (const QString& name : unreadable)
         say(QStringLiteral("\"%1\" kann nicht gelesen werden.").arg(name));
-    QSaveFile finished(work.filePath(QStringLiteral("finished.txt")));
     const QByteArray report = unreadable.isEmpty() ? QByteArray("OK\n") : (unreadable.join(u'\n') + u'\n').toUtf8();
-    if (!finished.open(QIODevice::WriteOnly) || finished.write(report) != report.size() || !finished.commit())
+    if (!zav::WriteFileWhole(work.filePath(QStringLiteral("finished.txt")), report))
         return 1;
     if (writeFailed)
         return 1;

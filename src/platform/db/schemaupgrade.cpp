@@ -1,13 +1,13 @@
 #include "schemaupgrade.h"
 
 #include "database.h"
+#include "platform/base/ownfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -202,7 +202,7 @@ QString backupName(const QString& path, int version)
 
 void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress)
 {
-    const QString part = to + QStringLiteral(".part");
+    const QString part = OwnTempPath(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
     const auto fail = [&](const QString& cause) {
         QFile::remove(part);
         throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
@@ -282,10 +282,12 @@ std::optional<SchemaUpgrade> upgradeDatabase(const QString& path, DatabaseKind k
     if (!checkVersion(storedSchemaVersion(file, kind)))
         return std::nullopt;
 
-    QTemporaryDir scratch;
+    // A folder of the program's own: a killed upgrade's is removed by the next
+    // one, a running program's elsewhere stays.
+    const OwnTempFolder scratch(QStringLiteral("schema"));
     if (!scratch.isValid())
         throw DbError(QStringLiteral("Der Arbeitsordner für die Umstellung der Datenbank kann nicht angelegt werden: %1")
-                          .arg(scratch.errorString()));
+                          .arg(QDir::toNativeSeparators(scratch.path())));
     const QString referenceFile = QDir(scratch.path()).filePath(QStringLiteral("schema.mdb"));
     createDatabase(referenceFile, kind, mainForPrint);
     Database reference(referenceFile);

@@ -704,7 +704,11 @@ Table Document::appendMarkerTable(const QString& marker, double rowHeight, doubl
 
 void Document::save() { saveAs(m_data->path); }
 
-void Document::saveAs(const QString& path)
+void Document::saveAs(const QString& path) { write(path, true); }
+
+void Document::saveAsNew(const QString& path) { write(path, false); }
+
+void Document::write(const QString& path, bool replace)
 {
     // Word refuses a file whose name promises a template or macros that the
     // package does not hold.
@@ -739,7 +743,7 @@ void Document::saveAs(const QString& path)
         pkg.removeRelationships(part, unused);
     }
     pkg.dropUnreferencedMedia();
-    pkg.write(path);
+    pkg.write(path, replace);
 }
 
 }  // namespace zav::docx

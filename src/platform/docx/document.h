@@ -163,11 +163,14 @@ public:
     // is renamed onto the target, so a failure leaves the old file intact.
     // The file is always a .docx: a name ending in .dotx, .dotm or .docm
     // throws, since Word refuses a file whose name and content differ.
+    // saveAsNew never replaces a file: one at `path` throws DocxError.
     void save();
     void saveAs(const QString& path);
+    void saveAsNew(const QString& path);
 
 private:
     explicit Document(std::unique_ptr<detail::DocumentData> data);
+    void write(const QString& path, bool replace);
     std::unique_ptr<detail::DocumentData> m_data;
 };
 

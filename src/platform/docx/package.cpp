@@ -2,10 +2,11 @@
 
 #include "docxerror.h"
 
+#include "platform/base/ownfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <zip.h>
@@ -624,14 +625,17 @@ void Package::dropUnreferencedMedia()
     }
 }
 
-void Package::write(const QString& path)
+void Package::write(const QString& path, bool replace)
 {
     const QFileInfo target(path);
     const QString failed = QStringLiteral("Die Datei '%1' konnte nicht gespeichert werden").arg(path);
     if (target.isDir())
         throw DocxError(failed + QStringLiteral(": an dieser Stelle liegt ein Verzeichnis."));
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
-                         + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+    if (!replace && (target.exists() || target.isSymLink()))
+        throw DocxError(failed + QStringLiteral(": die Datei existiert bereits."));
+    // What a killed writer left in the folder goes first; a live one's stays.
+    RemoveOwnLeftovers(target.absolutePath());
+    const QString temp = OwnTempPath(target.absolutePath(), target.fileName());
 
     // The serialized XML must live until zip_close has read it.
     std::vector<QByteArray> buffers;
@@ -675,10 +679,10 @@ void Package::write(const QString& path)
     }
     if (zip_close(zip) != 0)
         fail(QString::fromLocal8Bit(zip_strerror(zip)));
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temp);
-        throw DocxError(failed + QStringLiteral(": ") + why);
+    if (const int cause = RenameIntoPlace(temp, path, replace); cause != 0) {
+        if (cause == EEXIST)
+            throw DocxError(failed + QStringLiteral(": die Datei existiert bereits."));
+        throw DocxError(failed + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause)));
     }
 }
 

@@ -76,10 +76,13 @@ public:
     // Removes pictures under word/media/ that no relationship points to any more.
     void dropUnreferencedMedia();
 
-    // Writes the package to `path` through a temporary file in the same
-    // folder that is then renamed onto it, so a failure leaves the old file
-    // intact. Throws DocxError naming `path`.
-    void write(const QString& path);
+    // Writes the package to `path` through a temporary file of the program's
+    // own (platform/base/ownfiles.h) in the same folder that is then renamed
+    // onto it, so a failure or a kill leaves the old file intact; leftovers
+    // of killed writers in the folder are removed first. Without `replace` an
+    // existing file at `path` is never replaced (DocxError "… existiert
+    // bereits."). Throws DocxError naming `path`.
+    void write(const QString& path, bool replace = true);
 
 private:
     Package() = default;

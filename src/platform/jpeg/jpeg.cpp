@@ -1,7 +1,8 @@
 #include "platform/jpeg/jpeg.h"
 
+#include "platform/base/ownfiles.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTransform>
 #include <QtEndian>
 
@@ -616,8 +617,7 @@ void ResizeJpegFile(const QString& srcFile, const QString& dstFile, int width, i
     }
     const QByteArray bytes = encode(image, kDefaultQuality);
 
-    QSaveFile out(dstFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!WriteFileWhole(dstFile, bytes))
         throw JpegError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(dstFile));
 }
 

@@ -1,12 +1,13 @@
 #include "pdfdocument.h"
 
+#include "platform/base/ownfiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <hpdf.h>
 
@@ -232,9 +233,9 @@ void PdfDocument::save(const QString& path)
     }
     check(HPDF_OK, context);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PdfError((context + QStringLiteral(": %1.").arg(file.errorString())).toStdString());
+    QString error;
+    if (!WriteFileWhole(path, bytes, &error))
+        throw PdfError((context + QStringLiteral(": %1.").arg(error)).toStdString());
 }
 
 }  // namespace zav::pdf

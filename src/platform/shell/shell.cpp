@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "platform/base/ownfiles.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDesktopServices>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -255,9 +255,10 @@ FileResult copyFile(const QString& from, const QString& to)
         return {copyFileError(from)};
     if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
         return {};
-    if ((target.exists() || target.isSymLink()) && !QFile::remove(to))
-        return {copyFileError(from)};
-    if (!QFile::copy(from, to))
+    // Under a temporary name of the program's own until complete; the file
+    // it replaces stays as it was until then.
+    const QString part = OwnTempPath(target.absolutePath(), target.fileName());
+    if (!CopyFileTo(from, part) || RenameIntoPlace(part, to, true) != 0)
         return {copyFileError(from)};
     return {};
 }
@@ -270,21 +271,11 @@ NewFileResult copyToNewFile(const QString& from, const QString& to)
     if (!QFileInfo(from).isFile())
         return {NewFile::Failed, failed + QStringLiteral(": die Quelldatei fehlt.")};
     // Another workstation may be copying to the same name: each uses its own.
-    const QString part = to + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
-    if (!QFile::copy(from, part)) {
-        QFile::remove(part);
+    const QString part = OwnTempPath(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
+    if (!CopyFileTo(from, part))
         return {NewFile::Failed, failed + u'.'};
-    }
-    const QByteArray partName = QFile::encodeName(part);
-    const QByteArray toName = QFile::encodeName(to);
-    int result = ::renameat2(AT_FDCWD, partName.constData(), AT_FDCWD, toName.constData(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-        // A file system without that rename: a hard link fails just as well on an existing name.
-        result = ::link(partName.constData(), toName.constData());
-    }
-    const int cause = errno;
-    QFile::remove(part);
-    if (result == 0)
+    const int cause = RenameIntoPlace(part, to, false);
+    if (cause == 0)
         return {NewFile::Made, {}};
     if (cause == EEXIST)
         return {NewFile::AlreadyThere, {}};

@@ -530,3 +530,32 @@ TEST(Docx, SavingGoesThroughATemporaryFile)
     EXPECT_EQ(docx::Document::open(file).tables().size(), 1u);
     expectSound(file);
 }
+
+// A new document filled from its template gets its name only at the save,
+// and never over a file another workstation made meanwhile.
+TEST(Docx, ANewDocumentNeverReplacesAFileMadeMeanwhile)
+{
+    Folder dir;
+    const QString templateFile = dir.at("Vorlage.docx");
+    zav::test::zipFixture("plain", templateFile);
+    docx::Document doc = docx::Document::open(templateFile);
+    doc.appendMarkerTable("Textbaustein1");
+    const QString target = dir.at("GA.docx");
+    zav::test::WriteFile(target, "der andere");
+    try {
+        doc.saveAsNew(target);
+        ADD_FAILURE() << "replaced the other file";
+    } catch (const docx::DocxError& e) {
+        EXPECT_EQ(e.message(), "Die Datei '" + target + "' konnte nicht gespeichert werden: die Datei existiert bereits.");
+    }
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "der andere");
+    other.close();
+    EXPECT_EQ(dir.entries(), QStringList({"GA.docx", "Vorlage.docx"}));
+    ASSERT_TRUE(QFile::remove(target));
+    doc.saveAsNew(target);
+    EXPECT_EQ(dir.entries(), QStringList({"GA.docx", "Vorlage.docx"}));
+    EXPECT_EQ(docx::Document::open(target).tables().size(), 1u);
+    EXPECT_EQ(docx::Document::open(templateFile).tables().size(), 0u);
+}

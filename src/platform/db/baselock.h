@@ -1,0 +1,59 @@
+#pragma once
+
+// The lock on a base: every running program holds a shared lock on the file
+// "ga.mdb.lock" beside its main database for as long as it has the base
+// open; work that replaces the database file (the repair) takes it
+// exclusively, which it gets only while no other program holds it. The locks
+// are POSIX record locks, the kind SQLite itself relies on, so they hold
+// across the workstations of a shared folder too.
+//
+// Record locks belong to the process, and closing any descriptor of the file
+// drops all of them: one descriptor per lock file serves every holder of the
+// process. A holder that wants the lock exclusively and already holds it
+// shared (the repairing program) converts its own lock.
+
+#include <QString>
+
+namespace zav::db {
+
+// The lock file of the base whose main database is `mainFile`.
+QString BaseLockFile(const QString& mainFile);
+
+// A shared lock for the life of the object. Throws DbError when another
+// program holds the base exclusively (it is being repaired). Where the lock
+// file cannot be made (a folder without write access) the base is used
+// without a lock: nothing there can take it exclusively either.
+class SharedBaseLock {
+public:
+    explicit SharedBaseLock(const QString& mainFile);
+    ~SharedBaseLock();
+    SharedBaseLock(const SharedBaseLock&) = delete;
+    SharedBaseLock& operator=(const SharedBaseLock&) = delete;
+
+private:
+    QString m_file;
+};
+
+// The exclusive lock, taken without waiting. Throws DbError when another
+// program has the base open (holds the lock) or the lock file cannot be made.
+// Given back at the end, to the shared lock when this process holds one.
+class ExclusiveBaseLock {
+public:
+    explicit ExclusiveBaseLock(const QString& mainFile);
+    ~ExclusiveBaseLock();
+    ExclusiveBaseLock(const ExclusiveBaseLock&) = delete;
+    ExclusiveBaseLock& operator=(const ExclusiveBaseLock&) = delete;
+
+private:
+    QString m_file;
+};
+
+// The refusal of the exclusive lock.
+inline constexpr char16_t kBaseOpenElsewhereText[] =
+    u"Die Datenbank ist noch an anderen Arbeitsplätzen geöffnet. Bitte beenden Sie das Programm an allen anderen "
+    u"Arbeitsplätzen und versuchen Sie es dann erneut.";
+// The refusal of the shared lock.
+inline constexpr char16_t kBaseBeingRepairedText[] =
+    u"Die Datenbank wird gerade an einem anderen Arbeitsplatz repariert. Bitte starten Sie das Programm danach erneut.";
+
+}  // namespace zav::db

@@ -1,0 +1,50 @@
+#pragma once
+
+// A second program that owns a temporary file of the program's own in a
+// folder (platform/base/ownfiles.h): alive until kill(), after which its file
+// is the leftover of a program that is gone. Needs ZAV_OWNFILES_CHILD.
+
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace zav::test {
+
+class LeftoverOwner {
+public:
+    explicit LeftoverOwner(const QString& folder)
+    {
+        m_process.start(QStringLiteral(ZAV_OWNFILES_CHILD), {folder});
+        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(20000)) {
+            ADD_FAILURE() << "ownfiles_child: " << m_process.readAllStandardError().toStdString();
+            return;
+        }
+        path = QString::fromLocal8Bit(m_process.readLine().trimmed());
+    }
+    ~LeftoverOwner()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("go\n");
+            m_process.waitForBytesWritten(5000);
+            if (!m_process.waitForFinished(10000))
+                kill();
+        }
+    }
+    LeftoverOwner(const LeftoverOwner&) = delete;
+    LeftoverOwner& operator=(const LeftoverOwner&) = delete;
+
+    // Kills the program: its file stays behind.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    QString path;  // the owned file
+
+private:
+    QProcess m_process;
+};
+
+}  // namespace zav::test
