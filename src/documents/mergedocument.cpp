@@ -32,13 +32,10 @@ void SV_UpdatePrintDB(Session& session)
         const auto column = std::find_if(columns.cbegin(), columns.cend(), [&feld](const QString& name) {
             return name.compare(feld, Qt::CaseInsensitive) == 0;
         });
-        if (column == columns.cend()) {
-            session.dialogs().message(QStringLiteral("Der Sachverständigen-Eintrag \"") + feld
-                                          + QStringLiteral("\" hat keine Spalte in der Tabelle gaFelderDruck und "
-                                                           "wird nicht in das Dokument übernommen."),
-                                      QStringLiteral("Sachverständigen-Daten"));
-            continue;
-        }
+        // The document must not go out without the appraiser's data it asks for.
+        if (column == columns.cend())
+            throw Error(QStringLiteral("Der Sachverständigen-Eintrag \"") + feld
+                        + QStringLiteral("\" (Typ 'SV_DATA') nennt keine Spalte der Tabelle gaFelderDruck."));
         db.exec(QStringLiteral("UPDATE ") + db::quoteIdentifier(merge) + QStringLiteral(" SET ")
                     + db::quoteIdentifier(*column) + QStringLiteral(" = ?"),
                 {uni.value(QStringLiteral("WertText")).toString()});

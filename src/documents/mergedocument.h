@@ -21,8 +21,9 @@ namespace zav::documents {
 
 // Writes each appraiser entry (`System` rows of Typ 'SV_DATA', in table
 // order; a later `Feld` wins) into its column of the main database's merge
-// row. A `Feld` that names no column of `gaFelderDruck` is named in a message
-// and skipped. Leaves `uni` filtered to the entries.
+// row. A `Feld` that names no column of `gaFelderDruck` throws an Error naming
+// it: the generator stops there, the entries before it stay written. Leaves
+// `uni` filtered to the entries.
 void SV_UpdatePrintDB(core::Session& session);
 
 // Replaces the print database's merge row by the main database's, columns

@@ -171,7 +171,14 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     // without one it is refilled here all the same.
     if (path.isEmpty())
         core::FillGaFelderDruck(session);
-    SV_UpdatePrintDB(session);
+    try {
+        SV_UpdatePrintDB(session);
+    } catch (const Error& error) {
+        // An unknown appraiser field stops the generator before anything has a document's name.
+        session.dialogs().message(QStringLiteral("Das Dokument wurde nicht erstellt: ") + error.message(),
+                                  ReportDocumentTitle(kind));
+        return kDocumentNotMade;
+    }
     CopyMergeRowToPrintDb(session);
     if (path.isEmpty())
         return kDocumentNotMade;

@@ -11,8 +11,10 @@
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -77,9 +79,17 @@ EmailTextsPage::EmailTextsPage(core::Session& session, ui::Dialogs& dialogs, QWi
     left->addLayout(buttons);
     auto* right = new QVBoxLayout;
     right->addWidget(DBEdit213);
-    auto* markers = new QHBoxLayout;
-    markers->addWidget(CB_gaFelderET, 1);
-    markers->addWidget(CB_FirmendatenET, 1);
+    auto* markers = new QGridLayout;
+    auto captioned = [markers](int column, const QString& caption, QComboBox* combo) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(combo);
+        label->setWordWrap(true);
+        markers->addWidget(label, 0, column);
+        markers->addWidget(combo, 1, column);
+        markers->setColumnStretch(column, 1);
+    };
+    captioned(0, QStringLiteral("Gutachtenfeld auswählen und an Cursorposition einsetzen"), CB_gaFelderET);
+    captioned(1, QStringLiteral("Ihre Firmendaten"), CB_FirmendatenET);
     right->addLayout(markers);
     right->addWidget(DBMemo30, 1);
     auto* layout = new QHBoxLayout(this);
@@ -130,6 +140,17 @@ void EmailTextsPage::buildTestEditor(QWidget* sheet)
     QLayout* layout = sheet->layout() ? sheet->layout() : new QVBoxLayout(sheet);
     layout->addWidget(editor);
     ui::connectGuarded(BitBtn42, &QPushButton::clicked, this, m_dialogs, [this] { BBT_NewEmailTextClick(); });
+    ui::connectGuarded(DBG_EmailTexteEdit, &QAbstractItemView::doubleClicked, this, m_dialogs,
+                       [this] { DBG_EmailTexteEditDblClick(); });
+    // Entering or leaving the grid (its cell editor counts as inside) makes it read-only again;
+    // leaving the main page control leaves the grid too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inside = [this](QWidget* w) {
+            return w && (w == DBG_EmailTexteEdit || DBG_EmailTexteEdit->isAncestorOf(w));
+        };
+        if (inside(old) != inside(now))
+            DBG_EmailTexteEditReadOnly();
+    });
     ui::connectGuarded(CB_gaFelder, &QComboBox::activated, this, m_dialogs, [this] { CB_gaFelderSelect(); });
 }
 
@@ -172,6 +193,21 @@ void EmailTextsPage::DBG_EmailTexteDblClick()
 {
     if (templateChosen && m_templates->hasCurrentRow())
         templateChosen(m_templates->value(QStringLiteral("ID")).toLongLong());
+}
+
+void EmailTextsPage::DBG_EmailTexteEditDblClick()
+{
+    // Only the shown name (`Label`) is edited here; `Feld` keeps the key mails find the text by.
+    DBG_EmailTexteEdit->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        | QAbstractItemView::AnyKeyPressed);
+    const QModelIndex current = DBG_EmailTexteEdit->currentIndex();
+    if (current.isValid())
+        DBG_EmailTexteEdit->edit(current);
+}
+
+void EmailTextsPage::DBG_EmailTexteEditReadOnly()
+{
+    DBG_EmailTexteEdit->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 void EmailTextsPage::CB_gaFelderETSelect()

@@ -55,6 +55,10 @@ public:
     void BBT_NewEmailTextClick();
     void BBT_DeleteEmailTextClick();
     void DBG_EmailTexteDblClick();
+    // The test tab's grid: a double click lets its name be changed in place;
+    // entering or leaving the grid makes it read-only again.
+    void DBG_EmailTexteEditDblClick();
+    void DBG_EmailTexteEditReadOnly();
     void CB_gaFelderETSelect();
     void CB_FirmendatenETSelect();
     void CB_gaFelderSelect();

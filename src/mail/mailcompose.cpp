@@ -138,6 +138,7 @@ void noteMissingPdf(core::Session& session, const QString& path)
 }
 
 enum class Markers { None, Bracket, BracketDatasetBracket };
+enum class Subject { Standard, Reminder, BidderInquiry };
 
 struct ReportMail {
     const char* textKey;
@@ -146,7 +147,7 @@ struct ReportMail {
     Markers markers;
 };
 
-bool composeReportMail(core::Session& session, const ReportMail& mail, const QString& an, bool reminderSubject)
+bool composeReportMail(core::Session& session, const ReportMail& mail, const QString& an, Subject subject)
 {
     const std::optional<QString> stored = StoredMailText(session, QString::fromLatin1(mail.textKey));
     if (!stored) {
@@ -170,7 +171,11 @@ bool composeReportMail(core::Session& session, const ReportMail& mail, const QSt
     draft.Von = sender(session, mail.reminderMode || mail.kind >= KindPaymentReminder ? QStringLiteral("EmailSendBox2")
                                                                                         : QStringLiteral("EmailSendBox1"));
     draft.An = an;
-    draft.subject = reminderSubject ? ReminderSubject(reportRow(session)) : StandardSubject(reportRow(session));
+    switch (subject) {
+    case Subject::Standard: draft.subject = StandardSubject(reportRow(session)); break;
+    case Subject::Reminder: draft.subject = ReminderSubject(reportRow(session)); break;
+    case Subject::BidderInquiry: draft.subject = QStringLiteral("Anfrage Restwertgebot"); break;
+    }
     draft.Attachment = reportPdf(session);
     draft.kind = mail.kind;
     draft.reminderMode = mail.reminderMode;
@@ -280,7 +285,7 @@ bool ComposeCustomerMail(core::Session& session)
     if (!begin(session))
         return false;
     return composeReportMail(session, {"MailToCustomer", KindCustomer, false, Markers::Bracket},
-                             customerAddress(session), false);
+                             customerAddress(session), Subject::Standard);
 }
 
 bool ComposeInsurerMail(core::Session& session)
@@ -288,7 +293,7 @@ bool ComposeInsurerMail(core::Session& session)
     if (!begin(session))
         return false;
     return composeReportMail(session, {"MailToInsurance", KindInsurer, false, Markers::Bracket},
-                             reportText(session, "Email_Versicherung"), false);
+                             reportText(session, "Email_Versicherung"), Subject::Standard);
 }
 
 bool ComposeLawyerMail(core::Session& session)
@@ -296,16 +301,16 @@ bool ComposeLawyerMail(core::Session& session)
     if (!begin(session))
         return false;
     return composeReportMail(session, {"MailToAnwalt", KindLawyer, false, Markers::BracketDatasetBracket},
-                             reportText(session, "EmailAdresse_RA"), false);
+                             reportText(session, "EmailAdresse_RA"), Subject::Standard);
 }
 
 bool ComposeBidderInquiry(core::Session& session)
 {
     if (!begin(session))
         return false;
-    // The stored text goes out as it is: the bidders get no claimant data.
+    // Text and subject go out as they are: outside bidders get no claimant or policy data.
     return composeReportMail(session, {"MailToRWA", KindInquiry, false, Markers::None}, InquiryBidderList(session),
-                             false);
+                             Subject::BidderInquiry);
 }
 
 bool ComposePaymentReminder(core::Session& session)
@@ -313,7 +318,7 @@ bool ComposePaymentReminder(core::Session& session)
     if (!begin(session) || claimRefused(session))
         return false;
     return composeReportMail(session, {"MailToCustomerZE", KindPaymentReminder, true, Markers::Bracket},
-                             customerAddress(session), true);
+                             customerAddress(session), Subject::Reminder);
 }
 
 bool ComposeInsurerInquiry(core::Session& session)
@@ -321,7 +326,7 @@ bool ComposeInsurerInquiry(core::Session& session)
     if (!begin(session) || claimRefused(session))
         return false;
     return composeReportMail(session, {"MailToInsuranceInquiry", KindInsurerInquiry, true, Markers::Bracket},
-                             reportText(session, "Email_Versicherung"), true);
+                             reportText(session, "Email_Versicherung"), Subject::Reminder);
 }
 
 bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category)

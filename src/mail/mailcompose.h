@@ -54,7 +54,7 @@ bool ClaimSettledOrDoubtful(double forderung, bool doubtful);
 bool ComposeCustomerMail(core::Session& session);   // `BitBtn2`, kind 1
 bool ComposeInsurerMail(core::Session& session);    // `BitBtn3`, kind 2
 bool ComposeLawyerMail(core::Session& session);     // `FillMailFormAnwalt`, kind 3
-bool ComposeBidderInquiry(core::Session& session);  // `BitBtn15`, kind 4
+bool ComposeBidderInquiry(core::Session& session);  // `BitBtn15`, kind 4, subject "Anfrage Restwertgebot"
 bool ComposePaymentReminder(core::Session& session);  // `btnCustomerZE`, kind 5 in reminder mode
 bool ComposeInsurerInquiry(core::Session& session);   // `btnInsuranceInquiry`, kind 6 in reminder mode
 

@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
     EXPECT_FALSE(window->btnWait->isVisibleTo(w));
     EXPECT_FALSE(window->LB_Year->isVisibleTo(w));
     EXPECT_EQ(window->LB_Filiale->text(), QStringLiteral("Filiale : Test"));
-    EXPECT_EQ(window->LB_Company->text(), QStringLiteral("Kfz-Sachverständigenbüro Berger"));
+    EXPECT_EQ(window->LB_Company->text(), QStringLiteral("Kfz-Sachverständigenbüro Südvorstadt"));
     EXPECT_EQ(window->Label_UserName->text(), QStringLiteral("Max1 ID 2"));
     EXPECT_TRUE(window->LB_Build->text().startsWith(QStringLiteral("Build from ")));
     EXPECT_FALSE(window->PageControl1->isTabVisible(11));  // the admin page waits for its password

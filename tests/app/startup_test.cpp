@@ -276,7 +276,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     EXPECT_TRUE(uni.isFiltered());
     EXPECT_EQ(uni.recordCount(), view.felder.size());
     EXPECT_EQ(view.felder.first(), QStringLiteral("Firma"));
-    EXPECT_EQ(view.werte.first(), QStringLiteral("Kfz-Sachverständigenbüro Berger"));
+    EXPECT_EQ(view.werte.first(), QStringLiteral("Kfz-Sachverständigenbüro Südvorstadt"));
 
     auto count = [&](const QString& sql) {
         QSqlQuery q = session.database().exec(sql);

@@ -17,7 +17,7 @@ namespace {
 using test::FakeLetterMaker;
 
 const QString kCompanyLine =
-    QStringLiteral("Kfz-Sachverständigenbüro Berger, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
+    QStringLiteral("Kfz-Sachverständigenbüro Südvorstadt, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
 
 // One click on "Mahnung": the stored reminder dates (SQL text, null for none),
 // the day of the click, the payment flag, the reminder m asked about again and
@@ -247,7 +247,7 @@ TEST_F(PostalReminderSessionTest, MissingCompanySettingGivesAnEmptyPart)
     session.database().exec(QStringLiteral(
         "DELETE FROM System WHERE Feld IN ('Nachname', 'Ort') AND Typ = 'Benutzer-Konfiguration-Firma'"));
     EXPECT_EQ(ReminderCompanyLine(session),
-              QStringLiteral("Kfz-Sachverständigenbüro Berger, , Karl-Liebknecht-Straße 12a, 04107 "));
+              QStringLiteral("Kfz-Sachverständigenbüro Südvorstadt, , Karl-Liebknecht-Straße 12a, 04107 "));
 }
 
 TEST_F(PostalReminderSessionTest, NoReportNoLetter)

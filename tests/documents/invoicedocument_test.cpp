@@ -7,6 +7,7 @@
 #include "support/recordingdesktop.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -163,11 +164,11 @@ TEST_F(InvoiceDocumentTest, TheStatementListsTheShownReportsAndLeavesTheCurrentO
 TEST_F(InvoiceDocumentTest, TheCompanyLineKeepsItsSeparatorsAroundEmptyParts)
 {
     EXPECT_EQ(InvoiceCompanyLine(session),
-              "Kfz-Sachverständigenbüro Berger, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
+              "Kfz-Sachverständigenbüro Südvorstadt, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
     session.database().exec("DELETE FROM System WHERE Typ = 'Benutzer-Konfiguration-Firma' "
                             "AND Feld IN ('Vorname', 'Hausnummer')");
     EXPECT_EQ(InvoiceCompanyLine(session),
-              "Kfz-Sachverständigenbüro Berger, , Berger, Karl-Liebknecht-Straße , 04107 Leipzig");
+              "Kfz-Sachverständigenbüro Südvorstadt, , Berger, Karl-Liebknecht-Straße , 04107 Leipzig");
 }
 
 TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
@@ -175,6 +176,7 @@ TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
     test::RecordingDesktop desktop;
     db::Table& reports = session.table("gafelder1");
     reports.first();
+    fillInvoiceAddress();
     const QString target = QDir(base.root()).filePath("GA000123-Rechnung.docx");
     dialogs.expectFile(kSaveTitle, target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
@@ -184,7 +186,7 @@ TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
     EXPECT_EQ(desktop.opened, QStringList{target});
     EXPECT_EQ(reports.value("GutachtenNr").toString(), "GA000123");
     EXPECT_EQ(reports.value("Feld1").toString(),
-              "Kfz-Sachverständigenbüro Berger, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
+              "Kfz-Sachverständigenbüro Südvorstadt, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
 
     docx::Document document = docx::Document::open(target);
     Rows items;
@@ -198,7 +200,17 @@ TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
     QSqlQuery merged = session.database().exec("SELECT GutachtenNr, Feld1 FROM gaP.gaFelderDruck");
     ASSERT_TRUE(merged.next());
     EXPECT_EQ(merged.value(0).toString(), "GA000123");
-    EXPECT_TRUE(merged.value(1).toString().startsWith("Kfz-Sachverständigenbüro Berger, Thomas"));
+    EXPECT_TRUE(merged.value(1).toString().startsWith("Kfz-Sachverständigenbüro Südvorstadt, Thomas"));
+
+    // The shipped invoice goes to the invoice address under the company line, not to the client.
+    const QJsonObject read = test::readBack(target);
+    const QMap<QString, QString> fields = test::fieldResults(read["body"]);
+    EXPECT_EQ(fields.value("Feld1"),
+              "Kfz-Sachverständigenbüro Südvorstadt, Thomas, Berger, Karl-Liebknecht-Straße 12a, 04107 Leipzig");
+    for (const QString& field : fields.keys())
+        EXPECT_FALSE(field.endsWith("_AG")) << field.toStdString();
+    EXPECT_TRUE(read["body"]["text"].toString().contains(kInvoiceAddressLines))
+        << read["body"]["text"].toString().toStdString();
 }
 
 TEST_F(InvoiceDocumentTest, TheBookingsPageMakesTheBookkeepingInvoiceAndACancelEndsQuietly)

@@ -141,10 +141,7 @@ TEST_F(LabelDocumentTest, TheShippedRemindersAndTheLawyerOrder)
         dialogs.expectFile(kSaveTitle, path);
         dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
         dialogs.expectMessage(QDir(templates).filePath(QString::fromUtf8(letter.file)), "Dateipfad quelle :");
-        // The letters have no text-block tables: the profile's blocks are appended.
-        for (const char* block : {"Textbaustein1", "Textbaustein2", "Textbaustein3"})
-            dialogs.expectMessage("Marker wurde in der Word-Vorlage nicht gefunden, jedoch automatisch angelegt! ",
-                                  block);
+        // The letters have their (hidden) text-block tables: nothing is appended, no message.
         ASSERT_EQ(CallWordClick(session, desktop, QString(), label), kDocumentMade);
         dialogs.verify();
         EXPECT_TRUE(test::packageProblems(path).isEmpty());
@@ -159,11 +156,31 @@ TEST_F(LabelDocumentTest, TheShippedRemindersAndTheLawyerOrder)
             EXPECT_FALSE(fields.value(letter.lastDate).isEmpty());
         }
         EXPECT_TRUE(read["body"]["text"].toString().contains(QString::fromUtf8(letter.title)));
+        EXPECT_EQ(read["body"]["tables"].toArray().size(), 9);
+        EXPECT_TRUE(tableOf(read, "Textbaustein3")[1][0].startsWith("Hinweis\n\nDieses Gutachten"));
     }
     EXPECT_EQ(test::fieldResults(test::readBack(QDir(base.root()).filePath(
                                      "GA000123-Standard-RA-Auftrag1.docx"))["body"])
                   .value("Mahndatum1"),
               "01.03.2026");
+}
+
+TEST_F(LabelDocumentTest, AnAppraiserFieldWithoutAColumnStopsTheLetterNamingIt)
+{
+    session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('Sachverstaendiger', 'SV_DATA', "
+                            "'Dipl.-Ing. Berger'), ('SV_Gibtsnicht', 'SV_DATA', 'x')");
+    expectCopy();
+    dialogs.expectMessage("Das Dokument " + target + " wurde nicht erstellt: Der Sachverständigen-Eintrag "
+                                                     "\"SV_Gibtsnicht\" (Typ 'SV_DATA') nennt keine Spalte der "
+                                                     "Tabelle gaFelderDruck.",
+                          casefile::kStatementTemplateLabel);
+    EXPECT_EQ(make(), kDocumentNotMade);
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    QSqlQuery sv = session.database().exec("SELECT Sachverstaendiger FROM main.gaFelderDruck");
+    ASSERT_TRUE(sv.next());
+    EXPECT_EQ(sv.value(0).toString(), "Dipl.-Ing. Berger");  // what ran before stays done
 }
 
 TEST_F(LabelDocumentTest, TheCalculationGoesIntoItsTableInCourierPieceByPiece)
@@ -256,7 +273,7 @@ TEST_F(LabelDocumentTest, TemplatesOfOtherProducersGiveTheSameLetter)
         EXPECT_EQ(test::fieldResults(read["body"]), fields);
         EXPECT_EQ(tableOf(read, "Stellungnahme"), (Rows{{"Stellungnahme"}, {"Sachverhalt"}, {"Kurz und klar."}}));
         EXPECT_EQ(read["header"]["pictures"].toArray().size(), 1);
-        EXPECT_EQ(test::tableTexts(read["footer"]["tables"][0])[0][0], "Kfz-Sachverständigenbüro Berger");
+        EXPECT_EQ(test::tableTexts(read["footer"]["tables"][0])[0][0], "Kfz-Sachverständigenbüro Südvorstadt");
     }
 }
 

@@ -38,7 +38,7 @@ TEST_F(MarkerTest, BracketMarkersTakeReportCustomerAndCompanyValues)
         {"ohne Marker", "ohne Marker"},
         {"a < b > c", "a < b > c"},
         {"<<Nachname_Anspruchsteller_AST>> und <<Nachname_Anspruchsteller_AST>>", "Müller und Müller"},
-        {"<<uni.Firma>> in <<Ort_AST>>", "Kfz-Sachverständigenbüro Berger in Leipzig"},
+        {"<<uni.Firma>> in <<Ort_AST>>", "Kfz-Sachverständigenbüro Südvorstadt in Leipzig"},
         {"<<Kunden.Ort_AST>> / <<gafelder1.Ort_AST>>", "Halle (Saale) / Leipzig"},
         {"[<<uni.GibtEsNicht>>]", "[]"},
         {"<<Totalschaden>> <<Wiederbeschaffungswert>> <<Auftrag_vom>>", "1 12500.00 05.03.2026"},

@@ -1,4 +1,5 @@
 #include "core/mergetable.h"
+#include "platform/base/error.h"
 #include "documents/mergedocument.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -98,19 +99,32 @@ TEST_F(MergeDocumentTest, ColumnsInAnotherOrderInThePrintDatabaseLandInTheirFiel
     EXPECT_EQ(row.find("ort_ast")->toString(), "Görlitz");
 }
 
-TEST_F(MergeDocumentTest, AppraiserEntriesWithoutAColumnAreNamedAndSkipped)
+TEST_F(MergeDocumentTest, AppraiserEntriesLaterWinsAndOneWithoutAColumnStopsNamingIt)
 {
     addAppraiserColumn("SV_Titel");
     session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('SV_Titel', 'SV_DATA', 'alt'), "
-                            "('Gibts\"Nicht', 'SV_DATA', 'x'), ('sv_titel', 'SV_DATA', 'Kfz-Meister''s')");
+                            "('sv_titel', 'SV_DATA', 'Kfz-Meister''s')");
     core::FillGaFelderDruck(session);
-    dialogs.expectMessage("Der Sachverständigen-Eintrag \"Gibts\"Nicht\" hat keine Spalte in der Tabelle "
-                          "gaFelderDruck und wird nicht in das Dokument übernommen.",
-                          "Sachverständigen-Daten");
     SV_UpdatePrintDB(session);
     CopyMergeRowToPrintDb(session);
     EXPECT_EQ(printValue("SV_Titel"), "Kfz-Meister's");  // the later entry wins
+
+    session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('Gibts\"Nicht', 'SV_DATA', 'x'), "
+                            "('SV_Titel', 'SV_DATA', 'nach dem Fehler')");
+    core::FillGaFelderDruck(session);
+    try {
+        SV_UpdatePrintDB(session);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Der Sachverständigen-Eintrag \"Gibts\"Nicht\" (Typ 'SV_DATA') nennt keine "
+                                   "Spalte der Tabelle gaFelderDruck.");
+    }
+    // The entries before it are written, the one after it is not.
+    QSqlQuery q = session.database().exec("SELECT SV_Titel FROM main.gaFelderDruck");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Kfz-Meister's");
     EXPECT_TRUE(session.system().isFiltered());
+    dialogs.verify();
 }
 
 TEST_F(MergeDocumentTest, AppraiserValuesAfterTheCopyDoNotReachThePrintDatabase)

@@ -1,6 +1,7 @@
 #include "documents/paymentreceipt.h"
 
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "support/pdfreadback.h"
 #include "support/sessionfixture.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,29 @@ TEST_F(PaymentReceiptTest, EveryBlockOfTheStandardProfileEndsWithTheReportsOwnPa
     // A Bank_ID without its booking falls back to the assigned ones.
     session.table("gafelder1").editRecord({{"Bank_ID", 77}});
     EXPECT_EQ(ReportPayment(session).Buchungsbetrag, "250,00");
+}
+
+// The demo's receipt profile is not the standard one; marked so, the receipt
+// is its one (inactive) block with the payment line.
+TEST_F(PaymentReceiptTest, TheDemoReceiptProfilePrintsOnceMarkedAsStandard)
+{
+    session.database().exec("DELETE FROM Texte_GA");
+    session.database().exec("DELETE FROM GA_Text_Profile");
+    db::seedDemoRows(session.database());
+    QSqlQuery profiles = session.database().exec(
+        "SELECT Profil_Name || ':' || Standard_Profile FROM GA_Text_Profile ORDER BY ID");
+    QStringList seeded;
+    while (profiles.next())
+        seeded << profiles.value(0).toString();
+    EXPECT_EQ(seeded, (QStringList{"Haftpflicht:1", "Quittung:0"}));
+
+    session.database().exec("UPDATE GA_Text_Profile SET Standard_Profile = (Profil_Name = 'Quittung')");
+    report("GA000123");
+    const QString path = PrintPaymentReceiptPdf(session);
+    EXPECT_EQ(pageText(path),
+              QString::fromUtf8("Zahlungsbestätigung Für unser Gutachten GA000123 (Rechnung Nr. 260309101) bestätigen "
+                                "wir den Eingang Ihrer Zahlung. Vielen Dank! Kfz-Sachverständigenbüro Südvorstadt, "
+                                "Karl-Liebknecht-Straße 12a, 04107 Leipzig Zahlungseingang am 05.03.2026 : 1234,50"));
 }
 
 TEST_F(PaymentReceiptTest, AReportWithoutBookingGetsAnEmptyPaymentAndASecondRunReplacesTheFile)

@@ -71,6 +71,7 @@ TEST_F(ReminderDocumentTest, TheShippedTemplateGivesAWholeLetter)
     QFile::remove(templateFile);
     ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(kReminderTemplate), templateFile));
     session.table("gafelder1").editRecord({{"Rechnungsnummer", 260309101}, {"Forderung", 1234.5}});
+    fillInvoiceAddress();
     dialogs.expectFile(kSaveTitle, target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
     dialogs.expectMessage(templateFile, "Dateipfad quelle :");
@@ -83,6 +84,14 @@ TEST_F(ReminderDocumentTest, TheShippedTemplateGivesAWholeLetter)
     EXPECT_EQ(fields.value("Rechnungsnummer"), "260309101");
     EXPECT_EQ(fields.value("Forderung"), "1.234,50 €");
     EXPECT_EQ(fields.value("Druckdatum"), "09.03.2026");
+    // Addressed to the invoice address, not to the client (who is Maria Schäfer here).
+    EXPECT_EQ(fields.value("Firma_RG"), "Autohaus Krause GmbH");
+    EXPECT_EQ(fields.value("Vorname_RG"), "Peter");
+    EXPECT_EQ(fields.value("Nachname_RG"), "Krause");
+    EXPECT_EQ(fields.value("Strasse_Nr_RG"), "Lindenallee 4");
+    EXPECT_EQ(fields.value("Ort_RG"), "Leipzig");
+    for (const QString& field : fields.keys())
+        EXPECT_FALSE(field.endsWith("_AG")) << field.toStdString();
 }
 
 // A document that cannot be saved is told under the reminder's name, not its file suffix.

@@ -71,7 +71,7 @@ protected:
         EXPECT_EQ(test::tableTexts(read["header"]["tables"][0])[0][1], "Schadengutachten\nNr. GA000123");
         const QList<QStringList> footer = test::tableTexts(read["footer"]["tables"][0]);
         ASSERT_EQ(footer.size(), 5);
-        EXPECT_EQ(footer[0], QStringList({"Kfz-Sachverständigenbüro Berger", "Karl-Liebknecht-Straße 12a",
+        EXPECT_EQ(footer[0], QStringList({"Kfz-Sachverständigenbüro Südvorstadt", "Karl-Liebknecht-Straße 12a",
                                           "Tel. 0341 2125480", "Commerzbank Leipzig", "Steuernr. 231/245/67890"}));
         EXPECT_EQ(footer[2][2], "info@sv-berger.example");
 
@@ -84,7 +84,7 @@ protected:
         EXPECT_TRUE(test::tableTexts(tables[1])[1][0].startsWith("Besichtigung\n\nDas Fahrzeug wurde"));
         EXPECT_EQ(test::tableTexts(tables[2])[1][0],
                   "Hinweis\n\nDieses Gutachten wurde nach bestem Wissen und Gewissen erstellt. "
-                  "Kfz-Sachverständigenbüro Berger, Leipzig.\n\n");
+                  "Kfz-Sachverständigenbüro Südvorstadt, Leipzig.\n\n");
         for (int empty = 3; empty < 9; ++empty)
             EXPECT_EQ(test::tableTexts(tables[empty])[1][0], "") << empty;
         EXPECT_EQ(test::tableTexts(tables[9])[0][0], "Lichtbilder");
@@ -118,7 +118,7 @@ TEST_F(ReportDocumentTest, TheDemoProfileFillsEveryMarkerTableOfTheReport)
         EXPECT_FALSE(rows[1][0].contains("<<")) << rows[1][0].toStdString();
     }
     EXPECT_TRUE(test::tableTexts(tables[0])[1][0].contains("Jürgen O'Brien"));
-    EXPECT_TRUE(test::tableTexts(tables[8])[1][0].endsWith("Kfz-Sachverständigenbüro Berger, Leipzig\n\n"));
+    EXPECT_TRUE(test::tableTexts(tables[8])[1][0].endsWith("Kfz-Sachverständigenbüro Südvorstadt, Leipzig\n\n"));
 }
 
 // The same template after LibreOffice saved it, and the filled document as
@@ -138,9 +138,11 @@ TEST_F(ReportDocumentTest, TemplateSavedByLibreOfficeIsFilledAndPrintsWithItsVal
     const QString pdf = test::convertWithLibreOffice(report, "pdf", QDir(base.root()).filePath("pdf"));
     const QString text = test::pdfText(pdf);
     for (const char* shown : {"Gutachten-Nr. GA000123 vom 09.03.2026", "Jürgen O'Brien", "12500",
-                              "Sachverständigenbüro Berger", "IBAN DE89 3704 0044 0532 0130 00",
+                              "Sachverständigenbüro Südvorstadt", "IBAN DE89 3704 0044 0532 0130 00",
                               "beauftragt, den Schaden am Fahrzeug"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    // The markers are hidden text: they do not print.
+    EXPECT_FALSE(text.contains("Textbaustein")) << text.toStdString();
 }
 
 }  // namespace

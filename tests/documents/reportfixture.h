@@ -5,6 +5,7 @@
 // profile of three blocks.
 
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
 
@@ -52,6 +53,21 @@ protected:
         }
         session.ConnectDatabase();
     }
+
+    // An invoice address for the current report, other than its client's.
+    void fillInvoiceAddress()
+    {
+        session.table("gafelder1").editRecord({{"Firma_RG", "Autohaus Krause GmbH"},
+                                               {"Anrede_RG", "Herr"},
+                                               {"Vorname_RG", "Peter"},
+                                               {"Nachname_RG", "Krause"},
+                                               {"Strasse_Nr_RG", "Lindenallee 4"},
+                                               {"Postleitzahl_RG", "04109"},
+                                               {"Ort_RG", "Leipzig"}});
+    }
+    // How the shipped letters print that address, line by line.
+    static constexpr const char* kInvoiceAddressLines =
+        "Autohaus Krause GmbH\nHerr Peter Krause\nLindenallee 4\n04109 Leipzig\n";
 
     GermanLocale locale;
     QString templates;

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,27 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_EQ(test::fieldResults(test::readBack(target)["body"]).value("GutachtenNr"), "GA000123");
     EXPECT_EQ(QDir(base.root()).entryList({".zav-temp~*"}, QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(running.path).fileName()});
+}
+
+TEST_F(ReportGeneratorTest, AnAppraiserFieldWithoutAColumnStopsBeforeTheDocumentIsFilled)
+{
+    // The entry before the unknown one is written; the one after it is not.
+    session.database().exec("ALTER TABLE main.gaFelderDruck ADD COLUMN SV_Name TEXT(255)");
+    session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('SV_Name', 'SV_DATA', 'Dipl.-Ing. "
+                            "Berger'), ('SV_Titel', 'SV_DATA', 'Kfz-Meister'), ('SV_Name', 'SV_DATA', 'zuletzt')");
+    Choice choice({17}, true);
+    expectCopy();
+    dialogs.expectMessage("Das Dokument wurde nicht erstellt: Der Sachverständigen-Eintrag \"SV_Titel\" (Typ "
+                          "'SV_DATA') nennt keine Spalte der Tabelle gaFelderDruck.",
+                          "Gutachten");
+    EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    QSqlQuery merged = session.database().exec("SELECT GutachtenNr, SV_Name FROM main.gaFelderDruck");
+    ASSERT_TRUE(merged.next());
+    EXPECT_EQ(merged.value(0).toString(), "GA000123");
+    EXPECT_EQ(merged.value(1).toString(), "Dipl.-Ing. Berger");
 }
 
 TEST_F(ReportGeneratorTest, RepairConfirmationAndInquiryComeFromTheirTemplatesWithTheirPhotos)

@@ -192,18 +192,21 @@ TEST_F(ComposeTest, EachComposerFillsItsRowWithItsKindSenderTextAndReportPdf)
         const char* von;
         const char* an;
         const char* body;
-        const char* subjectStart;
+        const char* subject;
     } cases[] = {
         {zav::mail::ComposeCustomerMail, 1, false, "gutachten@sv-berger.example", "kunde@example.org",
          "Hallo Herr Meier, GA000042", "Vers.-Nr.:V-1, GA-Nr.:GA000042, AS: Meier, "},
         {zav::mail::ComposeInsurerMail, 2, false, "gutachten@sv-berger.example", "schaden@versicherung.example",
-         "Ringstr. 5, 50667 Köln", "Vers.-Nr.:V-1, "},
+         "Ringstr. 5, 50667 Köln", "Vers.-Nr.:V-1, GA-Nr.:GA000042, AS: Meier, "},
         {zav::mail::ComposeLawyerMail, 3, false, "gutachten@sv-berger.example", "kanzlei@anwalt.example",
-         "Mandant Meier", "Vers.-Nr.:V-1, "},
+         "Mandant Meier", "Vers.-Nr.:V-1, GA-Nr.:GA000042, AS: Meier, "},
+        // Outside bidders get neither the claimant's nor the policy's data.
         {zav::mail::ComposeBidderInquiry, 4, false, "gutachten@sv-berger.example", "",
-         "Gebot für <<GutachtenNr>> bitte", "Vers.-Nr.:V-1, "},
+         "Gebot für <<GutachtenNr>> bitte", "Anfrage Restwertgebot"},
         {zav::mail::ComposePaymentReminder, 5, true, "buchhaltung@sv-berger.example", "kunde@example.org",
-         "Offen: GA000042", "Zahlungserinnerung - Vers.-Nr.:V-1, "},
+         "Offen: GA000042",
+         "Zahlungserinnerung - Vers.-Nr.:V-1, Schaden-Nr.:, GA-Nr.:GA000042, , vom , VN: , , , Kennzeichen VN:, "
+         "AS: Meier, Vers.:, "},
     };
     session.database().exec(QStringLiteral("DELETE FROM Vermittler"));
     // The fixture's sender of report mails stands in EmailSendBox1.
@@ -217,7 +220,7 @@ TEST_F(ComposeTest, EachComposerFillsItsRowWithItsKindSenderTextAndReportPdf)
         EXPECT_EQ(formText("Von"), c.von);
         EXPECT_EQ(formText("An"), QString::fromUtf8(c.an));
         EXPECT_EQ(formText("body"), QString::fromUtf8(c.body));
-        EXPECT_TRUE(formText("subject").startsWith(QString::fromUtf8(c.subjectStart))) << formText("subject").toStdString();
+        EXPECT_EQ(formText("subject").toStdString(), c.subject);
         EXPECT_EQ(formText("Attachment"), pdf);
         EXPECT_EQ(formText("GANr"), "GA000042");
         EXPECT_TRUE(formText("Datum").isEmpty());

@@ -6,6 +6,9 @@
 #include "platform/db/table.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QLabel>
+#include <QSqlQuery>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -257,6 +260,70 @@ TEST_F(MailPageTest, EmailTextsPageAddsATextAndPutsMarkersIntoIt)
                           zav::ui::Answer::Yes);
     QTest::mouseClick(texts.BBT_DeleteEmailText, Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) FROM System WHERE Typ = 'Benutzer-Email-Texte'"), 0);
+    dialogs.verify();
+}
+
+TEST_F(MailPageTest, EmailTextsPageCaptionsItsMarkerCombos)
+{
+    zav::mail::EmailTextsPage texts(session, dialogs);
+    QMap<QString, QWidget*> buddies;
+    for (QLabel* label : texts.findChildren<QLabel*>())
+        buddies.insert(label->text(), label->buddy());
+    EXPECT_EQ(buddies.value("Gutachtenfeld auswählen und an Cursorposition einsetzen"), texts.CB_gaFelderET);
+    EXPECT_EQ(buddies.value("Ihre Firmendaten"), texts.CB_FirmendatenET);
+}
+
+// The test tab's grid: a double click lets the shown name be changed in place
+// (the key `Feld` stays); entering or leaving the grid makes it read-only again.
+TEST_F(MailPageTest, TestTabGridRenamesATextByDoubleClickAndIsReadOnlyAgainWhenLeft)
+{
+    const qint64 id = zav::mail::AddEmailTemplate(session, "Mahnung1", 0);
+    QWidget sheet;
+    auto* layout = new QVBoxLayout(&sheet);
+    auto* elsewhere = new QLineEdit(&sheet);
+    layout->addWidget(elsewhere);
+    zav::mail::EmailTextsPage texts(session, dialogs);
+    texts.buildTestEditor(&sheet);
+    texts.TBS_Email_TexteShow();
+    sheet.resize(800, 500);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTableView* grid = texts.DBG_EmailTexteEdit;
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const auto stored = [&](const char* column) {
+        QSqlQuery q = session.database().exec(QString("SELECT %1 FROM System WHERE ID = ?").arg(column), {id});
+        return q.next() ? q.value(0).toString() : QString();
+    };
+
+    // Read-only at first: typing in the grid edits nothing.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClicks(grid, "X");
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(stored("Label"), "Mahnung1");
+
+    const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Erinnerung1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits the editor's text queued
+    EXPECT_EQ(stored("Label"), "Erinnerung1");
+    EXPECT_EQ(stored("Feld"), "Mahnung1");
+    EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);  // still inside the grid
+
+    elsewhere->setFocus();
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Entering it again, it stays read-only until the next double click.
+    grid->setFocus();
+    QTest::keyClicks(grid, "Y");
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(stored("Label"), "Erinnerung1");
     dialogs.verify();
 }
 

@@ -30,3 +30,19 @@ FROM "GA_Text_Profile" AS p,
   ) AS b
 WHERE p."Profil_Name" = 'Haftpflicht'
 ORDER BY b."n";
+
+-- A second profile for the payment receipt, not the standard one: the receipt prints every block
+-- of the standard profile, so an office marks this profile as standard while it prints receipts.
+-- Its block is inactive, so that Word documents made meanwhile take none of it.
+INSERT INTO "GA_Text_Profile" ("Profil_Name", "Bemerkung", "Standard_Profile")
+VALUES ('Quittung', 'Zahlungsbestätigung', 0);
+
+INSERT INTO "Texte_GA" ("id_Profile", "name", "TTyp", "Aktiv", "Beschreibung", "text", "Schriftart", "Schriftgrad",
+                        "Justierung", "Zeilenabstand", "Rand_Links")
+SELECT p."ID", 'Textbaustein10', 'Textbaustein', 0, 'Zahlungsbestätigung',
+       'Zahlungsbestätigung' || char(10) || char(10) ||
+       'Für unser Gutachten <<GutachtenNr>> (Rechnung Nr. <<Rechnungsnummer>>) bestätigen wir den Eingang Ihrer Zahlung. Vielen Dank!' || char(10) || char(10) ||
+       '<<uni.Firma>>, <<uni.Strasse>> <<uni.Hausnummer>>, <<uni.Postleitzahl>> <<uni.Ort>>',
+       'Helvetica', 11, 'linksbündig', 14, 50
+FROM "GA_Text_Profile" AS p
+WHERE p."Profil_Name" = 'Quittung';

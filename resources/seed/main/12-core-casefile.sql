@@ -21,7 +21,7 @@ VALUES ('LAST_GA_NR', 'System1', 0,
 -- ---------------------------------------------------------------------------------------------
 
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
-  ('Firma', 'Benutzer-Konfiguration-Firma', 'Kfz-Sachverständigenbüro Berger',
+  ('Firma', 'Benutzer-Konfiguration-Firma', 'Kfz-Sachverständigenbüro Südvorstadt',
    'Name des Sachverständigenbüros; erscheint im Hauptfenster, in Briefköpfen und Rechnungen', 'Firma'),
   ('Vorname', 'Benutzer-Konfiguration-Firma', 'Thomas',
    'Vorname des Inhabers (Absenderzeile der Rechnungen)', 'Vorname'),

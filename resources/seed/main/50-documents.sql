@@ -4,7 +4,7 @@
 
 -- Footer cells: cell n of the 5 x 5 footer table lies in row (n - 1) / 5 + 1, column (n - 1) % 5 + 1.
 INSERT INTO "System" ("Feld", "Typ", "WertInteger", "WertText", "Beschreibung", "Label") VALUES
-  ('Fusszeile', 'Benutzer-Konfiguration-Word', 1, 'Kfz-Sachverständigenbüro Berger', 'Zeile 1, Spalte 1', 'Fußzeile'),
+  ('Fusszeile', 'Benutzer-Konfiguration-Word', 1, 'Kfz-Sachverständigenbüro Südvorstadt', 'Zeile 1, Spalte 1', 'Fußzeile'),
   ('Fusszeile', 'Benutzer-Konfiguration-Word', 2, 'Karl-Liebknecht-Straße 12a', 'Zeile 1, Spalte 2', 'Fußzeile'),
   ('Fusszeile', 'Benutzer-Konfiguration-Word', 3, 'Tel. 0341 2125480', 'Zeile 1, Spalte 3', 'Fußzeile'),
   ('Fusszeile', 'Benutzer-Konfiguration-Word', 4, 'Commerzbank Leipzig', 'Zeile 1, Spalte 4', 'Fußzeile'),

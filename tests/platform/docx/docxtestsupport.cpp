@@ -193,10 +193,12 @@ QStringList packageProblems(const QString& docx)
     return problems;
 }
 
-QJsonObject readBack(const QString& docx)
+QJsonObject readBack(const QString& docx) { return readBack(docx, QStringLiteral(DOCX_READER_SCRIPT)); }
+
+QJsonObject readBack(const QString& docx, const QString& script)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(DOCX_READER_SCRIPT), docx});
+    python.start(QStringLiteral("/usr/bin/python3"), {script, docx});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         ADD_FAILURE() << "python-docx reader failed: " << python.readAllStandardError().toStdString();
         return {};

@@ -40,6 +40,8 @@ QByteArray zipEntry(const QString& zip, const QString& name);
 // What python-docx reads from `docx` (see read_docx.py); fails the test when
 // the reader does not run.
 QJsonObject readBack(const QString& docx);
+// The same with another reader script that prints JSON.
+QJsonObject readBack(const QString& docx, const QString& script);
 
 // LibreOffice's soffice, or empty when it is not installed.
 QString libreOffice();
