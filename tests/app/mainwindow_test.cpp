@@ -344,7 +344,14 @@ TEST_P(DamagedBaseTest, SaysWhatIsWrongAndWhatToDoAndLetsTheUserChooseAnotherBra
         ASSERT_TRUE(QFile::copy(base.file(name), db.filePath(QStringLiteral("Gut/") + name)));
     std::unique_ptr<Database> hold;
     c.damage(base, hold);
-    QStringList filesBefore = QDir(base.dbDir()).entryList(QDir::Files);
+    // Every program that opens the base keeps its lock file beside it; that is
+    // no file the refused start made.
+    const auto databaseFiles = [&base] {
+        QStringList files = QDir(base.dbDir()).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("ga.mdb.lock"));
+        return files;
+    };
+    QStringList filesBefore = databaseFiles();
 
     open();
     const QString message = QString::fromUtf8(c.message)
@@ -360,7 +367,7 @@ TEST_P(DamagedBaseTest, SaysWhatIsWrongAndWhatToDoAndLetsTheUserChooseAnotherBra
     dialogs.verify();
     hold.reset();
     // Declined: nothing was made or rebuilt.
-    EXPECT_EQ(QDir(base.dbDir()).entryList(QDir::Files), filesBefore);
+    EXPECT_EQ(databaseFiles(), filesBefore);
 
     const QWidget* w = window.get();
     EXPECT_TRUE(exitCodes.isEmpty());
