@@ -346,7 +346,7 @@ TEST_P(DamagedBaseTest, SaysWhatIsWrongAndWhatToDoAndLetsTheUserChooseAnotherBra
     c.damage(base, hold);
     // Every program that opens the base keeps its lock file beside it; that is
     // no file the refused start made.
-    const auto databaseFiles = [&base] {
+    const auto databaseFiles = [this] {
         QStringList files = QDir(base.dbDir()).entryList(QDir::Files);
         files.removeAll(QStringLiteral("ga.mdb.lock"));
         return files;
