@@ -117,6 +117,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, CB_ZEingang, CB_ZAusgang,
                                                       CB_Gazugeordnet, CB_GaNzugeordnet})
         filters->addWidget(w);
+    filters->addWidget(new QLabel(QStringLiteral("Saldo"), this));
+    filters->addWidget(DBEdit182);
     filters->addStretch(1);
     // Balance and account filter beside the texts of the current booking, whose
     // length (an account's name) never makes the page wider.
@@ -124,17 +126,16 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     labels->addWidget(new QLabel(QStringLiteral("Anfangssaldo"), this));
     labels->addWidget(ED_StartSaldo);
     labels->addWidget(GetSaldo);
-    labels->addWidget(new QLabel(QStringLiteral("Saldo"), this));
-    labels->addWidget(DBEdit182);
     labels->addWidget(new QLabel(QStringLiteral("Konto"), this));
     labels->addWidget(E_Konto);
+    labels->addWidget(Btb_CreateBooking);
     for (QLabel* text : {Label184, LB_MARK_LEX}) {
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         labels->addWidget(text, 1);
     }
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, Btb_CreateBooking, BitBtn38})
+                                                      Reset_Zahlungseingaenge, BitBtn38})
         buttons->addWidget(w);
     buttons->addStretch(1);
     // The lists and prints in a row of their own: beside the other controls

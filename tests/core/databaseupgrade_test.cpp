@@ -46,11 +46,16 @@ int userVersion(const QString& path)
 }
 
 // Every table with its columns and declared types, every index and trigger with its text.
+// An older main database keeps its unused working photo table (now each
+// connection's own), so an older program can still open the file: a fresh
+// main database has none, and the comparison leaves it out.
 QStringList schemaOf(const QString& path)
 {
     Database db(path);
     QStringList lines;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%'"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' "
+                                         "AND (tbl_name <> 'tblBilderBLOB2ktmp' OR ? NOT LIKE '%ga.mdb')"),
+                          {path});
     while (q.next()) {
         if (q.value(0).toString() != u"table") {
             lines << q.value(1).toString() + u' ' + q.value(2).toString();

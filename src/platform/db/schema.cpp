@@ -112,10 +112,12 @@ void createTwinTable(Database& db, const QString& original, const QString& twin,
     while (q.next()) {
         const QString name = q.value(0).toString();
         QString sql = q.value(1).toString();
-        if (name.startsWith(original + u'_', Qt::CaseInsensitive)) {
-            sql.replace(quoteIdentifier(name), quoteIdentifier(twin + name.mid(original.size())), Qt::CaseInsensitive);
-            sql.replace(quoteIdentifier(original), quoteIdentifier(twin), Qt::CaseInsensitive);
-        }
+        // Only the schema's own triggers belong to the table's definition; one
+        // an administrator added to the original stays with the original.
+        if (!name.startsWith(original + u'_', Qt::CaseInsensitive))
+            continue;
+        sql.replace(quoteIdentifier(name), quoteIdentifier(twin + name.mid(original.size())), Qt::CaseInsensitive);
+        sql.replace(quoteIdentifier(original), quoteIdentifier(twin), Qt::CaseInsensitive);
         if (leftOver.match(sql).hasMatch())
             throw DbError(QStringLiteral("Der Trigger \"%1\" kann nicht für \"%2\" angelegt werden.").arg(name, twin));
         if (temporary)
