@@ -12,7 +12,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace zav::billing {
 
@@ -31,7 +33,30 @@ QString isoDay(const QVariant& stored)
     return stored.toString().left(10);
 }
 
+// The amount with the direction of a debit/credit column applied.
+std::optional<QString> directedAmount(const QString& amount, const QString& direction)
+{
+    const QString d = direction.trimmed();
+    if (!d.isEmpty() && d != u"S" && d != u"H")
+        return std::nullopt;
+    if (d != u"S" || amount.contains(u'-') || amount.trimmed().isEmpty())
+        return amount;
+    QString signedAmount = amount.trimmed();
+    if (signedAmount.startsWith(u'+'))
+        signedAmount.remove(0, 1);
+    return u'-' + signedAmount;
+}
+
 }  // namespace
+
+QString RefusedLinesList(const QStringList& refused)
+{
+    constexpr int kShown = 20;
+    QStringList shown = refused.mid(0, kShown);
+    if (refused.size() > kShown)
+        shown << QStringLiteral("… und %1 weitere").arg(refused.size() - kShown);
+    return shown.join(u'\n');
+}
 
 QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
                          const QString& verwendungszweck, const QString& buchungstext,
@@ -71,6 +96,8 @@ BookingWriter::~BookingWriter() = default;
 QString BookingWriter::unknownColumn(const QStringList& columns) const
 {
     for (const QString& column : columns) {
+        if (column.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
+            continue;
         const auto f = d->fields.constFind(column.toLower());
         if (f == d->fields.constEnd() || f->primaryKey)
             return column;
@@ -83,7 +110,36 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
     QStringList columns;
     QVariantList values;
     QHash<QString, QString> keyParts;  // lower-case column -> text for the repeat key
-    for (const auto& [column, text] : texts) {
+    BookingTexts directed = texts;
+    qsizetype direction = -1;
+    qsizetype amount = -1;
+    for (qsizetype i = 0; i < directed.size(); ++i) {
+        if (directed[i].first.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
+            direction = i;
+        else if (directed[i].first.compare(u"Buchungsbetrag", Qt::CaseInsensitive) == 0)
+            amount = i;
+    }
+    if (direction >= 0) {
+        const QString value = directed[direction].second;
+        const std::optional<QString> signedAmount =
+            directedAmount(amount >= 0 ? directed[amount].second : QString(), value);
+        if (!signedAmount)
+            return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist weder S noch H").arg(kDirectionColumn, value)};
+        if (amount >= 0)
+            directed[amount].second = *signedAmount;
+        directed.removeAt(direction);
+    }
+    for (const char* required : {"Belegdatum", "Buchungsbetrag"}) {
+        const QString name = QString::fromLatin1(required);
+        const auto given = std::find_if(directed.cbegin(), directed.cend(), [&](const auto& entry) {
+            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (given == directed.cend() || given->second.trimmed().isEmpty())
+            return {Outcome::Refused,
+                    QStringLiteral("Das Feld \"%1\" ist leer; eine Buchung braucht Belegdatum und Buchungsbetrag.")
+                        .arg(name)};
+    }
+    for (const auto& [column, text] : directed) {
         const db::FieldInfo& f = d->fields.value(column.toLower());
         QVariant value;
         if (db::isTextKind(f.kind)) {

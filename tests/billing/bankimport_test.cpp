@@ -168,7 +168,10 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
     addSample("Telefon", "4920", "1200");
     readAndTakeOver(kHeader + kPhone + "03.12.2026;03.12.2026 abends;GUTSCHRIFT;Zahlung;;5,00\r\n");
     expectImportCount(1);
-    dialogs.expectMessage(kRefusedLinesMessage.arg(1), kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(1).arg(QString::fromUtf8(
+                              "Zeile 2: Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen lang; das Feld fasst "
+                              "höchstens 10 Zeichen.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
     const ImportResult result = ImportStatementBookings(session, 1);
     dialogs.verify();
     EXPECT_EQ(result.added, 1);
@@ -177,6 +180,61 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
     EXPECT_TRUE(protocol(kImportProtocol)
                     .endsWith(QString::fromUtf8("nicht übernommen, Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen "
                                                 "lang; das Feld fasst höchstens 10 Zeichen.\r\n")));
+}
+
+TEST_F(BankImport, OneClickImportCountsTheDatedLinesOfAnotherFieldCountAndProtocolsThem)
+{
+    addSample("Telefon", "4920", "1200");
+    // A stray ';' in an unquoted purpose gives the payment a seventh field.
+    const QString path = writeFile("auszug.csv", kHeader + kPhone +
+                                                     "03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; Rest;;5,00\r\n");
+    dialogs.expectFiles("Bankauszug lesen", {path})
+        .expectMessage(QString::fromUtf8("1\n\n1 Zeilen mit abweichender Feldanzahl übersprungen, siehe Protokoll "
+                                         "AccountImport.txt"),
+                       kImportCountCaption);
+    const ImportResult result = ImportBankStatement(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.added, 1);
+    EXPECT_TRUE(protocol(kReadProtocol)
+                    .startsWith(QString::fromUtf8("auszug.csv, Zeile 3; 03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; "
+                                                  "Rest;;5,00; 7 Felder statt 6, wurde nicht importiert\r\n")));
+}
+
+TEST_F(BankImport, ABookingNeedsDateAndAmountAndAKnownDirection)
+{
+    addSample("Telefon", "4920", "1200");
+    setColumnNames({"Buchungstag", "Valuta", "Buchungstext", "Verwendungszweck", "Betrag", "SH"});
+    setAssignment({{"Belegdatum", "Buchungstag"},
+                   {"Buchungstext", "Buchungstext"},
+                   {"Buchungsbetrag", "Betrag"},
+                   {"Soll/Haben", "SH"}});
+    readAndTakeOver(kHeader + "01.12.2026;01.12.2026;GUTSCHRIFT;a;10,00;X\r\n"
+                              "02.12.2026;02.12.2026;GUTSCHRIFT;b;;H\r\n"
+                              "03.12.2026;03.12.2026;LASTSCHRIFT;c;20,00;S\r\n");
+    expectImportCount(1);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(2).arg(QString::fromUtf8(
+                              "Zeile 1: Soll/Haben: \"X\" ist weder S noch H\n"
+                              "Zeile 2: Das Feld \"Buchungsbetrag\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    const ImportResult result = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.refused, 2);
+    EXPECT_EQ(column("SELECT Buchungsbetrag || '|' || ZTyp FROM Buchungen_Lexware"), QStringList{"20,00|ZA"});
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"0", "0", "1"}));
+
+    // Without an assigned date no line becomes a booking.
+    setAssignment({{"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"}});
+    expectImportCount(0);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(2).arg(QString::fromUtf8(
+                              "Zeile 1: Das Feld \"Belegdatum\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.\n"
+                              "Zeile 2: Das Feld \"Belegdatum\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 1);
 }
 
 TEST_F(BankImport, StartLineLeavesEarlierLinesUnbooked)
