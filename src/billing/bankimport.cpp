@@ -196,12 +196,15 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
     db::Database& db = session.database();
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
-        QSet<QString> present;
-        {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text"));
-            while (q.next())
-                present.insert(CanonicalStatementLine(SplitStatementFields(q.value(0).toString())));
-        }
+        // Every stored line is in its stored form already, so the exact text finds it through its index.
+        db::Statement stored(db::handleOf(db), QStringLiteral("SELECT 1 FROM Bankauszug_Text WHERE Zeilentext = ? "
+                                                              "COLLATE BINARY LIMIT 1"));
+        auto present = [&stored](const QString& text) {
+            stored.bindAll({text});
+            const bool found = stored.step();
+            stored.reset();
+            return found;
+        };
         struct Row {
             qint64 id;
             int number;
@@ -228,14 +231,13 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
                 mark.bindAll({row.id});
                 mark.step();
                 mark.reset();
-                if (present.contains(text)) {
+                if (present(text)) {
                     outcome = QString::fromUtf8(kAlreadyPresent);
                     ++result.present;
                 } else {
                     insert.bindAll({row.number, text, displayText(text)});
                     insert.step();
                     insert.reset();
-                    present.insert(text);
                     outcome = QString::fromUtf8(kTakenOver);
                     ++result.takenOver;
                 }
@@ -376,7 +378,8 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
         QVector<Line> lines;
         {
             QSqlQuery q = db.exec(
-                QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE Zeilennr >= ? AND NOT "
+                // Through the index of the unbooked lines ("+" keeps the line-number index out).
+                QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT "
                                "COALESCE(Mark, 0) ORDER BY id"),
                 {beginLine});
             while (q.next())
@@ -438,10 +441,13 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
         session.dialogs().message(kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused)),
                                   kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
     core::ReopenAdoTable(session.table(kLines));
-    AutoAssignBookingAccounts(session);
+    const int assigned = AutoAssignBookingAccounts(session);
     Table& bookings = session.table(kBookings);
     bookings.setIndexFieldNames(QStringLiteral("Buchungsdatum"));
-    bookings.setSort(QStringLiteral("Belegdatum"));
+    // An assignment reopened the bookings in their sort; reading every booking
+    // again for the same order would cost what is stored, not what is new.
+    if (assigned == 0 || bookings.sort() != QStringLiteral("Belegdatum"))
+        bookings.setSort(QStringLiteral("Belegdatum"));
     return result;
 }
 

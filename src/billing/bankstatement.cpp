@@ -49,14 +49,13 @@ QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter, 
                         quoted = false;
                     }
                     record.text.append(c);
-                } else if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+                } else if (c == u'\n') {
                     // A field's line break reads the same from CR LF and LF files.
-                    record.text.append(u'\n');
-                    ++i;
+                    while (record.text.endsWith(u'\r'))
+                        record.text.chop(1);
+                    record.text.append(c);
                     ++line;
                 } else {
-                    if (c == u'\n')
-                        ++line;
                     record.text.append(c);
                 }
                 continue;

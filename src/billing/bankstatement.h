@@ -34,10 +34,11 @@ struct StatementRecord {
 
 // The records of a text: like StatementTextLines, but a line break inside a
 // field enclosed in `qualifier` (opened at the start of a field, as
-// SplitStatementFields reads it) belongs to the field, kept as a line feed. A
-// qualified field still open at the end of the text encloses no line break:
-// its record ends with its line, as if the qualifier were closed there. A null
-// `qualifier` ends a record at every line feed.
+// SplitStatementFields reads it) belongs to the field, kept as a line feed
+// without the carriage returns before it. A qualified field still open at the
+// end of the text encloses no line break: its record ends with its line, as if
+// the qualifier were closed there. A null `qualifier` ends a record at every
+// line feed.
 QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter = u';', QChar qualifier = u'"');
 
 // The fields of one line. A field that begins with `qualifier` reads up to the

@@ -9,7 +9,6 @@
 #include "platform/db/table.h"
 
 #include <QDate>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -72,8 +71,28 @@ QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsda
 struct BookingWriter::Impl {
     core::Session& session;
     QHash<QString, db::FieldInfo> fields;  // by lower-case name
-    QSet<QString> keys;
     std::map<QString, db::Statement> inserts;  // by column list
+    // The bookings of one day through the index on the day, added ones included.
+    db::Statement sameDay;
+
+    // True when a booking of the key's day has the same key.
+    bool repeats(const QString& key, const QString& day)
+    {
+        sameDay.bindAll({day});
+        bool found = false;
+        sqlite3_stmt* st = sameDay.get();
+        auto text = [st](int column) {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            return QString::fromUtf8(bytes, sqlite3_column_bytes(st, column));
+        };
+        while (!found && sameDay.step()) {
+            // The day as the table stored it, so the key is made exactly as from a full read.
+            const QVariant stored = sqlite3_column_type(st, 0) == SQLITE_NULL ? QVariant() : QVariant(text(0));
+            found = BookingRepeatKey(isoDay(stored), text(1), text(2), text(3), text(4)) == key;
+        }
+        sameDay.reset();
+        return found;
+    }
 };
 
 BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}})
@@ -81,14 +100,11 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     const db::Table& table = session.table(kBookings);
     for (const db::FieldInfo& f : table.fields())
         d->fields.insert(f.name.toLower(), f);
-    QSqlQuery q = session.database().exec(QStringLiteral(
-        "SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware"));
-    while (q.next()) {
-        const QString key = BookingRepeatKey(isoDay(q.value(0)), q.value(1).toString(), q.value(2).toString(),
-                                             q.value(3).toString(), q.value(4).toString());
-        if (!key.isEmpty())
-            d->keys.insert(key);
-    }
+    d->sameDay = db::Statement(db::handleOf(session.database()),
+                               QStringLiteral("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
+                                              "Buchungsbetrag FROM Buchungen_Lexware WHERE substr(Belegdatum, 1, 10) "
+                                              "= ?"),
+                               true);
 }
 
 BookingWriter::~BookingWriter() = default;
@@ -185,7 +201,7 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
                                          keyParts.value(QStringLiteral("verwendungszweck")),
                                          keyParts.value(QStringLiteral("buchungstext")),
                                          keyParts.value(QStringLiteral("buchungsbetrag")));
-    if (!key.isEmpty() && d->keys.contains(key))
+    if (!key.isEmpty() && d->repeats(key, keyParts.value(QStringLiteral("belegdatum"))))
         return {Outcome::Doubled, {}};
 
     const QString list = columns.join(u'\x1f');
@@ -207,8 +223,6 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
     st.bindAll(values);
     st.step();
     st.reset();
-    if (!key.isEmpty())
-        d->keys.insert(key);
     return {Outcome::Added, {}};
 }
 

@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"plain_lines", "a;b\r\nc;d\n", u';', true, {"a;b", "c;d"}, {0, 1}},
         RecordCase{"crlf_inside_quotes_kept_as_a_line_feed", "1;\"x\r\ny\";2\r\n3;z\r\n", u';', true,
                    {"1;\"x\ny\";2", "3;z"}, {0, 2}},
+        RecordCase{"carriage_returns_before_a_field_line_feed_dropped", "\"a\r\r\nb\"\r\r\nc", u';', true,
+                   {"\"a\nb\"\r", "c"}, {0, 2}},
         RecordCase{"three_lines_in_one_field", "\"a\nb\nc\"\nd", u';', true, {"\"a\nb\nc\"", "d"}, {0, 3}},
         RecordCase{"doubled_qualifier_stays_inside", "\"a\"\"\nb\";c\nd", u';', true, {"\"a\"\"\nb\";c", "d"}, {0, 2}},
         RecordCase{"quote_inside_an_unquoted_field_opens_nothing", "12\" Felge;x\nb;\"c\"", u';', true,
