@@ -452,9 +452,9 @@ CREATE TABLE "Bankauszug_Text" (
 );
 -- The statement lines open in line-number order.
 CREATE INDEX "IX_Bankauszug_Text_Zeilennr" ON "Bankauszug_Text" ("Zeilennr");
--- A take-over finds a line by its exact stored text, an import the lines not yet booked,
--- without reading every stored line.
-CREATE INDEX "IX_Bankauszug_Text_Zeilentext" ON "Bankauszug_Text" ("Zeilentext" COLLATE BINARY);
+-- A take-over finds a line among those that begin alike (with the same day), an import the
+-- lines not yet booked, without reading every stored line.
+CREATE INDEX "IX_Bankauszug_Text_Anfang" ON "Bankauszug_Text" (substr("Zeilentext", 1, 10));
 CREATE INDEX "IX_Bankauszug_Text_Unbooked" ON "Bankauszug_Text" ("id") WHERE NOT COALESCE("Mark", 0);
 
 -- Bank and cash bookings laid out for the Lexware booking import, with their processing state.

@@ -196,12 +196,18 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
     db::Database& db = session.database();
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
-        // Every stored line is in its stored form already, so the exact text finds it through its index.
-        db::Statement stored(db::handleOf(db), QStringLiteral("SELECT 1 FROM Bankauszug_Text WHERE Zeilentext = ? "
-                                                              "COLLATE BINARY LIMIT 1"));
+        // Every stored line is in its stored form already: the lines that begin
+        // alike (with the same day) are read through their index and compared exactly.
+        db::Statement stored(db::handleOf(db), QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
+                                                              "substr(Zeilentext, 1, 10) = substr(?, 1, 10)"));
         auto present = [&stored](const QString& text) {
             stored.bindAll({text});
-            const bool found = stored.step();
+            bool found = false;
+            while (!found && stored.step()) {
+                sqlite3_stmt* st = stored.get();
+                found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          sqlite3_column_bytes(st, 0)) == text;
+            }
             stored.reset();
             return found;
         };

@@ -381,7 +381,8 @@ TEST_F(BankImport, TakeOverFindsStoredLinesAsAFullReadDid)
 TEST_F(BankImport, ImportQueriesUseTheirIndexes)
 {
     const QList<QPair<QString, QString>> plans{
-        {"SELECT 1 FROM Bankauszug_Text WHERE Zeilentext = ? COLLATE BINARY LIMIT 1", "IX_Bankauszug_Text_Zeilentext"},
+        {"SELECT Zeilentext FROM Bankauszug_Text WHERE substr(Zeilentext, 1, 10) = substr(?, 1, 10)",
+         "IX_Bankauszug_Text_Anfang"},
         {"SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT COALESCE(Mark, 0) ORDER "
          "BY id",
          "IX_Bankauszug_Text_Unbooked"},
