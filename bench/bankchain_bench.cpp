@@ -9,6 +9,7 @@
 //
 //   build/bench/zav_bench_bankchain   (Release or RelWithDebInfo build for figures)
 #include "billing/bankimport.h"
+#include "billing/bankstatement.h"
 #include "billing/editdistance.h"
 #include "core/session.h"
 #include "core/setup.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -58,13 +60,15 @@ QStringList samples(int count, int minLength, int maxLength, quint32 seed)
 }
 
 // Demo layout: Buchungstag;Valuta;Buchungstext;Auftraggeber;Verwendungszweck;IBAN;Soll;Haben;Währung
-QByteArray statementFile(int lines)
+// `lines` payments from `first` on, over `days` days.
+QByteArray statementFile(int lines, quint32 seed = 108, QDate first = QDate(2026, 1, 1), int days = 365)
 {
-    QRandomGenerator random(108);
+    QRandomGenerator random(seed);
     QString file = QStringLiteral("Buchungstag;Valuta;Buchungstext;Auftraggeber/Empfänger;Verwendungszweck;IBAN;"
                                   "Soll;Haben;Währung\r\n");
     for (int i = 0; i < lines; ++i) {
-        const QString day = QDate(2026, 1, 1).addDays(i % 365).toString(QStringLiteral("dd.MM.yyyy"));
+        const int day0 = days == 365 ? i % 365 : int(qint64(i) * days / lines);
+        const QString day = first.addDays(day0).toString(QStringLiteral("dd.MM.yyyy"));
         const bool out = random.bounded(3) == 0;
         const QString amount = QStringLiteral("%1,%2").arg(random.bounded(5000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
         QString purpose = text(random, 20, 140);
@@ -104,6 +108,24 @@ void insertSamples(db::Database& db, const QStringList& list)
     transaction.commit();
 }
 
+// The statement file "auszug.csv" in `dir`.
+QString writeStatement(const QString& dir, const QByteArray& file)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("auszug.csv"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(file);
+    return path;
+}
+
+// Reading run, take-over and import as the one-click import runs them; the bookings added.
+int runChain(core::Session& session, const QString& path)
+{
+    billing::ReadBankStatement(session, {path});
+    billing::TakeOverStatementLines(session);
+    return billing::ImportStatementBookings(session, 1).added;
+}
+
 constexpr int kLines = 10000;
 constexpr int kSamples = 500;
 
@@ -115,24 +137,46 @@ void BM_BankChain(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         const QString dbDir = core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("auszug.csv"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(file);
-        f.close();
+        const QString path = writeStatement(dir.path(), file);
         bench::ConnectedSession connected(dir.path(), dbDir);
         core::Session& session = connected.session;
         insertSamples(session.database(), sampleTexts);
         state.ResumeTiming();
 
-        billing::ReadBankStatement(session, {path});
-        billing::TakeOverStatementLines(session);
-        const billing::ImportResult result = billing::ImportStatementBookings(session, 1);
-        if (result.added != kLines)
+        if (runChain(session, path) != kLines)
             state.SkipWithError("not every line was booked");
     }
 }
 BENCHMARK(BM_BankChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A booked statement line and its booking with accounts, as the chain leaves them.
+struct BookedLineWriter {
+    db::Statement line;
+    db::Statement booking;
+    explicit BookedLineWriter(db::Database& db)
+        : line(db::handleOf(db), QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
+                                                "Zeilentext2) VALUES (?, ?, 1, ?)")),
+          booking(db::handleOf(db),
+                  QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, "
+                                 "Verwendungszweck, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, '1200', ?, 1)"))
+    {
+    }
+    // `f`: the fields of `text` in the demo layout.
+    void write(int number, const QString& text, const QStringList& f, const QString& soll)
+    {
+        line.bindAll({number, text, text.left(255)});
+        line.step();
+        line.reset();
+        QString amount = f[6] + f[7];
+        const bool out = amount.contains(u'-');
+        amount.remove(u'-');
+        booking.bindAll({QDate::fromString(f[0], QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate), f[1], f[2],
+                         f[4], amount, soll, out ? QStringLiteral("ZA") : QStringLiteral("ZE")});
+        booking.step();
+        booking.reset();
+    }
+};
 
 // The same rows by plain SQLite in one transaction, accounts by the same distance on all cores.
 void BM_BankChainPlainSqlite(benchmark::State& state)
@@ -158,30 +202,90 @@ void BM_BankChainPlainSqlite(benchmark::State& state)
             nearest[size_t(i)] = billing::NearestPattern(patterns, purpose);
         });
         db::Transaction transaction(db);
-        db::Statement line(db::handleOf(db), QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
-                                                            "Zeilentext2) VALUES (?, ?, 1, ?)"));
-        db::Statement booking(db::handleOf(db),
-                              QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, "
-                                             "Verwendungszweck, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, '1200', ?, 1)"));
-        for (int i = 0; i < lines.size(); ++i) {
-            const QStringList& f = fields[size_t(i)];
-            line.bindAll({i + 1, lines[i], lines[i].left(255)});
-            line.step();
-            line.reset();
-            QString amount = f[6] + f[7];
-            const bool out = amount.contains(u'-');
-            amount.remove(u'-');
-            booking.bindAll({QDate::fromString(f[0], QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate), f[1], f[2],
-                             f[4], amount, QString::number(4000 + nearest[size_t(i)]),
-                             out ? QStringLiteral("ZA") : QStringLiteral("ZE")});
-            booking.step();
-            booking.reset();
-        }
+        BookedLineWriter writer(db);
+        for (int i = 0; i < lines.size(); ++i)
+            writer.write(i + 1, lines[i], fields[size_t(i)], QString::number(4000 + nearest[size_t(i)]));
         transaction.commit();
     }
 }
 BENCHMARK(BM_BankChainPlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Imports cost what is new, not what is stored: 100 new statement lines into a
+// base that holds 100,000 earlier statement lines and bookings (five years of
+// an office, all booked and assigned), against the same 100 lines into a base
+// that holds only the samples. Each iteration runs both, one after the other,
+// each on a fresh copy of its base; the reported time is the one with history.
+// Target: with history at most 2 x the empty base (counter "ratio").
+constexpr int kHistory = 100000;
+constexpr int kNewLines = 100;
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir())
+            copyFolder(entry.filePath(), target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// A base folder with the samples and, when `history`, the earlier lines and bookings.
+struct ImportBase {
+    QTemporaryDir dir;
+    QString dbDir;
+    explicit ImportBase(bool history)
+    {
+        dbDir = core::CreateDatabaseFolder(dir.path(), QStringLiteral("Bench"));
+        bench::ConnectedSession connected(dir.path(), dbDir);
+        db::Database& db = connected.session.database();
+        insertSamples(db, samples(kSamples, 10, 60, 500));
+        if (!history)
+            return;
+        const QString text = QString::fromLatin1(statementFile(kHistory, 2021, QDate(2021, 1, 1), 5 * 365));
+        const billing::StatementReading reading = billing::ReadStatementLines({text}, 9);
+        db::Transaction transaction(db);
+        BookedLineWriter writer(db);
+        for (const billing::ReadStatementLine& read : reading.lines)
+            writer.write(read.number, read.text, billing::SplitStatementFields(read.text), QStringLiteral("4000"));
+        transaction.commit();
+    }
+};
+
+// Milliseconds of the chain over `file` on a fresh copy of `base`.
+double importOnCopy(const ImportBase& base, const QByteArray& file, benchmark::State& state)
+{
+    QTemporaryDir dir;
+    copyFolder(base.dir.path(), dir.path());
+    const QString dbDir = QDir(dir.path()).filePath(QDir(base.dir.path()).relativeFilePath(base.dbDir));
+    const QString path = writeStatement(dir.path(), file);
+    bench::ConnectedSession connected(dir.path(), dbDir);
+    const auto start = std::chrono::steady_clock::now();
+    const int added = runChain(connected.session, path);
+    const double ms = bench::msSince(start);
+    if (added != kNewLines)
+        state.SkipWithError("not every new line was booked");
+    return ms;
+}
+
+void BM_ImportIntoHistory(benchmark::State& state)
+{
+    static const ImportBase empty(false);
+    static const ImportBase history(true);
+    const QByteArray file = statementFile(kNewLines, 2026, QDate(2026, 1, 5), 20);
+    std::vector<double> emptyMs, historyMs;
+    for (auto _ : state) {
+        emptyMs.push_back(importOnCopy(empty, file, state));
+        historyMs.push_back(importOnCopy(history, file, state));
+        state.SetIterationTime(historyMs.back() / 1000.0);
+    }
+    state.counters["empty_ms"] = bench::median(emptyMs);
+    state.counters["history_ms"] = bench::median(historyMs);
+    state.counters["ratio"] = bench::median(historyMs) / bench::median(emptyMs);
+}
+BENCHMARK(BM_ImportIntoHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 struct AssignmentData {
     QStringList bookings = samples(1000, 1, 255, 1000);

@@ -452,6 +452,10 @@ CREATE TABLE "Bankauszug_Text" (
 );
 -- The statement lines open in line-number order.
 CREATE INDEX "IX_Bankauszug_Text_Zeilennr" ON "Bankauszug_Text" ("Zeilennr");
+-- A take-over finds a line among those that begin alike (with the same day), an import the
+-- lines not yet booked, without reading every stored line.
+CREATE INDEX "IX_Bankauszug_Text_Anfang" ON "Bankauszug_Text" (substr("Zeilentext", 1, 10));
+CREATE INDEX "IX_Bankauszug_Text_Unbooked" ON "Bankauszug_Text" ("id") WHERE NOT COALESCE("Mark", 0);
 
 -- Bank and cash bookings laid out for the Lexware booking import, with their processing state.
 CREATE TABLE "Buchungen_Lexware" (
@@ -483,6 +487,12 @@ CREATE INDEX "IX_Buchungen_Lexware_GAZuordnung_ZTyp" ON "Buchungen_Lexware" ("GA
 CREATE INDEX "IX_Buchungen_Lexware_fold_GAZuordnung" ON "Buchungen_Lexware" (zav_fold("GAZuordnung"));
 -- Index order used after a statement import.
 CREATE INDEX "IX_Buchungen_Lexware_Buchungsdatum" ON "Buchungen_Lexware" ("Buchungsdatum");
+-- The bookings open sorted by Belegdatum, and an import leaves them so.
+CREATE INDEX "IX_Buchungen_Lexware_Belegdatum" ON "Buchungen_Lexware" ("Belegdatum");
+-- An import looks for a repeated booking among those of its day, and the account assignment
+-- for the new bookings, without reading every booking.
+CREATE INDEX "IX_Buchungen_Lexware_Belegtag" ON "Buchungen_Lexware" (substr("Belegdatum", 1, 10));
+CREATE INDEX "IX_Buchungen_Lexware_New" ON "Buchungen_Lexware" ("ID") WHERE "Status" IS NULL OR "Status" NOT IN (1, 2);
 -- An unassigned booking holds an empty assignment, never NULL. Triggers rather
 -- than a column constraint, so that a base of an older version gets the same
 -- rule through the upgrade (SQLite cannot add a constraint to a column).

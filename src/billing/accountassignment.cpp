@@ -71,8 +71,11 @@ int AutoAssignBookingAccounts(core::Session& session)
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         std::vector<Booking> bookings;
         {
+            // The condition of the index on new bookings; it keeps every booking
+            // IsNewBooking may take, which then decides as before.
             QSqlQuery q = db.exec(QStringLiteral(
-                "SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware ORDER BY ID"));
+                "SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware "
+                "WHERE \"Status\" IS NULL OR \"Status\" NOT IN (1, 2) ORDER BY ID"));
             while (q.next()) {
                 if (core::IsNewBooking(q.value(3)))
                     bookings.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});

@@ -13,6 +13,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -42,6 +43,14 @@ const QString kNoStatementPattern = QStringLiteral(
     "Bitte öffnen Sie einen Bankauszug unter 'CVS Import Einstellungen' und setzen Sie die Feldnamen. "
     "Es wurde nichts eingelesen.");
 
+const QString kNoStatementLineMessage = QStringLiteral(
+    "Die Datei %1 enthält keine Zeile eines Bankauszuges.\n\n"
+    "Für \"Bankauszug importieren\" muss eine Zeile %2 durch Semikolon getrennte Felder haben und im ersten Feld "
+    "mit einem Datum beginnen (TT.MM.JJ oder TT.MM.JJJJ).\n\n"
+    "Bankauszüge in einem anderen Aufbau lesen Sie mit dem \"CSV Import\" ein (Reiter 'CVS Import Einstellungen').");
+const QString kSkippedLinesNote =
+    QStringLiteral("%1 Zeilen mit abweichender Feldanzahl übersprungen, siehe Protokoll AccountImport.txt");
+
 const QString kStructureMessage = QStringLiteral(
     " Die Struktur Ihres Bankauszuges hat sich verändert. Bitte öffnen Sie den neuen Bankauszug unter 'Import "
     "Einstellungen' und lesen Sie die neuen Feldnamen des neuen Bankauszuges ein. Anschliessend müssen Sie unter "
@@ -50,8 +59,9 @@ const QString kStructureMessage = QStringLiteral(
 const QString kStructureCaption = QStringLiteral("Fehler beim Import des Bankauszuges !");
 const QString kImportCountCaption = QStringLiteral("Erzeugte Buchungen aus dem Bankauszug :");
 const QString kRefusedLinesMessage = QStringLiteral(
-    "%1 Zeile(n) des Bankauszuges wurden nicht übernommen, weil ein Wert nicht in seine Spalte passt. "
-    "Die Zeilen bleiben für den nächsten Import frei; Einzelheiten stehen im Protokoll ImportLexBuchungen_Prot.txt.");
+    "%1 Zeile(n) des Bankauszuges wurden nicht übernommen, weil ein Wert fehlt oder nicht in seine Spalte passt. "
+    "Die Zeilen bleiben für den nächsten Import frei; Einzelheiten stehen im Protokoll ImportLexBuchungen_Prot.txt."
+    "\n%2");
 
 int StatementFieldCount(core::Session& session)
 {
@@ -99,14 +109,32 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
     if (fieldCount == 0)
         return result;
     QStringList texts;
+    QStringList readPaths;
     for (const QString& path : paths) {
         QString text;
-        if (ReadStatementFile(session, path, text))
+        if (ReadStatementFile(session, path, text)) {
             texts << text;
+            readPaths << path;
+        }
     }
-    const QVector<ReadStatementLine> lines = ReadStatementLines(texts, fieldCount);
+    const StatementReading reading = ReadStatementLines(texts, fieldCount);
 
     QStringList protocol;
+    qsizetype nextSkipped = 0;
+    auto protocolSkipped = [&](int readBefore) {
+        for (; nextSkipped < reading.skipped.size() && reading.skipped[nextSkipped].readBefore <= readBefore;
+             ++nextSkipped) {
+            const SkippedStatementLine& line = reading.skipped[nextSkipped];
+            QString text = line.text;
+            text.replace(u'\n', u' ');
+            protocol << QStringLiteral("%1, Zeile %2; %3; %4 Felder statt %5, wurde nicht importiert")
+                            .arg(QFileInfo(readPaths[line.file]).fileName())
+                            .arg(line.line + 1)
+                            .arg(text)
+                            .arg(line.fields)
+                            .arg(fieldCount);
+        }
+    };
     db::Database& db = session.database();
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
@@ -114,7 +142,9 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
         db::Statement insert(db::handleOf(db),
                              QStringLiteral("INSERT INTO Bankauszug_tmp (Zeilennr, Zeilentext, Zeilentext2) "
                                             "VALUES (?, ?, ?)"));
-        for (const ReadStatementLine& line : lines) {
+        for (qsizetype i = 0; i < reading.lines.size(); ++i) {
+            protocolSkipped(int(i));
+            const ReadStatementLine& line = reading.lines[i];
             if (line.doubled) {
                 protocol << QStringLiteral("%1; %2;; Buchung vorhanden,  wurde nicht importiert")
                                 .arg(line.number)
@@ -129,6 +159,8 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
         }
         transaction.commit();
     }
+    protocolSkipped(int(reading.lines.size()));
+    result.skipped = int(reading.skipped.size());
     // The protocol ends with the last file's text, its lines joined.
     if (!texts.isEmpty())
         protocol << StatementTextLines(texts.last()).join(QString());
@@ -136,17 +168,22 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
     Table& tmp = session.table(kTmp);
     tmp.setFiltered(false);
     core::ReopenAdoTable(tmp);
+    for (qsizetype file = 0; file < readPaths.size(); ++file) {
+        if (reading.linesPerFile[file] == 0)
+            session.dialogs().message(kNoStatementLineMessage.arg(QDir::toNativeSeparators(readPaths[file]))
+                                          .arg(fieldCount),
+                                      QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
+    }
     return result;
 }
 
-bool ReadAccount(core::Session& session)
+std::optional<ReadRunResult> ReadAccount(core::Session& session)
 {
     const QStringList chosen =
         session.dialogs().openFiles(QStringLiteral("Bankauszug lesen"), session.DbDir, QStringLiteral("CSV-Filter (*.csv *.CSV *.txt *.TXT)"));
     if (chosen.isEmpty())
-        return false;
-    ReadBankStatement(session, StatementFilePaths(chosen));
-    return true;
+        return std::nullopt;
+    return ReadBankStatement(session, StatementFilePaths(chosen));
 }
 
 TakeOverResult TakeOverStatementLines(core::Session& session)
@@ -159,12 +196,21 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
     db::Database& db = session.database();
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
-        QSet<QString> present;
-        {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text"));
-            while (q.next())
-                present.insert(CanonicalStatementLine(SplitStatementFields(q.value(0).toString())));
-        }
+        // Every stored line is in its stored form already: the lines that begin
+        // alike (with the same day) are read through their index and compared exactly.
+        db::Statement stored(db::handleOf(db), QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
+                                                              "substr(Zeilentext, 1, 10) = substr(?, 1, 10)"));
+        auto present = [&stored](const QString& text) {
+            stored.bindAll({text});
+            bool found = false;
+            while (!found && stored.step()) {
+                sqlite3_stmt* st = stored.get();
+                found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          sqlite3_column_bytes(st, 0)) == text;
+            }
+            stored.reset();
+            return found;
+        };
         struct Row {
             qint64 id;
             int number;
@@ -191,14 +237,13 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
                 mark.bindAll({row.id});
                 mark.step();
                 mark.reset();
-                if (present.contains(text)) {
+                if (present(text)) {
                     outcome = QString::fromUtf8(kAlreadyPresent);
                     ++result.present;
                 } else {
                     insert.bindAll({row.number, text, displayText(text)});
                     insert.step();
                     insert.reset();
-                    present.insert(text);
                     outcome = QString::fromUtf8(kTakenOver);
                     ++result.takenOver;
                 }
@@ -293,7 +338,9 @@ void AssignStatementField(core::Session& session)
     mapping.editRecord({{QStringLiteral("Feldzuordnung"), names.value(QStringLiteral("FeldName")).toString()}});
 }
 
-ImportResult ImportStatementBookings(core::Session& session, int beginLine)
+namespace {
+
+ImportResult importStatementBookings(core::Session& session, int beginLine, int skippedLines)
 {
     ImportResult result;
     db::Database& db = session.database();
@@ -315,6 +362,7 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
     }
 
     QStringList protocol{QStringLiteral("Zeile; Buchung; Bemerkung")};
+    QStringList refused;
     const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         ui::ProgressShown shown(session.progress());
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
@@ -324,16 +372,19 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
             return ui::Notice{BookingWriter::unknownColumnText(unknown), kStructureCaption, ui::Icon::Warning};
         struct Line {
             qint64 id;
+            int number;
             QStringList fields;
         };
         QVector<Line> lines;
         {
             QSqlQuery q = db.exec(
-                QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE Zeilennr >= ? AND NOT "
+                // Through the index of the unbooked lines ("+" keeps the line-number index out).
+                QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT "
                                "COALESCE(Mark, 0) ORDER BY id"),
                 {beginLine});
             while (q.next())
-                lines.push_back({q.value(0).toLongLong(), SplitStatementFields(q.value(1).toString())});
+                lines.push_back(
+                    {q.value(0).toLongLong(), q.value(1).toInt(), SplitStatementFields(q.value(2).toString())});
         }
         // Every line is checked before the first booking, so a changed statement stores nothing.
         for (const Line& line : lines) {
@@ -367,6 +418,7 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
                 break;
             case BookingWriter::Outcome::Refused:
                 ++result.refused;
+                refused << QStringLiteral("Zeile %1: %2").arg(line.number).arg(written.reason);
                 protocol << QStringLiteral("nicht übernommen, %1").arg(written.reason);
                 break;
             }
@@ -385,23 +437,36 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
         return result;
     }
     WriteBankProtocol(session, QString::fromLatin1(kImportProtocol), protocol);
-    session.dialogs().message(QString::number(result.added), kImportCountCaption);
+    QString count = QString::number(result.added);
+    if (skippedLines > 0)
+        count += QStringLiteral("\n\n") + kSkippedLinesNote.arg(skippedLines);
+    session.dialogs().message(count, kImportCountCaption);
     if (result.refused > 0)
-        session.dialogs().message(kRefusedLinesMessage.arg(result.refused), kStructureCaption, ui::Buttons::Ok,
-                                  ui::Icon::Warning);
+        session.dialogs().message(kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused)),
+                                  kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
     core::ReopenAdoTable(session.table(kLines));
-    AutoAssignBookingAccounts(session);
+    const int assigned = AutoAssignBookingAccounts(session);
     Table& bookings = session.table(kBookings);
     bookings.setIndexFieldNames(QStringLiteral("Buchungsdatum"));
-    bookings.setSort(QStringLiteral("Belegdatum"));
+    // An assignment reopened the bookings in their sort; reading every booking
+    // again for the same order would cost what is stored, not what is new.
+    if (assigned == 0 || bookings.sort() != QStringLiteral("Belegdatum"))
+        bookings.setSort(QStringLiteral("Belegdatum"));
     return result;
+}
+
+}  // namespace
+
+ImportResult ImportStatementBookings(core::Session& session, int beginLine)
+{
+    return importStatementBookings(session, beginLine, 0);
 }
 
 ImportResult ImportBankStatement(core::Session& session, int beginLine)
 {
-    ReadAccount(session);
+    const std::optional<ReadRunResult> read = ReadAccount(session);
     TakeOverStatementLines(session);
-    return ImportStatementBookings(session, beginLine);
+    return importStatementBookings(session, beginLine, read ? read->skipped : 0);
 }
 
 }  // namespace zav::billing

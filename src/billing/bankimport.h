@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zav::core {
 class Session;
 }
@@ -43,19 +45,27 @@ bool ReadStatementFile(core::Session& session, const QString& path, QString& tex
 struct ReadRunResult {
     int stored = 0;   // lines put into Bankauszug_tmp
     int doubled = 0;  // lines read twice in the run
+    int skipped = 0;  // lines beginning with a date but of another field count
 };
 
-// The reading run: empties `Bankauszug_tmp` and fills it with the lines of
+// Said after a reading run for each file that gave no statement line.
+// %1: the file, %2: the pattern's field count.
+extern const QString kNoStatementLineMessage;
+// Added to the one-click import's closing box. %1: the number of skipped lines.
+extern const QString kSkippedLinesNote;
+
+// The reading run: empties `Bankauszug_tmp` and fills it with the records of
 // `paths` that have the pattern's field count and begin with a date, each
-// distinct line once; doubles go to the protocol "AccountImport.txt", which
-// ends with the text of the last file read. Without a pattern nothing is
-// read and `Bankauszug_tmp` keeps its rows. A file that cannot be read is
-// named in a message and left out.
+// distinct line once; doubles and the dated lines of another field count go to
+// the protocol "AccountImport.txt", which ends with the text of the last file
+// read. A file that gives no statement line is named in a message after the
+// run. Without a pattern nothing is read and `Bankauszug_tmp` keeps its rows.
+// A file that cannot be read is named in a message and left out.
 ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths);
 
 // `ReadAccountClick`: the file dialog (several files), then the reading run
-// with the chosen ".csv" and ".txt" files. False when the user cancelled.
-bool ReadAccount(core::Session& session);
+// with the chosen ".csv" and ".txt" files. Nothing when the user cancelled.
+std::optional<ReadRunResult> ReadAccount(core::Session& session);
 
 // Results of the take-over, as the protocol writes them.
 inline constexpr const char* kTakenOver = "Buchung übernommen";
@@ -108,7 +118,7 @@ inline constexpr const char* kImportDoubled = "nicht übernommen, da Buchung ber
 extern const QString kStructureMessage;
 extern const QString kStructureCaption;
 extern const QString kImportCountCaption;
-extern const QString kRefusedLinesMessage;  // %1: the number of refused lines
+extern const QString kRefusedLinesMessage;  // %1: the number of refused lines, %2: which and why
 
 // `LexImportClick`: every unbooked statement line from line number `beginLine`
 // on becomes a booking through the column assignment, unless a booking equal

@@ -315,6 +315,7 @@ void BankImportPage::buildCsvTab()
     UpDown13 = new QSpinBox(TBS_ConfCSV);
     UpDown13->setObjectName(QStringLiteral("UpDown13"));
     UpDown13->setRange(0, 100);
+    UpDown13->setToolTip(QStringLiteral("Die Zeile der Datei, in der die Feldnamen stehen; die erste Zeile ist 0."));
     Label325 = label(QStringLiteral("0"), TBS_ConfCSV);
     Label325->setObjectName(QStringLiteral("Label325"));
     BBT_CSV_FieldSet = ui::MakeButton(QStringLiteral("BBT_CSV_FieldSet"), QStringLiteral("CSV Feldnamen setzen"), TBS_ConfCSV);
@@ -391,7 +392,8 @@ void BankImportPage::buildCsvTab()
     }
     ui::connectGuarded(BitBtn26, &QPushButton::clicked, this, m_dialogs, [this] { AssignStatementField(m_session); });
     ui::connectGuarded(BitBtn51, &QPushButton::clicked, this, m_dialogs, [this] {
-        const CsvImportResult result = BookingsFromCsvGrid(m_session, m_csvGrid, UpDown13->value());
+        const CsvImportResult result =
+            BookingsFromCsvGrid(m_session, m_csvGrid, UpDown13->value(), LB_CsvFileName->text());
         fillStringGrid(StringGrid3, result.bookingGrid,
                        result.bookingGrid.isEmpty() ? 0 : int(result.bookingGrid.first().size()));
     });

@@ -26,6 +26,66 @@ QStringList StatementTextLines(const QString& text)
     return lines;
 }
 
+QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter, QChar qualifier)
+{
+    QVector<StatementRecord> records;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    int line = 0;
+    while (start < n) {
+        StatementRecord record;
+        record.line = line;
+        bool fieldStart = true;
+        bool quoted = false;
+        qsizetype i = start;
+        for (; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (quoted) {
+                if (c == qualifier) {
+                    if (i + 1 < n && text.at(i + 1) == qualifier) {
+                        record.text.append(c);
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
+                    record.text.append(c);
+                } else if (c == u'\n') {
+                    // A field's line break reads the same from CR LF and LF files.
+                    while (record.text.endsWith(u'\r'))
+                        record.text.chop(1);
+                    record.text.append(c);
+                    ++line;
+                } else {
+                    record.text.append(c);
+                }
+                continue;
+            }
+            if (c == u'\n')
+                break;
+            if (fieldStart && !qualifier.isNull() && c == qualifier)
+                quoted = true;
+            fieldStart = c == delimiter;
+            record.text.append(c);
+        }
+        if (quoted) {
+            // Never closed: one stray qualifier must not swallow the rest of the file.
+            qsizetype feed = text.indexOf(u'\n', start);
+            if (feed < 0)
+                feed = n;
+            record.text = text.mid(start, feed - start);
+            line = record.line;
+            i = feed;
+        }
+        if (i < n && record.text.endsWith(u'\r'))
+            record.text.chop(1);
+        if (i < n)
+            ++line;
+        records << record;
+        start = i + 1;
+    }
+    return records;
+}
+
 QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier)
 {
     QStringList fields;
@@ -74,7 +134,8 @@ QString CanonicalStatementLine(const QStringList& fields)
     QStringList written;
     written.reserve(fields.size());
     for (const QString& field : fields) {
-        if (field.contains(u';') || field.contains(u'"')) {
+        // A lone carriage return stays unquoted, as lines stored before line breaks were read hold it.
+        if (field.contains(u';') || field.contains(u'"') || field.contains(u'\n')) {
             QString quoted = field;
             quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
             written << u'"' + quoted + u'"';
@@ -95,23 +156,30 @@ bool BeginsWithStatementDate(const QStringList& fields)
     return core::MatchesDatePatternShort(fields.first()) || core::MatchesDatePatternLong(fields.first());
 }
 
-QVector<ReadStatementLine> ReadStatementLines(const QStringList& texts, int fieldCount)
+StatementReading ReadStatementLines(const QStringList& texts, int fieldCount)
 {
-    QVector<ReadStatementLine> read;
+    StatementReading read;
     QSet<QString> seen;
     int number = 1;
-    for (const QString& text : texts) {
-        for (const QString& line : StatementTextLines(text)) {
-            const QStringList fields = SplitStatementFields(line);
-            if (fields.size() != fieldCount || !BeginsWithStatementDate(fields))
+    for (int file = 0; file < texts.size(); ++file) {
+        int fromFile = 0;
+        for (const StatementRecord& record : StatementRecords(texts[file])) {
+            const QStringList fields = SplitStatementFields(record.text);
+            if (!BeginsWithStatementDate(fields))
                 continue;
+            if (fields.size() != fieldCount) {
+                read.skipped.append({file, record.line, int(fields.size()), int(read.lines.size()), record.text});
+                continue;
+            }
             ReadStatementLine entry;
             entry.number = number++;
             entry.text = CanonicalStatementLine(fields);
             entry.doubled = seen.contains(entry.text);
             seen.insert(entry.text);
-            read << entry;
+            read.lines << entry;
+            ++fromFile;
         }
+        read.linesPerFile << fromFile;
     }
     return read;
 }

@@ -4,10 +4,10 @@
 // plain rows, without a database, so they can be fuzzed. The engines in
 // bankimport.h, statementcheck.h and csvimport.h store what they return.
 //
-// A statement file is ';'-separated text, one booking per line; a field may be
-// enclosed in a text qualifier (the double quote), inside which the
-// delimiter does not split and a doubled qualifier stands for one. One empty
-// last field (a line ending in the delimiter) is ignored everywhere.
+// A statement file is ';'-separated text, one booking per record; a field may
+// be enclosed in a text qualifier (the double quote), inside which neither the
+// delimiter nor a line break splits and a doubled qualifier stands for one.
+// One empty last field (a record ending in the delimiter) is ignored everywhere.
 
 #include <QHash>
 #include <QList>
@@ -26,6 +26,21 @@ QString DecodeBankFile(const QByteArray& contents);
 // feed dropped; a last line break gives no extra line.
 QStringList StatementTextLines(const QString& text);
 
+// One record of a statement text and the file line (from 0) it begins on.
+struct StatementRecord {
+    QString text;
+    int line = 0;
+};
+
+// The records of a text: like StatementTextLines, but a line break inside a
+// field enclosed in `qualifier` (opened at the start of a field, as
+// SplitStatementFields reads it) belongs to the field, kept as a line feed
+// without the carriage returns before it. A qualified field still open at the
+// end of the text encloses no line break: its record ends with its line, as if
+// the qualifier were closed there. A null `qualifier` ends a record at every
+// line feed.
+QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter = u';', QChar qualifier = u'"');
+
 // The fields of one line. A field that begins with `qualifier` reads up to the
 // closing qualifier (a doubled one stands for one qualifier; an unclosed field
 // runs to the end of the line), and what follows up to the delimiter belongs
@@ -38,10 +53,10 @@ QStringList SplitStatementFields(QStringView line, QChar delimiter = u';', QChar
 
 // The one form in which a statement line is stored and recognised: its fields
 // joined with ";", a field enclosed in double quotes (inner ones doubled) only
-// where it holds ";" or a double quote, and an empty last field kept by one
-// more ";". A line that differs from another
-// only by qualifiers has the same form, and splitting the form gives the
-// same fields.
+// where it holds ";", a double quote or a line feed, and an empty last field
+// kept by one more ";". A line that differs from another only by qualifiers
+// has the same form; the form is one record, and splitting it gives the same
+// fields.
 QString CanonicalStatementLine(const QStringList& fields);
 
 // The first field, without its qualifier, begins with a date "DD.DD.DD" or
@@ -57,10 +72,26 @@ struct ReadStatementLine {
     bool doubled = false;
 };
 
-// Reads the lines of `texts` (one text per file, in order) that have exactly
-// `fieldCount` fields and begin with a date; all other lines are left out
-// without a number.
-QVector<ReadStatementLine> ReadStatementLines(const QStringList& texts, int fieldCount);
+// A record that begins with a date but has another field count than a
+// statement line: a payment the run cannot read, for the protocol.
+struct SkippedStatementLine {
+    int file = 0;         // index into the run's texts
+    int line = 0;         // file line (from 0) on which the record begins
+    int fields = 0;       // its field count
+    int readBefore = 0;   // lines read before it in the run
+    QString text;         // the record as written
+};
+
+struct StatementReading {
+    QVector<ReadStatementLine> lines;
+    QVector<SkippedStatementLine> skipped;
+    QVector<int> linesPerFile;  // lines read from each text, doubles included
+};
+
+// Reads the records of `texts` (one text per file, in order) that have exactly
+// `fieldCount` fields and begin with a date; others are left out without a
+// number, those beginning with a date listed as skipped.
+StatementReading ReadStatementLines(const QStringList& texts, int fieldCount);
 
 // The value a column assignment gives for one line: the values of the
 // "+"-separated column names joined without separator (a name that is no

@@ -10,10 +10,11 @@
 #include "platform/db/table.h"
 
 #include <QDate>
-#include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace zav::billing {
 
@@ -21,7 +22,30 @@ namespace {
 
 const QString kBookings = QStringLiteral("Buchungen_Lexware");
 
+// The amount with the direction of a debit/credit column applied.
+std::optional<QString> directedAmount(const QString& amount, const QString& direction)
+{
+    const QString d = direction.trimmed();
+    if (!d.isEmpty() && d != u"S" && d != u"H")
+        return std::nullopt;
+    if (d != u"S" || amount.contains(u'-') || amount.trimmed().isEmpty())
+        return amount;
+    QString signedAmount = amount.trimmed();
+    if (signedAmount.startsWith(u'+'))
+        signedAmount.remove(0, 1);
+    return u'-' + signedAmount;
+}
+
 }  // namespace
+
+QString RefusedLinesList(const QStringList& refused)
+{
+    constexpr int kShown = 20;
+    QStringList shown = refused.mid(0, kShown);
+    if (refused.size() > kShown)
+        shown << QStringLiteral("… und %1 weitere").arg(refused.size() - kShown);
+    return shown.join(u'\n');
+}
 
 QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
                          const QString& verwendungszweck, const QString& buchungstext,
@@ -37,8 +61,31 @@ QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsda
 struct BookingWriter::Impl {
     core::Session& session;
     QHash<QString, db::FieldInfo> fields;  // by lower-case name
-    QSet<QString> keys;
     std::map<QString, db::Statement> inserts;  // by column list
+    // The bookings of one day through the index on the day, added ones included.
+    db::Statement sameDay;
+
+    // True when a booking of the key's day has the same key. `day` is ISO; a
+    // day an older base stored in German form ("05.03.2026") is looked up too.
+    bool repeats(const QString& key, const QString& day)
+    {
+        const QDate date = QDate::fromString(day, Qt::ISODate);
+        sameDay.bindAll({day, date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : day});
+        bool found = false;
+        sqlite3_stmt* st = sameDay.get();
+        auto text = [st](int column) {
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            return QString::fromUtf8(bytes, sqlite3_column_bytes(st, column));
+        };
+        while (!found && sameDay.step()) {
+            // The day as the table stored it, so the key is made exactly as from a full read.
+            const QVariant stored = sqlite3_column_type(st, 0) == SQLITE_NULL ? QVariant() : QVariant(text(0));
+            found = BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), text(1), text(2), text(3),
+                                     text(4)) == key;
+        }
+        sameDay.reset();
+        return found;
+    }
 };
 
 BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}})
@@ -46,14 +93,11 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     const db::Table& table = session.table(kBookings);
     for (const db::FieldInfo& f : table.fields())
         d->fields.insert(f.name.toLower(), f);
-    QSqlQuery q = session.database().exec(QStringLiteral(
-        "SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware"));
-    while (q.next()) {
-        const QString key = BookingRepeatKey(core::StoredDay(q.value(0)).toString(Qt::ISODate), q.value(1).toString(), q.value(2).toString(),
-                                             q.value(3).toString(), q.value(4).toString());
-        if (!key.isEmpty())
-            d->keys.insert(key);
-    }
+    d->sameDay = db::Statement(db::handleOf(session.database()),
+                               QStringLiteral("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
+                                              "Buchungsbetrag FROM Buchungen_Lexware WHERE substr(Belegdatum, 1, 10) "
+                                              "IN (?, ?)"),
+                               true);
 }
 
 BookingWriter::~BookingWriter() = default;
@@ -61,6 +105,8 @@ BookingWriter::~BookingWriter() = default;
 QString BookingWriter::unknownColumn(const QStringList& columns) const
 {
     for (const QString& column : columns) {
+        if (column.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
+            continue;
         const auto f = d->fields.constFind(column.toLower());
         if (f == d->fields.constEnd() || f->primaryKey)
             return column;
@@ -73,7 +119,36 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
     QStringList columns;
     QVariantList values;
     QHash<QString, QString> keyParts;  // lower-case column -> text for the repeat key
-    for (const auto& [column, text] : texts) {
+    BookingTexts directed = texts;
+    qsizetype direction = -1;
+    qsizetype amount = -1;
+    for (qsizetype i = 0; i < directed.size(); ++i) {
+        if (directed[i].first.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
+            direction = i;
+        else if (directed[i].first.compare(u"Buchungsbetrag", Qt::CaseInsensitive) == 0)
+            amount = i;
+    }
+    if (direction >= 0) {
+        const QString value = directed[direction].second;
+        const std::optional<QString> signedAmount =
+            directedAmount(amount >= 0 ? directed[amount].second : QString(), value);
+        if (!signedAmount)
+            return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist weder S noch H").arg(kDirectionColumn, value)};
+        if (amount >= 0)
+            directed[amount].second = *signedAmount;
+        directed.removeAt(direction);
+    }
+    for (const char* required : {"Belegdatum", "Buchungsbetrag"}) {
+        const QString name = QString::fromLatin1(required);
+        const auto given = std::find_if(directed.cbegin(), directed.cend(), [&](const auto& entry) {
+            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (given == directed.cend() || given->second.trimmed().isEmpty())
+            return {Outcome::Refused,
+                    QStringLiteral("Das Feld \"%1\" ist leer; eine Buchung braucht Belegdatum und Buchungsbetrag.")
+                        .arg(name)};
+    }
+    for (const auto& [column, text] : directed) {
         const db::FieldInfo& f = d->fields.value(column.toLower());
         QVariant value;
         if (db::isTextKind(f.kind)) {
@@ -119,7 +194,7 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
                                          keyParts.value(QStringLiteral("verwendungszweck")),
                                          keyParts.value(QStringLiteral("buchungstext")),
                                          keyParts.value(QStringLiteral("buchungsbetrag")));
-    if (!key.isEmpty() && d->keys.contains(key))
+    if (!key.isEmpty() && d->repeats(key, keyParts.value(QStringLiteral("belegdatum"))))
         return {Outcome::Doubled, {}};
 
     const QString list = columns.join(u'\x1f');
@@ -141,8 +216,6 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
     st.bindAll(values);
     st.step();
     st.reset();
-    if (!key.isEmpty())
-        d->keys.insert(key);
     return {Outcome::Added, {}};
 }
 

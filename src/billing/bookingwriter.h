@@ -27,6 +27,14 @@ namespace zav::billing {
 // Booking column and the text the statement gives for it, in writing order.
 using BookingTexts = QList<QPair<QString, QString>>;
 
+// The assignment row that names the statement's debit/credit column ("S" or
+// "H"); it is no booking column. "S" makes an amount without "-" negative.
+inline const QString kDirectionColumn = QStringLiteral("Soll/Haben");
+
+// Refused lines ("Zeile n: reason") as a message lists them: the first 20 and
+// how many more.
+QString RefusedLinesList(const QStringList& refused);
+
 // The text by which two bookings count as the same payment: `Belegdatum`,
 // `Buchungsdatum`, `Verwendungszweck`, `Buchungstext` and `Buchungsbetrag`,
 // the amount with every "-" removed (the account assignment removes the sign
@@ -49,7 +57,8 @@ public:
     BookingWriter(const BookingWriter&) = delete;
     BookingWriter& operator=(const BookingWriter&) = delete;
 
-    // The first name that is no column of `Buchungen_Lexware`, or empty.
+    // The first name that is no column of `Buchungen_Lexware` (nor
+    // kDirectionColumn), or empty.
     QString unknownColumn(const QStringList& columns) const;
     // The refusal of an import whose field mapping names `column`, which unknownColumn found.
     static QString unknownColumnText(const QString& column)
@@ -60,7 +69,9 @@ public:
     }
 
     // Converts and checks every value, then inserts the booking unless it
-    // repeats one in the table (or one added before). `Status` stays unset.
+    // repeats one in the table (or one added before). A booking without
+    // `Belegdatum` or `Buchungsbetrag`, or with a kDirectionColumn value other
+    // than "S", "H" or empty, is refused. `Status` stays unset.
     Result add(const BookingTexts& texts);
 
 private:

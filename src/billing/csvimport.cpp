@@ -12,7 +12,10 @@
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
+#include <QDir>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace zav::billing {
 
@@ -39,6 +42,11 @@ QChar CsvDelimiterChar(CsvDelimiter box, const QString& other)
     return {};
 }
 
+const QString kNoCsvBookingMessage = QStringLiteral(
+    "Aus der Datei %1 wurde keine Buchung erzeugt: keine Zeile unter der Zeile mit den Feldnamen ergibt eine "
+    "Buchung mit Belegdatum und Buchungsbetrag. Bitte prüfen Sie Trennzeichen, Textqualifizierer, \"Zeile "
+    "Feldnamen\" und die Feld-Zuordnung.");
+
 QString CsvGrid::cell(int row, int column) const
 {
     if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
@@ -46,43 +54,79 @@ QString CsvGrid::cell(int row, int column) const
     return rows[row][column];
 }
 
-CsvGrid ReadCsvGrid(const QString& text)
+int CsvGrid::recordAt(int line) const
+{
+    const auto after = std::upper_bound(recordLines.cbegin(), recordLines.cend(), line);
+    return int(after - recordLines.cbegin()) - 1;
+}
+
+namespace {
+
+CsvGrid splitCsv(const QString& text, QChar delimiter, QChar qualifier, bool removeQualifier)
 {
     CsvGrid grid;
-    for (const QString& line : StatementTextLines(text)) {
-        grid.rows << SplitStatementFields(line, u';', u'"', false);
-        grid.columns = std::max(grid.columns, int(grid.rows.last().size()));
+    for (const StatementRecord& record : StatementRecords(text, delimiter, qualifier)) {
+        grid.records << SplitStatementFields(record.text, delimiter, qualifier, removeQualifier);
+        grid.recordLines << record.line;
     }
+    return grid;
+}
+
+// The grid's first row after the record on file line `nameLine`.
+int firstRowAfter(const CsvGrid& grid, int nameLine)
+{
+    const int names = grid.recordAt(nameLine);
+    const int after = names < 0 ? -1 : grid.recordLines[names];
+    const auto row = std::upper_bound(grid.lines.cbegin(), grid.lines.cend(), after);
+    return int(row - grid.lines.cbegin());
+}
+
+QStringList namesAt(const CsvGrid& grid, int nameLine)
+{
+    const int names = grid.recordAt(nameLine);
+    return names < 0 ? QStringList() : grid.records[names];
+}
+
+}  // namespace
+
+CsvGrid ReadCsvGrid(const QString& text)
+{
+    CsvGrid grid = splitCsv(text, u';', u'"', false);
+    grid.rows = grid.records;
+    grid.lines = grid.recordLines;
+    for (const QStringList& row : grid.rows)
+        grid.columns = std::max(grid.columns, int(row.size()));
     return grid;
 }
 
 CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings)
 {
-    CsvGrid grid;
     if (settings.delimiter.isNull())
-        return grid;
+        return {};
     const QChar qualifier = settings.qualifier.isEmpty() ? QChar() : settings.qualifier.at(0);
-    QVector<QStringList> split;
-    for (const QString& line : StatementTextLines(text))
-        split << SplitStatementFields(line, settings.delimiter, qualifier, settings.removeQualifier);
+    CsvGrid grid = splitCsv(text, settings.delimiter, qualifier, settings.removeQualifier);
     int expected = 0;
-    for (int i = std::max(0, settings.nameRow); i < split.size(); ++i)
-        expected = std::max(expected, int(split[i].size()));
-    for (const QStringList& fields : split) {
-        if (fields.size() == expected && expected > 0)
-            grid.rows << fields;
+    for (qsizetype i = std::max(0, grid.recordAt(settings.nameLine)); i < grid.records.size(); ++i)
+        expected = std::max(expected, int(grid.records[i].size()));
+    for (qsizetype i = 0; i < grid.records.size(); ++i) {
+        if (grid.records[i].size() == expected && expected > 0) {
+            grid.rows << grid.records[i];
+            grid.lines << grid.recordLines[i];
+        }
     }
     grid.columns = expected;
     return grid;
 }
 
-void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameRow)
+void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameLine)
 {
+    const QStringList names = namesAt(grid, nameLine);
+    const int sampleRow = firstRowAfter(grid, nameLine);
     QString pattern;
     QVector<StatementColumn> columns;
     for (int c = 0; c < grid.columns; ++c) {
-        const QString name = grid.cell(nameRow, c);
-        const QString sample = grid.cell(nameRow + 1, c);
+        const QString name = names.value(c);
+        const QString sample = grid.cell(sampleRow, c);
         const bool date = core::MatchesDatePatternShort(sample) || core::MatchesDatePatternLong(sample);
         pattern += date ? QStringLiteral("D;") : QStringLiteral("A;");
         if (!name.isEmpty())
@@ -96,7 +140,8 @@ void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameRow)
                            {QStringLiteral("WertInteger"), grid.columns}});
 }
 
-CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameRow)
+CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameLine,
+                                    const QString& fileName)
 {
     CsvImportResult result;
     db::Database& db = session.database();
@@ -107,6 +152,13 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
             if (!q.value(1).toString().isEmpty())
                 mapping.append({q.value(0).toString(), q.value(1).toString()});
         }
+    }
+    const QStringList names = namesAt(grid, nameLine);
+    // The first column of a name counts, as the grid finds it.
+    QHash<QString, int> columnOf;
+    for (int c = 0; c < names.size(); ++c) {
+        if (!columnOf.contains(names[c]))
+            columnOf.insert(names[c], c);
     }
     const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         ui::ProgressShown progress(session.progress());
@@ -119,20 +171,16 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
         if (!unknown.isEmpty())
             return ui::Notice{BookingWriter::unknownColumnText(unknown), QStringLiteral("CSV Import"), ui::Icon::Warning};
         result.bookingGrid << columns;
-        const int first = nameRow + 1;
+        const int first = firstRowAfter(grid, nameLine);
         const int last = int(grid.rows.size()) - 1;
         for (int row = first; row <= last; ++row) {
-            // The first column of a name counts, as the grid finds it.
             QHash<QString, QString> values;
-            for (int c = 0; c < grid.columns; ++c) {
-                const QString name = grid.cell(nameRow, c);
-                if (!values.contains(name))
-                    values.insert(name, grid.cell(row, c));
-            }
+            for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it)
+                values.insert(it.key(), grid.cell(row, it.value()));
             BookingTexts texts;
             QStringList shown;
-            for (const auto& [column, names] : mapping) {
-                texts.append({column, LookupByTokens(values, names)});
+            for (const auto& [column, assigned] : mapping) {
+                texts.append({column, LookupByTokens(values, assigned)});
                 shown << texts.last().second;
             }
             result.bookingGrid << shown;
@@ -142,7 +190,8 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
             else if (written.outcome == BookingWriter::Outcome::Doubled)
                 ++result.doubled;
             else
-                result.refused << QStringLiteral("Zeile %1: %2").arg(row).arg(written.reason);
+                // Counted as "Zeile Feldnamen" counts, from 0.
+                result.refused << QStringLiteral("Zeile %1: %2").arg(grid.lines[row]).arg(written.reason);
             session.progress().setPosition(int(qint64(row - first + 1) * 100 / (last - first + 1)));
         }
         transaction.commit();
@@ -152,9 +201,14 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
         refusal->show(session.dialogs());
         return result;
     }
+    QStringList said;
+    if (result.added == 0 && result.doubled == 0)
+        said << kNoCsvBookingMessage.arg(QDir::toNativeSeparators(fileName));
     if (!result.refused.isEmpty())
-        session.dialogs().message(QStringLiteral("Nicht übernommen:\n") + result.refused.join(u'\n'),
-                                  QStringLiteral("CSV Import"), ui::Buttons::Ok, ui::Icon::Warning);
+        said << QStringLiteral("Nicht übernommen:\n") + RefusedLinesList(result.refused);
+    if (!said.isEmpty())
+        session.dialogs().message(said.join(QStringLiteral("\n\n")), QStringLiteral("CSV Import"), ui::Buttons::Ok,
+                                  ui::Icon::Warning);
     AutoAssignBookingAccounts(session);
     return result;
 }

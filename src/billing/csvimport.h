@@ -26,31 +26,43 @@ struct CsvSettings {
     QChar delimiter;        // null: none chosen
     QString qualifier;      // its first character encloses fields; empty: none
     bool removeQualifier = false;
-    int nameRow = 0;        // the grid row with the field names
+    int nameLine = 0;       // "Zeile Feldnamen": the file line (from 0) with the field names
 };
 
-// The lines of a CSV file as grid rows; `columns` is the widest row.
+// A CSV file split into records (a qualified field may hold a line break) and
+// fields: the shown rows, and every record for the field names.
 struct CsvGrid {
-    QVector<QStringList> rows;
+    QVector<QStringList> rows;  // the shown rows
+    QVector<int> lines;         // the file line (from 0) on which each shown row begins
     int columns = 0;
+    QVector<QStringList> records;  // every record, shown or not
+    QVector<int> recordLines;      // the file line on which each record begins
     QString cell(int row, int column) const;
+    // The record that holds file line `line` (the last one beginning at or
+    // before it), or -1 when there is none.
+    int recordAt(int line) const;
 };
 
 extern const QString kNoDelimiter;
 extern const QString kNoOtherDelimiter;
+// Said when a file gave no booking. %1: the file.
+extern const QString kNoCsvBookingMessage;
 
-// The file as first opened: every line split at ";" with quotes kept.
+// The file as first opened: every record split at ";" with quotes kept (the
+// double quote encloses line breaks).
 CsvGrid ReadCsvGrid(const QString& text);
-// The file re-read with `settings`: only lines with the largest field count
-// among the lines from `nameRow` on are kept; the qualifier removed when
-// asked. A null delimiter gives an empty grid (callers refuse it first).
+// The file re-read with `settings`: a record ends at a line break outside the
+// qualifier; only records with the largest field count among the records from
+// the name line on are shown; the qualifier removed when asked. A null
+// delimiter gives an empty grid (callers refuse it first).
 CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings);
 
-// `BBT_SetCSVFieldnamesClick`: the names of grid row `nameRow` with the samples
-// of the next row become `ImpLexwareFelder`; the column pattern ("D;" for a
-// date sample, else "A;") and the column count go into `Pattern1_Bankauszug`
-// (created when missing). All in one transaction.
-void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameRow);
+// `BBT_SetCSVFieldnamesClick`: the fields of the record on file line
+// `nameLine`, with the samples of the first shown row after it, become
+// `ImpLexwareFelder`; the column pattern ("D;" for a date sample, else "A;")
+// and the column count go into `Pattern1_Bankauszug` (created when missing).
+// All in one transaction.
+void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameLine);
 
 struct CsvImportResult {
     int added = 0;
@@ -60,10 +72,14 @@ struct CsvImportResult {
     QVector<QStringList> bookingGrid;
 };
 
-// `BitBtn51Click`: one booking for each grid row after `nameRow`, every column
-// of `FieldmappingLexware` filled from the grid columns its assignment names
+// `BitBtn51Click`: one booking for each shown row after the file line
+// `nameLine` that holds the field names, every column of
+// `FieldmappingLexware` filled from the grid columns its assignment names
 // ("+" joins), a booking equal to an existing one skipped, a row with a value
-// that does not fit refused; in one transaction, then the account assignment.
-CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameRow);
+// that does not fit or without date or amount refused (named with its file
+// line, from 0 as "Zeile Feldnamen" counts); in one transaction, then the account assignment. When no row
+// gave a booking, a message names `fileName`.
+CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameLine,
+                                    const QString& fileName);
 
 }  // namespace zav::billing

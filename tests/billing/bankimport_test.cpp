@@ -4,7 +4,11 @@
 #include "billing/accountassignment.h"
 #include "billing/bookingtable.h"
 #include "billing/bankimport.h"
+#include "billing/bankstatement.h"
+#include "billing/bookingwriter.h"
 #include "platform/db/table.h"
+
+#include <QSet>
 
 namespace zav::billing::test {
 namespace {
@@ -168,7 +172,10 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
     addSample("Telefon", "4920", "1200");
     readAndTakeOver(kHeader + kPhone + "03.12.2026;03.12.2026 abends;GUTSCHRIFT;Zahlung;;5,00\r\n");
     expectImportCount(1);
-    dialogs.expectMessage(kRefusedLinesMessage.arg(1), kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(1).arg(QString::fromUtf8(
+                              "Zeile 2: Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen lang; das Feld fasst "
+                              "höchstens 10 Zeichen.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
     const ImportResult result = ImportStatementBookings(session, 1);
     dialogs.verify();
     EXPECT_EQ(result.added, 1);
@@ -177,6 +184,61 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
     EXPECT_TRUE(protocol(kImportProtocol)
                     .endsWith(QString::fromUtf8("nicht übernommen, Der Text für das Feld \"Buchungsdatum\" ist 17 Zeichen "
                                                 "lang; das Feld fasst höchstens 10 Zeichen.\r\n")));
+}
+
+TEST_F(BankImport, OneClickImportCountsTheDatedLinesOfAnotherFieldCountAndProtocolsThem)
+{
+    addSample("Telefon", "4920", "1200");
+    // A stray ';' in an unquoted purpose gives the payment a seventh field.
+    const QString path = writeFile("auszug.csv", kHeader + kPhone +
+                                                     "03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; Rest;;5,00\r\n");
+    dialogs.expectFiles("Bankauszug lesen", {path})
+        .expectMessage(QString::fromUtf8("1\n\n1 Zeilen mit abweichender Feldanzahl übersprungen, siehe Protokoll "
+                                         "AccountImport.txt"),
+                       kImportCountCaption);
+    const ImportResult result = ImportBankStatement(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.added, 1);
+    EXPECT_TRUE(protocol(kReadProtocol)
+                    .startsWith(QString::fromUtf8("auszug.csv, Zeile 3; 03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; "
+                                                  "Rest;;5,00; 7 Felder statt 6, wurde nicht importiert\r\n")));
+}
+
+TEST_F(BankImport, ABookingNeedsDateAndAmountAndAKnownDirection)
+{
+    addSample("Telefon", "4920", "1200");
+    setColumnNames({"Buchungstag", "Valuta", "Buchungstext", "Verwendungszweck", "Betrag", "SH"});
+    setAssignment({{"Belegdatum", "Buchungstag"},
+                   {"Buchungstext", "Buchungstext"},
+                   {"Buchungsbetrag", "Betrag"},
+                   {"Soll/Haben", "SH"}});
+    readAndTakeOver(kHeader + "01.12.2026;01.12.2026;GUTSCHRIFT;a;10,00;X\r\n"
+                              "02.12.2026;02.12.2026;GUTSCHRIFT;b;;H\r\n"
+                              "03.12.2026;03.12.2026;LASTSCHRIFT;c;20,00;S\r\n");
+    expectImportCount(1);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(2).arg(QString::fromUtf8(
+                              "Zeile 1: Soll/Haben: \"X\" ist weder S noch H\n"
+                              "Zeile 2: Das Feld \"Buchungsbetrag\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    const ImportResult result = ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(result.refused, 2);
+    EXPECT_EQ(column("SELECT Buchungsbetrag || '|' || ZTyp FROM Buchungen_Lexware"), QStringList{"20,00|ZA"});
+    EXPECT_EQ(column("SELECT Mark FROM Bankauszug_Text ORDER BY id"), (QStringList{"0", "0", "1"}));
+
+    // Without an assigned date no line becomes a booking.
+    setAssignment({{"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"}});
+    expectImportCount(0);
+    dialogs.expectMessage(kRefusedLinesMessage.arg(2).arg(QString::fromUtf8(
+                              "Zeile 1: Das Feld \"Belegdatum\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.\n"
+                              "Zeile 2: Das Feld \"Belegdatum\" ist leer; eine Buchung braucht Belegdatum und "
+                              "Buchungsbetrag.")),
+                          kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    ImportStatementBookings(session, 1);
+    dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 1);
 }
 
 TEST_F(BankImport, StartLineLeavesEarlierLinesUnbooked)
@@ -223,6 +285,121 @@ TEST_F(BankImport, FieldNamesFromAReadLineAndAssignmentByDoubleClick)
     mapping.first();
     AssignStatementField(session);
     EXPECT_EQ(column("SELECT Feldzuordnung FROM FieldmappingLexware ORDER BY ID").first(), "-45,90");
+}
+
+// What is new, not what is stored ---------------------------------------------------------------
+
+// The repeat test reads only the bookings of the new one's day and decides as a
+// full read of every booking did: the old way is the reference, case by case.
+TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
+{
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag) "
+         "VALUES ('2026-12-01', '01.12.2026', 'GA1', 'GUTSCHRIFT', '1.190,00'), "
+         "('2026-12-02 10:30:00', '02.12.2026', 'Telekom', 'LASTSCHRIFT', '45,90'), "
+         "(NULL, '03.12.2026', 'ohne Datum', 'X', '1,00'), "
+         "('', '03.12.2026', 'leeres Datum', 'X', '1,00'), "
+         "('2026-12-04', NULL, 'ohne Valuta', 'X', '2,00'), "
+         "('2026-12-05', '05.12.2026', 'Miete', 'Dauerauftrag', '-800,00')");
+    const QList<BookingTexts> candidates{
+        {{"Belegdatum", "01.12.2026"}, {"Buchungsdatum", "01.12.2026"}, {"Verwendungszweck", "GA1"},
+         {"Buchungstext", "GUTSCHRIFT"}, {"Buchungsbetrag", "1.190,00"}},
+        {{"Belegdatum", "01.12.2026"}, {"Buchungsdatum", "01.12.2026"}, {"Verwendungszweck", "GA1"},
+         {"Buchungstext", "Gutschrift"}, {"Buchungsbetrag", "1.190,00"}},  // case differs: new
+        {{"Belegdatum", "02.12.2026"}, {"Buchungsdatum", "02.12.2026"}, {"Verwendungszweck", "Telekom"},
+         {"Buchungstext", "LASTSCHRIFT"}, {"Buchungsbetrag", "-45,90"}},  // stored with a time, sign gone
+        {{"Belegdatum", "03.12.2026"}, {"Buchungsdatum", "03.12.2026"}, {"Verwendungszweck", "ohne Datum"},
+         {"Buchungstext", "X"}, {"Buchungsbetrag", "1,00"}},
+        {{"Belegdatum", "04.12.2026"}, {"Verwendungszweck", "ohne Valuta"}, {"Buchungstext", "X"},
+         {"Buchungsbetrag", "2,00"}},  // NULL and unassigned Buchungsdatum alike
+        {{"Belegdatum", "05.12.2026"}, {"Buchungsdatum", "05.12.2026"}, {"Verwendungszweck", "Miete"},
+         {"Buchungstext", "Dauerauftrag"}, {"Buchungsbetrag", "800,00"}},
+        {{"Belegdatum", "06.12.2026"}, {"Buchungsdatum", "06.12.2026"}, {"Verwendungszweck", "neu"},
+         {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},
+        {{"Belegdatum", "06.12.2026"}, {"Buchungsdatum", "06.12.2026"}, {"Verwendungszweck", "neu"},
+         {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},  // added just before: a repeat
+    };
+    // The old way: every stored booking's key, and each added one's.
+    QSet<QString> keys;
+    {
+        QSqlQuery q = exec("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM "
+                           "Buchungen_Lexware");
+        while (q.next()) {
+            const QString key = BookingRepeatKey(q.value(0).isNull() ? QString() : q.value(0).toString().left(10),
+                                                 q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                                 q.value(4).toString());
+            if (!key.isEmpty())
+                keys.insert(key);
+        }
+    }
+    db::Transaction transaction(db(), {}, db::Transaction::Lock::Immediate);
+    BookingWriter writer(session);
+    const QVector<bool> expected{true, false, true, false, true, true, false, true};
+    for (int i = 0; i < candidates.size(); ++i) {
+        QHash<QString, QString> v;
+        for (const auto& [column, text] : candidates[i])
+            v.insert(column, text);
+        const QDate day = QDate::fromString(v.value("Belegdatum"), "dd.MM.yyyy");
+        const QString key = BookingRepeatKey(day.toString(Qt::ISODate), v.value("Buchungsdatum"),
+                                             v.value("Verwendungszweck"), v.value("Buchungstext"),
+                                             v.value("Buchungsbetrag"));
+        const bool oldRepeat = keys.contains(key);
+        const BookingWriter::Result result = writer.add(candidates[i]);
+        EXPECT_EQ(result.outcome == BookingWriter::Outcome::Doubled, oldRepeat) << i;
+        EXPECT_EQ(oldRepeat, expected[i]) << i;
+        if (!oldRepeat)
+            keys.insert(key);
+    }
+}
+
+// The take-over finds a stored line by its exact stored form, as re-splitting every stored line did.
+TEST_F(BankImport, TakeOverFindsStoredLinesAsAFullReadDid)
+{
+    const QByteArray lines = "01.12.2026;01.12.2026;GUTSCHRIFT;\"Rechnung 1; Rest\";;1.190,00\r\n"
+                             "02.12.2026;02.12.2026;LASTSCHRIFT;\"Porto\r\nBrief\";-1,00;\"\"\r\n"
+                             "03.12.2026;03.12.2026;GUTSCHRIFT;O'Brien;;5,00\r\n";
+    readAndTakeOver(kHeader + lines);
+    const QByteArray again = "\"01.12.2026\";\"01.12.2026\";\"GUTSCHRIFT\";\"Rechnung 1; Rest\";\"\";\"1.190,00\"\r\n"
+                             "02.12.2026;02.12.2026;LASTSCHRIFT;\"Porto\nBrief\";-1,00;\"\"\r\n"
+                             "03.12.2026;03.12.2026;Gutschrift;O'Brien;;5,00\r\n"    // case differs: new
+                             "03.12.2026;03.12.2026;GUTSCHRIFT;O'Brien ;;5,00\r\n";  // blank differs: new
+    // The old way: every stored line split and put in its stored form.
+    QSet<QString> present;
+    for (const QString& stored : column("SELECT Zeilentext FROM Bankauszug_Text"))
+        present.insert(CanonicalStatementLine(SplitStatementFields(stored)));
+    QVector<bool> oldPresent;
+    for (const ReadStatementLine& line : ReadStatementLines({QString::fromLatin1(again)}, 6).lines)
+        oldPresent << present.contains(line.text);
+    EXPECT_EQ(oldPresent, (QVector<bool>{true, true, false, false}));
+
+    ReadBankStatement(session, {writeFile("wieder.csv", again)});
+    const TakeOverResult result = TakeOverStatementLines(session);
+    EXPECT_EQ(result.present, 2);
+    EXPECT_EQ(result.takenOver, 2);
+    EXPECT_EQ(rows("Bankauszug_Text"), 5);
+}
+
+TEST_F(BankImport, ImportQueriesUseTheirIndexes)
+{
+    const QList<QPair<QString, QString>> plans{
+        {"SELECT Zeilentext FROM Bankauszug_Text WHERE substr(Zeilentext, 1, 10) = substr(?, 1, 10)",
+         "IX_Bankauszug_Text_Anfang"},
+        {"SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT COALESCE(Mark, 0) ORDER "
+         "BY id",
+         "IX_Bankauszug_Text_Unbooked"},
+        {"SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware "
+         "WHERE substr(Belegdatum, 1, 10) = ?",
+         "IX_Buchungen_Lexware_Belegtag"},
+        {"SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware WHERE \"Status\" IS NULL OR "
+         "\"Status\" NOT IN (1, 2) ORDER BY ID",
+         "IX_Buchungen_Lexware_New"},
+    };
+    for (const auto& [sql, index] : plans) {
+        QSqlQuery q = exec("EXPLAIN QUERY PLAN " + sql, sql.contains('?') ? QVariantList{1} : QVariantList{});
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString() + '\n';
+        EXPECT_TRUE(plan.contains(index)) << sql.toStdString() << "\n" << plan.toStdString();
+    }
 }
 
 // Account assignment --------------------------------------------------------------------------

@@ -49,7 +49,7 @@ TEST(SplitFieldsOptions, OtherDelimiterTabAndKeptQualifiers)
     EXPECT_EQ(SplitStatementFields(u"a;\"b;c\"", u';', QChar()), (QStringList{"a", "\"b", "c\""}));
 }
 
-TEST(CanonicalLine, QuotesOnlyWhereNeededAndSplitsBackToTheSameFields)
+TEST(CanonicalLine, QuotesOnlyWhereNeededAndSplitsBackToTheSameFieldsAsOneRecord)
 {
     const QStringList lines{
         "01.12.2026;\"GUTSCHRIFT\";\"120,00\"",
@@ -58,6 +58,7 @@ TEST(CanonicalLine, QuotesOnlyWhereNeededAndSplitsBackToTheSameFields)
         "a;b;;",
         ";",
         "a;\"\"",
+        "01.12.26;\"Gutschrift\nGA000001\";\"x\ry\"",
     };
     const QStringList expected{
         "01.12.2026;GUTSCHRIFT;120,00",
@@ -66,14 +67,64 @@ TEST(CanonicalLine, QuotesOnlyWhereNeededAndSplitsBackToTheSameFields)
         "a;b;;",
         ";",
         "a;;",
+        "01.12.26;\"Gutschrift\nGA000001\";x\ry",
     };
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = SplitStatementFields(lines[i]);
         const QString canonical = CanonicalStatementLine(fields);
         EXPECT_EQ(canonical, expected[i]) << lines[i].toStdString();
         EXPECT_EQ(SplitStatementFields(canonical), fields) << lines[i].toStdString();
+        EXPECT_EQ(StatementRecords(canonical).size(), 1) << lines[i].toStdString();
     }
 }
+
+struct RecordCase {
+    const char* name;
+    const char* text;
+    char16_t delimiter;
+    bool qualified;
+    QStringList records;
+    QVector<int> lines;
+};
+
+class Records : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(Records, LineBreaksInsideAQualifiedFieldBelongToIt)
+{
+    const RecordCase& c = GetParam();
+    const QVector<StatementRecord> records =
+        StatementRecords(QString::fromUtf8(c.text), QChar(c.delimiter), c.qualified ? QChar(u'"') : QChar());
+    QStringList texts;
+    QVector<int> lines;
+    for (const StatementRecord& r : records) {
+        texts << r.text;
+        lines << r.line;
+    }
+    EXPECT_EQ(texts, c.records);
+    EXPECT_EQ(lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statement, Records,
+    ::testing::Values(
+        RecordCase{"plain_lines", "a;b\r\nc;d\n", u';', true, {"a;b", "c;d"}, {0, 1}},
+        RecordCase{"crlf_inside_quotes_kept_as_a_line_feed", "1;\"x\r\ny\";2\r\n3;z\r\n", u';', true,
+                   {"1;\"x\ny\";2", "3;z"}, {0, 2}},
+        RecordCase{"carriage_returns_before_a_field_line_feed_dropped", "\"a\r\r\nb\"\r\r\nc", u';', true,
+                   {"\"a\nb\"\r", "c"}, {0, 2}},
+        RecordCase{"three_lines_in_one_field", "\"a\nb\nc\"\nd", u';', true, {"\"a\nb\nc\"", "d"}, {0, 3}},
+        RecordCase{"doubled_qualifier_stays_inside", "\"a\"\"\nb\";c\nd", u';', true, {"\"a\"\"\nb\";c", "d"}, {0, 2}},
+        RecordCase{"quote_inside_an_unquoted_field_opens_nothing", "12\" Felge;x\nb;\"c\"", u';', true,
+                   {"12\" Felge;x", "b;\"c\""}, {0, 1}},
+        RecordCase{"unclosed_qualifier_ends_with_its_line", "a;\"b\r\nc;d\r\ne", u';', true, {"a;\"b", "c;d", "e"},
+                   {0, 1, 2}},
+        RecordCase{"other_delimiter_opens_fields", "a,\"x\ny\",b\nc", u',', true, {"a,\"x\ny\",b", "c"}, {0, 2}},
+        RecordCase{"qualifier_after_another_delimiter_is_no_field_start", "a,\"x\ny\",b", u';', true,
+                   {"a,\"x", "y\",b"}, {0, 1}},
+        RecordCase{"without_qualifier_every_line_feed_ends", "\"a\nb\"", u';', false, {"\"a", "b\""}, {0, 1}},
+        RecordCase{"blank_lines_and_no_extra_last", "a\n\nb\n", u';', true, {"a", "", "b"}, {0, 1, 2}},
+        RecordCase{"empty_text", "", u';', true, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatementLines, CrLfAndLfAndNoExtraLastLine)
 {
@@ -107,7 +158,8 @@ TEST(ReadLines, TheLineTable)
         "02.12.2026;Rechnung 7; Rest;250,00\n"   // four fields unquoted: dropped
         "02.12.2026;\"Rechnung 7; Rest\";\"250,00\"\n"  // double across files by its stored form: 5
         "04.12.2026;Neu;5,00\n");                // 6
-    const QVector<ReadStatementLine> read = ReadStatementLines({first, second}, 3);
+    const StatementReading reading = ReadStatementLines({first, second}, 3);
+    const QVector<ReadStatementLine>& read = reading.lines;
     ASSERT_EQ(read.size(), 6);
     const QStringList texts{"01.12.26;Kurz;1,00", "02.12.2026;\"Rechnung 7; Rest\";250,00",
                             "03.12.2026;O'Brien;10,00", "01.12.26;Kurz;1,00",
@@ -118,11 +170,41 @@ TEST(ReadLines, TheLineTable)
         EXPECT_EQ(read[i].text, texts[i]);
         EXPECT_EQ(read[i].doubled, doubled[i]) << i;
     }
+    // Dated lines of another field count are listed with their file and line, in reading order.
+    ASSERT_EQ(reading.skipped.size(), 2);
+    EXPECT_EQ(reading.skipped[0].file, 0);
+    EXPECT_EQ(reading.skipped[0].line, 2);
+    EXPECT_EQ(reading.skipped[0].fields, 4);
+    EXPECT_EQ(reading.skipped[0].readBefore, 0);
+    EXPECT_EQ(reading.skipped[0].text, "01.12.2026;Miete;-800,00;extra");
+    EXPECT_EQ(reading.skipped[1].file, 1);
+    EXPECT_EQ(reading.skipped[1].line, 0);
+    EXPECT_EQ(reading.skipped[1].readBefore, 4);
+    EXPECT_EQ(reading.linesPerFile, (QVector<int>{4, 2}));
+}
+
+TEST(ReadLines, APurposeOverTwoQuotedLinesIsOneLineAndReadsBackTheSame)
+{
+    const QString file = QString::fromUtf8(
+        "\"Buchungstag\";\"Verwendungszweck\";\"Umsatz\"\r\n"
+        "\"01.12.26\";\"Gutschrift\r\nGA000001 RE 261201101\";\"1.190,00\"\r\n"
+        "\"02.12.26\";\"Lastschrift\r\nPorto; \"\"Brief\"\"\";\"-35,90\"\r\n");
+    const StatementReading reading = ReadStatementLines({file}, 3);
+    ASSERT_EQ(reading.lines.size(), 2);
+    EXPECT_TRUE(reading.skipped.isEmpty());
+    EXPECT_EQ(reading.lines[0].text, "01.12.26;\"Gutschrift\nGA000001 RE 261201101\";1.190,00");
+    EXPECT_EQ(reading.lines[1].text, "02.12.26;\"Lastschrift\nPorto; \"\"Brief\"\"\";-35,90");
+    // The stored form read as a file gives the same line again.
+    for (const ReadStatementLine& line : reading.lines) {
+        const StatementReading again = ReadStatementLines({line.text + "\r\n"}, 3);
+        ASSERT_EQ(again.lines.size(), 1);
+        EXPECT_EQ(again.lines[0].text, line.text);
+    }
 }
 
 TEST(ReadLines, DateTestReadsTheFirstFieldWithoutItsQualifier)
 {
-    const QVector<ReadStatementLine> read = ReadStatementLines({"\"05.12.2026\";x;1"}, 3);
+    const QVector<ReadStatementLine> read = ReadStatementLines({"\"05.12.2026\";x;1"}, 3).lines;
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].text, "05.12.2026;x;1");
 }

@@ -111,6 +111,7 @@ TEST(CsvGridTest, DelimiterBoxesQualifierAndTitleLines)
 
     const CsvGrid kept = ReparseCsvGrid(kCsv, {u',', "\"", false, 0});
     ASSERT_EQ(kept.rows.size(), 5);  // the title line is gone
+    EXPECT_EQ(kept.lines, (QVector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(kept.columns, 6);
     EXPECT_EQ(kept.cell(1, 3), "\"GA000001, RE 261201101\"");
     const CsvGrid removed = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
@@ -121,8 +122,8 @@ TEST(CsvGridTest, DelimiterBoxesQualifierAndTitleLines)
 
 TEST_F(BankChain, CsvFieldNamesStoreNamesSamplesAndThePattern)
 {
-    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
-    SetCsvFieldNames(session, grid, 0);
+    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});
+    SetCsvFieldNames(session, grid, 1);
     EXPECT_EQ(StatementColumnNames(session), (QStringList{"Datum", "Wert", "Text", "Zweck", "Soll", "Haben"}));
     EXPECT_EQ(column("SELECT WertInteger || '|' || WertMemo FROM System WHERE Feld = 'Pattern1_Bankauszug'"),
               QStringList{"6|D;D;A;A;A;A;"});
@@ -138,8 +139,8 @@ TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
                    {"Buchungsdatum", "Wert"},
                    {"Buchungstext", "Text"},
                    {"Buchungsbetrag", "Soll+Haben"}});
-    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
-    const CsvImportResult result = BookingsFromCsvGrid(session, grid, 0);
+    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});
+    const CsvImportResult result = BookingsFromCsvGrid(session, grid, 1, "umsatz.csv");
     EXPECT_EQ(result.added, 3);
     EXPECT_EQ(result.doubled, 1);
     ASSERT_EQ(result.bookingGrid.size(), 5);
@@ -154,16 +155,31 @@ TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
                            "Telekom|45,90|ZA|4920"})
                   .join(u'\n'));
     // The same file again adds nothing and deletes nothing.
-    EXPECT_EQ(BookingsFromCsvGrid(session, grid, 0).added, 0);
+    EXPECT_EQ(BookingsFromCsvGrid(session, grid, 1, "umsatz.csv").added, 0);
     EXPECT_EQ(rows("Buchungen_Lexware"), 3);
 }
 
-TEST_F(BankChain, CsvNameRowDecidesTheFirstBookingRow)
+TEST_F(BankChain, CsvNameLineIsTheFileLineOfTheNames)
 {
     addSample("x", "1", "2");
-    setAssignment({{"Buchungstext", "Text"}});
-    const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
-    EXPECT_EQ(BookingsFromCsvGrid(session, grid, 2).added, 2);
+    setAssignment({{"Belegdatum", "Datum"},
+                   {"Buchungstext", "Text"},
+                   {"Verwendungszweck", "Zweck"},
+                   {"Buchungsbetrag", "Soll+Haben"}});
+    // Line 0 is the title: its one field names no assigned column, so no row has a date.
+    const CsvGrid title = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
+    dialogs.expectMessage(kNoCsvBookingMessage.arg("umsatz.csv") +
+                              QString::fromUtf8("\n\nNicht übernommen:\nZeile 1: Das Feld \"Belegdatum\" ist leer; eine "
+                                                "Buchung braucht Belegdatum und Buchungsbetrag.\nZeile 2: "),
+                          "CSV Import", Buttons::Ok, Answer::Ok, Icon::Warning, true);
+    EXPECT_EQ(BookingsFromCsvGrid(session, title, 0, "umsatz.csv").added, 0);
+    dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 0);
+
+    const CsvGrid names = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});
+    const CsvImportResult result = BookingsFromCsvGrid(session, names, 1, "umsatz.csv");
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.doubled, 1);
 }
 
 }  // namespace

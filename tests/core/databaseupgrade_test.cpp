@@ -86,11 +86,12 @@ protected:
     {
         dialogs.expectMessage(QStringLiteral("Die Datenbanken im Ordner %1 stammen von einer älteren Programmversion "
                                              "und werden jetzt umgestellt:\n"
-                                             "ga.mdb: Version 0 → 1\ngaP.mdb: Version 0 → 1\ngaPic0.mdb: Version 0 → 1\n"
+                                             "ga.mdb: Version 0 → %2\ngaP.mdb: Version 0 → 1\ngaPic0.mdb: Version 0 → 1\n"
                                              "gaPicDefault.mdb: Version 0 → 1\n"
                                              "Vorher wird von jeder Datei eine geprüfte Sicherung neben ihr angelegt, "
                                              "benannt mit der alten Version (zum Beispiel ga.mdb.v0.bak).")
-                                  .arg(QDir::toNativeSeparators(base.dbDir())),
+                                  .arg(QDir::toNativeSeparators(base.dbDir()))
+                                  .arg(programSchemaVersion(DatabaseKind::Main)),
                               kUpgradeCaption, zav::ui::Buttons::Ok, zav::ui::Answer::Ok,
                               zav::ui::Icon::Information);
     }
@@ -213,10 +214,11 @@ TEST_F(DatabaseUpgrade, AFailedUpgradeLeavesTheFileAsItWas)
         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('26-0001')"));
     }
     expectUpgradeNotice();
-    dialogs.expectMessage(QStringLiteral("Die Datenbank %1 kann nicht von Version 0 auf 1 umgestellt werden und bleibt "
-                                         "unverändert (Sicherung: %2). Ursache: Datenbankfehler: ")
-                              .arg(QDir::toNativeSeparators(base.mainDb()),
-                                   QDir::toNativeSeparators(base.file(QStringLiteral("ga.mdb.v0.bak")))),
+    dialogs.expectMessage(QStringLiteral("Die Datenbank %1 kann nicht von Version 0 auf %2 umgestellt werden und bleibt "
+                                         "unverändert (Sicherung: %3). Ursache: Datenbankfehler: ")
+                              .arg(QDir::toNativeSeparators(base.mainDb()))
+                              .arg(programSchemaVersion(DatabaseKind::Main))
+                              .arg(QDir::toNativeSeparators(base.file(QStringLiteral("ga.mdb.v0.bak")))),
                           kConnectionErrorCaption, zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::None,
                           /*textIsPrefix=*/true);
     EXPECT_THROW(session.ConnectDatabase(), zav::ui::SessionExit);

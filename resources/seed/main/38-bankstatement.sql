@@ -35,3 +35,9 @@ INSERT INTO "FieldmappingLexware" ("FeldName", "Feldzuordnung", "Wertzuordnung")
   ('Kostenstelle2', '', ''),
   ('Währung', 'Währung', ''),
   ('Verwendungszweck', 'Verwendungszweck', '');
+
+
+-- The statement column with "S" (Soll) or "H" (Haben) where a bank writes amounts without a
+-- sign; no booking column. Empty here, since the demo statement signs its amounts.
+INSERT INTO "FieldmappingLexware" ("FeldName", "Feldzuordnung", "Wertzuordnung") VALUES
+  ('Soll/Haben', '', '');

@@ -26,8 +26,12 @@ const QStringList& upgradeSteps(DatabaseKind kind)
     //    photo tables' report key Ganummer, ImpLexwareFelder.Position, the
     //    triggers that keep a booking's assignment from being NULL) comes by
     //    adoption; the bookings' NULL assignments become empty.
+    // 2 (main): the indexes by which an import reads what is new, not what is
+    //    stored (statement lines by text and unbooked, bookings by day and new),
+    //    by adoption.
     static const QStringList main{
-        QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL")};
+        QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL"),
+        QString()};
     static const QStringList print{QString()};
     static const QStringList picture{QString()};
     switch (kind) {
