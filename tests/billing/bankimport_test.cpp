@@ -6,6 +6,7 @@
 #include "billing/bankimport.h"
 #include "billing/bankstatement.h"
 #include "billing/bookingwriter.h"
+#include "core/storeddate.h"
 #include "platform/db/table.h"
 
 #include <QSet>
@@ -299,7 +300,8 @@ TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
          "(NULL, '03.12.2026', 'ohne Datum', 'X', '1,00'), "
          "('', '03.12.2026', 'leeres Datum', 'X', '1,00'), "
          "('2026-12-04', NULL, 'ohne Valuta', 'X', '2,00'), "
-         "('2026-12-05', '05.12.2026', 'Miete', 'Dauerauftrag', '-800,00')");
+         "('2026-12-05', '05.12.2026', 'Miete', 'Dauerauftrag', '-800,00'), "
+         "('07.12.2026', '07.12.2026', 'alte Form', 'X', '4,00')");
     const QList<BookingTexts> candidates{
         {{"Belegdatum", "01.12.2026"}, {"Buchungsdatum", "01.12.2026"}, {"Verwendungszweck", "GA1"},
          {"Buchungstext", "GUTSCHRIFT"}, {"Buchungsbetrag", "1.190,00"}},
@@ -317,6 +319,8 @@ TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
          {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},
         {{"Belegdatum", "06.12.2026"}, {"Buchungsdatum", "06.12.2026"}, {"Verwendungszweck", "neu"},
          {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},  // added just before: a repeat
+        {{"Belegdatum", "07.12.2026"}, {"Buchungsdatum", "07.12.2026"}, {"Verwendungszweck", "alte Form"},
+         {"Buchungstext", "X"}, {"Buchungsbetrag", "4,00"}},  // stored as a German day by an older base
     };
     // The old way: every stored booking's key, and each added one's.
     QSet<QString> keys;
@@ -324,7 +328,7 @@ TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
         QSqlQuery q = exec("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM "
                            "Buchungen_Lexware");
         while (q.next()) {
-            const QString key = BookingRepeatKey(q.value(0).isNull() ? QString() : q.value(0).toString().left(10),
+            const QString key = BookingRepeatKey(core::StoredDay(q.value(0)).toString(Qt::ISODate),
                                                  q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                                                  q.value(4).toString());
             if (!key.isEmpty())
@@ -333,7 +337,7 @@ TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
     }
     db::Transaction transaction(db(), {}, db::Transaction::Lock::Immediate);
     BookingWriter writer(session);
-    const QVector<bool> expected{true, false, true, false, true, true, false, true};
+    const QVector<bool> expected{true, false, true, false, true, true, false, true, true};
     for (int i = 0; i < candidates.size(); ++i) {
         QHash<QString, QString> v;
         for (const auto& [column, text] : candidates[i])
