@@ -8,7 +8,9 @@
 // Side by side in the same run, "plain": the same parse and the same rows
 // written through the plain SQLite API with prepared statements in one
 // transaction (the floor of what any import costs).
-// Figures to beat: median import under 200 ms, and under 2x plain.
+// Each runs once as the program runs (synced commits) and once with sync off
+// on both sides, where the commit's sync no longer hides the engine's work.
+// Figures to beat: median import under 200 ms, and under 2x plain with sync off.
 //   build/bench/zav_bench_transfer   (use a Release build for figures)
 #include "reportfixture.h"
 
@@ -16,6 +18,7 @@
 #include "calcimport/transfer.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "platform/db/unicodelike.h"
 
@@ -101,10 +104,19 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+// The sync setting of both sides for the benchmark that follows.
+bool syncOff = false;
+
+void applySync(sqlite3* h)
+{
+    exec(h, syncOff ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL");
+}
+
 void importReports(benchmark::State& state, const zav::calcimport::TransferHooks& hooks, const char* name)
 {
     Fixture& f = fixture();
     zav::core::Session& s = *f.session;
+    applySync(zav::db::handleOf(s.database()));
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < kImports; ++i) {
@@ -125,6 +137,7 @@ void importReports(benchmark::State& state, const zav::calcimport::TransferHooks
 
 void BM_ImportNewReport(benchmark::State& state)
 {
+    syncOff = false;
     importReports(state, zav::calcimport::ReportFollowUps(), "engine");
 }
 BENCHMARK(BM_ImportNewReport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -133,6 +146,7 @@ BENCHMARK(BM_ImportNewReport)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 // what the transfer itself costs beside what the follow-ups read.
 void BM_ImportNewReport_WithoutFollowUps(benchmark::State& state)
 {
+    syncOff = false;
     importReports(state, {}, "bare");
 }
 BENCHMARK(BM_ImportNewReport_WithoutFollowUps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -143,11 +157,12 @@ void bindText(sqlite3_stmt* st, int i, const QString& text)
     sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
+void plainImports(benchmark::State& state, const char* name)
 {
     Fixture& f = fixture();
     sqlite3* h = nullptr;
     check(sqlite3_open_v2(f.mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
+    applySync(h);
     zav::db::installUnicodeLike(h);  // the folded-name indexes of the reports call it
     auto prepare = [h](const char* sql) {
         sqlite3_stmt* st = nullptr;
@@ -203,16 +218,36 @@ void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
             exec(h, "COMMIT");
             times.push_back(msSince(start));
         }
-        auto& all = timings("plain");
+        auto& all = timings(name);
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
     for (sqlite3_stmt* st : {scratch, mapping, customer, report, fee, assessment})
         sqlite3_finalize(st);
     sqlite3_close(h);
-    state.counters["median_ms"] = median(timings("plain"));
+    state.counters["median_ms"] = median(timings(name));
+}
+
+void BM_ImportNewReport_PlainSqlite(benchmark::State& state)
+{
+    syncOff = false;
+    plainImports(state, "plain");
 }
 BENCHMARK(BM_ImportNewReport_PlainSqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportNewReport_SyncOff(benchmark::State& state)
+{
+    syncOff = true;
+    importReports(state, zav::calcimport::ReportFollowUps(), "engine, sync off");
+}
+BENCHMARK(BM_ImportNewReport_SyncOff)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportNewReport_PlainSqlite_SyncOff(benchmark::State& state)
+{
+    syncOff = true;
+    plainImports(state, "plain, sync off");
+}
+BENCHMARK(BM_ImportNewReport_PlainSqlite_SyncOff)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -232,5 +267,9 @@ int main(int argc, char** argv)
                 "plain SQLite %.2f ms (engine / plain %.1fx); goal under 200 ms and under 2x plain\n",
                 kImports, engine, plain, plain > 0 ? engine / plain : 0.0);
     std::printf("without the follow-ups %.2f ms (%.1fx plain)\n", bare, plain > 0 ? bare / plain : 0.0);
+    const double engineOff = median(timings("engine, sync off"));
+    const double plainOff = median(timings("plain, sync off"));
+    std::printf("sync off on both sides: engine %.2f ms, plain SQLite %.2f ms (engine / plain %.1fx); goal under 2x\n",
+                engineOff, plainOff, plainOff > 0 ? engineOff / plainOff : 0.0);
     return 0;
 }
