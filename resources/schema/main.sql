@@ -487,11 +487,10 @@ CREATE INDEX "IX_Buchungen_Lexware_GAZuordnung_ZTyp" ON "Buchungen_Lexware" ("GA
 CREATE INDEX "IX_Buchungen_Lexware_fold_GAZuordnung" ON "Buchungen_Lexware" (zav_fold("GAZuordnung"));
 -- Index order used after a statement import.
 CREATE INDEX "IX_Buchungen_Lexware_Buchungsdatum" ON "Buchungen_Lexware" ("Buchungsdatum");
--- The bookings open sorted by Belegdatum, and an import leaves them so.
+-- The bookings open sorted by Belegdatum, and an import leaves them so; an import looks for a
+-- repeated booking among those of its day (the texts that begin with it).
 CREATE INDEX "IX_Buchungen_Lexware_Belegdatum" ON "Buchungen_Lexware" ("Belegdatum");
--- An import looks for a repeated booking among those of its day, and the account assignment
--- for the new bookings, without reading every booking.
-CREATE INDEX "IX_Buchungen_Lexware_Belegtag" ON "Buchungen_Lexware" (substr("Belegdatum", 1, 10));
+-- The account assignment finds the new bookings without reading every booking.
 CREATE INDEX "IX_Buchungen_Lexware_New" ON "Buchungen_Lexware" ("ID") WHERE "Status" IS NULL OR "Status" NOT IN (1, 2);
 -- An unassigned booking holds an empty assignment, never NULL. Triggers rather
 -- than a column constraint, so that a base of an older version gets the same

@@ -104,9 +104,11 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     for (const db::FieldInfo& f : table.fields())
         d->fields.insert(f.name.toLower(), f);
     d->sameDay = db::Statement(db::handleOf(session.database()),
+                               // The stored texts that begin with the day, as a range of the sorted index.
                                QStringLiteral("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
-                                              "Buchungsbetrag FROM Buchungen_Lexware WHERE substr(Belegdatum, 1, 10) "
-                                              "IN (?, ?)"),
+                                              "Buchungsbetrag FROM Buchungen_Lexware WHERE (Belegdatum >= ?1 AND "
+                                              "Belegdatum < ?1 || char(1114111)) OR (Belegdatum >= ?2 AND "
+                                              "Belegdatum < ?2 || char(1114111))"),
                                true);
 }
 

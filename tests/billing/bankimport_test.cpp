@@ -391,8 +391,9 @@ TEST_F(BankImport, ImportQueriesUseTheirIndexes)
          "BY id",
          "IX_Bankauszug_Text_Unbooked"},
         {"SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware "
-         "WHERE substr(Belegdatum, 1, 10) = ?",
-         "IX_Buchungen_Lexware_Belegtag"},
+         "WHERE (Belegdatum >= '2026-12-01' AND Belegdatum < '2026-12-01' || char(1114111)) OR (Belegdatum >= "
+         "'01.12.2026' AND Belegdatum < '01.12.2026' || char(1114111))",
+         "IX_Buchungen_Lexware_Belegdatum"},
         {"SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware WHERE \"Status\" IS NULL OR "
          "\"Status\" NOT IN (1, 2) ORDER BY ID",
          "IX_Buchungen_Lexware_New"},

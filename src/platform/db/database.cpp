@@ -182,6 +182,11 @@ void Database::open()
     // the middle of the transaction. Memory only; other workstations' commits
     // still empty it.
     sqlite3_exec(handle, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
+    // A row written with triggers keeps the prior state of every page it
+    // touches for a possible abort; with the bookings' indexes that passes the
+    // 64 KB SQLite keeps in memory and each row went through a file in /var/tmp.
+    // The connection's own tables (the working photo table) stay in memory too.
+    sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 QString Database::busyText()
