@@ -281,6 +281,9 @@ void PhotoTabsPage::decodeSlice()
             if (generation == m_generation)
                 decodeSlice();
         });
+    } else if (!m_originalsToDelete.empty()) {
+        // The grid is whole and paints first.
+        QTimer::singleShot(1, this, [this] { deleteOriginals(); });
     }
 }
 
@@ -408,13 +411,16 @@ void PhotoTabsPage::deletePhoto(PhotoKind kind)
     const photos::PhotoRow row = m_set.rows[size_t(SelectedPictureIndex)];
     bool originalLeft = false;
     photos::DeletePhotoCopies(m_session, kind, row.key, row.sourcePath, &originalLeft);
-    // The grid shows before the original goes: zeroing its megabytes (secure
-    // delete) takes longer than all the rest of the delete.
-    if (originalLeft) {
+    // The grid is shown whole before the original goes (decodeSlice): zeroing
+    // its megabytes (secure delete) takes longer than all the rest of the delete.
+    if (originalLeft)
         m_originalsToDelete.push_back({row.key, row.sourcePath});
+    try {
+        rebuild(kind);
+    } catch (...) {
         QTimer::singleShot(1, this, [this] { deleteOriginals(); });
+        throw;
     }
-    rebuild(kind);
     SelectedPictureIndex = 0;
 }
 
