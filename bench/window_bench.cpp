@@ -781,6 +781,10 @@ int main(int argc, char** argv)
     roundLine("report click: first thumbnail", f.roundFirst, f.roundFirstPlain, 100);
     roundLine("report click: grid whole", f.roundAll, f.roundAllPlain, 1e9);
     roundLine("report click: longest tick gap", f.roundBlocked, f.roundAllPlain, 50);
+    std::printf("report click: longest tick gap of each click, in order:");
+    for (const double b : f.photoBlocked)
+        std::printf(" %.0f", b);
+    std::printf("\n");
     roundLine("photo delete: to the grid whole", f.roundDelete, f.roundDeletePlain, 100);
     roundLine("photo delete: original gone too", f.roundOriginalGone, f.roundDeletePlain, 1e9);
     roundLine("photo delete: longest tick gap", f.roundDeleteBlocked, f.roundDeletePlain, 50);
