@@ -172,6 +172,7 @@ private:
     QString orderSql(const QString& columns) const;
     QString keySql(const Filter* filter, QVariantList& values) const;
     void loadKeys();
+    QString rowidAliasSql() const;
     bool narrowKeys(const Filter& filter, const QString& order);
     QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);
