@@ -19,7 +19,9 @@
 //   thumbnail (and the first to the preview) by libjpeg-turbo.
 // - deleting a photo ("löschen") and saving a caption (leaving its edit) on a
 //   report with 40 photos, 1,000 stored; figure: under 100 ms each, click to
-//   the grid whole again. Beside the delete the plain reference: the same
+//   the grid whole again (the delete's original in `tblBilderUC` goes after
+//   that: the time until it is gone and the longest tick gap until then are
+//   shown beside it). Beside the delete the plain reference: the same
 //   DELETE statements in the same transactions through SQLite (the picture
 //   database's three tables in one, the original in `tblBilderUC`), then the
 //   39 Word copies read and decoded to thumbnails.
@@ -44,6 +46,7 @@
 #include "photos/photoimport.h"
 #include "photos/photoset.h"
 #include "photos/phototabspage.h"
+#include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
@@ -61,6 +64,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -320,6 +324,7 @@ struct Figures {
     std::vector<double> roundFirst[kRounds], roundFirstPlain[kRounds];
     std::vector<double> roundAll[kRounds], roundAllPlain[kRounds], roundBlocked[kRounds];
     std::vector<double> roundDelete[kRounds], roundDeleteBlocked[kRounds], roundDeletePlain[kRounds];
+    std::vector<double> roundOriginalGone[kRounds];
     // Where a delete's time goes: the plain delete's statements one by one,
     // with SQLite's secure delete (zeroing the freed pages) as built and off.
     std::vector<double> pictureDeletes, originalDelete, pictureDeletesFast, originalDeleteFast;
@@ -478,6 +483,14 @@ double clickRow(QTableView* grid, int row)
     const auto t = Clock::now();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     return msSince(t);
+}
+
+bool originalStored(zav::core::Session& s, const QString& sourcePath)
+{
+    return s.database()
+        .exec(QStringLiteral("SELECT 1 FROM main.tblBilderUC WHERE Ganummer = ? AND Bildbeschriftung1 = ?"),
+              {s.CurrentGutachtenNr, sourcePath})
+        .next();
 }
 
 bool gridWhole(const zav::photos::PhotoTabsPage& photos)
@@ -670,6 +683,7 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
             photos->SavePicDescription(3);  // what leaving the edit runs
             f.captionWindow.push_back(msSince(t));
             photos->SelectedPictureIndex = 5;
+            const QString original = photos->photoSet().rows[5].sourcePath;
             TickWatch watch;
             watch.start();
             t = Clock::now();
@@ -677,9 +691,15 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
             while (!gridWhole(*photos) && msSince(t) < 5000)
                 QCoreApplication::processEvents();
             const double all = msSince(t);
+            // The original in the main database goes after the grid is whole.
+            while (originalStored(s, original) && msSince(t) < 5000)
+                QCoreApplication::processEvents();
+            f.roundOriginalGone[round].push_back(msSince(t));
             f.deleteWindow.push_back(all);
             f.roundDelete[round].push_back(all);
             f.roundDeleteBlocked[round].push_back(watch.stop());
+            if (originalStored(s, original))
+                throw std::runtime_error("the delete left the original");
             if (photos->photoSet().rows.size() != size_t(kPhotosPerReport - 1))
                 throw std::runtime_error("the delete did not take the photo");
         }
@@ -761,7 +781,12 @@ int main(int argc, char** argv)
     roundLine("report click: first thumbnail", f.roundFirst, f.roundFirstPlain, 100);
     roundLine("report click: grid whole", f.roundAll, f.roundAllPlain, 1e9);
     roundLine("report click: longest tick gap", f.roundBlocked, f.roundAllPlain, 50);
+    std::printf("report click: longest tick gap of each click, in order:");
+    for (const double b : f.photoBlocked)
+        std::printf(" %.0f", b);
+    std::printf("\n");
     roundLine("photo delete: to the grid whole", f.roundDelete, f.roundDeletePlain, 100);
+    roundLine("photo delete: original gone too", f.roundOriginalGone, f.roundDeletePlain, 1e9);
     roundLine("photo delete: longest tick gap", f.roundDeleteBlocked, f.roundDeletePlain, 50);
     std::printf("plain delete, secure delete as built: picture database %.1f ms, original in tblBilderUC %.1f ms; "
                 "off: %.1f ms, %.1f ms\n",

@@ -187,11 +187,14 @@ int SavePicDescription(Session& session, const QString& key, const QString& sour
     return order;
 }
 
-int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)
+int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath,
+                      bool* originalLeft)
 {
     auto& db = session.database();
     const PhotoIdentity photo{key, sourcePath, std::nullopt};
     int deleted = 0;
+    if (originalLeft)
+        *originalLeft = false;
     if (kind == PhotoKind::Accident) {
         // Only a photo the working table shows; looked up by SQL, since walking
         // the table component would read every photo's bytes.
@@ -201,7 +204,8 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
                  .next())
             return 0;
         deleted = DeletePicAllDBs(session, photo);
-        db.exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
+        if (originalLeft)
+            *originalLeft = true;
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
             deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
@@ -212,6 +216,21 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
     }
     db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
     reopenWorking(session);
+    return deleted;
+}
+
+void DeletePhotoOriginal(Session& session, const QString& key, const QString& sourcePath)
+{
+    const PhotoIdentity photo{key, sourcePath, std::nullopt};
+    session.database().exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
+}
+
+int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)
+{
+    bool originalLeft = false;
+    const int deleted = DeletePhotoCopies(session, kind, key, sourcePath, &originalLeft);
+    if (originalLeft)
+        DeletePhotoOriginal(session, key, sourcePath);
     return deleted;
 }
 

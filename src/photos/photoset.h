@@ -116,4 +116,13 @@ int SavePicDescription(core::Session& session, const QString& key, const QString
 // Returns the number of picture-database rows deleted. Throws DbError.
 int DeletePhoto(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
 
+// DeletePhoto in two steps, for a caller that shows the rest before the
+// original goes (with secure delete, zeroing a camera original of a few MB
+// costs more than all the rest): DeletePhotoCopies deletes all but the
+// original in the main database's `tblBilderUC` and sets `originalLeft` when
+// that is still to be deleted by DeletePhotoOriginal. Both throw DbError.
+int DeletePhotoCopies(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath,
+                      bool* originalLeft);
+void DeletePhotoOriginal(core::Session& session, const QString& key, const QString& sourcePath);
+
 }  // namespace zav::photos

@@ -157,7 +157,17 @@ PhotoTabsPage::PhotoTabsPage(core::Session& session, ui::Dialogs& dialogs, QWidg
     }
 }
 
-PhotoTabsPage::~PhotoTabsPage() = default;
+PhotoTabsPage::~PhotoTabsPage()
+{
+    // A delete the event loop did not finish still takes its original; no
+    // message can be shown any more.
+    for (const auto& [key, sourcePath] : m_originalsToDelete) {
+        try {
+            photos::DeletePhotoOriginal(m_session, key, sourcePath);
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
 {
@@ -260,7 +270,7 @@ void PhotoTabsPage::decodeSlice()
     QElapsedTimer clock;
     clock.start();
     const int generation = m_generation;
-    while (m_nextToDecode < int(m_set.rows.size()) && clock.elapsed() < 30) {
+    while (m_nextToDecode < int(m_set.rows.size()) && clock.elapsed() < 15) {
         const int index = m_nextToDecode++;
         ui::guard(m_dialogs, [&] { placeThumbnail(index); });
         if (generation != m_generation)
@@ -271,6 +281,9 @@ void PhotoTabsPage::decodeSlice()
             if (generation == m_generation)
                 decodeSlice();
         });
+    } else if (!m_originalsToDelete.empty()) {
+        // The grid is whole and paints first.
+        QTimer::singleShot(1, this, [this] { deleteOriginals(); });
     }
 }
 
@@ -396,9 +409,28 @@ void PhotoTabsPage::deletePhoto(PhotoKind kind)
     if (m_set.kind != kind || !thumbnail(SelectedPictureIndex))
         return;
     const photos::PhotoRow row = m_set.rows[size_t(SelectedPictureIndex)];
-    photos::DeletePhoto(m_session, kind, row.key, row.sourcePath);
-    rebuild(kind);
+    bool originalLeft = false;
+    photos::DeletePhotoCopies(m_session, kind, row.key, row.sourcePath, &originalLeft);
+    // The grid is shown whole before the original goes (decodeSlice): zeroing
+    // its megabytes (secure delete) takes longer than all the rest of the delete.
+    if (originalLeft)
+        m_originalsToDelete.push_back({row.key, row.sourcePath});
+    try {
+        rebuild(kind);
+    } catch (...) {
+        QTimer::singleShot(1, this, [this] { deleteOriginals(); });
+        throw;
+    }
     SelectedPictureIndex = 0;
+}
+
+void PhotoTabsPage::deleteOriginals()
+{
+    while (!m_originalsToDelete.empty()) {
+        const auto [key, sourcePath] = m_originalsToDelete.front();
+        m_originalsToDelete.erase(m_originalsToDelete.begin());
+        ui::guard(m_dialogs, [&] { photos::DeletePhotoOriginal(m_session, key, sourcePath); });
+    }
 }
 
 void PhotoTabsPage::BT_ImgDeleteClick()

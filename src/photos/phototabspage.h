@@ -22,6 +22,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -118,6 +121,7 @@ private:
                                             bool skipDuplicates);
     void exportPhotos(photos::PhotoKind kind);
     void deletePhoto(photos::PhotoKind kind);
+    void deleteOriginals();
     void rebuild(photos::PhotoKind kind);
     QWidget* gridContent(photos::PhotoKind kind) const;
     bool shownOnItsTab(QWidget* host) const;
@@ -136,6 +140,8 @@ private:
     QHash<QByteArray, QImage> m_thumbnails;
     int m_generation = 0;
     QPointer<PhotoEditorWindow> m_editor;
+    // Photos deleted from the grid whose original in the main database is still to go (key, source path).
+    std::vector<std::pair<QString, QString>> m_originalsToDelete;
     QWidget* m_accidentHost;
     QWidget* m_repairHost;
 };

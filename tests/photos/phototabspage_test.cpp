@@ -283,6 +283,44 @@ TEST_F(PhotoTabsPageTest, ImportDeleteExportAndTheSelectionHook)
     EXPECT_FALSE(page->Image1->isVisibleTo(customers));
 }
 
+TEST_F(PhotoTabsPageTest, TheGridShowsBeforeTheOriginalGoesAndAClosedPageStillDeletesIt)
+{
+    series(0, {0});
+    const QByteArray jpeg = jpegOf(200, 150);
+    for (int i = 1; i <= 3; ++i) {
+        const QString path = QStringLiteral("/u%1.jpg").arg(i);
+        addPhoto(0, "tblBilderBLOB2ktmp", i, "GA000001", path, 0, jpeg);
+        session.database().exec("INSERT INTO tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                "VALUES (?, 'GA000001', ?, ?)",
+                                {i, path, jpeg});
+    }
+    const auto originals = [this] {
+        QStringList paths;
+        for (const QString& row : mainRows("tblBilderUC"))
+            paths << row.section(u'|', 2, 2);
+        return paths;
+    };
+    makePage();
+    page->Fahrzeugbilder_Show();
+    page->finishThumbnails();
+
+    page->SelectPicture(1);
+    page->BT_ImgDeleteClick();
+    // The grid and the picture database at once; the original on the next turn of the event loop.
+    EXPECT_EQ(page->photoSet().rows.size(), 2u);
+    EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
+    EXPECT_EQ(originals(), (QStringList{"/u1.jpg", "/u2.jpg", "/u3.jpg"}));
+    QTRY_COMPARE(originals(), (QStringList{"/u1.jpg", "/u3.jpg"}));
+
+    page->finishThumbnails();
+    page->SelectPicture(0);
+    page->BT_ImgDeleteClick();
+    delete page;  // closed before the event loop came round
+    page = nullptr;
+    EXPECT_EQ(originals(), QStringList{"/u3.jpg"});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 }  // namespace
 
 namespace {

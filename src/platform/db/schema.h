@@ -31,7 +31,9 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
 // keeps for itself: `temp.tblBilderBLOB2ktmp`, the working set of a report's
 // accident and repair photos, in the layout (columns, numbering trigger) of
 // `tblBilderBLOB2k` with an index on the key `Ganummer`. A shared table would
-// let one workstation empty what another one shows. Throws DbError.
+// let one workstation empty what another one shows. The connection's temp
+// objects are kept in memory (temp_store MEMORY), set when the table is made.
+// Throws DbError.
 void CreateConnectionTables(Database& db);
 
 // Adds the demo base's rows to a new main database: sample data that a real

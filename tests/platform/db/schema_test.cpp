@@ -226,6 +226,21 @@ TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
     }
 }
 
+TEST(Schema, TheWorkingPhotosStayInMemoryAndASecondCallKeepsThem)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    zav::db::CreateConnectionTables(db);
+    db.exec(QStringLiteral("INSERT INTO temp.tblBilderBLOB2ktmp (Ganummer, BildBLOB) VALUES ('GA000001', x'FFD8')"));
+    zav::db::CreateConnectionTables(db);
+    QSqlQuery q = db.exec(QStringLiteral("PRAGMA temp_store"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);  // MEMORY
+    q = db.exec(QStringLiteral("SELECT count(*) FROM temp.tblBilderBLOB2ktmp"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
 TEST(Schema, PhotoNumbersAreAssignedButMayRepeatAcrossCopies)
 {
     TempBase base;
