@@ -185,7 +185,10 @@ void Database::open()
     // A row written with triggers keeps the prior state of every page it
     // touches for a possible abort; with the bookings' indexes that passes the
     // 64 KB SQLite keeps in memory and each row went through a file in /var/tmp.
-    // The connection's own tables (the working photo table) stay in memory too.
+    // The connection's own tables stay in memory too: a report click rewrites
+    // the working photo table (megabytes), and a deleted photo's bytes would
+    // lie in that file on disk. Set before any temp object exists, since a
+    // change drops them all.
     sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 

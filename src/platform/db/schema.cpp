@@ -178,11 +178,6 @@ void CreateConnectionTables(Database& db)
     if (q.next())
         return;
     q = QSqlQuery();
-    // The working photos stay in memory: a report click rewrites a report's
-    // photos (megabytes), which in a temp file cost writes and reads of their
-    // own, and their bytes would lie in that file on disk after a delete.
-    // Set before the table exists, since a change drops every temp object.
-    db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), kWorkingPhotoTable, true);
     db.exec(QStringLiteral("CREATE INDEX temp.\"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
 }

@@ -32,7 +32,7 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
 // accident and repair photos, in the layout (columns, numbering trigger) of
 // `tblBilderBLOB2k` with an index on the key `Ganummer`. A shared table would
 // let one workstation empty what another one shows. The connection's temp
-// objects are kept in memory (temp_store MEMORY), set when the table is made.
+// objects are kept in memory (temp_store MEMORY, set when the connection opens).
 // Throws DbError.
 void CreateConnectionTables(Database& db);
 
