@@ -112,6 +112,21 @@ QVariant RowCache::value(int row, int field)
     return it->values[(row % kBlockSize) * width + it->columns->position[field]];
 }
 
+void RowCache::addColumns(const QVector<int>& fields)
+{
+    ColumnSet grown = *m_columns;
+    for (const int field : fields) {
+        if (field < 0 || grown.position[field] >= 0)
+            continue;
+        grown.position[field] = int(grown.fields.size());
+        grown.fields.push_back(field);
+    }
+    if (grown.fields.size() == m_columns->fields.size())
+        return;
+    m_columns = std::make_shared<const ColumnSet>(std::move(grown));
+    m_blockStmt = Statement();
+}
+
 void RowCache::readAllColumns()
 {
     ColumnSet all;

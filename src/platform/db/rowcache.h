@@ -55,6 +55,10 @@ public:
     // row's block, or the block again with the column added, when needed.
     // A row deleted behind the table's back reads as nulls.
     QVariant value(int row, int field);
+    // Adds `fields` to the columns read with each block, so that a caller
+    // about to read several of them has them fetched in one read, not one
+    // read per column.
+    void addColumns(const QVector<int>& fields);
 
     // Every column is read with the next block, for a caller that reads whole
     // rows of a wide table: one read instead of one per column asked.
