@@ -64,7 +64,8 @@ public:
     // rows of a wide table: one read instead of one per column asked.
     void readAllColumns();
 
-    // The row's values changed: its block is read again when next asked for.
+    // The row's values changed: the row is read again when next asked for
+    // (alone, not with its block).
     void forgetRow(int row);
     // A row added at the end of the row set.
     void appendKey(qint64 key);
@@ -81,11 +82,13 @@ private:
     struct Block {
         std::shared_ptr<const ColumnSet> columns;
         QVector<QVariant> values;  // row by row
+        std::vector<char> stale;   // per row: changed since read, read again alone when asked for
     };
 
     void attach();
     void forgetColumns();
     void fetchBlock(int number);
+    void fetchRow(Block& block, int row);
 
     Database& m_db;
     QString m_schema;
@@ -97,6 +100,7 @@ private:
     QHash<int, Block> m_blocks;  // by block number: row / kBlockSize
     std::shared_ptr<const ColumnSet> m_columns;
     Statement m_blockStmt;  // reads a block with m_columns
+    Statement m_rowStmt;    // reads one row with m_columns
     Statement m_keyStmt;    // reads the row keys
     QString m_keySql;
 };
