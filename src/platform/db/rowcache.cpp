@@ -7,6 +7,19 @@
 
 namespace zav::db {
 
+namespace {
+
+// The quoted names of `columns`, comma-separated, for a SELECT.
+QString selectList(const std::vector<int>& columns, const QStringList& quotedNames)
+{
+    QStringList names;
+    for (int i : columns)
+        names << quotedNames[i];
+    return names.join(u", ");
+}
+
+}  // namespace
+
 RowCache::RowCache(Database& db) : m_db(db)
 {
     forgetColumns();
@@ -191,14 +204,12 @@ void RowCache::fetchBlock(int number)
     const std::vector<int>& columns = m_columns->fields;
     attach();
     if (!m_blockStmt) {
-        QStringList names;
-        for (int i : columns)
-            names << m_quotedNames[i];
+        const QString names = selectList(columns, m_quotedNames);
         QStringList marks;
         marks.fill(QStringLiteral("?"), kBlockSize);
         m_blockStmt = Statement(handleOf(m_db),
                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                    .arg(names.join(u", "), m_fromSql, marks.join(u", ")),
+                                    .arg(names, m_fromSql, marks.join(u", ")),
                                 true);
     }
     const int start = number * kBlockSize;
@@ -237,11 +248,8 @@ void RowCache::fetchRow(Block& block, int row)
     const std::vector<int>& columns = m_columns->fields;
     attach();
     if (!m_rowStmt) {
-        QStringList names;
-        for (int i : columns)
-            names << m_quotedNames[i];
-        m_rowStmt = Statement(handleOf(m_db),
-                              QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(u", "), m_fromSql), true);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(columns, m_quotedNames), m_fromSql);
+        m_rowStmt = Statement(handleOf(m_db), sql, true);
     }
     const int width = int(columns.size());
     const int offset = row % kBlockSize;
