@@ -10,6 +10,8 @@
 #include "platform/db/table.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
@@ -62,33 +64,41 @@ struct BookingWriter::Impl {
     core::Session& session;
     QHash<QString, db::FieldInfo> fields;  // by lower-case name
     std::map<QString, db::Statement> inserts;  // by column list
-    // The bookings of one day through the index on the day, added ones included.
+    // The bookings of one day through the index on the day.
     db::Statement sameDay;
+    // The keys of each day looked up so far, added bookings included: a day
+    // is read once per import, however many of its payments come.
+    QHash<QString, QSet<QString>> keysOfDay;
 
-    // True when a booking of the key's day has the same key. `day` is ISO; a
-    // day an older base stored in German form ("05.03.2026") is looked up too.
-    bool repeats(const QString& key, const QString& day)
+    // The keys of the day's bookings. `day` is ISO; a day an older base stored
+    // in German form ("05.03.2026") is looked up too.
+    QSet<QString>& dayKeys(const QString& day)
     {
+        auto known = keysOfDay.find(day);
+        if (known != keysOfDay.end())
+            return *known;
+        QSet<QString>& keys = keysOfDay[day];
         const QDate date = QDate::fromString(day, Qt::ISODate);
         sameDay.bindAll({day, date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : day});
-        bool found = false;
         sqlite3_stmt* st = sameDay.get();
         auto text = [st](int column) {
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
             return QString::fromUtf8(bytes, sqlite3_column_bytes(st, column));
         };
-        while (!found && sameDay.step()) {
+        while (sameDay.step()) {
             // The day as the table stored it, so the key is made exactly as from a full read.
             const QVariant stored = sqlite3_column_type(st, 0) == SQLITE_NULL ? QVariant() : QVariant(text(0));
-            found = BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), text(1), text(2), text(3),
-                                     text(4)) == key;
+            const QString key =
+                BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), text(1), text(2), text(3), text(4));
+            if (!key.isEmpty())
+                keys.insert(key);
         }
         sameDay.reset();
-        return found;
+        return keys;
     }
 };
 
-BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}})
+BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, {}})
 {
     const db::Table& table = session.table(kBookings);
     for (const db::FieldInfo& f : table.fields())
@@ -194,7 +204,8 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
                                          keyParts.value(QStringLiteral("verwendungszweck")),
                                          keyParts.value(QStringLiteral("buchungstext")),
                                          keyParts.value(QStringLiteral("buchungsbetrag")));
-    if (!key.isEmpty() && d->repeats(key, keyParts.value(QStringLiteral("belegdatum"))))
+    QSet<QString>* dayKeys = key.isEmpty() ? nullptr : &d->dayKeys(keyParts.value(QStringLiteral("belegdatum")));
+    if (dayKeys && dayKeys->contains(key))
         return {Outcome::Doubled, {}};
 
     const QString list = columns.join(u'\x1f');
@@ -216,6 +227,8 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
     st.bindAll(values);
     st.step();
     st.reset();
+    if (dayKeys)
+        dayKeys->insert(key);
     return {Outcome::Added, {}};
 }
 

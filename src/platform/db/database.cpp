@@ -177,6 +177,11 @@ void Database::open()
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
     }
     sqlite3_busy_handler(handle, &Database::busyWait, this);
+    // SQLite's 2 MB page cache is smaller than what an import of a statement
+    // touches in the bookings and their indexes; it then writes pages out in
+    // the middle of the transaction. Memory only; other workstations' commits
+    // still empty it.
+    sqlite3_exec(handle, "PRAGMA main.cache_size = -32768", nullptr, nullptr, nullptr);
 }
 
 QString Database::busyText()

@@ -797,13 +797,30 @@ QString Table::keySql(const Filter* filter, QVariantList& values) const
     return sql;
 }
 
+// The quoted integer primary key, which is the rowid by another name; empty
+// for a table without one.
+QString Table::rowidAliasSql() const
+{
+    int key = -1;
+    for (int i = 0; i < d->fields.size(); ++i) {
+        if (!d->fields[i].primaryKey)
+            continue;
+        if (key >= 0)
+            return {};
+        key = i;
+    }
+    if (key < 0 || d->fields[key].declaredType.compare(u"INTEGER", Qt::CaseInsensitive) != 0)
+        return {};
+    return d->quotedNames[key];
+}
+
 void Table::loadKeys()
 {
     QVariantList values;
     const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
     const QString sql = keySql(filter, values);
     const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    if (!filter && order.isEmpty()) {
+    if (!filter && (order.isEmpty() || order == rowidAliasSql())) {
         // Every row in key order: without ORDER BY SQLite reads the keys from
         // the smallest index instead of every page of the table (100,000
         // reports: a few MB instead of 430 MB); sorting them here is cheap.

@@ -181,6 +181,7 @@ private:
     QString keySql(const Filter* filter, QVariantList& values) const;
     void loadKeys();
     void openWithFields(bool readColumns);
+    QString rowidAliasSql() const;
     bool narrowKeys(const Filter& filter, const QString& order);
     QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);
