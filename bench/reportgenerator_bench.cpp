@@ -4,9 +4,12 @@
 // captions, the calculation cell and 5 archive pages), beside the .docx layer
 // filling the same parts of the same template alone, its data at hand, and
 // beside that same .docx work plus the generator's database writes done
-// plainly through SQLite's C API in one transaction (the report row's edits,
-// its document file and company line, the customer row, the merge row refilled
-// with the appraiser values, its copy in the print database).
+// plainly through SQLite's C API in the commits the steps allow (the report
+// row's edits and company line with the customer row; the merge row refilled
+// with the appraiser values; its copy in the print database; after the save,
+// the document file in the report row). The references read none of the
+// photos, text blocks and archive pages from the database: they have them at
+// hand.
 // Figure to beat: ReportDocument/40 under 1 s (real time) and at most 3 times
 // the .docx layer plus the plain writes, in three rounds interleaved. Use a
 // Release build for figures.
@@ -129,6 +132,9 @@ void buildFixture()
     {
         db::Database db(g->base.mainDb());
         db.exec("UPDATE System SET WertMemo = 'Firmenlogo.jpg' WHERE Feld = 'UserDocLogo'");
+        // The appraiser's name, as an office keeps it for its documents.
+        db.exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('Sachverstaendiger', 'SV_DATA', "
+                "'Dipl.-Ing. Jürgen Berger')");
         db.exec("UPDATE System SET WertText = ? WHERE Feld = 'Word-Vorlage-Auto' "
                 "AND Label = 'Standard-Gutachten-Reparaturfall'",
                 {kTemplate});
@@ -184,8 +190,8 @@ void BM_ReportDocument(benchmark::State& state)
 }
 
 
-// The generator's database writes as a plain program makes them: one
-// transaction over the main and the print database.
+// The generator's database writes as a plain program makes them, in the
+// same commits as the generator.
 class PlainWrites {
 public:
     PlainWrites()
@@ -215,12 +221,19 @@ public:
     }
     ~PlainWrites() { sqlite3_close(m_h); }
 
-    void run()
+    // The writes before the document is filled, in the program's commits: the
+    // report row's edits and the company line (before the template choice,
+    // which may ask), then the merge row with the appraiser values, then its
+    // copy in the print database (a transaction over both files would commit
+    // through a super-journal, with more syncs).
+    void before()
     {
         bench::exec(m_h, "BEGIN");
-        bench::exec(m_h, "UPDATE gafelder1 SET Bearbeitung = Bearbeitung, WordDatei = 'GA000123.docx', "
+        bench::exec(m_h, "UPDATE gafelder1 SET Bearbeitung = Bearbeitung, WordDatei = '', "
                          "Feld1 = 'Firma, Strasse 1, 12345  Ort' WHERE GutachtenNr = 'GA000123'");
         bench::exec(m_h, "UPDATE Kunden SET Ort_AST = Ort_AST WHERE rowid = (SELECT min(rowid) FROM Kunden)");
+        bench::exec(m_h, "COMMIT");
+        bench::exec(m_h, "BEGIN");
         bench::exec(m_h, "DELETE FROM main.gaFelderDruck");
         bench::exec(m_h, m_copyRow.c_str());
         for (const auto& [sql, value] : m_appraiser) {
@@ -230,10 +243,15 @@ public:
             bench::check(sqlite3_step(st), m_h, SQLITE_DONE);
             sqlite3_finalize(st);
         }
+        bench::exec(m_h, "COMMIT");
+        bench::exec(m_h, "BEGIN");
         bench::exec(m_h, "DELETE FROM gaP.gaFelderDruck");
         bench::exec(m_h, "INSERT INTO gaP.gaFelderDruck SELECT * FROM main.gaFelderDruck");
         bench::exec(m_h, "COMMIT");
     }
+
+    // Once the file is complete: the report's document recorded.
+    void after() { bench::exec(m_h, "UPDATE gafelder1 SET WordDatei = 'GA000123.docx' WHERE GutachtenNr = 'GA000123'"); }
 
 private:
     sqlite3* m_h = nullptr;
@@ -250,7 +268,7 @@ void docxLayer(benchmark::State& state, bool plainWrites)
     std::unique_ptr<PlainWrites> writes = plainWrites ? std::make_unique<PlainWrites>() : nullptr;
     for (auto _ : state) {
         if (writes)
-            writes->run();
+            writes->before();
         docx::Document doc = docx::Document::open(g->templ);
         doc.fillMergeFields(row);
         const std::vector<docx::Table> tables = bench::FillHeaderAndFooter(doc, g->logo);
@@ -277,6 +295,8 @@ void docxLayer(benchmark::State& state, bool plainWrites)
             cell.addPicture(g->pages[size_t(k)], QStringLiteral("Seite %1").arg(k));
         }
         doc.saveAs(g->reference);
+        if (writes)
+            writes->after();
     }
     state.counters["output_MB"] = double(QFileInfo(g->reference).size()) / 1e6;
 }

@@ -157,6 +157,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
     const bool current = isCurrentReport(report, gutachtenNr);
     ReportInputs in;
     if (current) {
+        report.prefetch(inputColumns());
         in = readInputs([&](const QString& column) { return report.value(column); });
     } else {
         QSqlQuery q = session.database().exec(

@@ -16,6 +16,7 @@
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -313,30 +314,33 @@ void refillScratch(Session& session, const TransferValues& values, const MappedC
 {
     db::Database& database = session.database();
     database.exec(QStringLiteral("DELETE FROM ImpDatFelder"));
-    QSqlQuery insert(database.sql());
-    insert.prepare(QStringLiteral("INSERT INTO ImpDatFelder (%1, %2) VALUES (?, ?)")
-                       .arg(db::quoteIdentifier(values.scratchNameColumn),
-                            db::quoteIdentifier(values.scratchValueColumn)));
-    QSqlQuery update(database.sql());
-    update.prepare(QStringLiteral("UPDATE FieldMapping SET %1 = ? WHERE ID = ?")
-                       .arg(db::quoteIdentifier(values.mappingValueColumn)));
-    auto run = [](QSqlQuery& q) {
-        if (!q.exec())
-            throw db::DbError(QStringLiteral("Die Importtabellen konnten nicht geschrieben werden: %1")
-                                  .arg(q.lastError().text()));
-    };
-    for (const DatEntry& e : values.entries) {
-        insert.addBindValue(e.key);
-        insert.addBindValue(e.value);
-        run(insert);
-    }
     database.exec(QStringLiteral("UPDATE FieldMapping SET %1 = ''").arg(db::quoteIdentifier(values.mappingValueColumn)));
-    for (const auto& [id, value] : map.rowValues) {
-        if (value.isEmpty())
-            continue;
-        update.addBindValue(value);
-        update.addBindValue(id);
-        run(update);
+    // A row per value: through SQLite's own statements, prepared once.
+    sqlite3* h = db::handleOf(database);
+    // A null text is stored as NULL, as Qt's driver binds it.
+    auto text = [](const QString& t) { return t.isNull() ? QVariant() : QVariant(t); };
+    try {
+        db::Statement insert(h, QStringLiteral("INSERT INTO ImpDatFelder (%1, %2) VALUES (?, ?)")
+                                    .arg(db::quoteIdentifier(values.scratchNameColumn),
+                                         db::quoteIdentifier(values.scratchValueColumn)));
+        for (const DatEntry& e : values.entries) {
+            insert.bind(1, text(e.key));
+            insert.bind(2, text(e.value));
+            insert.step();
+            insert.reset();
+        }
+        db::Statement update(h, QStringLiteral("UPDATE FieldMapping SET %1 = ? WHERE ID = ?")
+                                    .arg(db::quoteIdentifier(values.mappingValueColumn)));
+        for (const auto& [id, value] : map.rowValues) {
+            if (value.isEmpty())
+                continue;
+            update.bind(1, value);
+            update.bind(2, id);
+            update.step();
+            update.reset();
+        }
+    } catch (const db::DbError& e) {
+        throw db::DbError(QStringLiteral("Die Importtabellen konnten nicht geschrieben werden: %1").arg(e.message()));
     }
 }
 
@@ -576,10 +580,10 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         }
     }
 
-    // The tables show what was written; the messages of the follow-ups come now.
-    session.table(QStringLiteral("ImpDatFelder")).reopen();
-    session.table(QStringLiteral("FieldMapping")).reopen();
-    session.table(kCustomers).reopen();
+    // The tables show what was written (their columns stay); the messages of the follow-ups come now.
+    session.table(QStringLiteral("ImpDatFelder")).refresh();
+    session.table(QStringLiteral("FieldMapping")).refresh();
+    session.table(kCustomers).refresh();
     session.progress().setPosition(100);
     held.show();
     runHook(hooks.filterCustomer, session);
@@ -639,8 +643,8 @@ void WriteScratchAndMapping(Session& session, const TransferValues& values)
     const MappedColumns map = mapColumns(session, values);
     refillScratch(session, values, map);
     transaction.commit();
-    session.table(QStringLiteral("ImpDatFelder")).reopen();
-    session.table(QStringLiteral("FieldMapping")).reopen();
+    session.table(QStringLiteral("ImpDatFelder")).refresh();
+    session.table(QStringLiteral("FieldMapping")).refresh();
 }
 
 QString MappedReportNumber(Session& session, const TransferValues& values)

@@ -92,6 +92,11 @@ void ApplyAssessmentDefaults(core::Session& session)
     Table& report = session.table(kReport);
     if (!hasCurrentReport(report))
         return;
+    static const QStringList read{QStringLiteral("Gesamtbetrag_Brutto"), QStringLiteral("Wiederbeschaffungswert"),
+                                  QStringLiteral("Allgemeinzustand"),    QStringLiteral("Karosseriezustand"),
+                                  QStringLiteral("Lackzustand"),         QStringLiteral("Altschaden"),
+                                  QStringLiteral("Vorschaden")};
+    report.prefetch(read);
     const Money gross = Money::fromDouble(report.value(QStringLiteral("Gesamtbetrag_Brutto")).toDouble());
     const Money replacement = Money::fromDouble(report.value(QStringLiteral("Wiederbeschaffungswert")).toDouble());
     static const QStringList treads{QStringLiteral("Reifenprofil_vr"), QStringLiteral("Reifenprofil_vl"),

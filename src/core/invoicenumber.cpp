@@ -12,21 +12,36 @@ namespace zav::core {
 using db::Filter;
 using db::Table;
 
-int InvoiceNumberOf(const Session& session, int counter)
+namespace {
+
+// The day and workstation part of the invoice numbers: "yyMMdd" and the user digit.
+QString dayPrefix(const Session& session)
 {
     const int user = session.CurrentUserId >= 0 && session.CurrentUserId <= 9 ? session.CurrentUserId : 0;
-    const QString text = session.now().date().toString(QStringLiteral("yyMMdd")) + QString::number(user)
-                         + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
-    return text.toInt();
+    return session.now().date().toString(QStringLiteral("yyMMdd")) + QString::number(user);
+}
+
+int numberOf(const QString& prefix, int counter)
+{
+    return (prefix + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'))).toInt();
+}
+
+}  // namespace
+
+int InvoiceNumberOf(const Session& session, int counter)
+{
+    return numberOf(dayPrefix(session), counter);
 }
 
 namespace {
 
-// The first free number of the day, 0 when all are taken.
+// The first free number of the day, 0 when all are taken. The day is read
+// once: every candidate belongs to it, also when midnight passes meanwhile.
 int drawInvoiceNumber(Session& session)
 {
-    const int low = InvoiceNumberOf(session, 1);
-    const int high = InvoiceNumberOf(session, kInvoiceCounterLimit);
+    const QString prefix = dayPrefix(session);
+    const int low = numberOf(prefix, 1);
+    const int high = numberOf(prefix, kInvoiceCounterLimit);
     // One read of the day's taken numbers, served by the index on each table.
     QSqlQuery q = session.database().exec(
         QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE Rechnungsnummer BETWEEN ? AND ? "
@@ -36,7 +51,7 @@ int drawInvoiceNumber(Session& session)
     while (q.next())
         taken.insert(q.value(0).toInt());
     for (int counter = 1; counter <= kInvoiceCounterLimit; ++counter) {
-        const int candidate = InvoiceNumberOf(session, counter);
+        const int candidate = numberOf(prefix, counter);
         if (!taken.contains(candidate))
             return candidate;
     }

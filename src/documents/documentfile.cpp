@@ -224,7 +224,8 @@ void RecordReportDocument(Session& session, const QString& path)
     report.post();
 }
 
-QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, PendingDocument* pending)
+QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, PendingDocument* pending,
+                             MergeRefill refill)
 {
     if (pending)
         *pending = {};
@@ -256,7 +257,8 @@ QString ChooseReportTemplate(Session& session, const TemplateChoice& choice, Pen
             return {};
         document = chosen;
     }
-    core::FillGaFelderDruck(session);
+    if (refill == MergeRefill::Here)
+        core::FillGaFelderDruck(session);
     return document;
 }
 
@@ -266,11 +268,12 @@ TemplateChoice CurrentTemplateChoice(Session& session)
 }
 
 QString ChooseAutoTemplate(Session& session, const QString& label, const TemplateChoice& choice,
-                           PendingDocument* pending)
+                           PendingDocument* pending, MergeRefill refill)
 {
     if (pending)
         *pending = {};
-    core::FillGaFelderDruck(session);
+    if (refill == MergeRefill::Here)
+        core::FillGaFelderDruck(session);
     if (!haveReport(session))
         return {};
     ui::Dialogs& dialogs = session.dialogs();
@@ -321,7 +324,7 @@ QString ChooseAutoTemplate(Session& session, const QString& label, const Templat
 }
 
 QString PrepareDocFromTemplate(Session& session, const QString& templateFile, const QString& suffix,
-                               PendingDocument* pending)
+                               PendingDocument* pending, MergeRefill refill)
 {
     if (pending)
         *pending = {};
@@ -359,7 +362,8 @@ QString PrepareDocFromTemplate(Session& session, const QString& templateFile, co
             return {};
         document = chosen;
     }
-    core::FillGaFelderDruck(session);
+    if (refill == MergeRefill::Here)
+        core::FillGaFelderDruck(session);
     return document;
 }
 

@@ -5,7 +5,8 @@
 // returns the document's path, or an empty text when there is none (the user
 // cancelled, no template, the copy failed); the callers stop then. All refill
 // the merge table `gaFelderDruck` for the current report (ChooseAutoTemplate
-// first and in every case, the others only when they return a path).
+// first and in every case, the others only when they return a path), unless
+// told that the caller does it (MergeRefill::ByCaller).
 //
 // Templates are named by the file name of their `System` setting (the folder
 // part of a stored path is dropped); a name that would leave the folder is
@@ -45,6 +46,10 @@ struct PendingDocument {
     bool isNew() const { return !templatePath.isEmpty(); }
 };
 
+// Who refills the merge row after the file is chosen: the operation itself
+// (its own commit), or the caller, together with its other writes.
+enum class MergeRefill { Here, ByCaller };
+
 // The choice as the customer list left it (`session.documents`).
 TemplateChoice CurrentTemplateChoice(core::Session& session);
 
@@ -78,7 +83,8 @@ inline const QString kDocumentFilter = QStringLiteral("Auswahl Verzeichnis (*.do
 // stored in `WordDatei` (with `pending`, the caller stores it with
 // RecordReportDocument once the file is complete). Sets an empty
 // `Druckdatum` to today and posts it.
-QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice, PendingDocument* pending = nullptr);
+QString ChooseReportTemplate(core::Session& session, const TemplateChoice& choice, PendingDocument* pending = nullptr,
+                             MergeRefill refill = MergeRefill::Here);
 
 // Stores `path` in the current report's `WordDatei` (nothing when it is there).
 void RecordReportDocument(core::Session& session, const QString& path);
@@ -87,14 +93,14 @@ void RecordReportDocument(core::Session& session, const QString& path);
 // template of `label` (or the chosen user template when "Auto-Vorlage" is
 // off). `WordDatei` is not changed. `pending` as above.
 QString ChooseAutoTemplate(core::Session& session, const QString& label, const TemplateChoice& choice,
-                           PendingDocument* pending = nullptr);
+                           PendingDocument* pending = nullptr, MergeRefill refill = MergeRefill::Here);
 
 // A document `GutachtenNr` + suffix ("RepBest.docx", "-RWA.docx") from the
 // template file `templateFile` of the template folder; an existing one beside
 // `WordDatei` is returned without a dialog. `WordDatei` is not changed.
 // `pending` as above.
 QString PrepareDocFromTemplate(core::Session& session, const QString& templateFile, const QString& suffix,
-                               PendingDocument* pending = nullptr);
+                               PendingDocument* pending = nullptr, MergeRefill refill = MergeRefill::Here);
 
 // The test tab's button "Word": the report document as ChooseReportTemplate
 // makes it, from the test template, the dialog starting in the report's

@@ -14,10 +14,13 @@
 #include "documents/wordtables.h"
 #include "platform/base/error.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
+
+#include <optional>
 
 
 namespace zav::documents {
@@ -53,13 +56,16 @@ QString documentFile(Session& session, DocumentChoiceAsker& asker, ReportDocumen
             stop = true;
             return {};
         }
-        return ChooseReportTemplate(session, choice, &pending);
+        return ChooseReportTemplate(session, choice, &pending, MergeRefill::ByCaller);
     case ReportDocumentKind::RepairConfirmation:
-        return PrepareDocFromTemplate(session, kRepairConfirmationTemplate, kRepairConfirmationSuffix, &pending);
+        return PrepareDocFromTemplate(session, kRepairConfirmationTemplate, kRepairConfirmationSuffix, &pending,
+                                      MergeRefill::ByCaller);
     case ReportDocumentKind::ResidualInquiry:
-        return PrepareDocFromTemplate(session, kResidualValueTemplate, kResidualValueSuffix, &pending);
+        return PrepareDocFromTemplate(session, kResidualValueTemplate, kResidualValueSuffix, &pending,
+                                      MergeRefill::ByCaller);
     case ReportDocumentKind::FreeTemplate:
-        return ChooseAutoTemplate(session, session.documents.ChosenTemplateLabel, choice, &pending);
+        return ChooseAutoTemplate(session, session.documents.ChosenTemplateLabel, choice, &pending,
+                                  MergeRefill::ByCaller);
     }
     return {};
 }
@@ -102,6 +108,39 @@ void fillDocument(Session& session, docx::Document& document, ReportDocumentKind
         InsertStoredDocumentImages(session, document, categories[i]);
         progress.setPosition(70 + 20 * (i + 1) / std::max(count, 1));
     }
+}
+
+// The merge row refilled and the appraiser values written into it, in one
+// transaction; then the row copied into the print database in a second one.
+// Both in one would commit through a super-journal over the two files, which
+// syncs more often than two plain commits. An appraiser entry that names no
+// column takes the refilled row back: its text is returned, to be shown once
+// the transaction has ended, and nothing is copied.
+std::optional<QString> fillMergeRowAndPrintDb(Session& session)
+{
+    const QString merge = QString::fromLatin1(db::kMergeTable);
+    std::optional<QString> refused;
+    try {
+        db::Transaction transaction(session.database());
+        core::FillGaFelderDruck(session);
+        try {
+            SV_UpdatePrintDB(session);
+        } catch (const Error& error) {
+            refused = error.message();
+        }
+        if (!refused)
+            transaction.commit();
+    } catch (...) {
+        // The merge table's component must not show the row taken back.
+        session.table(merge).reopen();
+        throw;
+    }
+    if (refused) {
+        session.table(merge).reopen();
+        return refused;
+    }
+    CopyMergeRowToPrintDb(session);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -167,19 +206,12 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     const QString path = documentFile(session, asker, kind, pending, stop);
     if (stop)
         return kDocumentNotMade;
-    // The document operations refill the merge row when they give a file;
-    // without one it is refilled here all the same.
-    if (path.isEmpty())
-        core::FillGaFelderDruck(session);
-    try {
-        SV_UpdatePrintDB(session);
-    } catch (const Error& error) {
-        // An unknown appraiser field stops the generator before anything has a document's name.
-        session.dialogs().message(QStringLiteral("Das Dokument wurde nicht erstellt: ") + error.message(),
+    const std::optional<QString> refused = fillMergeRowAndPrintDb(session);
+    if (refused) {
+        session.dialogs().message(QStringLiteral("Das Dokument wurde nicht erstellt: ") + *refused,
                                   ReportDocumentTitle(kind));
         return kDocumentNotMade;
     }
-    CopyMergeRowToPrintDb(session);
     if (path.isEmpty())
         return kDocumentNotMade;
 

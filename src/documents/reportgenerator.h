@@ -39,7 +39,9 @@ QString ReportDocumentTitle(ReportDocumentKind kind);
 // forgets the document file when "neues Dok." is ticked; writes `Feld1`; for
 // the report, asks the category choice through `asker` first (closed without
 // "Weiter.." ends here, the ticks kept); finds or makes the document file;
-// refills the merge row and copies it to the print database; then fills and
+// refills the merge row and writes the appraiser values into it in one
+// transaction (an appraiser entry naming no column takes both back and ends
+// here with a message), then copies the row to the print database; fills and
 // saves the document and opens it. Progress shows on the session's progress
 // bar. kDocumentMade, or kDocumentNotMade when nothing was made (cancelled,
 // no template, or a failed step, told to the user; a copy made by this call

@@ -70,6 +70,22 @@ TEST_F(InvoiceNumberTest, TheFirstFreeNumberOfTheDay)
     dialogs.verify();
 }
 
+// The clock is read once per draw: a draw that midnight passes through still
+// takes the first free number of one day, the day it began.
+TEST_F(InvoiceNumberTest, ADrawOverMidnightStaysOnItsDay)
+{
+    taken("gafelder1", {260305301, 260306301});
+    session.ConnectDatabase();
+    session.CurrentUserId = 3;
+    int reads = 0;
+    session.clock = [&reads] {
+        return ++reads == 1 ? QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59, 999))
+                            : QDateTime(QDate(2026, 3, 6), QTime(0, 0));
+    };
+    EXPECT_EQ(NextInvoiceNumber(session), 260305302);
+    EXPECT_EQ(reads, 1);
+}
+
 TEST_F(InvoiceNumberTest, TheHundredthIsRefusedAndNoTableIsFiltered)
 {
     QVector<int> all;

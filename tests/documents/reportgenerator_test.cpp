@@ -310,10 +310,15 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
               QStringList{QFileInfo(running.path).fileName()});
 }
 
+// The merge row and the appraiser values are one write: an entry naming no
+// column takes back the entries before it and the refilled row, so the merge
+// table and the print database keep the row of the document made before.
 TEST_F(ReportGeneratorTest, AnAppraiserFieldWithoutAColumnStopsBeforeTheDocumentIsFilled)
 {
-    // The entry before the unknown one is written; the one after it is not.
     session.database().exec("ALTER TABLE main.gaFelderDruck ADD COLUMN SV_Name TEXT(255)");
+    session.database().exec("INSERT INTO main.gaFelderDruck (GutachtenNr, SV_Name) VALUES ('GA000777', 'vorher')");
+    session.database().exec("DELETE FROM gaP.gaFelderDruck");
+    session.database().exec("INSERT INTO gaP.gaFelderDruck (GutachtenNr) VALUES ('GA000777')");
     session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES ('SV_Name', 'SV_DATA', 'Dipl.-Ing. "
                             "Berger'), ('SV_Titel', 'SV_DATA', 'Kfz-Meister'), ('SV_Name', 'SV_DATA', 'zuletzt')");
     Choice choice({17}, true);
@@ -327,8 +332,17 @@ TEST_F(ReportGeneratorTest, AnAppraiserFieldWithoutAColumnStopsBeforeTheDocument
     EXPECT_TRUE(desktop.opened.isEmpty());
     QSqlQuery merged = session.database().exec("SELECT GutachtenNr, SV_Name FROM main.gaFelderDruck");
     ASSERT_TRUE(merged.next());
-    EXPECT_EQ(merged.value(0).toString(), "GA000123");
-    EXPECT_EQ(merged.value(1).toString(), "Dipl.-Ing. Berger");
+    EXPECT_EQ(merged.value(0).toString(), "GA000777");
+    EXPECT_EQ(merged.value(1).toString(), "vorher");
+    EXPECT_FALSE(merged.next());
+    QSqlQuery printed = session.database().exec("SELECT GutachtenNr FROM gaP.gaFelderDruck");
+    ASSERT_TRUE(printed.next());
+    EXPECT_EQ(printed.value(0).toString(), "GA000777");
+    EXPECT_FALSE(printed.next());
+    // The merge table's component shows what is stored, not the row taken back.
+    db::Table& mergeTable = session.table("gaFelderDruck");
+    ASSERT_EQ(mergeTable.recordCount(), 1);
+    EXPECT_EQ(mergeTable.value("GutachtenNr").toString(), "GA000777");
 }
 
 TEST_F(ReportGeneratorTest, RepairConfirmationAndInquiryComeFromTheirTemplatesWithTheirPhotos)

@@ -7,6 +7,19 @@
 
 namespace zav::db {
 
+namespace {
+
+// The quoted names of `columns`, comma-separated, for a SELECT.
+QString selectList(const std::vector<int>& columns, const QStringList& quotedNames)
+{
+    QStringList names;
+    for (int i : columns)
+        names << quotedNames[i];
+    return names.join(u", ");
+}
+
+}  // namespace
+
 RowCache::RowCache(Database& db) : m_db(db)
 {
     forgetColumns();
@@ -32,6 +45,7 @@ void RowCache::forgetColumns()
 {
     m_blocks.clear();
     m_blockStmt = Statement();
+    m_rowStmt = Statement();
     m_keyStmt = Statement();
     m_columns = std::make_shared<const ColumnSet>(ColumnSet{{}, std::vector<int>(m_kinds.size(), -1)});
 }
@@ -104,12 +118,39 @@ QVariant RowCache::value(int row, int field)
             grown.fields.push_back(field);
             m_columns = std::make_shared<const ColumnSet>(std::move(grown));
             m_blockStmt = Statement();
+            m_rowStmt = Statement();
         }
         fetchBlock(number);
         it = m_blocks.constFind(number);
     }
+    const int offset = row % kBlockSize;
+    if (it->stale[size_t(offset)]) {
+        auto block = m_blocks.find(number);
+        if (block->columns == m_columns) {
+            fetchRow(*block, row);
+        } else {
+            fetchBlock(number);
+        }
+        it = m_blocks.constFind(number);
+    }
     const int width = int(it->columns->fields.size());
-    return it->values[(row % kBlockSize) * width + it->columns->position[field]];
+    return it->values[offset * width + it->columns->position[field]];
+}
+
+void RowCache::addColumns(const QVector<int>& fields)
+{
+    ColumnSet grown = *m_columns;
+    for (const int field : fields) {
+        if (field < 0 || grown.position[field] >= 0)
+            continue;
+        grown.position[field] = int(grown.fields.size());
+        grown.fields.push_back(field);
+    }
+    if (grown.fields.size() == m_columns->fields.size())
+        return;
+    m_columns = std::make_shared<const ColumnSet>(std::move(grown));
+    m_blockStmt = Statement();
+    m_rowStmt = Statement();
 }
 
 void RowCache::readAllColumns()
@@ -121,18 +162,34 @@ void RowCache::readAllColumns()
     }
     m_columns = std::make_shared<const ColumnSet>(std::move(all));
     m_blockStmt = Statement();
+    m_rowStmt = Statement();
     m_blocks.clear();
 }
 
 void RowCache::forgetRow(int row)
 {
-    m_blocks.remove(row / kBlockSize);
+    const auto it = m_blocks.find(row / kBlockSize);
+    if (it == m_blocks.end())
+        return;
+    const size_t offset = size_t(row % kBlockSize);
+    if (offset < it->stale.size())
+        it->stale[offset] = 1;
+    else
+        m_blocks.erase(it);
 }
 
 void RowCache::appendKey(qint64 key)
 {
     m_keys.append(key);
-    forgetRow(int(m_keys.size()) - 1);
+    // The block of the new row gets a place for it, read when asked for.
+    const int row = int(m_keys.size()) - 1;
+    const auto it = m_blocks.find(row / kBlockSize);
+    if (it != m_blocks.end() && size_t(row % kBlockSize) == it->stale.size()) {
+        it->values.resize(it->values.size() + qsizetype(it->columns->fields.size()));
+        it->stale.push_back(1);
+        return;
+    }
+    forgetRow(row);
 }
 
 void RowCache::removeRow(int row)
@@ -147,14 +204,12 @@ void RowCache::fetchBlock(int number)
     const std::vector<int>& columns = m_columns->fields;
     attach();
     if (!m_blockStmt) {
-        QStringList names;
-        for (int i : columns)
-            names << m_quotedNames[i];
+        const QString names = selectList(columns, m_quotedNames);
         QStringList marks;
         marks.fill(QStringLiteral("?"), kBlockSize);
         m_blockStmt = Statement(handleOf(m_db),
                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                    .arg(names.join(u", "), m_fromSql, marks.join(u", ")),
+                                    .arg(names, m_fromSql, marks.join(u", ")),
                                 true);
     }
     const int start = number * kBlockSize;
@@ -165,7 +220,7 @@ void RowCache::fetchBlock(int number)
         sqlite3_bind_int64(st, i + 1, keys[std::min(i, count - 1)]);
 
     // A row deleted behind the table's back stays empty rather than being read again and again.
-    Block block{m_columns, QVector<QVariant>(count * int(columns.size()))};
+    Block block{m_columns, QVector<QVariant>(count * int(columns.size())), std::vector<char>(size_t(count), 0)};
     const int width = int(columns.size());
     try {
         while (m_blockStmt.step()) {
@@ -185,6 +240,33 @@ void RowCache::fetchBlock(int number)
     if (m_blocks.size() >= kMaxBlocks)
         m_blocks.clear();
     m_blocks.insert(number, std::move(block));
+}
+
+// Reads one row of a block again, with the block's columns (the current ones).
+void RowCache::fetchRow(Block& block, int row)
+{
+    const std::vector<int>& columns = m_columns->fields;
+    attach();
+    if (!m_rowStmt) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(columns, m_quotedNames), m_fromSql);
+        m_rowStmt = Statement(handleOf(m_db), sql, true);
+    }
+    const int width = int(columns.size());
+    const int offset = row % kBlockSize;
+    QVariant* values = block.values.data() + offset * width;
+    sqlite3_stmt* st = m_rowStmt.get();
+    sqlite3_bind_int64(st, 1, m_keys[row]);
+    try {
+        // A row deleted behind the table's back reads as nulls, as in a block.
+        const bool found = m_rowStmt.step();
+        for (int c = 0; c < width; ++c)
+            values[c] = found ? readColumn(st, c, m_kinds[columns[size_t(c)]]) : QVariant();
+    } catch (...) {
+        m_rowStmt.reset();
+        throw;
+    }
+    m_rowStmt.reset();
+    block.stale[size_t(offset)] = 0;
 }
 
 }  // namespace zav::db

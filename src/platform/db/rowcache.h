@@ -55,12 +55,17 @@ public:
     // row's block, or the block again with the column added, when needed.
     // A row deleted behind the table's back reads as nulls.
     QVariant value(int row, int field);
+    // Adds `fields` to the columns read with each block, so that a caller
+    // about to read several of them has them fetched in one read, not one
+    // read per column.
+    void addColumns(const QVector<int>& fields);
 
     // Every column is read with the next block, for a caller that reads whole
     // rows of a wide table: one read instead of one per column asked.
     void readAllColumns();
 
-    // The row's values changed: its block is read again when next asked for.
+    // The row's values changed: the row is read again when next asked for
+    // (alone, not with its block).
     void forgetRow(int row);
     // A row added at the end of the row set.
     void appendKey(qint64 key);
@@ -77,11 +82,13 @@ private:
     struct Block {
         std::shared_ptr<const ColumnSet> columns;
         QVector<QVariant> values;  // row by row
+        std::vector<char> stale;   // per row: changed since read, read again alone when asked for
     };
 
     void attach();
     void forgetColumns();
     void fetchBlock(int number);
+    void fetchRow(Block& block, int row);
 
     Database& m_db;
     QString m_schema;
@@ -93,6 +100,7 @@ private:
     QHash<int, Block> m_blocks;  // by block number: row / kBlockSize
     std::shared_ptr<const ColumnSet> m_columns;
     Statement m_blockStmt;  // reads a block with m_columns
+    Statement m_rowStmt;    // reads one row with m_columns
     Statement m_keyStmt;    // reads the row keys
     QString m_keySql;
 };

@@ -32,6 +32,10 @@ struct Table::Impl {
     QString indexFieldNames;
 
     RowCache rows;  // the row keys, and the rows read on demand
+    // Reads one whole row by its key for edit(): prepared once per open, since
+    // the column list of a wide table costs more to parse than to run.
+    Statement rowStmt;
+    Statement stampStmt;  // the database's data_version
     // What the keys were read with, to narrow them when a prefix grows.
     bool keysKnown = false;
     Filter keysFilter;     // empty: unfiltered
@@ -138,22 +142,30 @@ QVector<FieldInfo> readFields(Database& db, const TableRef& ref, const QString& 
 
 void Table::open()
 {
+    openWithFields(true);
+}
+
+void Table::openWithFields(bool readColumns)
+{
     if (d->open)
         return;
     d->ref = TableRef::parse(m_name);
     if (!d->ref.schema.isEmpty())
         m_db.attach(d->ref.schema);
-    d->fields = readFields(m_db, d->ref, m_name);
-    d->fromSql = d->ref.sql();
-    d->fieldByName.clear();
-    d->quotedNames.clear();
-    QVector<FieldKind> kinds;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        d->fieldByName.insert(d->fields[i].name, i);
-        d->fieldByName.insert(d->fields[i].name.toLower(), i);
-        d->quotedNames << quoteIdentifier(d->fields[i].name);
-        kinds << d->fields[i].kind;
+    if (readColumns) {
+        d->fields = readFields(m_db, d->ref, m_name);
+        d->fieldByName.clear();
+        d->quotedNames.clear();
+        for (int i = 0; i < d->fields.size(); ++i) {
+            d->fieldByName.insert(d->fields[i].name, i);
+            d->fieldByName.insert(d->fields[i].name.toLower(), i);
+            d->quotedNames << quoteIdentifier(d->fields[i].name);
+        }
     }
+    d->fromSql = d->ref.sql();
+    QVector<FieldKind> kinds;
+    for (const FieldInfo& f : d->fields)
+        kinds << f.kind;
     d->rows.setTable(d->ref.schema, d->fromSql, d->quotedNames, std::move(kinds));
     d->open = true;
     std::optional<DbError> filterError;
@@ -181,6 +193,16 @@ void Table::open()
         throw *filterError;
 }
 
+void Table::prefetch(const QStringList& columns)
+{
+    if (!d->open)
+        return;
+    QVector<int> fields;
+    for (const QString& column : columns)
+        fields << fieldIndex(column);
+    d->rows.addColumns(fields);
+}
+
 void Table::readWholeRows()
 {
     d->rows.readAllColumns();
@@ -196,6 +218,8 @@ void Table::close()
     d->buffer.clear();
     d->changed.clear();
     d->rows.clear();
+    d->rowStmt = Statement();
+    d->stampStmt = Statement();
     d->row = -1;
     d->eof = d->bof = true;
     d->sort.clear();
@@ -207,6 +231,13 @@ void Table::reopen()
 {
     close();
     open();
+}
+
+void Table::refresh()
+{
+    const bool wasOpen = d->open;
+    close();
+    openWithFields(!wasOpen);
 }
 
 void Table::setFilter(const Filter& filter)
@@ -809,9 +840,13 @@ void Table::loadKeys()
 QPair<qint64, qint64> Table::dataStamp() const
 {
     sqlite3* h = handleOf(m_db);
-    const QString schema = d->ref.schema.isEmpty() ? QStringLiteral("main") : d->ref.schema;
-    Statement st(h, QStringLiteral("PRAGMA %1.data_version").arg(quoteIdentifier(schema)));
+    if (!d->stampStmt) {
+        const QString schema = d->ref.schema.isEmpty() ? QStringLiteral("main") : d->ref.schema;
+        d->stampStmt = Statement(h, QStringLiteral("PRAGMA %1.data_version").arg(quoteIdentifier(schema)), true);
+    }
+    Statement& st = d->stampStmt;
     const qint64 version = st.step() ? sqlite3_column_int64(st.get(), 0) : -1;
+    st.reset();
     return {sqlite3_total_changes64(h), version};
 }
 
@@ -909,14 +944,21 @@ void Table::requery(bool keepCurrent)
 QVector<QVariant> Table::readRow(qint64 key) const
 {
     ensureAttached();
-    Statement st(handleOf(m_db),
-                 QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(d->quotedNames.join(u", "), d->fromSql));
+    if (!d->rowStmt)
+        d->rowStmt = Statement(handleOf(m_db),
+                               QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(d->quotedNames.join(u", "), d->fromSql),
+                               true);
+    Statement& st = d->rowStmt;
     st.bind(1, key);
     QVector<QVariant> values(d->fields.size());
-    if (!st.step())
+    const bool found = st.step();
+    if (found) {
+        for (int i = 0; i < d->fields.size(); ++i)
+            values[i] = readColumn(st.get(), i, d->fields[i].kind);
+    }
+    st.reset();
+    if (!found)
         throw DbError(QStringLiteral("Die Zeile von \"%1\" wurde inzwischen gelöscht.").arg(m_name));
-    for (int i = 0; i < d->fields.size(); ++i)
-        values[i] = readColumn(st.get(), i, d->fields[i].kind);
     return values;
 }
 

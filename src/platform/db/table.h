@@ -57,6 +57,9 @@ public:
     bool isOpen() const;
     // Close and open: the rows SQL changed behind the table become visible.
     void reopen();
+    // reopen() for rows SQL changed behind an open table whose columns stay:
+    // the columns read at its open() are kept, not read again. A closed table opens.
+    void refresh();
 
     // The open table reads whole rows from now on, not a column at a time: for
     // a caller that reads every field of a wide table (the merge row).
@@ -102,6 +105,11 @@ public:
     // stay. Throws DbError for an unknown column.
     void forEachRow(const QStringList& columns,
                     const std::function<void(int row, const QVector<QVariant>& values)>& visit) const;
+
+    // Tells the open table that value() is about to be asked for these columns
+    // (unknown names are skipped): they are read together at the next read of
+    // the rows, not one read per column.
+    void prefetch(const QStringList& columns);
 
     // The current row's value (the edit buffer while editing). Null for no row.
     QVariant value(const QString& column) const;
@@ -172,6 +180,7 @@ private:
     QString orderSql(const QString& columns) const;
     QString keySql(const Filter* filter, QVariantList& values) const;
     void loadKeys();
+    void openWithFields(bool readColumns);
     QString rowidAliasSql() const;
     bool narrowKeys(const Filter& filter, const QString& order);
     QPair<qint64, qint64> dataStamp() const;
