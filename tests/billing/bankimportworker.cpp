@@ -9,32 +9,13 @@
 #include "billing/paymentmatching.h"
 #include "core/session.h"
 #include "platform/ui/dialogs.h"
+#include "support/failingdialogs.h"
 #include "support/helperprogram.h"
 
 #include <QCoreApplication>
 
 #include <iostream>
 #include <string>
-
-namespace {
-
-class OkDialogs final : public zav::ui::Dialogs {
-public:
-    zav::ui::Answer showMessage(const QString&, const QString&, zav::ui::Buttons, zav::ui::Icon) override
-    {
-        return zav::ui::Answer::Ok;
-    }
-    QString showInputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString showChooseFolder(const QString&, const QString&) override { return {}; }
-    void showError(const QString& text) override { throw std::runtime_error(text.toStdString()); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,7 +26,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        OkDialogs dialogs;
+        zav::test::DefaultDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
         zav::test::ConnectAndWaitForGo(session, QString::fromLocal8Bit(argv[1]));

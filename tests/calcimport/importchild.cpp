@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "platform/base/error.h"
 #include "platform/db/database.h"
+#include "support/failingdialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ namespace {
 using zav::ui::Answer;
 using zav::ui::Buttons;
 
-class AnsweringDialogs final : public zav::ui::Dialogs {
+class AnsweringDialogs final : public zav::test::DefaultDialogs {
 public:
     Answer showMessage(const QString& text, const QString&, Buttons buttons, zav::ui::Icon) override
     {
@@ -39,13 +40,6 @@ public:
             return text.startsWith(QStringLiteral("Wollen das neue Gutachten")) ? Answer::Yes : Answer::No;
         return Answer::Ok;
     }
-    QString showInputBox(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
-    std::optional<QString> showInput(const QString&, const QString&, const QString&, bool) override { return {}; }
-    std::optional<int> showChoice(const QString&, const QString&, const QStringList&, int) override { return {}; }
-    QString showOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList showOpenFiles(const QString&, const QString&, const QString&) override { return {}; }
-    QString showSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString showChooseFolder(const QString&, const QString&) override { return {}; }
     void showError(const QString& text) override { std::cerr << "error: " << text.toStdString() << '\n'; }
 
     QString last;
