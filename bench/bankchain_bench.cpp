@@ -29,6 +29,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace zav;
@@ -259,6 +261,9 @@ double importOnCopy(const ImportBase& base, const QByteArray& file, benchmark::S
 {
     QTemporaryDir dir;
     copyFolder(base.dir.path(), dir.path());
+    // A copy still in the page cache would have its first commit write the
+    // whole base to disk: an office's base is at rest.
+    ::sync();
     const QString dbDir = QDir(dir.path()).filePath(QDir(base.dir.path()).relativeFilePath(base.dbDir));
     const QString path = writeStatement(dir.path(), file);
     bench::ConnectedSession connected(dir.path(), dbDir);

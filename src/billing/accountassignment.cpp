@@ -56,7 +56,6 @@ int AutoAssignBookingAccounts(core::Session& session)
 {
     db::Database& db = session.database();
     Table& bookingsTable = session.table(QStringLiteral("Buchungen_Lexware"));
-    core::ClearFilterAndCount(bookingsTable);
     ui::ProgressShown progress(session.progress(), false);
 
     struct Booking {
@@ -120,13 +119,15 @@ int AutoAssignBookingAccounts(core::Session& session)
         transaction.commit();
         assigned = int(count);
     }();
-    if (refusal) {
-        refusal->show(session.dialogs());
+    // The filter goes after the assignment, which reads by SQL: with bookings
+    // assigned the rows are then read once, not once more before.
+    if (assigned == 0) {
+        core::ClearFilterAndCount(bookingsTable);
+        if (refusal)
+            refusal->show(session.dialogs());
         return 0;
     }
-    if (assigned == 0)
-        return 0;
-    core::ReopenAdoTable(bookingsTable);
+    core::ReopenUnfiltered(bookingsTable, bookingsTable.sort());
     Table& samplesTable = session.table(QStringLiteral("Musterbuchungen_Lexware"));
     core::ClearFilterAndCount(samplesTable);
     samplesTable.first();

@@ -255,12 +255,7 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
     }
     WriteBankProtocol(session, QString::fromLatin1(kTakeOverProtocol), protocol);
     core::ReopenAdoTable(session.table(kTmp));
-    // Filter off and sort set while closed: 100,000 lines are read once, not three times.
-    Table& lines = session.table(kLines);
-    lines.close();
-    lines.setFiltered(false);
-    lines.setSort(QStringLiteral("id"));
-    lines.open();
+    core::ReopenUnfiltered(session.table(kLines), QStringLiteral("id"));
     return result;
 }
 

@@ -279,6 +279,15 @@ int ReopenAdoTable(Table& table)
     return table.recordCount();
 }
 
+int ReopenUnfiltered(Table& table, const QString& sort)
+{
+    table.close();
+    table.setFiltered(false);
+    table.setSort(sort);
+    table.open();
+    return table.recordCount();
+}
+
 int PostAndReopenAdoTable(Table& table)
 {
     table.post();

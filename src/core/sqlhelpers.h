@@ -93,6 +93,9 @@ int ClearFilterAndCount(db::Table& table);
 // keeps its filter, filtering switch and sort, stands on its first row and
 // returns its row count.
 int ReopenAdoTable(db::Table& table);
+// As ClearFilterAndCount followed by setting `sort` and ReopenAdoTable, with
+// the rows read once instead of three times.
+int ReopenUnfiltered(db::Table& table, const QString& sort);
 // Posts the pending edit or insert, then as ReopenAdoTable. A table in browse
 // state throws DbError before anything happens.
 int PostAndReopenAdoTable(db::Table& table);

@@ -177,6 +177,7 @@ void Database::open()
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
     }
     sqlite3_busy_handler(handle, &Database::busyWait, this);
+    m_keyWatches->install(handle);
     // SQLite's 2 MB page cache is smaller than what an import of a statement
     // touches in the bookings and their indexes; it then writes pages out in
     // the middle of the transaction. Memory only; other workstations' commits
@@ -251,6 +252,7 @@ void Database::close()
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_attached.clear();
+    m_keyWatches->newGeneration();
 }
 
 void Database::reopen()
@@ -398,6 +400,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, failed->text()));
     }
     m_attached.append(name);
+    m_keyWatches->newAttachments();
 }
 
 void Database::detach(const QString& baseName)
@@ -410,6 +413,7 @@ void Database::detach(const QString& baseName)
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelöst werden: %2")
                           .arg(name, q.lastError().text()));
     m_attached.removeAll(name);
+    m_keyWatches->newAttachments();
 }
 
 bool Database::holdsTransaction() const

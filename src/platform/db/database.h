@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/error.h"
+#include "platform/db/keywatch.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,6 +10,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace zav::db {
@@ -136,6 +138,9 @@ public:
     // How long this connection waits for a lock; kBusyWaitMs unless set.
     void setBusyWaitMs(int ms) { m_busyWaitMs = ms; }
 
+    // The row-key watches of the table components on this connection.
+    const std::shared_ptr<KeyWatches>& keyWatches() const { return m_keyWatches; }
+
     // The sibling database names that a SQL text qualifies tables with, as written.
     static QStringList siblingNamesIn(const QString& sql);
     // True for the base names of the sibling files this layer may attach.
@@ -164,6 +169,7 @@ private:
     int m_busyWaitMs = kBusyWaitMs;
     qint64 m_busySince = 0;  // when the current wait began (ms since the epoch)
     bool m_busyTold = false;
+    std::shared_ptr<KeyWatches> m_keyWatches = std::make_shared<KeyWatches>();
 };
 
 // All-or-nothing work on a Database: rolls back unless commit() was called.

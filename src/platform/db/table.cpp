@@ -11,13 +11,15 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zav::db {
 
 struct Table::Impl {
-    explicit Impl(Database& db) : rows(db) {}
+    explicit Impl(Database& db) : rows(db), watches(db.keyWatches()) {}
 
     bool open = false;
     TableRef ref;
@@ -41,6 +43,9 @@ struct Table::Impl {
     Filter keysFilter;     // empty: unfiltered
     QString keysOrder;
     QPair<qint64, qint64> keysStamp;
+    // Every key of the table as last read whole, kept over close() and filters.
+    std::shared_ptr<KeyWatches> watches;
+    KeyWatch watch;
     int row = -1;
     bool eof = true;
     bool bof = true;
@@ -60,6 +65,7 @@ Table::Table(Database& db, const QString& name, QObject* parent)
 
 Table::~Table()
 {
+    d->watches->remove(&d->watch);
     delete d;
 }
 
@@ -69,6 +75,7 @@ void Table::setTableName(const QString& name)
         throw DbError(QStringLiteral("Der Tabellenname von \"%1\" kann nur bei geschlossener Tabelle geändert werden.")
                           .arg(m_name));
     m_name = name;
+    d->watch.armed = false;
 }
 
 bool Table::isOpen() const
@@ -820,7 +827,27 @@ void Table::loadKeys()
     const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
     const QString sql = keySql(filter, values);
     const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    if (!filter && (order.isEmpty() || order == rowidAliasSql())) {
+    const QString alias = rowidAliasSql();
+    const bool wholeInKeyOrder = !filter && (order.isEmpty() || order == alias);
+    ensureAttached();  // not inside the read below
+    sqlite3* h = handleOf(m_db);
+    // The keys and the data version they belong to come from one read.
+    const bool ownRead = sqlite3_get_autocommit(h) != 0;
+    if (ownRead && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throwSqlite(h);
+    struct EndRead {
+        sqlite3* h;
+        bool own;
+        ~EndRead()
+        {
+            if (own && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } endRead{h, ownRead};
+    const QPair<qint64, qint64> stamp = dataStamp();
+    if (wholeInKeyOrder && !alias.isEmpty() && readAddedKeys(stamp.second)) {
+        d->keysKnown = false;
+    } else if (wholeInKeyOrder) {
         // Every row in key order: without ORDER BY SQLite reads the keys from
         // the smallest index instead of every page of the table (100,000
         // reports: a few MB instead of 430 MB); sorting them here is cheap.
@@ -833,7 +860,55 @@ void Table::loadKeys()
     d->keysKnown = true;
     d->keysFilter = filter ? *filter : Filter();
     d->keysOrder = order;
-    d->keysStamp = dataStamp();
+    d->keysStamp = stamp;
+    // Keys read inside a transaction may yet be rolled back without a trace.
+    if (!filter && !alias.isEmpty() && ownRead)
+        watchKeys(wholeInKeyOrder, stamp.second);
+}
+
+// Remembers every key of the table, just read, for readAddedKeys().
+void Table::watchKeys(bool ascending, qint64 dataVersion)
+{
+    KeyWatch& w = d->watch;
+    w.table = d->ref.table.toUtf8();
+    w.keys = d->keys();
+    w.sorted = ascending;
+    if (w.keys.isEmpty())
+        w.highest = std::numeric_limits<qint64>::min();
+    else
+        w.highest = ascending ? w.keys.last() : *std::max_element(w.keys.cbegin(), w.keys.cend());
+    w.dataVersion = dataVersion;
+    w.generation = d->watches->generation();
+    w.attachments = d->watches->attachments();
+    w.disturbed = false;
+    w.armed = true;
+    d->watches->add(&w);
+}
+
+// The whole table in key order, when no row among the keys last read whole
+// has been inserted, deleted or renumbered since, by this connection (the
+// watch) or another (the data version): those keys and the rows above them.
+bool Table::readAddedKeys(qint64 dataVersion)
+{
+    const KeyWatch& w = d->watch;
+    const KeyWatches& all = *d->watches;
+    if (!w.armed || w.disturbed || w.dataVersion != dataVersion || w.generation != all.generation()
+        || (!d->ref.schema.isEmpty() && w.attachments != all.attachments()))
+        return false;
+    sqlite3* h = handleOf(m_db);
+    QVector<qint64> keys = w.keys;
+    if (!w.sorted)
+        std::sort(keys.begin(), keys.end());
+    Statement added(h, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid").arg(d->fromSql));
+    added.bind(1, w.highest);
+    while (added.step())
+        keys.append(sqlite3_column_int64(added.get(), 0));
+    // A table dropped and made again leaves no trace in the watch, but in the count.
+    Statement count(h, QStringLiteral("SELECT count(*) FROM ") + d->fromSql);
+    if (!count.step() || sqlite3_column_int64(count.get(), 0) != keys.size())
+        return false;
+    d->rows.setKeys(std::move(keys));
+    return true;
 }
 
 // Changes by this connection, and commits by others, to the table's database.

@@ -182,6 +182,8 @@ private:
     void loadKeys();
     void openWithFields(bool readColumns);
     QString rowidAliasSql() const;
+    void watchKeys(bool ascending, qint64 dataVersion);
+    bool readAddedKeys(qint64 dataVersion);
     bool narrowKeys(const Filter& filter, const QString& order);
     QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);

@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "support/tempbase.h"
 
@@ -7,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -891,3 +893,91 @@ TEST_F(TableTest, AWholeListIsReadInOneScanRowByRowInItsPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// Every statement the connection runs, as written.
+int traceStatement(unsigned, void* sink, void* statement, void*)
+{
+    static_cast<QStringList*>(sink)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+}  // namespace
+
+// A table read again in key order reads only the rows above the keys it read
+// before, unless a row among those may have changed: every way a key can come
+// or go, by this connection or another, shows as a fresh read shows it.
+TEST_F(TableTest, ReadingAgainInKeyOrderMissesNoRowThatCameOrWent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> change;
+    };
+    const auto sql = [this](const char* text) {
+        return [this, text](Table&) { db.exec(QString::fromUtf8(text)); };
+    };
+    const Case cases[] = {
+        {"rows added", sql("INSERT INTO Watch (Name) VALUES ('f'), ('g')")},
+        {"a row deleted", sql("DELETE FROM Watch WHERE id = 5")},
+        {"the top rows deleted and their keys given again",
+         [this](Table&) {
+             db.exec("DELETE FROM Watch WHERE id IN (1, 7, 8)");
+             db.exec("INSERT INTO Watch (Name) VALUES ('x'), ('y'), ('z')");  // 6, 7, 8
+         }},
+        {"a key below the highest given", sql("INSERT INTO Watch (id, Name) VALUES (3, 'c')")},
+        {"a row renumbered", sql("UPDATE Watch SET id = 2 WHERE id = 1")},
+        {"emptied at once and filled above", [this](Table&) {
+             db.exec("DELETE FROM Watch");
+             db.exec("INSERT INTO Watch (id, Name) VALUES (20, 'a'), (21, 'b'), (22, 'c'), (23, 'd')");
+         }},
+        {"dropped and made again", [this](Table&) {
+             db.exec("DROP TABLE Watch");
+             db.exec("CREATE TABLE Watch (id INTEGER PRIMARY KEY, Name TEXT)");
+             db.exec("INSERT INTO Watch (id, Name) VALUES (30, 'a'), (31, 'b'), (32, 'c'), (33, 'd')");
+         }},
+        {"changed by another workstation", [this](Table&) {
+             Database other(base.mainDb());
+             other.exec("DELETE FROM Watch WHERE id = 1");
+             other.exec("INSERT INTO Watch (id, Name) VALUES (3, 'c')");
+         }},
+        {"changed and rolled back", [this](Table&) {
+             db.exec("BEGIN");
+             db.exec("DELETE FROM Watch WHERE id = 5");
+             db.exec("INSERT INTO Watch (Name) VALUES ('n')");
+             db.exec("ROLLBACK");
+         }},
+        {"read inside a transaction rolled back", [this](Table& t) {
+             db.exec("BEGIN");
+             db.exec("DELETE FROM Watch WHERE id = 5");
+             db.exec("INSERT INTO Watch (Name) VALUES ('n')");
+             t.reopen();
+             db.exec("ROLLBACK");
+         }},
+        {"read in another order before", [this](Table& t) {
+             t.setSort("Name DESC");
+             db.exec("INSERT INTO Watch (Name) VALUES ('f')");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("DROP TABLE IF EXISTS Watch");
+        db.exec("CREATE TABLE Watch (id INTEGER PRIMARY KEY, Name TEXT)");
+        db.exec("INSERT INTO Watch (id, Name) VALUES (1, 'a'), (5, 'e'), (7, 'g'), (8, 'h')");
+        Table t(db, "Watch");
+        t.open();
+        c.change(t);
+        QStringList statements;
+        sqlite3_trace_v2(zav::db::handleOf(db), SQLITE_TRACE_STMT, traceStatement, &statements);
+        t.reopen();
+        sqlite3_trace_v2(zav::db::handleOf(db), 0, nullptr, nullptr);
+        QStringList expected;
+        for (QSqlQuery q = db.exec("SELECT id FROM Watch ORDER BY id"); q.next();)
+            expected << q.value(0).toString();
+        EXPECT_EQ(walk(t, "id"), expected);
+        if (QByteArray(c.name) == "rows added") {
+            EXPECT_FALSE(statements.contains(QStringLiteral("SELECT rowid FROM \"Watch\""))) << statements.join(u'\n').toStdString();
+            EXPECT_EQ(t.recordCount(), 6);
+        }
+    }
+}
