@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "platform/db/statement.h"
 #include "platform/db/unicodelike.h"
 
 #include <QDate>
@@ -455,6 +456,28 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     if (!done)
         throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     return q;
+}
+
+void Database::run(Statement& statement, const QVariantList& values)
+{
+    sqlite3_stmt* st = statement.get();
+    sqlite3_reset(st);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, storedValue(values[i]));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    waitOver();
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        return;
+    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+    sqlite3_reset(st);
+    const int code = rc & 0xFF;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DbError(busyText());
+    throw DbError(QStringLiteral("Datenbankfehler: %1").arg(text));
 }
 
 Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock) : m_db(db)

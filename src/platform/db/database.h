@@ -61,6 +61,8 @@ void checkDatabaseFile(const QString& path);
 // Sibling databases of the same folder (gaP, gaBak, gaPic<N>, gaPicDefault) are
 // attached by absolute path under their base names when SQL first names them,
 // so "gaP.gaFelderDruck" works whatever the process's current directory is.
+class Statement;
+
 class Database {
 public:
     // SQLite's default limit of databases attached at once.
@@ -118,6 +120,12 @@ public:
     // attaching the sibling databases it names. Throws DbError with the
     // statement's error.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+
+    // Runs a statement prepared on this connection to its end with `values`
+    // bound in their stored form, for a write repeated often enough that
+    // parsing it each time would cost more than running it. Fails as exec()
+    // does; the statement is reset either way.
+    void run(Statement& statement, const QVariantList& values);
 
     bool inTransaction() const { return m_transactionDepth > 0; }
     // True while the connection is inside a transaction, however it was begun

@@ -38,6 +38,9 @@ struct Table::Impl {
     // the column list of a wide table costs more to parse than to run.
     Statement rowStmt;
     Statement stampStmt;  // the database's data_version
+    // The last writes of post(), most recent first: a wide row posted again
+    // (a report per import, then its fee and defaults) is not parsed again.
+    std::vector<std::pair<QString, Statement>> posts;
     // What the keys were read with, to narrow them when a prefix grows.
     bool keysKnown = false;
     Filter keysFilter;     // empty: unfiltered
@@ -227,6 +230,7 @@ void Table::close()
     d->rows.clear();
     d->rowStmt = Statement();
     d->stampStmt = Statement();
+    d->posts.clear();
     d->row = -1;
     d->eof = d->bof = true;
     d->sort.clear();
@@ -572,9 +576,9 @@ void Table::post()
             for (const QString& c : columns)
                 assignments << c + QStringLiteral(" = ?");
             values << key;
-            const QSqlQuery q = m_db.exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->fromSql, assignments.join(u", ")), values);
-            if (q.numRowsAffected() == 0)
+            runPost(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->fromSql, assignments.join(u", ")),
+                    values);
+            if (sqlite3_changes(handleOf(m_db)) == 0)
                 throw DbError(QStringLiteral("Die Zeile von \"%1\" wurde inzwischen gelöscht.").arg(m_name));
             d->rows.forgetRow(d->row);
         }
@@ -594,8 +598,8 @@ void Table::post()
         marks.fill(QStringLiteral("?"), columns.size());
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(d->fromSql, columns.join(u", "), marks.join(u", "));
     }
-    QSqlQuery q = m_db.exec(sql, values);
-    const qint64 key = q.lastInsertId().toLongLong();
+    runPost(sql, values);
+    const qint64 key = sqlite3_last_insert_rowid(handleOf(m_db));
     // The new row stays in the row set, at its end, until the next requery.
     d->rows.appendKey(key);
     d->buffer.clear();
@@ -604,6 +608,22 @@ void Table::post()
     d->row = int(d->keys().size()) - 1;
     emit stateChanged(d->state);
     resetRows(d->row);
+}
+
+void Table::runPost(const QString& sql, const QVariantList& values)
+{
+    constexpr size_t kKept = 4;
+    ensureAttached();
+    auto& posts = d->posts;
+    auto it = std::find_if(posts.begin(), posts.end(), [&](const auto& p) { return p.first == sql; });
+    if (it == posts.end()) {
+        if (posts.size() == kKept)
+            posts.pop_back();
+        posts.emplace_back(sql, Statement(handleOf(m_db), sql, true));
+        it = posts.end() - 1;
+    }
+    std::rotate(posts.begin(), it, it + 1);
+    m_db.run(posts.front().second, values);
 }
 
 namespace {

@@ -188,6 +188,7 @@ private:
     QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);
     QVector<QVariant> readRow(qint64 key) const;
+    void runPost(const QString& sql, const QVariantList& values);
 
     struct Impl;
     Database& m_db;
