@@ -126,22 +126,22 @@ FeeTotals ReportFeeTotals(Money feeNet, Money items, int taxPercent, Money paid)
 QVector<FeeClass> ReadFeeTable(Session& session)
 {
     QVector<FeeClass> classes;
-    QSqlQuery q = session.database().exec(QStringLiteral(
+    db::PreparedQuery q = session.database().execPrepared(QStringLiteral(
         "SELECT \"Reparaturkosten_Brutto\", \"Gutachtengebuehr_Brutto\" FROM \"GA_Gebuehr\" "
         "WHERE \"Reparaturkosten_Brutto\" IS NOT NULL ORDER BY \"Reparaturkosten_Brutto\", \"ID\""));
-    while (q.next())
-        classes.append({money(q.value(0)), money(q.value(1))});
+    while (q->next())
+        classes.append({money(q->value(0)), money(q->value(1))});
     return classes;
 }
 
 std::optional<int> ReadTaxRate(Session& session)
 {
-    QSqlQuery q = session.database().exec(
+    db::PreparedQuery q = session.database().execPrepared(
         QStringLiteral("SELECT \"WertInteger\" FROM \"System\" WHERE \"Feld\" = ? ORDER BY \"ID\" LIMIT 1"),
         {QStringLiteral("Steuersatz1")});
-    if (!q.next() || q.value(0).isNull())
+    if (!q->next() || q->value(0).isNull())
         return std::nullopt;
-    return q.value(0).toInt();
+    return q->value(0).toInt();
 }
 
 bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode, const QString& typedNet)

@@ -75,13 +75,14 @@ MappedColumns mapColumns(Session& session, const TransferValues& values)
             byKey.insert(e.key.toCaseFolded(), e.value);
     }
     MappedColumns map;
-    QSqlQuery q = session.database().exec(QStringLiteral("SELECT ID, FeldName, %1 FROM FieldMapping ORDER BY ID")
-                                              .arg(db::quoteIdentifier(values.mappingKeyColumn)));
-    while (q.next()) {
-        const QString key = q.value(2).toString();
+    db::PreparedQuery q = session.database().execPrepared(
+        QStringLiteral("SELECT ID, FeldName, %1 FROM FieldMapping ORDER BY ID")
+            .arg(db::quoteIdentifier(values.mappingKeyColumn)));
+    while (q->next()) {
+        const QString key = q->value(2).toString();
         const QString value = key.isEmpty() ? QString() : byKey.value(key.toCaseFolded());
-        map.rowValues.append({q.value(0).toLongLong(), value});
-        const QString column = q.value(1).toString();
+        map.rowValues.append({q->value(0).toLongLong(), value});
+        const QString column = q->value(1).toString();
         if (!column.isEmpty())
             map.columns.insert(column.toCaseFolded(), QString(value).remove(QLatin1Char('\t')));
     }
@@ -199,15 +200,15 @@ std::optional<ExistingReport> findReport(Session& session, const QString& number
     for (const QString& c : totalColumns())
         sql += QStringLiteral(", ") + db::quoteIdentifier(c);
     sql += QStringLiteral(" FROM gafelder1 WHERE GutachtenNr = ? ORDER BY rowid LIMIT 1");
-    QSqlQuery q = session.database().exec(sql, {number});
-    if (!q.next())
+    db::PreparedQuery q = session.database().execPrepared(sql, {number});
+    if (!q->next())
         return std::nullopt;
     ExistingReport r;
-    r.rowid = q.value(0).toLongLong();
-    r.customer = q.value(1).toInt();
-    r.invoiceNumber = q.value(2).toInt();
+    r.rowid = q->value(0).toLongLong();
+    r.customer = q->value(1).toInt();
+    r.invoiceNumber = q->value(2).toInt();
     for (int i = 0; i < totalColumns().size(); ++i)
-        r.amounts.insert(totalColumns()[i], q.value(3 + i).toDouble());
+        r.amounts.insert(totalColumns()[i], q->value(3 + i).toDouble());
     return r;
 }
 
@@ -286,17 +287,18 @@ int customerOf(Session& session, const MappedColumns& map, bool withStreet)
     }
     if (withStreet)
         match("Strasse_AST", street == holderStreet ? QStringList{street} : QStringList{street, holderStreet});
-    QSqlQuery found = session.database().exec(
+    db::PreparedQuery found = session.database().execPrepared(
         QStringLiteral("SELECT KundenNr FROM Kunden WHERE %1 ORDER BY KundenNr LIMIT 1")
             .arg(conditions.join(QStringLiteral(" AND "))),
         values);
-    if (found.next())
-        return found.value(0).toInt();
+    if (found->next())
+        return found->value(0).toInt();
 
-    QSqlQuery count = session.database().exec(QStringLiteral("SELECT COUNT(*) FROM Kunden"));
-    count.next();
+    db::PreparedQuery count = session.database().execPrepared(QStringLiteral("SELECT COUNT(*) FROM Kunden"));
+    count->next();
+    const int customers = count->value(0).toInt();
     // The address is the holder's, as the export gives it for the vehicle.
-    session.database().exec(
+    session.database().execPrepared(
         QStringLiteral("INSERT INTO Kunden (Firma_AST, Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, "
                        "Strasse_AST, Ort_AST, Postleitzahl_AST, Anrede_Anspruchsteller_AST, Telefonnummer_AST, "
                        "Email_AST, RecNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -304,17 +306,18 @@ int customerOf(Session& session, const MappedColumns& map, bool withStreet)
          nullIfEmpty(map.value(QStringLiteral("Ort_Halter"))), nullIfEmpty(map.value(QStringLiteral("Postleitzahl_AST"))),
          nullIfEmpty(map.value(QStringLiteral("Anrede_Anspruchsteller_AST"))),
          nullIfEmpty(map.value(QStringLiteral("Telefonnummer_AST"))),
-         nullIfEmpty(map.value(QStringLiteral("Email_AST"))), count.value(0).toInt()});
-    QSqlQuery key = session.database().exec(QStringLiteral("SELECT last_insert_rowid()"));
-    key.next();
-    return key.value(0).toInt();
+         nullIfEmpty(map.value(QStringLiteral("Email_AST"))), customers});
+    db::PreparedQuery key = session.database().execPrepared(QStringLiteral("SELECT last_insert_rowid()"));
+    key->next();
+    return key->value(0).toInt();
 }
 
 void refillScratch(Session& session, const TransferValues& values, const MappedColumns& map)
 {
     db::Database& database = session.database();
-    database.exec(QStringLiteral("DELETE FROM ImpDatFelder"));
-    database.exec(QStringLiteral("UPDATE FieldMapping SET %1 = ''").arg(db::quoteIdentifier(values.mappingValueColumn)));
+    database.execPrepared(QStringLiteral("DELETE FROM ImpDatFelder"));
+    database.execPrepared(
+        QStringLiteral("UPDATE FieldMapping SET %1 = ''").arg(db::quoteIdentifier(values.mappingValueColumn)));
     // A row per value: through SQLite's own statements, prepared once.
     sqlite3* h = db::handleOf(database);
     // A null text is stored as NULL, as Qt's driver binds it.
@@ -531,7 +534,8 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         // IMMEDIATE would take it on every attached picture database as well,
         // and their commit then goes through a super-journal (four more syncs).
         db::Transaction transaction(session.database());
-        session.database().exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'LAST_GA_NR'"));
+        session.database().execPrepared(
+            QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'LAST_GA_NR'"));
         if (target.drawNumber) {
             const QString drawn =
                 casefile::ReportNumber(casefile::kReportPrefix, casefile::DrawReportNumber(session));

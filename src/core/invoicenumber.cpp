@@ -43,13 +43,13 @@ int drawInvoiceNumber(Session& session)
     const int low = numberOf(prefix, 1);
     const int high = numberOf(prefix, kInvoiceCounterLimit);
     // One read of the day's taken numbers, served by the index on each table.
-    QSqlQuery q = session.database().exec(
+    db::PreparedQuery q = session.database().execPrepared(
         QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE Rechnungsnummer BETWEEN ? AND ? "
                        "UNION SELECT Rechnungsnummer FROM Angebote WHERE Rechnungsnummer BETWEEN ? AND ?"),
         {low, high, low, high});
     QSet<int> taken;
-    while (q.next())
-        taken.insert(q.value(0).toInt());
+    while (q->next())
+        taken.insert(q->value(0).toInt());
     for (int counter = 1; counter <= kInvoiceCounterLimit; ++counter) {
         const int candidate = numberOf(prefix, counter);
         if (!taken.contains(candidate))

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -248,6 +249,7 @@ void Database::close()
     if (m_transactionDepth > 0)
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann während einer Transaktion nicht geschlossen werden.")
                           .arg(m_mainFile));
+    m_kept.clear();
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -272,6 +274,7 @@ bool Database::isOpen() const
 
 Database::~Database()
 {
+    m_kept.clear();
     if (m_db.isOpen()) {
         if (m_transactionDepth > 0)
             m_db.rollback();
@@ -449,13 +452,67 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
-    for (const QVariant& v : values)
-        q.addBindValue(storedValue(v));
+    runQuery(q, values);
+    return q;
+}
+
+void Database::runQuery(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, storedValue(values[i]));
     const bool done = q.exec();
     waitOver();
     if (!done)
         throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
-    return q;
+}
+
+PreparedQuery Database::execPrepared(const QString& sql, const QVariantList& values)
+{
+    // Beyond this many texts the kept queries are dropped and kept anew.
+    constexpr size_t kKept = 64;
+    const QStringList names = siblingNamesIn(sql);
+    for (const QString& name : names)
+        attach(name, names);
+    PreparedQuery prepared;
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end() || it->second->inUse) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+        if (it == m_kept.end()) {
+            if (m_kept.size() >= kKept)
+                std::erase_if(m_kept, [](const auto& kept) { return !kept.second->inUse; });
+            it = m_kept.emplace(sql, std::make_unique<KeptQuery>(KeptQuery{std::move(q), false})).first;
+        } else {
+            prepared.m_own.emplace(std::move(q));
+        }
+    }
+    if (prepared.m_own) {
+        prepared.m_query = &*prepared.m_own;
+    } else {
+        it->second->inUse = true;
+        prepared.m_inUse = &it->second->inUse;
+        prepared.m_query = &it->second->query;
+    }
+    runQuery(*prepared.m_query, values);
+    return prepared;
+}
+
+PreparedQuery::PreparedQuery(PreparedQuery&& o) noexcept
+    : m_inUse(std::exchange(o.m_inUse, nullptr)), m_own(std::move(o.m_own)),
+      m_query(m_own ? &*m_own : std::exchange(o.m_query, nullptr))
+{
+    o.m_own.reset();
+    o.m_query = nullptr;
+}
+
+PreparedQuery::~PreparedQuery()
+{
+    if (m_query)
+        m_query->finish();
+    if (m_inUse)
+        *m_inUse = false;
 }
 
 void Database::run(Statement& statement, const QVariantList& values)

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace zav::db {
@@ -62,6 +64,7 @@ void checkDatabaseFile(const QString& path);
 // attached by absolute path under their base names when SQL first names them,
 // so "gaP.gaFelderDruck" works whatever the process's current directory is.
 class Statement;
+class PreparedQuery;
 
 class Database {
 public:
@@ -121,6 +124,12 @@ public:
     // statement's error.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
 
+    // As exec(), for a statement run often (once per import, say): it is
+    // parsed once per connection and kept. While the returned query lives, the
+    // same text run again gets a statement of its own; its end resets the
+    // statement, so no read is left open.
+    PreparedQuery execPrepared(const QString& sql, const QVariantList& values = {});
+
     // Runs a statement prepared on this connection to its end with `values`
     // bound in their stored form, for a write repeated often enough that
     // parsing it each time would cost more than running it. Fails as exec()
@@ -156,6 +165,13 @@ public:
 
 private:
     friend class Transaction;
+    friend class PreparedQuery;
+    struct KeptQuery {
+        QSqlQuery query;
+        bool inUse = false;
+    };
+    // Binds `values` to the prepared `q` and runs it, failing as exec() does.
+    void runQuery(QSqlQuery& q, const QVariantList& values);
     // Opens m_mainFile under m_connectionName and probes it. Throws DbError.
     void open();
     void makeRoomForAttach(const QStringList& keep);
@@ -178,6 +194,26 @@ private:
     qint64 m_busySince = 0;  // when the current wait began (ms since the epoch)
     bool m_busyTold = false;
     std::shared_ptr<KeyWatches> m_keyWatches = std::make_shared<KeyWatches>();
+    std::unordered_map<QString, std::unique_ptr<KeptQuery>> m_kept;
+};
+
+// A query of Database::execPrepared(): read it as a QSqlQuery through ->.
+class PreparedQuery {
+public:
+    PreparedQuery(PreparedQuery&& o) noexcept;
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(PreparedQuery&&) = delete;
+    ~PreparedQuery();
+    QSqlQuery* operator->() { return m_query; }
+    QSqlQuery& operator*() { return *m_query; }
+
+private:
+    friend class Database;
+    PreparedQuery() = default;
+    bool* m_inUse = nullptr;          // the kept query's mark, or null
+    std::optional<QSqlQuery> m_own;   // when the kept one is in use
+    QSqlQuery* m_query = nullptr;
 };
 
 // All-or-nothing work on a Database: rolls back unless commit() was called.

@@ -1,5 +1,3 @@
-// Debian's SQLite has the pre-update hook; its header declares it only on request.
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "keywatch.h"
 
 #include <sqlite3.h>
@@ -11,7 +9,7 @@ namespace zav::db {
 
 void KeyWatches::install(sqlite3* handle)
 {
-    sqlite3_preupdate_hook(handle, &KeyWatches::changed, this);
+    sqlite3_update_hook(handle, &KeyWatches::changed, this);
     newGeneration();
 }
 
@@ -26,24 +24,17 @@ void KeyWatches::remove(KeyWatch* watch)
     m_watches.erase(std::remove(m_watches.begin(), m_watches.end(), watch), m_watches.end());
 }
 
-void KeyWatches::changed(void* self, sqlite3*, int op, const char*, const char* table, long long oldKey,
-                         long long newKey)
+void KeyWatches::changed(void* self, int op, const char*, const char* table, long long key)
 {
     // By name alone, whatever file: a table of the connection's own shadows the stored one.
     for (KeyWatch* watch : static_cast<KeyWatches*>(self)->m_watches) {
-        if (!watch->armed || watch->disturbed || sqlite3_stricmp(watch->table.constData(), table) != 0)
+        if (!watch->armed || watch->disturbed || key > watch->highest
+            || sqlite3_stricmp(watch->table.constData(), table) != 0)
             continue;
-        switch (op) {
-        case SQLITE_INSERT:
-            watch->disturbed = newKey <= watch->highest;
-            break;
-        case SQLITE_DELETE:
-            watch->disturbed = oldKey <= watch->highest;
-            break;
-        default:  // an update moves a row only when it changes its key
-            watch->disturbed = oldKey != newKey && std::min(oldKey, newKey) <= watch->highest;
-            break;
-        }
+        // A row inserted or deleted among the keys read; an update that gives
+        // a row a key not among them (when they are in order to look it up).
+        watch->disturbed = op != SQLITE_UPDATE || !watch->sorted
+                           || !std::binary_search(watch->keys.cbegin(), watch->keys.cend(), key);
     }
 }
 

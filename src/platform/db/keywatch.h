@@ -27,9 +27,11 @@ struct KeyWatch {
     bool disturbed = false;
 };
 
-// The watches of one connection, told of its row changes by SQLite's
-// pre-update hook (which also keeps SQLite from emptying a table wholesale
-// without telling). Shared with the table components, which may outlive it.
+// The watches of one connection, told of its row changes by SQLite's update
+// hook. The hook misses rows SQLite removes wholesale (a DELETE of every row,
+// a REPLACE), but those only remove keys, and the row count shows that. An
+// update tells only the row's new key: one not among the keys read is a row
+// renumbered. Shared with the table components, which may outlive it.
 class KeyWatches {
 public:
     void install(sqlite3* handle);
@@ -45,8 +47,7 @@ public:
     void newAttachments() { ++m_attachments; }
 
 private:
-    static void changed(void* self, sqlite3* handle, int op, const char* database, const char* table, long long oldKey,
-                        long long newKey);
+    static void changed(void* self, int op, const char* database, const char* table, long long key);
     std::vector<KeyWatch*> m_watches;
     quint64 m_generation = 1;
     quint64 m_attachments = 1;

@@ -923,7 +923,8 @@ bool Table::readAddedKeys(qint64 dataVersion)
     added.bind(1, w.highest);
     while (added.step())
         keys.append(sqlite3_column_int64(added.get(), 0));
-    // A table dropped and made again leaves no trace in the watch, but in the count.
+    // Rows removed wholesale (all at once, by a REPLACE, with their table) leave
+    // no trace in the watch, but in the count.
     Statement count(h, QStringLiteral("SELECT count(*) FROM ") + d->fromSql);
     if (!count.step() || sqlite3_column_int64(count.get(), 0) != keys.size())
         return false;
