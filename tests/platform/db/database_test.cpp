@@ -301,3 +301,43 @@ TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
     EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
     EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 7")), 0);
 }
+
+// A statement kept prepared: the same text run again inside a loop over its
+// first run reads on its own; a run that ended leaves no read open, so another
+// workstation commits at once; it fails and binds as exec() does.
+TEST(Database, AKeptStatementReadsOnItsOwnAndLeavesNoReadOpen)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    for (int n : {1, 2, 3})
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES (?, ?)"),
+                {QStringLiteral("GA00000%1").arg(n), n});
+    const QString byCustomer = QStringLiteral("SELECT GutachtenNr FROM gafelder1 WHERE KundenNr >= ? ORDER BY KundenNr");
+    QStringList pairs;
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the kept statement
+        pairs.clear();
+        zav::db::PreparedQuery outer = db.execPrepared(byCustomer, {2});
+        while (outer->next()) {
+            zav::db::PreparedQuery inner = db.execPrepared(byCustomer, {3});
+            ASSERT_TRUE(inner->next());
+            pairs << outer->value(0).toString() + u'/' + inner->value(0).toString();
+        }
+        EXPECT_EQ(pairs, (QStringList{QStringLiteral("GA000002/GA000003"), QStringLiteral("GA000003/GA000003")}));
+    }
+
+    {
+        zav::db::PreparedQuery first = db.execPrepared(byCustomer, {1});
+        ASSERT_TRUE(first->next());  // one row read, the rest left unread
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(base.mainDb().toUtf8().constData(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE gafelder1 SET KundenNr = 9 WHERE KundenNr = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    zav::db::PreparedQuery stored = db.execPrepared(QStringLiteral("SELECT quote(?)"), {QDate(2024, 3, 1)});
+    ASSERT_TRUE(stored->next());
+    EXPECT_EQ(stored->value(0).toString(), QStringLiteral("'2024-03-01'"));
+    EXPECT_THROW(db.execPrepared(QStringLiteral("INSERT INTO gafelder1 (Nr, GutachtenNr) VALUES (1, 'x')")), DbError);
+    EXPECT_THROW(db.execPrepared(QStringLiteral("SELECT nothing FROM nowhere")), DbError);
+}
