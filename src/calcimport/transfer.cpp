@@ -71,8 +71,9 @@ MappedColumns mapColumns(Session& session, const TransferValues& values)
     // Keys compare as the mapping column does (ignoring case).
     QHash<QString, QString> byKey;
     for (const DatEntry& e : values.entries) {
-        if (!values.firstEntryWins || !byKey.contains(e.key.toCaseFolded()))
-            byKey.insert(e.key.toCaseFolded(), e.value);
+        const QString key = e.key.toCaseFolded();
+        if (!values.firstEntryWins || !byKey.contains(key))
+            byKey.insert(key, e.value);
     }
     MappedColumns map;
     db::PreparedQuery q = session.database().execPrepared(
@@ -441,9 +442,10 @@ QMap<QString, QVariant> reportWrites(Session& session, const PreparedTransfer& p
     session.developer.ListBoxDummy.clear();
     for (const FieldInfo& f : session.table(kReports).fields()) {
         session.developer.ListBoxDummy << f.name;  // the developer page lists the report's columns
-        if (f.primaryKey || !p.map.has(f.name))
+        const QString folded = f.name.toCaseFolded();
+        if (f.primaryKey || !p.map.columns.contains(folded))
             continue;
-        const auto converted = p.converted.constFind(f.name.toCaseFolded());
+        const auto converted = p.converted.constFind(folded);
         if (converted != p.converted.cend())
             writes.insert(f.name, *converted);
         else if (!existing)
