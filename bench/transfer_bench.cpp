@@ -90,7 +90,10 @@ void fillCustomers(const QString& mainFile)
 struct Fixture {
     QTemporaryDir dir;
     QString mainFile;
-    zav::bench::SilentDialogs dialogs{true};
+    // Messages are answered, not printed: the reference prints nothing either,
+    // and from the hundredth import of a day on every import tells that the
+    // day's invoice numbers are taken. A failed import still stops the run.
+    zav::bench::SilentDialogs dialogs;
     zav::ui::NoProgress progress;
     std::unique_ptr<zav::core::Session> session;
     int next = 200000;  // report numbers GA200000 on, far from the filled ones
