@@ -54,6 +54,9 @@ private:
 // may write (SQLite keeps its journal beside the file). Throws DbFileError.
 void checkDatabaseFile(const QString& path);
 
+class Statement;
+class PreparedQuery;
+
 // One connection to the main database of a database folder (`ga.mdb`).
 //
 // Opening never creates a file: the file is opened read-write and probed, so a
@@ -63,9 +66,6 @@ void checkDatabaseFile(const QString& path);
 // Sibling databases of the same folder (gaP, gaBak, gaPic<N>, gaPicDefault) are
 // attached by absolute path under their base names when SQL first names them,
 // so "gaP.gaFelderDruck" works whatever the process's current directory is.
-class Statement;
-class PreparedQuery;
-
 class Database {
 public:
     // SQLite's default limit of databases attached at once.

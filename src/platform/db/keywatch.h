@@ -16,7 +16,7 @@ namespace zav::db {
 // the table's keys are those plus the rows above the highest: a re-read after
 // an import reads what is new, not the 100,000 rows stored before it.
 struct KeyWatch {
-    QByteArray table;           // lower-case, as the hook compares
+    QByteArray table;           // as the table component names it; compared ignoring case
     QVector<qint64> keys;       // every key of the table, in any order
     bool sorted = false;        // `keys` ascending
     qint64 highest = 0;

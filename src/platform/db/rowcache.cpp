@@ -60,19 +60,6 @@ void RowCache::loadKeys(const QString& sql, const QVariantList& values, bool sor
 {
     attach();
     sqlite3* h = handleOf(m_db);
-    // One read transaction for the keys and the first rows: SQLite locks and checks the file once.
-    const bool ownTransaction = sqlite3_get_autocommit(h) != 0;
-    if (ownTransaction && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throwSqlite(h);
-    struct EndRead {
-        sqlite3* h;
-        bool own;
-        ~EndRead()
-        {
-            if (own && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } endRead{h, ownTransaction};
     // A filter set again with other values reads through the statement prepared for the last one.
     if (!m_keyStmt || sql != m_keySql) {
         m_keyStmt = Statement();
@@ -93,10 +80,7 @@ void RowCache::loadKeys(const QString& sql, const QVariantList& values, bool sor
     st.reset();
     if (sortKeys)
         std::sort(keys.begin(), keys.end());
-    m_keys = std::move(keys);
-    m_blocks.clear();
-    if (!m_keys.isEmpty() && !m_columns->fields.empty())
-        fetchBlock(0);
+    setKeys(std::move(keys));
 }
 
 void RowCache::setKeys(QVector<qint64> keys)
@@ -112,14 +96,7 @@ QVariant RowCache::value(int row, int field)
     const int number = row / kBlockSize;
     auto it = m_blocks.constFind(number);
     if (it == m_blocks.constEnd() || it->columns->position[field] < 0) {
-        if (m_columns->position[field] < 0) {
-            ColumnSet grown = *m_columns;
-            grown.position[field] = int(grown.fields.size());
-            grown.fields.push_back(field);
-            m_columns = std::make_shared<const ColumnSet>(std::move(grown));
-            m_blockStmt = Statement();
-            m_rowStmt = Statement();
-        }
+        addColumns({field});
         fetchBlock(number);
         it = m_blocks.constFind(number);
     }

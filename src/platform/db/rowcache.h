@@ -40,8 +40,9 @@ public:
     void clear();
 
     // Reads the row keys with `sql` (a SELECT of rowid, `values` bound to its
-    // placeholders), and the first block of rows, in one read transaction
-    // unless one is open. With `sortKeys` the statement reads them in any
+    // placeholders), and the first block of rows, inside the caller's read
+    // transaction (the table's, which reads its data version in it too), so
+    // that SQLite locks and checks the file once. With `sortKeys` the statement reads them in any
     // order (an index scan, say) and they are put in ascending order here.
     // On failure the keys stay as they were.
     void loadKeys(const QString& sql, const QVariantList& values, bool sortKeys = false);

@@ -865,14 +865,14 @@ void Table::loadKeys()
         }
     } endRead{h, ownRead};
     const QPair<qint64, qint64> stamp = dataStamp();
-    if (wholeInKeyOrder && !alias.isEmpty() && readAddedKeys(stamp.second)) {
-        d->keysKnown = false;
-    } else if (wholeInKeyOrder) {
+    if (wholeInKeyOrder) {
         // Every row in key order: without ORDER BY SQLite reads the keys from
         // the smallest index instead of every page of the table (100,000
         // reports: a few MB instead of 430 MB); sorting them here is cheap.
-        d->keysKnown = false;
-        d->rows.loadKeys(QStringLiteral("SELECT rowid FROM ") + d->fromSql, values, true);
+        if (alias.isEmpty() || !readAddedKeys(stamp.second)) {
+            d->keysKnown = false;
+            d->rows.loadKeys(QStringLiteral("SELECT rowid FROM ") + d->fromSql, values, true);
+        }
     } else if (!filter || !narrowKeys(*filter, order)) {
         d->keysKnown = false;
         d->rows.loadKeys(sql, values);
