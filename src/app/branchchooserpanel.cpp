@@ -1,5 +1,7 @@
 #include "branchchooserpanel.h"
 
+#include "core/screencolours.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -18,17 +20,21 @@ QComboBox* makeList(const QString& name, QWidget* parent)
     combo->setEditable(false);
     combo->setMinimumWidth(113);
     QPalette palette = combo->palette();
-    palette.setColor(QPalette::ButtonText, Qt::blue);
-    palette.setColor(QPalette::Text, Qt::blue);
+    palette.setColor(QPalette::ButtonText, core::kChooserText);
+    palette.setColor(QPalette::Text, core::kChooserText);
     combo->setPalette(palette);
     return combo;
 }
 
-// A list with entries turns lime, as the chooser always showed a filled list.
+// A list with entries turns lime, as the chooser always showed a filled list;
+// its chosen entry in the open list is blue on lime too, not the style's white.
 void markFilled(QComboBox* combo)
 {
-    combo->setStyleSheet(combo->count() > 0 ? QStringLiteral("QComboBox { background-color: #00FF00; }")
-                                            : QString());
+    combo->setStyleSheet(combo->count() > 0
+                             ? QStringLiteral("QComboBox { background-color: %1; } QComboBox QAbstractItemView { "
+                                              "selection-background-color: %1; selection-color: %2; }")
+                                   .arg(core::kChooserFilled.name(), core::kChooserText.name())
+                             : QString());
 }
 
 }  // namespace

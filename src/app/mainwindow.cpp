@@ -20,6 +20,7 @@
 #include "casefile/reportnumbers.h"
 #include "casefile/reportselection.h"
 #include "core/moduleconfig.h"
+#include "core/screencolours.h"
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "documents/pdfwriter.h"
@@ -102,6 +103,8 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     setWindowTitle(QStringLiteral("ZAV Zavador"));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kMoneyGreen);
+    palette.setColor(QPalette::Highlight, core::kSelectionBackground);
+    palette.setColor(QPalette::HighlightedText, core::kSelectionText);
     setPalette(palette);
     setAutoFillBackground(true);
     move(16, 10);

@@ -3,6 +3,7 @@
 #include "app/adminpage.h"
 #include "app/buttonfunctionspanel.h"
 #include "app/residualvaluepage.h"
+#include "billing/outgoinginvoicespage.h"
 #include "calcimport/calcprogram.h"
 #include "calcimport/lineimportpanel.h"
 #include "calcimport/sd3importpanel.h"
@@ -104,8 +105,12 @@ void WirePages(ui::PageHost& host, AdminPage& admin)
     wireCalculationImport(host, admin);
     buildSd3Import(host);
     // "Export" on the status page makes the documents' statement letter.
-    if (auto* status = built<casefile::StatusPage>(host))
+    if (auto* status = built<casefile::StatusPage>(host)) {
         status->setStatementMaker(std::make_unique<documents::StatementLetterMaker>(host.desktop()));
+        // "Neu" beside the outgoing invoices adds an event of the type chosen on the status page.
+        if (auto* invoices = built<billing::OutgoingInvoicesPage>(host))
+            invoices->eventType = [status] { return status->eventType(); };
+    }
 }
 
 }  // namespace zav::app

@@ -5,8 +5,9 @@
 // buttons of the administration, the workshop inquiry sent by the mail page,
 // the photo editor shared with the residual-value page, the calculation
 // import behind the administration's buttons, the DAT3 import, whose photos
-// and calculation pages go in through the photo tabs and the archive, and the
-// statement letter of the status page, made by the documents.
+// and calculation pages go in through the photo tabs and the archive, the
+// statement letter of the status page, made by the documents, and the event
+// type of the status page, which the outgoing invoices' "Neu" gives its events.
 
 #include "platform/ui/pagehost.h"
 

@@ -80,6 +80,8 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
         ui::MakeButton(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
     DBEdit183 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
     new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
+    Label187 = ui::MakePlainLabel(QStringLiteral("Suche nach"), this, "Label187");
+    SuchEditFeld3 = ui::MakeNamed<QLineEdit>(QStringLiteral("SuchEditFeld3"), this);
     const QDate today = session.clock().date();
     DateTimePicker1 = ui::MakeDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
     DateTimePicker2 = ui::MakeDatePicker(QStringLiteral("DateTimePicker2"), today, this);
@@ -158,9 +160,15 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addLayout(outputs);
     layout->addLayout(grids, 3);
     layout->addLayout(buttons);
-    // In a row of its own above the reports it belongs to: beside the buttons
-    // the page would not fit a screen 1280 pixels wide.
-    layout->addWidget(DBEdit183);
+    // In a row of its own above the reports it belongs to, with their quick
+    // search: beside the buttons the page would not fit a screen 1280 pixels wide.
+    auto* reportRow = new QHBoxLayout;
+    reportRow->addWidget(DBEdit183);
+    reportRow->addSpacing(24);
+    reportRow->addWidget(Label187);
+    reportRow->addWidget(SuchEditFeld3);
+    reportRow->addStretch(1);
+    layout->addLayout(reportRow);
     layout->addWidget(DBGrid23, 2);
 
     serveBookingGrid(DBGrid18);

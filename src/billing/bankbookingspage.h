@@ -33,7 +33,8 @@ class BankBookingsPage : public QWidget {
 public:
     BankBookingsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // Registers the grids the quick search serves.
+    // Registers the grids the quick search serves; `SuchEditFeld3` exists by
+    // then, so the search connects it to the report list.
     void registerWith(ui::PageHooks& hooks);
     // `Lexware_BuchungenShow`: the booking filter off.
     void shown();
@@ -58,6 +59,10 @@ public:
     QPushButton* ManCheckZE = nullptr;
     QPushButton* Reset_Zahlungseingaenge = nullptr;
     QCheckBox* DBEdit183 = nullptr;
+    // The report list's quick search, on the page from the start; a title
+    // click of `DBGrid23` names the column in the label.
+    QLabel* Label187 = nullptr;
+    QLineEdit* SuchEditFeld3 = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
     QCheckBox* CB_ZEingang = nullptr;

@@ -8,11 +8,13 @@
 #include "billing/paymentassignment.h"
 #include "billing/paymentmatching.h"
 #include "casefile/reportselection.h"
+#include "casefile/settlementhistory.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehooks.h"
 #include "platform/ui/tablemodel.h"
@@ -135,6 +137,18 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     PrintRABuch = ui::MakeButton(QStringLiteral("PrintRABuch"), QStringLiteral("RA-Buch"), this,
                                  QStringLiteral("Rechnungsausgangsbuch (Rechnungsausgangsbuch.txt) im Datenbankordner "
                                                 "speichern"));
+    DBGrid51 = ui::MakeRowGrid("DBGrid51", this);
+    auto* events = new ui::TableModel(session.table(casefile::kHistoryTable), dialogs, DBGrid51);
+    // The columns of the status page's event grid.
+    events->setColumns({{"id", "Nr."},
+                        {"Ereignis", {}},
+                        {"Ansprechpartner", {}},
+                        {"Telefon", {}},
+                        {"Versicherung", {}},
+                        {"Datum", {}},
+                        {"Frist", {}}});
+    events->bindSelection(DBGrid51);
+    BitBtn34 = ui::MakeButton("BitBtn34", QStringLiteral("Neu"), this, QStringLiteral("Neues Ereignis anlegen"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Jahr von"), this));
@@ -151,11 +165,22 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
          std::initializer_list<QWidget*>{Edit7, CB_GA_Zugeordnet, Button18, Button17, BBT_RngBankCheck})
         bookings->addWidget(w);
     bookings->addStretch(1);
+    auto* historyHead = new QHBoxLayout;
+    historyHead->addWidget(ui::MakePlainLabel(QStringLiteral("Regulierungsverlauf "), this));
+    historyHead->addWidget(BitBtn34);
+    historyHead->addStretch(1);
+    auto* history = new QVBoxLayout;
+    history->addLayout(historyHead);
+    history->addWidget(DBGrid51, 1);
+    // The report's history beside the bookings, under the list it follows.
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(DBGrid24, 3);
+    lower->addLayout(history, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(DBGrid16, 3);
     layout->addLayout(bookings);
-    layout->addWidget(DBGrid24, 2);
+    layout->addLayout(lower, 2);
 
     for (QSpinBox* year : {E_Jahr_Von, E_Jahr_Bis})
         ui::connectGuarded(year, &QSpinBox::valueChanged, this, m_dialogs, [this] { yearsChanged(); });
@@ -183,6 +208,25 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     ui::connectGuarded(DBGrid24, &QTableView::clicked, this, m_dialogs, [this](const QModelIndex& index) {
         CyclePrintMark(m_session, static_cast<ui::TableModel*>(DBGrid24->model())->fieldName(index.column()));
     });
+    ui::connectGuarded(BitBtn34, &QPushButton::clicked, this, m_dialogs, [this] { StatusEventAddClick(); });
+    ui::connectGuarded(DBGrid51, &QTableView::clicked, this, m_dialogs, [this] { DBGrid4CellClick(); });
+    ui::onEventGuarded(DBGrid51, {QEvent::KeyRelease}, this, m_dialogs, [this] { DBGrid40KeyUp(); });
+}
+
+void OutgoingInvoicesPage::StatusEventAddClick()
+{
+    casefile::AddReportEvent(m_session, m_session.table(casefile::kHistoryTable), eventType ? eventType() : QString());
+}
+
+void OutgoingInvoicesPage::DBGrid4CellClick()
+{
+    casefile::ShowEventDocuments(m_session.table(casefile::kHistoryTable),
+                                 m_session.table(casefile::kHistoryDocumentTable));
+}
+
+void OutgoingInvoicesPage::DBGrid40KeyUp()
+{
+    casefile::GuardHistoryGrid(m_session, m_session.table(casefile::kHistoryTable));
 }
 
 void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)

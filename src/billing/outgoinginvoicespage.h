@@ -3,12 +3,16 @@
 // The page "Ausgangsrechnungen" (`TabSheet24` of `PageControl5`): the invoice
 // list `DBGrid16` over the report table with its year and date filters and
 // the sum of the open claims `LB_Offen`, the booking list `DBGrid24` with its
-// text search, and the buttons of the payment matching. Each handler reads its
-// controls, calls one function of invoicelist.h, paymentmatching.h,
-// paymentassignment.h, bookingsview.h, bookingexport.h, invoicebook.h or
-// reportselection.h and shows the result.
+// text search, the buttons of the payment matching, and the settlement history
+// `DBGrid51` of the report clicked in the list with its button `BitBtn34`
+// ("Neu"). Each handler reads its controls, calls one function of
+// invoicelist.h, paymentmatching.h, paymentassignment.h, bookingsview.h,
+// bookingexport.h, invoicebook.h, reportselection.h or settlementhistory.h and
+// shows the result.
 
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QDateEdit;
@@ -41,6 +45,17 @@ public:
     // DBGrid62) paint and answer a cell click as the invoice list does.
     void serveInvoiceGrid(QTableView* grid);
 
+    // The event type a new event gets: the one chosen on the report's status
+    // page, linked by the window's wiring; without it the type is empty.
+    std::function<QString()> eventType;
+
+    // `StatusEventAddClick`: an event of the chosen type for the current report.
+    void StatusEventAddClick();
+    // `DBGrid4CellClick`: the documents of the clicked event.
+    void DBGrid4CellClick();
+    // `DBGrid40KeyUp`: a row without a report number is refused.
+    void DBGrid40KeyUp();
+
     QTableView* DBGrid16 = nullptr;
     QTableView* DBGrid24 = nullptr;
     QSpinBox* E_Jahr_Von = nullptr;  // with its up-down `UpDown3`
@@ -61,6 +76,10 @@ public:
     QPushButton* Druck_Rechnungen = nullptr;
     QPushButton* BitBtn20 = nullptr;    // a picture: the account list `AccountList.csv`
     QPushButton* PrintRABuch = nullptr;  // "RA-Buch": `Rechnungsausgangsbuch.txt`
+    // The session's settlement history, which a click in the invoice list
+    // filters to the report's events; editable.
+    QTableView* DBGrid51 = nullptr;
+    QPushButton* BitBtn34 = nullptr;  // "Neu"
 
 protected:
     // Shown with the invoice-check page or by its tab: the year filter afresh.

@@ -5,6 +5,7 @@
 #include "casefile/customers.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
+#include "core/screencolours.h"
 #include "core/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/gridfit.h"
@@ -76,7 +77,10 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     Label107 = ui::MakePlainLabel(QStringLiteral("Gutachten"), this, "Label107");
     LB_Regulierungsstatus = ui::MakePlainLabel(QStringLiteral("Status"), this, "LB_Regulierungsstatus");
     QPalette labelColours = LB_Regulierungsstatus->palette();
-    labelColours.setColor(QPalette::WindowText, casefile::kStatusLabelStartColour);
+    labelColours.setColor(QPalette::WindowText, core::kStatusLabelStartColour);
+    labelColours.setColor(QPalette::Window, core::kStatusLabelBackground);
+    LB_Regulierungsstatus->setAutoFillBackground(true);
+    LB_Regulierungsstatus->setContentsMargins(6, 1, 6, 1);
     LB_Regulierungsstatus->setPalette(labelColours);
     DTP_Search = new QDateEdit(m_session.now().date(), this);
     DTP_Search->setObjectName(QStringLiteral("DTP_Search"));
@@ -204,7 +208,7 @@ void CustomerListPage::showStatus(std::optional<int> status)
         CB_Status->setCurrentIndex(*status >= 0 && *status < CB_Status->count() ? *status : -1);
     }
     LB_Regulierungsstatus->setText(casefile::ReportStatusText(*status));
-    if (const std::optional<QColor> colour = casefile::ReportStatusColours(*status).label) {
+    if (const std::optional<QColor> colour = core::ReportStatusColours(*status).label) {
         QPalette colours = LB_Regulierungsstatus->palette();
         colours.setColor(QPalette::WindowText, *colour);
         LB_Regulierungsstatus->setPalette(colours);

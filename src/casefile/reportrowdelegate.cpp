@@ -1,6 +1,6 @@
 #include "reportrowdelegate.h"
 
-#include "casefile/reportselection.h"
+#include "core/screencolours.h"
 #include "platform/db/table.h"
 #include "platform/ui/tablemodel.h"
 
@@ -36,14 +36,13 @@ void ReportRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     std::optional<QColor> colour;
     if (table.isOpen() && index.row() < table.recordCount()) {
         const int status = table.valueAt(index.row(), table.fieldIndex(QStringLiteral("Status"))).toInt();
-        colour = casefile::ReportStatusColours(status).rowText;
+        colour = core::ReportStatusColours(status).rowText;
     }
     if (!colour && m_claim == Claim::Red && m_model.fieldName(index.column()) == u"Forderung")
         colour = QColor(Qt::red);
-    if (colour) {
+    // A selected row keeps the selection's own text colour, which reads on it.
+    if (colour)
         option->palette.setColor(QPalette::Text, *colour);
-        option->palette.setColor(QPalette::HighlightedText, *colour);
-    }
 }
 
 }  // namespace zav::casefile

@@ -2,7 +2,8 @@
 
 // The report grid of the customer list and of "Verlauf": its 17 columns, and
 // the report rows in the colour of their settlement status, optionally the
-// open claim (`Forderung`) in red where the status gives no colour.
+// open claim (`Forderung`) in red where the status gives no colour; a
+// selected row shows the selection's text colour.
 
 #include "platform/ui/tablemodel.h"
 

@@ -175,15 +175,4 @@ void ShowSearchHint(core::Session& session)
                               QStringLiteral("Suche..."));
 }
 
-StatusColours ReportStatusColours(int status)
-{
-    if (status == 5)
-        return {QColor(0, 0, 0), QColor(255, 255, 0)};
-    if (status == 10 || status == 11)
-        return {QColor(0, 255, 0), QColor(0, 128, 0)};
-    if (status >= 6)
-        return {std::nullopt, QColor(255, 255, 255)};
-    return {};
-}
-
 }  // namespace zav::casefile

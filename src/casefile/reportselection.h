@@ -18,7 +18,6 @@
 // serves it. A longer text that begins with the number (GA0000123 for
 // GA000012) still shows, as it always did.
 
-#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -76,16 +75,5 @@ void ClearListFilters(core::Session& session);
 // "Suche": reports and customers unfiltered (their filters kept), then the
 // hint that a search starts with a click on a column title.
 void ShowSearchHint(core::Session& session);
-
-// How a report's status shows: the colour of its row's text in the report
-// grid and of the status label; nullopt keeps the colour it has.
-struct StatusColours {
-    std::optional<QColor> rowText;
-    std::optional<QColor> label;
-};
-StatusColours ReportStatusColours(int status);
-
-// Where the status label starts: lime.
-inline const QColor kStatusLabelStartColour(0, 255, 0);
 
 }  // namespace zav::casefile

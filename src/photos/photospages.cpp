@@ -2,10 +2,36 @@
 
 #include "photos/documentarchivepage.h"
 #include "photos/photoeditorwindow.h"
+#include "photos/phototables.h"
 #include "photos/phototabspage.h"
+#include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
+#include "platform/ui/widgets.h"
+
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zav::photos {
+
+namespace {
+
+// The check of the working table against the current picture database, a
+// button of its own on the test tab's page `TabSheet8` when the window has it.
+void addPictureIdCheck(ui::PageHost& host)
+{
+    QWidget* sheet = host.page(QStringLiteral("TabSheet8"));
+    if (!sheet)
+        return;
+    QPushButton* check = ui::MakeButton("Check_BildID_PicDB", QStringLiteral("Check_BildID_PicDB"), nullptr);
+    QLayout* layout = sheet->layout() ? sheet->layout() : new QVBoxLayout(sheet);
+    layout->addWidget(check);
+    layout->setAlignment(check, Qt::AlignLeft | Qt::AlignTop);
+    ui::connectGuarded(check, &QPushButton::clicked, check, host.dialogs(),
+                       [&host] { Check_BildID_PicDB(host.session()); });
+}
+
+}  // namespace
 
 void BuildPhotoPages(ui::PageHost& host, ui::PageHooks& hooks)
 {
@@ -21,6 +47,7 @@ void BuildPhotoPages(ui::PageHost& host, ui::PageHooks& hooks)
                                             host.page(QStringLiteral("TBS_Archiv")));
     archive->registerHooks(hooks);
     archive->setPhotoEditor(editor);
+    addPictureIdCheck(host);
 }
 
 }  // namespace zav::photos

@@ -230,8 +230,44 @@ TEST_F(CustomerListPageTest, ReportRowsShowTheirStatusColourAndTheLabelTheCurren
     // Painting the other row does not change what the label says.
     page->DBGrid2->viewport()->repaint();
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
-    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    // On a dark ground of its own, on which every state's colour reads.
+    EXPECT_TRUE(page->LB_Regulierungsstatus->autoFillBackground());
+    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::Window), QColor(32, 32, 32));
     EXPECT_EQ(page->CB_Status->currentIndex(), 11);
+}
+
+// Paid reports are dark green on the grid's white; the selected row, paid or
+// not, is written in the selection's own text colour.
+TEST_F(CustomerListPageTest, PaidRowsAreDarkGreenAndTheSelectedRowTakesTheSelectionsText)
+{
+    zav::db::Database(session.MainDbFile)
+        .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 11), "
+              "('GA000002', 1, 10)");
+    session.table("gafelder1").reopen();
+    clickRow(page->DBGrid2, 0);
+    QApplication::processEvents();
+    const QImage shot = page->DBGrid2->viewport()->grab().toImage();
+    const QColor selectionText = page->DBGrid2->palette().color(QPalette::HighlightedText);
+    // Pixels of the row's text in the paid green, and in the selection's colour.
+    auto count = [&](int row) {
+        QRect rect = page->DBGrid2->visualRect(page->DBGrid2->model()->index(row, 0));
+        rect.setLeft(0);
+        rect.setRight(shot.width() - 1);
+        std::pair<int, int> found{0, 0};
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                found.first += c.red() < 40 && c.blue() < 40 && c.green() > 100 && c.green() < 150;
+                found.second += c == selectionText;
+            }
+        }
+        return found;
+    };
+    const auto [selectedGreen, selectedText] = count(0);
+    EXPECT_EQ(selectedGreen, 0);
+    EXPECT_GT(selectedText, 0);
+    EXPECT_GT(count(1).first, 0);
 }
 
 // A report chosen on the broker page shows its status here, as one chosen in the list does.
@@ -249,7 +285,7 @@ TEST_F(CustomerListPageTest, AReportSelectedOnTheBrokerPageShowsItsStatus)
     ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", QStringLiteral("GA000002")));
     broker.DBGrid10CellClick();
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
-    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 192, 0));
     EXPECT_EQ(page->CB_Status->currentIndex(), 11);
 }
 

@@ -8,7 +8,9 @@
 #include "app/mainwindow.h"
 #include "core/filehelpers.h"
 #include "core/moduleconfig.h"
+#include "core/screencolours.h"
 #include "app/passwordpanel.h"
+#include "app/quicksearchpanel.h"
 #include "app/startup.h"
 #include "app/systemdatapanel.h"
 #include "billing/bookingsview.h"
@@ -30,6 +32,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -1275,6 +1278,85 @@ TEST_F(MainWindowTest, TheRepairConfirmationButtonStandsOnTheRepairPhotos)
     EXPECT_NE(photos->findChild<QPushButton*>(QStringLiteral("AddPicRB")), nullptr);
 }
 
+// "Check_BildID_PicDB" on the test tab's page TabSheet8 empties the working
+// table when the main database's last photo number lies behind the picture
+// database's, and leaves it otherwise.
+TEST_F(MainWindowTest, CheckBildIdPicDbOnTheTestTabEmptiesAWorkingTableBehindThePictureDatabase)
+{
+    Database(base.file(QStringLiteral("gaPic0.mdb")))
+        .exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (BildID, Ganummer) VALUES (7, 'GA000001')"));
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    QWidget* sheet = window->page(QStringLiteral("TabSheet8"));
+    ASSERT_NE(sheet, nullptr);
+    auto* check = sheet->findChild<QPushButton*>(QStringLiteral("Check_BildID_PicDB"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QStringLiteral("Check_BildID_PicDB"));
+    EXPECT_TRUE(check->isVisibleTo(sheet));
+
+    Database& db = window->session().database();
+    auto working = [&db] {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM temp.tblBilderBLOB2ktmp"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const struct {
+        int mainId;
+        int left;
+    } cases[] = {{7, 1}, {3, 0}};
+    const qsizetype shownBefore = dialogs.shown().size();
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k"));
+        db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (BildID, Ganummer) VALUES (?, 'GA000001')"), {c.mainId});
+        db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
+        db.exec(QStringLiteral("INSERT INTO temp.tblBilderBLOB2ktmp (BildID, Ganummer) VALUES (1, 'GA000001')"));
+        window->session().table(QStringLiteral("TblBilderRW")).reopen();
+        check->click();
+        EXPECT_EQ(working(), c.left) << c.mainId;
+    }
+    EXPECT_EQ(dialogs.shown().size(), shownBefore);  // the check says nothing
+}
+
+// The chooser's filled lists keep their blue on lime, the chosen entry of the
+// open list too; the window's grids select in white on a blue it reads on.
+TEST_F(MainWindowTest, TheChoosersChosenEntryIsBlueOnLimeAndGridsSelectInReadableColours)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    open();
+    window->show();
+    QComboBox* branches = window->BranchYearBox->CB_Selected_Filiale;
+    ASSERT_GT(branches->count(), 0);
+    branches->setCurrentIndex(0);  // chosen, not yet taken
+    branches->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = branches->view();
+    const QRect chosen = list->visualRect(list->model()->index(0, 0)) & list->viewport()->rect();
+    ASSERT_FALSE(chosen.isEmpty());
+    const QImage shot = list->viewport()->grab(chosen).toImage();
+    int lime = 0;
+    int blue = 0;
+    int white = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            lime += c == zav::core::kChooserFilled;
+            blue += c.blue() > 150 && c.green() < 150 && c.red() < 100;
+            white += c == QColor(Qt::white);
+        }
+    }
+    branches->hidePopup();
+    EXPECT_GT(lime, shot.width() * shot.height() / 2);
+    EXPECT_GT(blue, 0);
+    EXPECT_EQ(white, 0);
+
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(branches, QStringLiteral("Test"));
+    dialogs.verify();
+    auto* reports = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(reports->palette().color(QPalette::Highlight), zav::core::kSelectionBackground);
+    EXPECT_EQ(reports->palette().color(QPalette::HighlightedText), zav::core::kSelectionText);
+}
+
 }  // namespace
 
 // A grid title a user reads is a German caption, not the column's name in the
@@ -1717,6 +1799,181 @@ TEST_F(BilledWindowTest, TheBrokerPagesBookingsAnswerAsTheBankBookingsDo)
     dialogs.verify();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware WHERE Buchungstext = 'Miete'")), 1);
     EXPECT_EQ(grid->model()->rowCount(), 1);  // the list shows the remaining copy
+}
+
+// Clicks with the mouse the title of the column `field` of `grid`.
+void clickTitle(QTableView* grid, const QString& field)
+{
+    const auto* model = static_cast<const zav::ui::TableModel*>(grid->model());
+    int column = 0;
+    while (column < model->columnCount() && model->fieldName(column) != field)
+        ++column;
+    ASSERT_LT(column, model->columnCount()) << field.toStdString();
+    const QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+}
+
+// The report list of "Bankbuchungen" has its own quick search on the page from
+// the start: a title click names the column, typing lists the reports that
+// contain the text anywhere and makes the first the current one.
+TEST_F(BilledWindowTest, TheBankBookingsReportListSearchesThroughItsOwnEdit)
+{
+    startBilled();
+    window->searchPanel->setScanDelay(0);
+    QWidget* page = window->findChild<QWidget*>(QStringLiteral("Lexware_Buchungen"));
+    ASSERT_NE(page, nullptr);
+    showTabPage(page);
+    auto* reports = page->findChild<QTableView*>(QStringLiteral("DBGrid23"));
+    auto* edit = page->findChild<QLineEdit*>(QStringLiteral("SuchEditFeld3"));
+    auto* label = page->findChild<QLabel*>(QStringLiteral("Label187"));
+    ASSERT_NE(reports, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Suche nach"));
+    // In the row of the manual check, above the report list.
+    auto* check = page->findChild<QWidget*>(QStringLiteral("DBEdit183"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(edit->mapTo(page, QPoint(0, edit->height() / 2)).y() / 8,
+              check->mapTo(page, QPoint(0, check->height() / 2)).y() / 8);
+    EXPECT_LT(edit->mapTo(page, QPoint(0, 0)).y(), reports->mapTo(page, QPoint(0, 0)).y());
+
+    table("gafelder1").setFiltered(false);
+    ASSERT_EQ(reports->model()->rowCount(), 3);
+    clickTitle(reports, QStringLiteral("GutachtenNr"));
+    EXPECT_EQ(label->text(), QStringLiteral("GA Nr."));
+    EXPECT_EQ(window->session().search.QuickSearchColumn, QStringLiteral("GutachtenNr"));
+    QTest::keyClicks(edit, QStringLiteral("0003"));
+    QElapsedTimer timer;
+    timer.start();
+    while (window->searchPanel->isSearching() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(window->searchPanel->isSearching());
+    ASSERT_EQ(reports->model()->rowCount(), 1);
+    EXPECT_EQ(table("gafelder1").value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000003"));
+    EXPECT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000003"));
+}
+
+namespace {
+
+// The rows of `grid` as the values of `field`, top to bottom.
+QStringList columnOf(const QTableView* grid, const QString& field)
+{
+    const auto* model = static_cast<const zav::ui::TableModel*>(grid->model());
+    QStringList values;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->fieldName(column) != field)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+            values << model->index(row, column).data().toString();
+    }
+    return values;
+}
+
+QStringList fieldsOf(const QTableView* grid)
+{
+    const auto* model = static_cast<const zav::ui::TableModel*>(grid->model());
+    QStringList fields;
+    for (int column = 0; column < model->columnCount(); ++column)
+        fields << model->fieldName(column) + u'/' + model->headerData(column, Qt::Horizontal).toString();
+    return fields;
+}
+
+}  // namespace
+
+// "Ausgangsrechnungen" shows the history of the report clicked in the invoice
+// list, in the columns of the status page's event grid; "Neu" adds an event of
+// the type chosen on the status page, and a click on an event lists its documents.
+TEST_F(BilledWindowTest, TheInvoicePageShowsTheReportsHistoryAndAddsEventsOfTheChosenType)
+{
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Typ, Erledigt) VALUES "
+                               "(41, 'GA000002', 'Anruf Versicherung', 'Sonstiges', 0), "
+                               "(42, 'GA000003', 'Mahnung 1', 'Mahnung', 0)"));
+        db.exec(QStringLiteral("INSERT INTO Dokumente (id, Dokumentpfad) VALUES (41, '/akte/anruf.pdf'), "
+                               "(42, '/akte/mahnung.pdf')"));
+    }
+    startBilled();
+    window->session().clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
+    window->session().database().exec(QStringLiteral(
+        "UPDATE gafelder1 SET Vorname_Anspruchsteller_AST = 'Eva', Nachname_Anspruchsteller_AST = 'Meier'"));
+    table("gafelder1").reopen();
+    QWidget* page = window->findChild<QWidget*>(QStringLiteral("TabSheet24"));
+    ASSERT_NE(page, nullptr);
+    showTabPage(page);
+    auto* invoices = page->findChild<QTableView*>(QStringLiteral("DBGrid16"));
+    auto* events = page->findChild<QTableView*>(QStringLiteral("DBGrid51"));
+    auto* add = page->findChild<QPushButton*>(QStringLiteral("BitBtn34"));
+    auto* statusEvents = window->findChild<QTableView*>(QStringLiteral("DBGrid4"));
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(statusEvents, nullptr);
+    EXPECT_TRUE(events->isVisible());
+    EXPECT_EQ(add->text(), QStringLiteral("Neu"));
+    EXPECT_EQ(fieldsOf(events), fieldsOf(statusEvents));
+    EXPECT_NE(events->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    clickCell(invoices, rowOf(invoices, QStringLiteral("Rechnungsnummer"), QStringLiteral("260301102")),
+              QStringLiteral("Rechnungsnummer"));
+    EXPECT_EQ(columnOf(events, QStringLiteral("Ereignis")), QStringList{QStringLiteral("Anruf Versicherung")});
+
+    auto* types = window->findChild<QComboBox*>(QStringLiteral("CB_RegulierungDocType"));
+    ASSERT_NE(types, nullptr);
+    const int reminder = types->findText(QStringLiteral("1=Mahnung"));
+    ASSERT_GE(reminder, 0);
+    types->setCurrentIndex(reminder);
+    add->click();
+    ASSERT_EQ(events->model()->rowCount(), 2);
+    QSqlQuery added = Database(base.mainDb())
+                          .exec(QStringLiteral("SELECT GutachtenNr, Typ, Ansprechpartner, Datum, Erledigt, id "
+                                               "FROM Regulierungsverlauf WHERE id > 42"));
+    ASSERT_TRUE(added.next());
+    EXPECT_EQ(added.value(0).toString(), QStringLiteral("GA000002"));
+    EXPECT_EQ(added.value(1).toString(), QStringLiteral("Mahnung"));
+    EXPECT_EQ(added.value(2).toString(), QStringLiteral("Eva Meier"));
+    EXPECT_EQ(added.value(3).toString().left(10), QStringLiteral("2026-03-20"));
+    EXPECT_EQ(added.value(4).toInt(), 0);
+    const QString newEvent = added.value(5).toString();
+    EXPECT_FALSE(added.next());
+
+    zav::db::Table& documents = table("Dokumente");
+    clickCell(events, rowOf(events, QStringLiteral("id"), newEvent), QStringLiteral("Ereignis"));
+    EXPECT_EQ(documents.recordCount(), 0);
+    clickCell(events, rowOf(events, QStringLiteral("id"), QStringLiteral("41")), QStringLiteral("Ereignis"));
+    ASSERT_EQ(documents.recordCount(), 1);
+    EXPECT_EQ(documents.value(QStringLiteral("Dokumentpfad")).toString(), QStringLiteral("/akte/anruf.pdf"));
+}
+
+// A key let go of in the invoice page's history refuses an event without a
+// report number (a row begun in the grid) and says to use the button.
+TEST_F(BilledWindowTest, AKeyOnAnEventWithoutReportInTheInvoicePagesHistorySendsTheUserToTheButton)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis, Typ, Erledigt) VALUES "
+                             "('GA000002', 'Anruf', 'Sonstiges', 0), ('', 'begonnen', '', 0)"));
+    startBilled();
+    QWidget* page = window->findChild<QWidget*>(QStringLiteral("TabSheet24"));
+    ASSERT_NE(page, nullptr);
+    showTabPage(page);
+    auto* events = page->findChild<QTableView*>(QStringLiteral("DBGrid51"));
+    ASSERT_NE(events, nullptr);
+    zav::core::ClearFilterAndCount(table("Regulierungsverlauf"));
+
+    clickCell(events, rowOf(events, QStringLiteral("Ereignis"), QStringLiteral("Anruf")), QStringLiteral("Ereignis"));
+    events->setFocus();
+    QTest::keyClick(events, Qt::Key_Right);  // an event of a report: nothing to say
+    dialogs.verify();
+
+    clickCell(events, rowOf(events, QStringLiteral("Ereignis"), QStringLiteral("begonnen")),
+              QStringLiteral("Ereignis"));
+    dialogs.expectMessage(QStringLiteral("Bitte benutzen Sie die Schaltfläche >>Ereignis hinzufügen<< "),
+                          QStringLiteral("Kein Zugriff "));
+    QTest::keyClick(events, Qt::Key_Right);
+    dialogs.verify();
 }
 
 // The invoice number beside the report's pages: a double click draws one for a report without.

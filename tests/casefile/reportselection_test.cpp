@@ -219,29 +219,4 @@ TEST_F(ReportSelectionTest, FilterCustomerOfReportShowsTheCurrentReportsCustomer
     EXPECT_EQ(t("Kunden").value("KundenNr").toInt(), 2);
 }
 
-TEST(ReportStatusColours, RowsAndLabelAsTheStatusSays)
-{
-    struct Case {
-        int status;
-        std::optional<QColor> row;
-        std::optional<QColor> label;
-    };
-    const Case cases[] = {
-        {0, {}, {}},
-        {4, {}, {}},
-        {5, QColor(0, 0, 0), QColor(255, 255, 0)},
-        {6, {}, QColor(255, 255, 255)},
-        {9, {}, QColor(255, 255, 255)},
-        {10, QColor(0, 255, 0), QColor(0, 128, 0)},
-        {11, QColor(0, 255, 0), QColor(0, 128, 0)},
-        {12, {}, QColor(255, 255, 255)},
-        {21, {}, QColor(255, 255, 255)},
-    };
-    for (const Case& c : cases) {
-        const StatusColours colours = ReportStatusColours(c.status);
-        EXPECT_EQ(colours.rowText, c.row) << c.status;
-        EXPECT_EQ(colours.label, c.label) << c.status;
-    }
-}
-
 }  // namespace
