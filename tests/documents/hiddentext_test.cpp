@@ -64,7 +64,7 @@ TEST(ShippedTemplates, MarkersAreHiddenTextAndTheLettersHideTheirBlockTablesWhol
         {"Reparaturbestätigung-Vorlage-QEP.docx", reportParts, blocks(4, 9)},
         {"RestwertanfrageTmp.docx", reportParts, blocks(4, 9)},
         {"Vorlage-QEP-Standard-Stellungnahme.docx", QStringList{"Stellungnahme"} << reportParts, blocks(4, 9)},
-        {"Vorlage-GA-Rechnung.docx", blocks(1, 3) << "Rechnungspositionen" << "Lichtbilder", {}},
+        {"Vorlage-GA-Rechnung.docx", {"Rechnungspositionen"}, {}},
         {"Vorlage-QEP-Standard-Mahnschreiben-1.docx", letter, letter},
         {"Vorlage-QEP-Standard-Mahnschreiben-2.docx", letter, letter},
         {"Vorlage-QEP-Standard-Mahnschreiben-3.docx", letter, letter},
@@ -88,7 +88,7 @@ TEST(ShippedTemplates, MarkersAreHiddenTextAndTheLettersHideTheirBlockTablesWhol
             }
         }
         EXPECT_EQ(markers, c.markers);
-        EXPECT_TRUE(read["text"].toString().contains("Textbaustein1"));
+        EXPECT_EQ(read["text"].toString().contains("Textbaustein1"), c.markers.contains("Textbaustein1"));
         EXPECT_FALSE(read["shown"].toString().contains("Textbaustein"));
     }
 }

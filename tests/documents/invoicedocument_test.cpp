@@ -1,13 +1,16 @@
 #include "documents/documentfile.h"
 #include "documents/invoicedocument.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 #include "reportfixture.h"
 #include "support/recordingdesktop.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -269,6 +272,111 @@ TEST_F(InvoiceDocumentTest, ATemplateWithAStatementAndOfferItemsFillsBothAndKeep
     const Rows offer = texts(document.tables()[2]);
     ASSERT_EQ(offer.size(), 8);
     EXPECT_EQ(offer[2], (QStringList{"Posten 1", "", "123,50"}));
+}
+
+// The demo's invoices as an office prints them: the shipped template filled
+// by the invoice generator, printed through LibreOffice.
+class DemoInvoiceTest : public test::ReportFixture {
+protected:
+    void SetUp() override
+    {
+        test::ReportFixture::SetUp();
+        session.database().exec("DELETE FROM Texte_GA");
+        session.database().exec("DELETE FROM GA_Text_Profile");
+        db::seedDemoRows(session.database());
+        session.table("gafelder1").reopen();
+    }
+
+    QString makeInvoice(const QString& report)
+    {
+        EXPECT_TRUE(session.table("gafelder1").locate("GutachtenNr", report));
+        const QString target = QDir(base.root()).filePath(report + "-Rechnung.docx");
+        dialogs.expectFile(kSaveTitle, target);
+        dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+        dialogs.expectMessage(QDir(templates).filePath(kInvoiceTemplate), "Dateipfad quelle :");
+        test::RecordingDesktop desktop;
+        EXPECT_EQ(CallWord4InvoiceClick(session, desktop, "CallWord4Invoice"), target);
+        dialogs.verify();
+        return target;
+    }
+};
+
+// An amount as printed ("1.190,00") in cents.
+qint64 cents(const QString& amount)
+{
+    QString digits = amount;
+    return digits.remove(u'.').remove(u',').toLongLong();
+}
+
+const QRegularExpression kAmount(R"((\d{1,3}(?:\.\d{3})*,\d{2}))");
+
+// The amount printed right after `label`, in cents; -1 when there is none.
+qint64 amountAfter(const QString& text, const QString& label)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(label) + R"( (\d{1,3}(?:\.\d{3})*,\d{2}) €)").match(text);
+    return m.hasMatch() ? cents(m.captured(1)) : -1;
+}
+
+// The printed invoice lists the fee, then the items, and the net total is
+// their sum, to which the tax adds up to the total; no bordered table prints
+// as an empty box (python-docx reads which tables and rows print).
+TEST_F(DemoInvoiceTest, ThePrintedInvoiceAddsUpAndPrintsNoEmptyBox)
+{
+    struct Case {
+        const char* report;
+        const char* printed;  // the lines from the fee to the total, as pdftotext reads them
+    };
+    const Case cases[] = {
+        {"GA000001", "Gutachtenhonorar (netto) 975,00 € Leistung Betrag (EUR) Porto- und Telefonkosten pauschal 25,00 "
+                     "Netto: 1.000,00 € MwSt.: 190,00 € Gesamtbetrag: 1.190,00 €"},
+        {"GA000002", "Gutachtenhonorar (netto) 905,00 € Leistung Betrag (EUR) Lichtbilder je Stück 70,00 "
+                     "Porto- und Telefonkosten pauschal 25,00 Netto: 1.000,00 € MwSt.: 190,00 € "
+                     "Gesamtbetrag: 1.190,00 €"},
+        {"GA000004", "Gutachtenhonorar (netto) 617,23 € Leistung Betrag (EUR) Netto: 617,23 € MwSt.: 117,27 € "
+                     "Gesamtbetrag: 734,50 €"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString file = makeInvoice(c.report);
+
+        const QJsonObject read = test::readBack(file, QStringLiteral(VISIBLE_READER_SCRIPT));
+        const QJsonArray tables = read["tables"].toArray();
+        ASSERT_EQ(read["bordered"].toArray().size(), tables.size());
+        for (int t = 0; t < int(tables.size()); ++t) {
+            if (!read["bordered"][t].toBool())
+                continue;
+            const QJsonArray rows = tables[t].toArray();
+            for (int r = 0; r < int(rows.size()); ++r) {
+                if (read["hiddenRows"][t][r].toBool())
+                    continue;
+                bool shows = false;
+                for (const QJsonValue cell : rows[r].toArray())
+                    shows = shows || !cell["shown"].toString().trimmed().isEmpty() || cell["pictures"].toInt() > 0;
+                EXPECT_TRUE(shows) << "table " << t + 1 << " (" << rows[0][0]["text"].toString().trimmed().toStdString()
+                                   << ") prints row " << r + 1 << " as an empty box";
+            }
+        }
+        EXPECT_FALSE(read["text"].toString().contains("Textbaustein"));
+
+        if (test::libreOffice().isEmpty())
+            continue;
+        const QString text = test::pdfText(test::convertWithLibreOffice(file, "pdf", QDir(base.root()).filePath("pdf")));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.printed))) << text.toStdString();
+        const qint64 fee = amountAfter(text, "Gutachtenhonorar (netto)");
+        const qint64 net = amountAfter(text, "Netto:");
+        const qint64 tax = amountAfter(text, "MwSt.:");
+        const qint64 total = amountAfter(text, "Gesamtbetrag:");
+        ASSERT_TRUE(fee > 0 && net > 0 && tax > 0 && total > 0) << text.toStdString();
+        const qsizetype from = text.indexOf("Betrag (EUR)");
+        const qsizetype to = text.indexOf("Netto:");
+        ASSERT_TRUE(from > 0 && to > from);
+        qint64 items = 0;
+        for (const QRegularExpressionMatch& m : kAmount.globalMatch(text.mid(from, to - from)))
+            items += cents(m.captured(1));
+        EXPECT_EQ(fee + items, net);
+        EXPECT_EQ(net + tax, total);
+    }
 }
 
 }  // namespace

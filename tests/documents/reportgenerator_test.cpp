@@ -4,6 +4,7 @@
 #include "documents/reportgenerator.h"
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "platform/docx/document.h"
 #include "platform/jpeg/jpeg.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -534,7 +536,7 @@ TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
 {
     const QJsonObject read = test::readBack(fillShippedReport());
     const double pageHeight = read["textArea"]["height"].toDouble();
-    EXPECT_NEAR(pageHeight, (16838 - 2 * 1701) / 20.0, 0.01);  // A4 with the template's margins
+    EXPECT_NEAR(pageHeight, (16838 - 2268 - 2835) / 20.0, 0.01);  // A4 with the template's margins
     const QJsonArray rows = read["body"]["tableRows"][index - 1].toArray();
     ASSERT_EQ(rows.size(), 7);
     for (int k = 1; k <= 3; ++k) {
@@ -545,8 +547,7 @@ TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
     }
     const QJsonArray pictures = read["body"]["pictures"].toArray();
     ASSERT_EQ(pictures.size(), 3);
-    // The portrait photo is scaled by the height it may take (the template's
-    // footer reaches above its margin), not further.
+    // The portrait photo is scaled by the height it may take, not further.
     EXPECT_GT(pictures[0]["cy"].toDouble() / 12700, 0.85 * pageHeight);
     // The landscape photo keeps the cell's width (9638 twips less two margins of 108).
     EXPECT_EQ(pictures[1]["cx"].toInt(), (9638 - 2 * 108) * 635);
@@ -601,6 +602,142 @@ TEST_F(PhotoFitTest, LibreOfficePrintsEachCaptionOnThePageOfItsPhoto)
     }
     // The portrait photo fills its page: the next photo begins a new one.
     EXPECT_LT(pictures[0], pictures[1]);
+}
+
+namespace {
+
+// A word as pdftotext places it on its page, in points from the top left.
+struct PdfWord {
+    QString text;
+    double top;
+    double bottom;
+};
+
+// The words of each page of a PDF, in reading order.
+QList<QList<PdfWord>> pdfWords(const QString& pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-bbox", pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(60000) && text.exitCode() == 0);
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    QList<QList<PdfWord>> pages;
+    static const QRegularExpression tag(
+        R"re(<page |<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>)re");
+    for (const QRegularExpressionMatch& m : tag.globalMatch(html)) {
+        if (m.captured(0) == "<page ") {
+            pages.append(QList<PdfWord>());
+            continue;
+        }
+        QString word = m.captured(3);
+        word.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+        if (!pages.isEmpty())
+            pages.last().append({word, m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return pages;
+}
+
+}  // namespace
+
+// The demo's report as an office prints it through LibreOffice: its nine
+// paragraphs under their headings and three photos, the first a portrait one
+// of 3000 x 4000 pixels. Each photo and its caption stay clear of the footer,
+// no page is left without content, and no heading ends a page apart from its
+// text.
+class DemoReportTest : public test::ReportFixture {
+protected:
+    void SetUp() override
+    {
+        test::ReportFixture::SetUp();
+        session.database().exec("DELETE FROM Texte_GA");
+        session.database().exec("DELETE FROM GA_Text_Profile");
+        db::seedDemoRows(session.database());
+        session.table("gafelder1").reopen();
+        ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", "GA000001"));
+        const struct {
+            int width;
+            int height;
+            const char* caption;
+        } photos[] = {{3000, 4000, "Abbildung 1: Front links"},
+                      {4000, 3000, "Abbildung 2: Heck rechts"},
+                      {3000, 4000, "Abbildung 3: Tachostand"}};
+        for (int i = 0; i < 3; ++i)
+            session.database().exec("INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, "
+                                    "ImageFileExtension, Ganummer, BildOrder) VALUES (?, ?, ?, 'jpg', 'GA000001', ?)",
+                                    {photos[i].caption, QString("/fotos/%1.jpg").arg(i + 1),
+                                     jpegOf(photos[i].width, photos[i].height, 60 * i), i + 1});
+        session.documents.DocumentCategories = categories();
+        session.documents.WordUpdateFlags = QString(18, u'0');
+    }
+
+    // The headings of the standard profile's blocks and the first words of each block's text.
+    QList<std::pair<QString, QString>> blockBeginnings()
+    {
+        QSqlQuery q = session.database().exec(
+            "SELECT t.Beschreibung, t.text FROM Texte_GA t JOIN GA_Text_Profile p ON p.ID = t.id_Profile "
+            "WHERE p.Standard_Profile = 1 AND t.Aktiv = 1 ORDER BY t.rowid");
+        QList<std::pair<QString, QString>> blocks;
+        while (q.next())
+            blocks.append({q.value(0).toString(), q.value(1).toString().section(u' ', 0, 2)});
+        return blocks;
+    }
+
+    test::RecordingDesktop desktop;
+};
+
+TEST_F(DemoReportTest, LibreOfficeKeepsPhotosOffTheFooterHeadingsWithTheirTextAndNoPageEmpty)
+{
+    if (test::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString target = QDir(base.root()).filePath("GA000001.docx");
+    dialogs.expectFile(kSaveTitle, target);
+    dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
+    dialogs.expectMessage(QDir(templates).filePath("Vorlage-QEP-Standard-Reparaturfall.docx"), "Dateipfad quelle :");
+    Choice photosOnly({17}, true);
+    ASSERT_EQ(CallWordGAClick(session, desktop, photosOnly, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    const QString pdf = test::convertWithLibreOffice(target, "pdf", QDir(base.root()).filePath("pdf"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const QList<QList<PdfWord>> pages = pdfWords(pdf);
+    ASSERT_GE(pages.size(), 4);
+
+    QStringList pageTexts;
+    int captions = 0;
+    for (int page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(QString("Seite %1").arg(page + 1).toStdString());
+        const QList<PdfWord>& words = pages[page];
+        // The footer's first line holds the tax number: the footer begins at its top.
+        double footerTop = -1;
+        for (const PdfWord& w : words)
+            if (w.text == "Steuernr.")
+                footerTop = w.top;
+        ASSERT_GT(footerTop, 0) << "no footer";
+        // The header names the report ("Schadengutachten Nr. GA000001"); the rest above the footer is the page's own.
+        QStringList body;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i < 3 && words[i].text == QStringList({"Schadengutachten", "Nr.", "GA000001"})[i])
+                continue;
+            if (words[i].top < footerTop)
+                body << words[i].text;
+            if (words[i].text == "Abbildung") {
+                ++captions;
+                // Clear of the footer by a line's room at least.
+                EXPECT_LE(words[i].bottom + 12, footerTop) << "caption " << captions << " sits on the footer";
+            }
+        }
+        EXPECT_FALSE(body.isEmpty()) << "the page shows nothing of the report";
+        pageTexts << body.join(u' ');
+    }
+    EXPECT_EQ(captions, 3);
+    // Each heading is printed on the page of its text's beginning.
+    const QList<std::pair<QString, QString>> blocks = blockBeginnings();
+    ASSERT_EQ(blocks.size(), 9);
+    for (const auto& [heading, beginning] : blocks) {
+        bool together = false;
+        for (const QString& text : pageTexts)
+            together = together || text.contains(heading + " " + beginning);
+        EXPECT_TRUE(together) << heading.toStdString() << " apart from \"" << beginning.toStdString() << "\"\n"
+                              << pageTexts.join("\n---\n").toStdString();
+    }
 }
 
 }  // namespace
