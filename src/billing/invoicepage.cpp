@@ -108,6 +108,10 @@ QWidget* InvoicePage::buildFee()
     form->addRow(BitBtn13);
     form->addRow(BT_Payed);
 
+    // What the user types belongs to the report it was typed for.
+    connect(DBE_Nettobetrag, &QLineEdit::textEdited, this, [this] {
+        m_netTypedFor = currentReportKey();
+    });
     ui::connectGuarded(DBE_Nettobetrag, &QLineEdit::editingFinished, this, m_dialogs,
                        [this] { DBE_NettobetragExit(); });
     ui::connectGuarded(BitBtn13, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn13Click(); });
@@ -244,25 +248,41 @@ void InvoicePage::registerHooks(ui::PageHooks& hooks)
     hooks.onReportSelected([this] { refresh(); });
 }
 
+qint64 InvoicePage::currentReportKey() const
+{
+    return core::HaveCurrentReport(m_session) ? m_session.table(kReport).currentKey() : 0;
+}
+
 void InvoicePage::refresh()
 {
     db::Table& report = m_session.table(kReport);
-    if (!core::HaveCurrentReport(m_session)) {
-        DBE_Nettobetrag->clear();
+    const qint64 key = currentReportKey();
+    // The stored fee shows unless the user is typing one for this very report.
+    if (key == 0 || m_netTypedFor != key) {
+        m_netTypedFor = 0;
+        showNet(key == 0 ? QString() : ui::fieldText(report.value(QStringLiteral("Gebuehr_Netto"))));
+    }
+    if (key == 0) {
         LB_NBK_Betrag->setText(QStringLiteral("0.00"));
         return;
     }
-    if (!DBE_Nettobetrag->isModified())
-        DBE_Nettobetrag->setText(ui::fieldText(report.value(QStringLiteral("Gebuehr_Netto"))));
     const Money items = InvoiceItemsTotal(m_session, report.value(QStringLiteral("Rechnungsnummer")).toLongLong());
     LB_NBK_Betrag->setText(core::FloatToStdString(items.toDouble()));
+}
+
+void InvoicePage::showNet(const QString& text)
+{
+    // setText(), not clear(): a cleared edit counts as modified.
+    if (DBE_Nettobetrag->text() != text)
+        DBE_Nettobetrag->setText(text);
+    DBE_Nettobetrag->setModified(false);
 }
 
 void InvoicePage::feeComputed()
 {
     CheckBox2->show();
     CheckBox3->show();
-    DBE_Nettobetrag->setModified(false);
+    m_netTypedFor = 0;
     refresh();
 }
 
@@ -275,8 +295,9 @@ void InvoicePage::BitBtn13Click()
 
 void InvoicePage::DBE_NettobetragExit()
 {
-    // Leaving the edit unchanged computes nothing.
-    if (!DBE_Nettobetrag->isModified())
+    // Leaving the edit without typing computes nothing, and neither does text
+    // typed for another report.
+    if (m_netTypedFor == 0 || m_netTypedFor != currentReportKey())
         return;
     const QString typed = DBE_Nettobetrag->text();
     if (CurrentInvoiceReport(m_session, kFeeCaption)

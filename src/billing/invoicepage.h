@@ -124,6 +124,10 @@ private:
     // After a fee computation the page started: the address boxes show, the
     // edits follow the stored values.
     void feeComputed();
+    // The row key of the current report; 0 when there is none.
+    qint64 currentReportKey() const;
+    // `text` in the net fee edit as shown, not as typed.
+    void showNet(const QString& text);
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
@@ -131,6 +135,9 @@ private:
     ui::TableModel* m_articles = nullptr;
     shell::Desktop* m_desktop = nullptr;
     std::unique_ptr<casefile::StatementDocumentMaker> m_letters;
+    // The report (row key) whose net fee the user is typing into
+    // `DBE_Nettobetrag`; 0 while the edit shows the stored fee.
+    qint64 m_netTypedFor = 0;
 };
 
 // The edit `name` on the current report's invoice number `Rechnungsnummer`

@@ -9,6 +9,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace zav::calcimport {
 
 CalculationPage::CalculationPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
@@ -35,8 +37,22 @@ CalculationPage::CalculationPage(core::Session& session, ui::Dialogs& dialogs, Q
     layout->addRow(QStringLiteral("Nutzungsausfall gesamt"), Gesamt_Nutzungsausfall);
 
     // The binding posts what was typed when editing finishes; the total follows.
-    for (QLineEdit* e : {DBEdit68, DBEdit71, DBEdit134})
-        ui::connectGuarded(e, &QLineEdit::editingFinished, this, dialogs, [this] { LossOfUseEditExit(); });
+    // Only typing counts: an edit that showed another report's value finishes
+    // editing on leaving too, and would overwrite a stored total.
+    for (QLineEdit* e : {DBEdit68, DBEdit71, DBEdit134}) {
+        connect(e, &QLineEdit::textEdited, this, [this] { m_typedFor = currentReportKey(); });
+        ui::connectGuarded(e, &QLineEdit::editingFinished, this, dialogs, [this] {
+            const qint64 typedFor = std::exchange(m_typedFor, 0);
+            if (typedFor != 0 && typedFor == currentReportKey())
+                LossOfUseEditExit();
+        });
+    }
+}
+
+qint64 CalculationPage::currentReportKey() const
+{
+    const db::Table& report = m_session.table(QStringLiteral("gafelder1"));
+    return report.hasCurrentRow() ? report.currentKey() : 0;
 }
 
 void CalculationPage::LossOfUseEditExit()

@@ -14,8 +14,8 @@ class Dialogs;
 namespace zav::calcimport {
 
 // The report's loss of use on the page `TBS_Kalkulation`: the rate per day
-// and the repair and replacement durations; leaving any of them computes the
-// total again.
+// and the repair and replacement durations; leaving any of them after typing
+// computes the total again.
 class CalculationPage : public QWidget {
     Q_OBJECT
 public:
@@ -30,7 +30,10 @@ public:
     QLineEdit* Gesamt_Nutzungsausfall = nullptr;
 
 private:
+    qint64 currentReportKey() const;
+
     core::Session& m_session;
+    qint64 m_typedFor = 0;  // the report (row key) the user typed a loss-of-use input for
 };
 
 }  // namespace zav::calcimport

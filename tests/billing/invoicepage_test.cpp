@@ -21,7 +21,10 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace zav::billing {
 namespace {
@@ -121,8 +124,8 @@ TEST_F(InvoicePageTest, FeeButtonAndTypedNetFee)
     EXPECT_FALSE(page->CheckBox2->isHidden());
     EXPECT_FALSE(page->CheckBox3->isHidden());
 
-    page->DBE_Nettobetrag->setText(QStringLiteral("150,50"));
-    page->DBE_Nettobetrag->setModified(true);
+    page->DBE_Nettobetrag->selectAll();
+    QTest::keyClicks(page->DBE_Nettobetrag, QStringLiteral("150,50"));
     emit page->DBE_Nettobetrag->editingFinished();
     EXPECT_DOUBLE_EQ(fee("Gebuehr_Netto"), 150.50);
     EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 179.10);
@@ -132,6 +135,87 @@ TEST_F(InvoicePageTest, FeeButtonAndTypedNetFee)
     exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
     emit page->DBE_Nettobetrag->editingFinished();
     EXPECT_DOUBLE_EQ(fee("Gebuehr_Brutto"), 1.0);
+}
+
+// The net fee edit shows the stored fee whatever happened to the report table
+// (a reopen, a close, another report) unless the user typed a fee for the
+// current report; leaving it without typing stores nothing.
+TEST_F(InvoicePageTest, TheNetFeeEditShowsTheStoredFeeAndLeavingItStoresNothing)
+{
+    exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Netto = 975, Gebuehr_Steuer = 190, Gebuehr_Brutto = 1190, "
+                        "Forderung = 1190, Feld3 = '1000,00'"));
+    exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Gebuehr_Netto, Gebuehr_Brutto) "
+                        "VALUES ('GA000002', 261205102, 500, 595)"));
+    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    report.reopen();
+    QWidget* window = page->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* net = page->DBE_Nettobetrag;
+    const auto fees = [this] {
+        QStringList rows;
+        QSqlQuery q = exec(QStringLiteral("SELECT GutachtenNr || '|' || Gebuehr_Netto || '|' || Gebuehr_Brutto || "
+                                          "'|' || ifnull(Forderung, '') || '|' || ifnull(Feld3, '') FROM gafelder1 "
+                                          "ORDER BY GutachtenNr"));
+        while (q.next())
+            rows << q.value(0).toString();
+        return rows.join(u'\n').toStdString();
+    };
+    const std::string stored = fees();
+    ASSERT_EQ(stored, "GA000001|975.0|1190.0|1190.0|1000,00\nGA000002|500.0|595.0||");
+    // In and out of the edit, typing nothing.
+    const auto focusInAndOut = [&] {
+        net->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        page->DBEdit108->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"reopened", [&] { report.reopen(); }, "975"},
+        {"closed and opened", [&] { report.close(); report.open(); }, "975"},
+        {"closed", [&] { report.close(); }, ""},
+        {"another report", [&] { report.open(); report.locate(QStringLiteral("GutachtenNr"), "GA000002"); }, "500"},
+        {"back", [&] { report.first(); }, "975"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(net->text().toStdString(), c.shown) << c.what;
+        focusInAndOut();
+        EXPECT_EQ(net->text().toStdString(), c.shown) << c.what;
+        EXPECT_EQ(fees(), stored) << c.what;
+    }
+
+    // Typed for GA000001, then GA000002 becomes current: the text is neither
+    // shown on it nor computed for it.
+    net->setFocus(Qt::MouseFocusReason);
+    net->selectAll();
+    QTest::keyClicks(net, QStringLiteral("100"));
+    report.locate(QStringLiteral("GutachtenNr"), "GA000002");
+    EXPECT_EQ(net->text().toStdString(), "500");
+    page->DBEdit108->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fees(), stored);
+
+    // Typed for the current report, whose row another edit posts meanwhile:
+    // the typed fee stays and leaving computes it.
+    report.first();
+    net->setFocus(Qt::MouseFocusReason);
+    net->selectAll();
+    QTest::keyClicks(net, QStringLiteral("150,50"));
+    report.editRecord({{QStringLiteral("Firma_RG"), QStringLiteral("Kramer")}});
+    EXPECT_EQ(net->text().toStdString(), "150,50");
+    page->DBEdit108->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(fee("Gebuehr_Netto"), 150.50);
+    EXPECT_EQ(net->text(), ui::fieldText(150.5));
+    EXPECT_EQ(fees(), "GA000001|150.5|179.1|179.1|150,50\nGA000002|500.0|595.0||");
 }
 
 // Through the article panel an item comes in and the sum of the items shows;

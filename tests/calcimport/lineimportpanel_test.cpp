@@ -117,4 +117,37 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditComputesTheTotal)
     }
 }
 
+// Leaving an input untouched stores nothing, also when the edit showed
+// another report's value before (the edit then finishes editing on leaving);
+// typing for one report computes nothing for another.
+TEST_F(LineImportPanelTest, LeavingALossOfUseEditUntouchedStoresNothing)
+{
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Nutzungsausfallentschaedigung_pro_Tag, "
+                            "Reparaturdauer, Gesamt_Nutzungsausfall) VALUES ('GA000100', 43, 6, 250), "
+                            "('GA000101', NULL, NULL, NULL)");
+    zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+    report.reopen();
+    CalculationPage page(session, dialogs);
+    const auto totals = [this] {
+        QStringList out;
+        QSqlQuery q = session.database().exec("SELECT ifnull(Gesamt_Nutzungsausfall, 'leer') FROM gafelder1 "
+                                              "ORDER BY GutachtenNr");
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(u'|').toStdString();
+    };
+    for (const char* nr : {"GA000101", "GA000100", "GA000101"}) {
+        ASSERT_TRUE(report.locate(QStringLiteral("GutachtenNr"), QString::fromLatin1(nr)));
+        for (QLineEdit* e : {page.DBEdit68, page.DBEdit71, page.DBEdit134})
+            emit e->editingFinished();
+        EXPECT_EQ(totals(), "250|leer") << nr;
+    }
+    // Typed on GA000101, left once GA000100 is current.
+    page.DBEdit71->setText(QStringLiteral("3"));
+    emit page.DBEdit71->textEdited(page.DBEdit71->text());
+    ASSERT_TRUE(report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000100")));
+    emit page.DBEdit71->editingFinished();
+    EXPECT_EQ(totals(), "250|leer");
+}
+
 }  // namespace
