@@ -176,28 +176,52 @@ bool IsOwnTempName(const QString& name) { return name.startsWith(QStringView(kOw
 
 OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose)
 {
+    // Made unnamed and locked, then named: nobody sees the file unheld.
+    const QByteArray folderName = QFile::encodeName(QDir(folder).absolutePath());
+    int unnamed = ::open(folderName.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0 && lockHoldByte(unnamed, F_WRLCK) != Lock::Taken) {
+        ::close(unnamed);
+        unnamed = -1;
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         m_path = tempName(folder, purpose);
         const QByteArray name = QFile::encodeName(m_path);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            m_error = systemError(errno);
-            return;
-        }
-        // The lock first, then the name: a removal that found the new file
-        // unlocked holds its own lock until the name is gone.
-        if (lockHoldByte(fd, F_WRLCK) != Lock::Refused && sameFile(fd, name)) {
-            if (const std::optional<FileId> id = idOf(fd)) {
-                QMutexLocker lock(&heldMutex());
-                heldFiles().insert(*id);
+        int fd = -1;
+        if (unnamed >= 0) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                fd = unnamed;
+            } else if (errno != EEXIST) {
+                // A file system that cannot name it (or no /proc): made the other way.
+                ::close(unnamed);
+                unnamed = -1;
             }
-            m_lock = fd;
-            return;
+            if (fd < 0)
+                continue;
+        } else {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                m_error = systemError(errno);
+                return;
+            }
+            // The lock first, then the name: a removal that found the new
+            // file unlocked holds its own lock until the name is gone.
+            if (lockHoldByte(fd, F_WRLCK) == Lock::Refused || !sameFile(fd, name)) {
+                ::close(fd);  // the removal that took it removes it
+                continue;
+            }
         }
-        ::close(fd);  // the removal that took it removes it
+        if (const std::optional<FileId> id = idOf(fd)) {
+            QMutexLocker lock(&heldMutex());
+            heldFiles().insert(*id);
+        }
+        m_lock = fd;
+        return;
     }
+    if (unnamed >= 0)
+        ::close(unnamed);
     m_error = QStringLiteral("Es wurde kein freier Name für eine temporäre Datei gefunden.");
 }
 
