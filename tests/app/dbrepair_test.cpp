@@ -115,11 +115,21 @@ mode_t modeOf(const QString& path)
 }
 
 // Offices share the base folder between user accounts: a program of another
-// account, started after this one made the lock file under a umask of 022,
-// holds its lock all the same. A repair here is then refused; the other
-// program's own repair, from its running session, is done once this one has
-// quit, and the new ga.mdb keeps the modes every account needs.
-TEST(DbRepairAccounts, AnotherAccountsProgramHoldsItsLockAndRepairsFromItsSession)
+// account holds its lock all the same, whether this one made the lock file
+// under a umask of 022 or an older version left it writable only for its
+// maker. A repair here is then refused. The other program's own repair, from
+// its running session, is done once this one has quit where it may write the
+// lock file, and refused with the cause where it may not; a new ga.mdb keeps
+// the modes every account needs.
+struct AccountCase {
+    const char* name;
+    bool lockFileReadOnlyForOthers;  // made before, 0644, by this account
+    const char* otherRepair;         // what the other program's repair prints: its outcome or the start of its error
+};
+
+class DbRepairAccounts : public ::testing::TestWithParam<AccountCase> {};
+
+TEST_P(DbRepairAccounts, AnotherAccountsProgramHoldsItsLock)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run a program as another user account";
@@ -133,7 +143,11 @@ TEST(DbRepairAccounts, AnotherAccountsProgramHoldsItsLockAndRepairsFromItsSessio
         ASSERT_EQ(::chmod(QFile::encodeName(entry.filePath()).constData(), entry.isDir() ? 0777 : 0666), 0);
     }
     const QString lockFile = zav::db::BaseLockFile(base.mainDb());
-    ASSERT_FALSE(QFileInfo::exists(lockFile));
+    if (GetParam().lockFileReadOnlyForOthers) {
+        QFile made(lockFile);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+    }
 
     ScriptedDialogs dialogs;
     RecordingProgress progress;
@@ -144,7 +158,7 @@ TEST(DbRepairAccounts, AnotherAccountsProgramHoldsItsLockAndRepairsFromItsSessio
     const mode_t umask = ::umask(022);
     session.ConnectDatabase();
     ::umask(umask);
-    EXPECT_EQ(modeOf(lockFile), mode_t(0666));
+    EXPECT_EQ(modeOf(lockFile), mode_t(GetParam().lockFileReadOnlyForOthers ? 0644 : 0666));
     const QStringList before = everyRow(base.mainDb());
 
     QProcess other;
@@ -170,17 +184,29 @@ TEST(DbRepairAccounts, AnotherAccountsProgramHoldsItsLockAndRepairsFromItsSessio
     session.Disconnect();
     other.write("go\n");
     ASSERT_TRUE(other.waitForFinished(60000));
-    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-    EXPECT_EQ(other.readAllStandardOutput().trimmed(), "repaired");
-    EXPECT_EQ(everyRow(base.file(QStringLiteral("gaBak.mdb"))), before);
+    const QString said = QString::fromUtf8(other.exitCode() == 0 ? other.readAllStandardOutput()
+                                                                 : other.readAllStandardError())
+                             .trimmed();
+    const QString expected = QString::fromUtf8(GetParam().otherRepair).replace(QStringLiteral("%1"), lockFile);
+    EXPECT_TRUE(said.startsWith(expected)) << said.toStdString();
+    const bool repaired = said == u"repaired";
+    EXPECT_EQ(other.exitCode(), repaired ? 0 : 1);
+    EXPECT_EQ(QFileInfo::exists(base.file(QStringLiteral("gaBak.mdb"))), repaired);
     EXPECT_EQ(everyRow(base.mainDb()), before);
     EXPECT_EQ(modeOf(base.mainDb()), mode_t(0666));
     EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),
               QStringList());
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    LockFiles, DbRepairAccounts,
+    ::testing::Values(AccountCase{"MadeNow", false, "repaired"},
+                      AccountCase{"LeftWritableOnlyForItsMaker", true,
+                                  "Die Sperrdatei \"%1\" kann nicht zum Schreiben geöffnet werden: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A program that cannot take its shared lock does not connect, and says why.
-TEST(DbRepairAccounts, AProgramThatCannotLockTheBaseDoesNotConnectAndSaysWhy)
+TEST(DbRepairLock, AProgramThatCannotLockTheBaseDoesNotConnectAndSaysWhy)
 {
     zav::test::TempBase base;
     const QString lockFile = zav::db::BaseLockFile(base.mainDb());
