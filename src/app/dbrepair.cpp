@@ -22,7 +22,11 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zav::app {
 
@@ -37,11 +41,12 @@ namespace {
 const QString kBackupBase = kBackupDatabaseBase;
 const QString kCaption = QStringLiteral("Datenbank reparieren");
 
-void renameFile(const QString& from, const QString& to)
+// Renames the finished `part` onto `to`; it is gone afterwards either way.
+void renameOnto(OwnTempFile& part, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (const int cause = RenameIntoPlace(part, to, true); cause != 0)
         throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                          .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+                          .arg(to, QString::fromLocal8Bit(std::strerror(cause))));
 }
 
 // The database's write lock for the life of the object: no other connection
@@ -65,27 +70,24 @@ private:
 // until it is complete.
 void makeBackup(Database& db, const QString& backup)
 {
-    const QString part = OwnTempPath(QFileInfo(backup).absolutePath(), QFileInfo(backup).fileName());
+    OwnTempFile part(QFileInfo(backup).absolutePath(), QFileInfo(backup).fileName());
+    if (!part.isValid())
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(backup, part.errorString()));
     // The old backup must not stay attached: its file is replaced below.
     db.detach(kBackupBase);
-    try {
-        // Opened before the lock and closed after it: closing a descriptor of
-        // the file drops this process's locks on it, and others would write
-        // into the file while it is copied.
-        QFile source(db.mainFile());
-        if (!source.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
-                              .arg(backup, source.errorString()));
-        {
-            WriteLock lock(db);
-            db::CopyDatabaseFileChecked(source, part);
-        }
-        source.close();
-        renameFile(part, backup);
-    } catch (...) {
-        QFile::remove(part);
-        throw;
+    // Opened before the lock and closed after it: closing a descriptor of
+    // the file drops this process's locks on it, and others would write
+    // into the file while it is copied.
+    QFile source(db.mainFile());
+    if (!source.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
+                          .arg(backup, source.errorString()));
+    {
+        WriteLock lock(db);
+        db::CopyDatabaseFileInto(source, part.path(), backup);
     }
+    source.close();
+    renameOnto(part, backup);
 }
 
 struct Column {
@@ -317,36 +319,47 @@ QString outcomeText(const RepairResult& result)
 
 // Steps 1 and 2 on `db`, open on the main database: the backup, then the
 // rebuilt database in `fresh`.
-RepairResult buildReplacement(Database& db, const QString& fresh)
+RepairResult buildReplacement(Database& db, const OwnTempFile& fresh)
 {
     const QString backup = QDir(db.folder()).absoluteFilePath(kBackupBase + QStringLiteral(".mdb"));
     // What a killed repair left; nobody else has the base open meanwhile.
     RemoveOwnLeftovers(db.folder());
     makeBackup(db, backup);
-    try {
-        db::createDatabase(fresh, db::DatabaseKind::Main);
-        return copyDatabase(backup, fresh);
-    } catch (...) {
-        QFile::remove(fresh);
-        throw;
-    }
+    db::fillEmptyDatabase(fresh.path(), db::DatabaseKind::Main);
+    return copyDatabase(backup, fresh.path());
 }
 
 // Step 3, while no connection of this program is open on `mainFile`.
-void putInPlace(const QString& fresh, const QString& mainFile)
+void putInPlace(OwnTempFile& fresh, const QString& mainFile)
 {
     // A journal left beside ga.mdb would be played into the new file.
-    if (QFileInfo::exists(mainFile + QStringLiteral("-journal"))) {
-        QFile::remove(fresh);
+    if (QFileInfo::exists(mainFile + QStringLiteral("-journal")))
         throw DbError(QStringLiteral("Die Datenbank wird noch von einem anderen Programm benutzt."));
+    // The new file serves the same user accounts as the old one: it takes the
+    // old one's modes (and owner, where allowed), not the repairing user's.
+    struct stat old {};
+    const QByteArray freshName = QFile::encodeName(fresh.path());
+    if (::stat(QFile::encodeName(mainFile).constData(), &old) == 0) {
+        if (::chmod(freshName.constData(), old.st_mode & 07777) != 0) {
+            // A file system without modes: the file is as its folder makes it.
+        }
+        if (::geteuid() == 0 && ::chown(freshName.constData(), old.st_uid, old.st_gid) != 0) {
+            // The same for owners.
+        }
     }
-    renameFile(fresh, mainFile);
+    renameOnto(fresh, mainFile);
 }
 
-// The rebuilt database under a name of the repair's own until it takes the main file's place.
-QString freshFile(const QString& mainFile)
+// The rebuilt database, under a name of the repair's own until it takes the
+// main file's place; held by this process until then.
+std::unique_ptr<OwnTempFile> freshFile(const QString& mainFile)
 {
-    return OwnTempPath(QFileInfo(mainFile).absolutePath(), QFileInfo(mainFile).fileName() + QStringLiteral(".neu"));
+    auto fresh = std::make_unique<OwnTempFile>(QFileInfo(mainFile).absolutePath(),
+                                               QFileInfo(mainFile).fileName() + QStringLiteral(".neu"));
+    if (!fresh->isValid())
+        throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                          .arg(fresh->path(), fresh->errorString()));
+    return fresh;
 }
 
 // Runs `rebuild` and shows its outcome, or its failure followed by `afterFailure`.
@@ -386,9 +399,9 @@ RepairResult RebuildMainDatabase(Session& session)
     // Another program with the base open would go on writing into the old
     // file, which becomes the backup: its work would be lost without a word.
     const db::ExclusiveBaseLock alone(mainFile);
-    const QString fresh = freshFile(mainFile);
-    RepairResult result = buildReplacement(db, fresh);
-    session.ReopenMainConnection([&] { putInPlace(fresh, mainFile); });
+    const std::unique_ptr<OwnTempFile> fresh = freshFile(mainFile);
+    RepairResult result = buildReplacement(db, *fresh);
+    session.ReopenMainConnection([&] { putInPlace(*fresh, mainFile); });
     return result;
 }
 
@@ -396,13 +409,13 @@ RepairResult RebuildDatabaseFile(const QString& mainFile)
 {
     const QString file = QFileInfo(mainFile).absoluteFilePath();
     const db::ExclusiveBaseLock alone(file);
-    const QString fresh = freshFile(file);
+    const std::unique_ptr<OwnTempFile> fresh = freshFile(file);
     RepairResult result;
     {
         Database db(file, Database::OpenMode::Salvage);
-        result = buildReplacement(db, fresh);
+        result = buildReplacement(db, *fresh);
     }
-    putInPlace(fresh, file);
+    putInPlace(*fresh, file);
     return result;
 }
 

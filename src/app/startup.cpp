@@ -12,6 +12,7 @@
 #include "documents/templatemap.h"
 #include "mail/mailtemplates.h"
 #include "photos/picturedb.h"
+#include "platform/base/ownfiles.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
@@ -359,6 +360,11 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
             return refuse(e.message(), kConnectionErrorCaption);
         }
     }
+
+    // What killed programs left: a repair's files beside the database (from
+    // any workstation), an upgrade's work folder (from this machine).
+    RemoveOwnLeftovers(session.DbDir);
+    RemoveOwnLeftovers(QDir::tempPath());
 
     // An import that ended between its commit and its export's move left the
     // export behind. A failure here is no reason not to start: the next

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -71,7 +70,7 @@ ConvertedPages& ConvertedPages::operator=(ConvertedPages&&) noexcept = default;
 
 QString ConvertedPages::folder() const
 {
-    return m_folder ? m_folder->path() : QString();
+    return m_folder && m_folder->isValid() ? m_folder->path() : QString();
 }
 
 ConverterPlace ConverterPlaceFor(const QString& appDir)
@@ -107,10 +106,9 @@ ConvertedPages ConvertPdfToImages(const ConverterPlace& place, const QString& pd
     ConvertedPages result;
     if (QDir().mkpath(place.workFolder)) {
         removeLeftOverConversions(place.workFolder);
-        RemoveOwnLeftovers(place.workFolder);
-        // Named as the program's own, with this process: another workstation's
-        // running conversion in the same folder is left alone.
-        result.m_folder = std::make_unique<QTemporaryDir>(OwnTempPath(place.workFolder, kConversionPrefix));
+        // Held while it converts: another workstation's running conversion in
+        // the same folder is left alone, a killed one's is removed first.
+        result.m_folder = std::make_unique<OwnTempFolder>(kConversionPrefix, place.workFolder);
     }
     if (!result.m_folder || !result.m_folder->isValid())
         return fail(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(place.workFolder));

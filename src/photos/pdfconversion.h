@@ -16,7 +16,9 @@
 
 #include <memory>
 
-class QTemporaryDir;
+namespace zav {
+class OwnTempFolder;
+}
 
 namespace zav::ui {
 class Dialogs;
@@ -51,7 +53,7 @@ public:
 private:
     friend ConvertedPages ConvertPdfToImages(const ConverterPlace&, const QString&, const QString&, const QString&,
                                              ui::Dialogs&, int);
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<OwnTempFolder> m_folder;
     QStringList m_pages;
 };
 

@@ -8,12 +8,20 @@
 #include "support/tempbase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zav::app;
 using namespace zav::core;
@@ -97,6 +105,125 @@ void addReports(const QString& file, int count)
         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Bearbeitung) VALUES (?, ?, ?)"),
                 {QStringLiteral("GA%1").arg(i, 6, 10, QChar(u'0')), i % 97, QStringLiteral("Zeile %1").arg(i)});
     transaction.commit();
+}
+
+// The permission bits of a file.
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+// Offices share the base folder between user accounts: a program of another
+// account holds its lock all the same, whether this one made the lock file
+// under a umask of 022 or an older version left it writable only for its
+// maker. A repair here is then refused. The other program's own repair, from
+// its running session, is done once this one has quit where it may write the
+// lock file, and refused with the cause where it may not; a new ga.mdb keeps
+// the modes every account needs.
+struct AccountCase {
+    const char* name;
+    bool lockFileReadOnlyForOthers;  // made before, 0644, by this account
+    const char* otherRepair;         // what the other program's repair prints: its outcome or the start of its error
+};
+
+class DbRepairAccounts : public ::testing::TestWithParam<AccountCase> {};
+
+TEST_P(DbRepairAccounts, AnotherAccountsProgramHoldsItsLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a program as another user account";
+    zav::test::TempBase base;
+    // Every folder and database file writable by every account, as a share gives them.
+    ASSERT_EQ(::chmod(QFile::encodeName(base.root()).constData(), 0777), 0);
+    for (QDirIterator it(base.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QFileInfo entry = it.nextFileInfo();
+        ASSERT_EQ(::chmod(QFile::encodeName(entry.filePath()).constData(), entry.isDir() ? 0777 : 0666), 0);
+    }
+    const QString lockFile = zav::db::BaseLockFile(base.mainDb());
+    if (GetParam().lockFileReadOnlyForOthers) {
+        QFile made(lockFile);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0644), 0);
+    }
+
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    session.SetDatabaseFolder(base.dbDir());
+    const mode_t umask = ::umask(022);
+    session.ConnectDatabase();
+    ::umask(umask);
+    EXPECT_EQ(modeOf(lockFile), mode_t(GetParam().lockFileReadOnlyForOthers ? 0644 : 0666));
+    const QStringList before = everyRow(base.mainDb());
+
+    QProcess other;
+    other.setChildProcessModifier([] {
+        constexpr id_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(127);
+        ::umask(022);
+    });
+    other.start(QStringLiteral(ZAV_REPAIRBASE_EXE), {base.mainDb()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready") << other.readAllStandardError().toStdString();
+
+    try {
+        RebuildMainDatabase(session);
+        ADD_FAILURE() << "repaired while another account's program has the base open";
+    } catch (const zav::db::DbError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
+    }
+    EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("gaBak.mdb"))));
+
+    session.Disconnect();
+    other.write("go\n");
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QString said = QString::fromUtf8(other.exitCode() == 0 ? other.readAllStandardOutput()
+                                                                 : other.readAllStandardError())
+                             .trimmed();
+    const QString expected = QString::fromUtf8(GetParam().otherRepair).replace(QStringLiteral("%1"), lockFile);
+    EXPECT_TRUE(said.startsWith(expected)) << said.toStdString();
+    const bool repaired = said == u"repaired";
+    EXPECT_EQ(other.exitCode(), repaired ? 0 : 1);
+    EXPECT_EQ(QFileInfo::exists(base.file(QStringLiteral("gaBak.mdb"))), repaired);
+    EXPECT_EQ(everyRow(base.mainDb()), before);
+    EXPECT_EQ(modeOf(base.mainDb()), mode_t(0666));
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LockFiles, DbRepairAccounts,
+    ::testing::Values(AccountCase{"MadeNow", false, "repaired"},
+                      AccountCase{"LeftWritableOnlyForItsMaker", true,
+                                  "Die Sperrdatei \"%1\" kann nicht zum Schreiben geöffnet werden: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program that cannot take its shared lock does not connect, and says why.
+TEST(DbRepairLock, AProgramThatCannotLockTheBaseDoesNotConnectAndSaysWhy)
+{
+    zav::test::TempBase base;
+    const QString lockFile = zav::db::BaseLockFile(base.mainDb());
+    // A folder where the lock file would be: it can be neither opened nor locked.
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    Session session(dialogs, progress);
+    session.SetDatabaseFolder(base.dbDir());
+    try {
+        session.ConnectDatabase(Session::Refused::Throw);
+        ADD_FAILURE() << "connected without the lock";
+    } catch (const zav::db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Die Sperrdatei \"%1\" kann nicht geöffnet werden: %2")
+                                   .arg(lockFile, QString::fromLocal8Bit(std::strerror(EISDIR))));
+    }
+    EXPECT_FALSE(session.isConnected());
 }
 
 TEST_F(DbRepairTest, NothingHappensUnlessTheUserAgrees)

@@ -6,15 +6,23 @@
 #include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
+#include "support/leftoverowner.h"
 #include "support/tempbase.h"
+#include "platform/base/ownfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using zav::app::BaseFolder;
@@ -318,5 +326,118 @@ TEST(StartSession, AFailureOnceThePagesAreBuiltShowsTheErrorAndEndsTheProgramWit
     EXPECT_EQ(exitCodes, QVector<int>{1});
     EXPECT_EQ(view.steps.last(), QStringLiteral("wait off"));
 }
+
+// The program's own temporary entries in `folder`, by name.
+QStringList ownEntries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
+
+// Waits up to `timeoutMs` until the inotify watch `watch` reports an entry
+// made whose name ends with `ending`.
+bool waitForCreated(int watch, const QString& ending, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, int(timeoutMs - clock.elapsed())) <= 0)
+            continue;
+        alignas(inotify_event) char buffer[8192];
+        const ssize_t size = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && QFile::decodeName(event->name).endsWith(ending))
+                return true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+// A repair killed on its way leaves its files beside the database, and an
+// upgrade killed on its way its work folder on its machine. The next start
+// removes them; what a running program holds there stays, and so does every
+// "*.bak".
+struct KillPoint {
+    const char* name;
+    const char* made;  // the end of the name whose making stops the repair
+};
+
+class StartAfterAKilledRepair : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(StartAfterAKilledRepair, RemovesWhatItLeftAndKeepsWhatRunningProgramsHold)
+{
+    TempBase base;
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
+    zav::db::Database(base.mainDb())
+        .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO gafelder1 (GutachtenNr, Bearbeitung) "
+                             "SELECT printf('GA%06d', i), hex(randomblob(300)) FROM n"));
+    // This machine's folder for temporary files, with a killed upgrade's work folder.
+    QTemporaryDir machineTemp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(machineTemp.path()));
+    struct RestoreTmp {
+        QByteArray value;
+        ~RestoreTmp() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+    } restoreTmp{tmpBefore};
+    {
+        zav::test::LeftoverOwner upgrade(machineTemp.path(), QStringLiteral("folder"));
+        ASSERT_FALSE(upgrade.path.isEmpty());
+        upgrade.kill();
+    }
+    ASSERT_EQ(ownEntries(machineTemp.path()).size(), 1);
+    zav::test::LeftoverOwner running(base.dbDir());
+    ASSERT_FALSE(running.path.isEmpty());
+    zav::test::WriteFile(base.file(QStringLiteral("ga.mdb.v3.bak")), "old");
+
+    QProcess repair;
+    repair.start(QStringLiteral(ZAV_REPAIRBASE_EXE), {base.mainDb()});
+    ASSERT_TRUE(repair.waitForStarted(10000));
+    ASSERT_TRUE(repair.waitForReadyRead(30000)) << repair.readAllStandardError().toStdString();
+    ASSERT_EQ(repair.readLine().trimmed(), "ready");
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(base.dbDir()).constData(), IN_CREATE), 0);
+    repair.write("go\n");
+    repair.waitForBytesWritten(5000);
+    const bool made = waitForCreated(watch, QString::fromUtf8(GetParam().made), 30000);
+    ::kill(pid_t(repair.processId()), SIGSTOP);
+    ::close(watch);
+    ASSERT_TRUE(made) << repair.readAllStandardError().toStdString();
+    // Stopped, it lives: what it made is its own.
+    const QStringList left = ownEntries(base.dbDir());
+    EXPECT_EQ(zav::RemoveOwnLeftovers(base.dbDir()), 0);
+    EXPECT_EQ(ownEntries(base.dbDir()), left);
+    repair.kill();
+    ASSERT_TRUE(repair.waitForFinished(10000));
+    EXPECT_GE(left.size(), 2) << left.join(u' ').toStdString();
+
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                        QStringLiteral("Anna"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                        QStringLiteral("pw"));
+    RecordingView view;
+    ASSERT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
+    dialogs.verify();
+    EXPECT_EQ(ownEntries(base.dbDir()), QStringList{QFileInfo(running.path).fileName()});
+    EXPECT_EQ(ownEntries(machineTemp.path()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(base.file(QStringLiteral("ga.mdb.v3.bak"))));
+    QSqlQuery reports = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1"));
+    ASSERT_TRUE(reports.next());
+    EXPECT_EQ(reports.value(0).toInt(), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, StartAfterAKilledRepair,
+                         ::testing::Values(KillPoint{"WhileItCopiesTheBackup", "~gaBak.mdb.tmp"},
+                                           KillPoint{"WhileItRebuilds", "~ga.mdb.neu.tmp-journal"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

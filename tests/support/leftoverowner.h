@@ -1,8 +1,10 @@
 #pragma once
 
-// A second program that owns a temporary file of the program's own in a
-// folder (platform/base/ownfiles.h): alive until kill(), after which its file
-// is the leftover of a program that is gone. Needs ZAV_OWNFILES_CHILD.
+// A second program that owns a temporary entry of the program's own in a
+// folder (platform/base/ownfiles.h): alive until kill(), after which its
+// entry is the leftover of a program that is gone. `kind` is one of
+// ownfiles_child's (tests/platform/base/ownfileschild.cpp). Needs
+// ZAV_OWNFILES_CHILD.
 
 #include <QProcess>
 #include <QString>
@@ -13,9 +15,9 @@ namespace zav::test {
 
 class LeftoverOwner {
 public:
-    explicit LeftoverOwner(const QString& folder)
+    explicit LeftoverOwner(const QString& folder, const QString& kind = QStringLiteral("file"))
     {
-        m_process.start(QStringLiteral(ZAV_OWNFILES_CHILD), {folder});
+        m_process.start(QStringLiteral(ZAV_OWNFILES_CHILD), {folder, kind});
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(20000)) {
             ADD_FAILURE() << "ownfiles_child: " << m_process.readAllStandardError().toStdString();
             return;
@@ -34,14 +36,14 @@ public:
     LeftoverOwner(const LeftoverOwner&) = delete;
     LeftoverOwner& operator=(const LeftoverOwner&) = delete;
 
-    // Kills the program: its file stays behind.
+    // Kills the program: its entry stays behind.
     void kill()
     {
         m_process.kill();
         m_process.waitForFinished(10000);
     }
 
-    QString path;  // the owned file
+    QString path;  // the owned entry
 
 private:
     QProcess m_process;

@@ -8,22 +8,30 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zav {
 
 namespace {
 
-constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+// The byte the owner locks: far from the bytes SQLite locks in a database
+// file (from 1 GiB on), and a lock may lie past a file's end.
+constexpr off_t kHoldByte = 0x7FFFFFF0;
+// The file inside a work folder that holds the folder.
+const QString kFolderLockName = QString::fromUtf16(kOwnTempPrefix) + QStringLiteral("lock");
+const QString kJournalSuffix = QStringLiteral("-journal");
+constexpr int kAttempts = 20;
 
 // Keeps letters, digits, ".", "-" and "_"; everything else becomes "_", so
 // that "~" separates the parts and no "/" reaches the name.
@@ -39,108 +47,236 @@ QString harmless(const QString& text)
     return out.left(80);
 }
 
-QString hostPart() { return harmless(QSysInfo::machineHostName()); }
-
-// The start time of process `pid` (field 22 of /proc/<pid>/stat), which
-// tells a process from a later one that got the same number; empty when
-// there is no such process or it has ended (a zombie).
-QString startTimeOf(qint64 pid)
+QString tempName(const QString& folder, const QString& purpose)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    // The program's name (field 2) is in parentheses and may hold blanks.
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return {};
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 3, the state, is the first after the name; field 22 is the 20th from there.
-    if (fields.size() <= 19 || fields[0] == "Z")
-        return {};
-    return QString::fromLatin1(fields[19]);
+    const QString random = QString::number(QRandomGenerator::global()->generate64(), 16);
+    return QDir(folder).filePath(QString::fromUtf16(kOwnTempPrefix) + random + u'~' + harmless(purpose)
+                                 + QStringLiteral(".tmp"));
 }
 
-QString processPart()
+QString systemError(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
+
+enum class Lock { Taken, Refused, Unsupported };
+
+// A lock on the hold byte for the open file description of `fd`: it ends
+// only when the last descriptor of that description closes, whatever else
+// the process opens and closes on the file (SQLite does both).
+Lock lockHoldByte(int fd, short type)
 {
-    static const QString part = [] {
-        const qint64 pid = qint64(::getpid());
-        return QString::number(pid) + u'-' + startTimeOf(pid);
-    }();
-    return part;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kHoldByte;
+    lock.l_len = 1;
+    int result = 0;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Taken;
+    // A file system that keeps no such locks: nobody there can take them either.
+    return errno == EAGAIN || errno == EACCES ? Lock::Refused : Lock::Unsupported;
 }
 
-struct Owner {
-    QString host;
-    qint64 pid = 0;
-    QString startTime;
-};
-
-std::optional<Owner> ownerOf(const QString& name)
+// True when `path` (not followed if a link) names the file open on `fd`.
+bool sameFile(int fd, const QByteArray& path)
 {
-    if (!IsOwnTempName(name))
-        return std::nullopt;
-    const QStringList parts = name.mid(QStringView(kOwnTempPrefix).size()).split(u'~');
-    if (parts.size() < 3)
-        return std::nullopt;
-    const qsizetype dash = parts[1].indexOf(u'-');
-    bool ok = false;
-    Owner owner;
-    owner.host = parts[0];
-    owner.pid = parts[1].left(dash < 0 ? parts[1].size() : dash).toLongLong(&ok);
-    if (!ok || owner.pid <= 0)
-        return std::nullopt;
-    owner.startTime = dash < 0 ? QString() : parts[1].mid(dash + 1);
-    return owner;
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
 }
 
-bool removeEntry(const QFileInfo& entry)
+// The files this process holds. SQLite in this process may have one of them
+// open with its own locks, which any close of another descriptor of the file
+// would drop: a removal here never opens them.
+using FileId = std::pair<dev_t, ino_t>;
+
+QMutex& heldMutex()
 {
-    if (entry.isDir() && !entry.isSymLink())
-        return QDir(entry.filePath()).removeRecursively();
-    return QFile::remove(entry.filePath());
+    static QMutex mutex;
+    return mutex;
+}
+
+std::set<FileId>& heldFiles()
+{
+    static std::set<FileId> held;
+    return held;
+}
+
+std::optional<FileId> idOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+bool heldHere(const FileId& id)
+{
+    QMutexLocker lock(&heldMutex());
+    return heldFiles().count(id) > 0;
+}
+
+void unlinkIfExists(const QString& path) { ::unlink(QFile::encodeName(path).constData()); }
+
+// Removes the file at `path` with its journal when its owner has gone: the
+// read lock is taken and kept while the file is checked and unlinked, so an
+// owner that is just making it either fails to take its lock or finds its
+// name gone.
+bool removeFileIfLeft(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    if (lockHoldByte(fd, F_RDLCK) == Lock::Taken && sameFile(fd, name)) {
+        unlinkIfExists(path + kJournalSuffix);
+        removed = ::unlink(name.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// The same for a work folder, held through its lock file, which the removal
+// makes where a killed owner had not made it yet. Everything else goes
+// first and the lock file last: an owner making its folder meanwhile either
+// fails to take the lock or makes a new lock file, which keeps the folder.
+bool removeFolderIfLeft(const QString& path)
+{
+    const QString lockPath = QDir(path).filePath(kFolderLockName);
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    const int fd = ::open(lockName.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    if (lockHoldByte(fd, F_RDLCK) == Lock::Taken && sameFile(fd, lockName)) {
+        const QFileInfoList entries =
+            QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName() == kFolderLockName)
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+        if (sameFile(fd, lockName))
+            ::unlink(lockName.constData());
+        removed = ::rmdir(QFile::encodeName(path).constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace
 
-QString OwnTempPath(const QString& folder, const QString& purpose)
-{
-    const QString random = QString::number(QRandomGenerator::global()->generate64(), 16);
-    return QDir(folder).filePath(QString::fromUtf16(kOwnTempPrefix) + hostPart() + u'~' + processPart() + u'~'
-                                 + random + u'~' + harmless(purpose) + QStringLiteral(".tmp"));
-}
-
 bool IsOwnTempName(const QString& name) { return name.startsWith(QStringView(kOwnTempPrefix)); }
 
-bool OwnTempOwnerGone(const QString& name)
+OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose)
 {
-    const std::optional<Owner> owner = ownerOf(name);
-    if (!owner || owner->host != hostPart())
-        return false;
-    const QString now = startTimeOf(owner->pid);
-    if (now.isEmpty())
-        return true;
-    // The same number, but a later process: the owner is gone.
-    return !owner->startTime.isEmpty() && now != owner->startTime;
+    // Made unnamed and locked, then named: nobody sees the file unheld.
+    const QByteArray folderName = QFile::encodeName(QDir(folder).absolutePath());
+    int unnamed = ::open(folderName.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0 && lockHoldByte(unnamed, F_WRLCK) != Lock::Taken) {
+        ::close(unnamed);
+        unnamed = -1;
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_path = tempName(folder, purpose);
+        const QByteArray name = QFile::encodeName(m_path);
+        int fd = -1;
+        if (unnamed >= 0) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                fd = unnamed;
+            } else if (errno != EEXIST) {
+                // A file system that cannot name it (or no /proc): made the other way.
+                ::close(unnamed);
+                unnamed = -1;
+            }
+            if (fd < 0)
+                continue;
+        } else {
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                m_error = systemError(errno);
+                return;
+            }
+            // The lock first, then the name: a removal that found the new
+            // file unlocked holds its own lock until the name is gone.
+            if (lockHoldByte(fd, F_WRLCK) == Lock::Refused || !sameFile(fd, name)) {
+                ::close(fd);  // the removal that took it removes it
+                continue;
+            }
+        }
+        if (const std::optional<FileId> id = idOf(fd)) {
+            QMutexLocker lock(&heldMutex());
+            heldFiles().insert(*id);
+        }
+        m_lock = fd;
+        return;
+    }
+    if (unnamed >= 0)
+        ::close(unnamed);
+    m_error = QStringLiteral("Es wurde kein freier Name für eine temporäre Datei gefunden.");
 }
 
-int RemoveOwnLeftovers(const QString& folder, const QDateTime& now)
+OwnTempFile::~OwnTempFile() { remove(); }
+
+void OwnTempFile::remove()
+{
+    if (m_lock < 0)
+        return;
+    const QByteArray name = QFile::encodeName(m_path);
+    unlinkIfExists(m_path + kJournalSuffix);
+    // Only while the name is still this file's: after a rename it names another.
+    if (sameFile(m_lock, name))
+        ::unlink(name.constData());
+    letGo();
+}
+
+void OwnTempFile::letGo()
+{
+    if (m_lock < 0)
+        return;
+    if (const std::optional<FileId> id = idOf(m_lock)) {
+        QMutexLocker lock(&heldMutex());
+        heldFiles().erase(*id);
+    }
+    ::close(m_lock);
+    m_lock = -1;
+}
+
+int RemoveOwnLeftovers(const QString& folder)
 {
     if (folder.isEmpty())
         return 0;
     int removed = 0;
-    const QString ownPrefix = QString::fromUtf16(kOwnTempPrefix) + hostPart() + u'~' + processPart() + u'~';
     const QStringList filter{QString::fromUtf16(kOwnTempPrefix) + u'*'};
     const QFileInfoList entries =
         QDir(folder).entryInfoList(filter, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (!IsOwnTempName(entry.fileName()))
             continue;
-        if (entry.fileName().startsWith(ownPrefix))
-            continue;  // this process's own work
-        const bool stale = entry.lastModified().secsTo(now) > kStaleSeconds;
-        if ((stale || OwnTempOwnerGone(entry.fileName())) && removeEntry(entry))
-            ++removed;
+        const QString path = entry.absoluteFilePath();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || heldHere({st.st_dev, st.st_ino}))
+            continue;
+        if (path.endsWith(kJournalSuffix)) {
+            // A journal goes with its file; without one it is what a removal left.
+            struct stat file {};
+            if (::lstat(QFile::encodeName(path.chopped(kJournalSuffix.size())).constData(), &file) != 0
+                && ::unlink(QFile::encodeName(path).constData()) == 0)
+                ++removed;
+        } else if (S_ISDIR(st.st_mode)) {
+            removed += removeFolderIfLeft(path) ? 1 : 0;
+        } else if (S_ISREG(st.st_mode)) {
+            removed += removeFileIfLeft(path) ? 1 : 0;
+        }
     }
     return removed;
 }
@@ -163,17 +299,44 @@ OwnTempFolder::OwnTempFolder(const QString& purpose, const QString& parent)
 {
     const QString in = parent.isEmpty() ? QDir::tempPath() : parent;
     RemoveOwnLeftovers(in);
-    m_path = OwnTempPath(in, purpose);
-    m_valid = QDir().mkdir(m_path);
+    for (int attempt = 0; attempt < kAttempts && !m_valid; ++attempt) {
+        m_path = tempName(in, purpose);
+        if (::mkdir(QFile::encodeName(m_path).constData(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        // A removal may have made the lock file already; then one of the two
+        // fails to take its lock, or this one finds its file gone.
+        const QByteArray lockName = QFile::encodeName(QDir(m_path).filePath(kFolderLockName));
+        const int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;  // removed meanwhile
+            QDir().rmdir(m_path);
+            return;
+        }
+        if (lockHoldByte(fd, F_WRLCK) != Lock::Refused && sameFile(fd, lockName)) {
+            m_lock = fd;
+            m_valid = true;
+        } else {
+            ::close(fd);
+        }
+    }
 }
 
 OwnTempFolder::~OwnTempFolder()
 {
     if (m_valid)
         QDir(m_path).removeRecursively();
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
-int RenameIntoPlace(const QString& temp, const QString& path, bool replace)
+namespace {
+
+// Renames or links `temp` onto `path`; the errno of a failure, or 0.
+int moveOnto(const QString& temp, const QString& path, bool replace)
 {
     const QByteArray from = QFile::encodeName(temp);
     const QByteArray to = QFile::encodeName(path);
@@ -187,7 +350,25 @@ int RenameIntoPlace(const QString& temp, const QString& path, bool replace)
             result = ::link(from.constData(), to.constData());
         }
     }
-    const int cause = result == 0 ? 0 : errno;
+    return result == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int RenameIntoPlace(OwnTempFile& temp, const QString& path, bool replace)
+{
+    if (!temp.isValid())
+        return ENOENT;
+    const int cause = moveOnto(temp.m_path, path, replace);
+    // Renamed while still held; what the name still names (a link's other
+    // name, or what failed) goes, and then the lock.
+    temp.remove();
+    return cause;
+}
+
+int RenameIntoPlace(const QString& temp, const QString& path, bool replace)
+{
+    const int cause = moveOnto(temp, path, replace);
     QFile::remove(temp);  // gone after a rename; the link's other name, or what failed
     return cause;
 }
@@ -195,7 +376,6 @@ int RenameIntoPlace(const QString& temp, const QString& path, bool replace)
 bool CopyFileTo(const QString& from, const QString& temp, QString* error)
 {
     const auto fail = [&](const QString& why) {
-        QFile::remove(temp);
         if (error)
             *error = why;
         return false;
@@ -204,7 +384,7 @@ bool CopyFileTo(const QString& from, const QString& temp, QString* error)
     if (!source.open(QIODevice::ReadOnly))
         return fail(source.errorString());
     QFile copy(temp);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(copy.errorString());
     constexpr qint64 kChunk = 1 << 20;
     while (!source.atEnd()) {
@@ -225,28 +405,29 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error
 {
     const QFileInfo target(path);
     RemoveOwnLeftoversOnce(target.absolutePath());
-    const QString temp = OwnTempPath(target.absolutePath(), target.fileName());
     const auto fail = [&](const QString& why) {
-        QFile::remove(temp);
         if (error)
             *error = why;
         return false;
     };
     if (target.isDir())
         return fail(QStringLiteral("An dieser Stelle liegt ein Verzeichnis."));
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    OwnTempFile temp(target.absolutePath(), target.fileName());
+    if (!temp.isValid())
+        return fail(temp.errorString());
+    QFile file(temp.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush())
         return fail(file.errorString());
     if (::fsync(file.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(systemError(errno));
     // The permissions of the file it replaces, as an editor keeps them.
     if (target.exists())
         file.setPermissions(QFile::permissions(path));
     file.close();
     if (const int cause = RenameIntoPlace(temp, path, true); cause != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(cause)));
+        return fail(systemError(cause));
     return true;
 }
 

@@ -2,17 +2,18 @@
 
 // The program's own temporary files and folders: what is written under a
 // temporary name and then renamed into place, and work folders. Their names
-// say whose they are, ".zav-temp~<host>~<process>~<random>~<purpose>", so that
-// no user's file can match them and a later run can tell a leftover of a
-// killed program from the work of a program still running, here or on
-// another workstation that shares the folder.
+// begin with ".zav-temp~", so that no user's file can match them.
 //
-// A leftover is removed when its owner is gone (same host, no such process
-// any more) or when it is older than a day (another host's, whose processes
-// cannot be seen from here).
+// Whose such an entry is, the file system itself says: its owner holds a
+// lock on it for as long as it lives (a lock on a byte of the file, far from
+// those SQLite locks, on the file's own open file description, so that no
+// close of another descriptor of the file ends it), and a lock dies with its
+// process, on this workstation or another that shares the folder. A
+// leftover is removed only when that lock can be taken: no name, clock or
+// process list decides. A folder is held through a file inside it, and a
+// "-journal" beside a file goes with it.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 namespace zav {
@@ -20,29 +21,49 @@ namespace zav {
 // The marker every temporary name of the program begins with.
 inline constexpr char16_t kOwnTempPrefix[] = u".zav-temp~";
 
-// A new path in `folder` for a temporary file or folder of this process;
-// `purpose` (usually the final file's name) ends the name, made harmless and
-// followed by ".tmp", so that no listing by a file's ending takes it for one.
-QString OwnTempPath(const QString& folder, const QString& purpose);
-
-// True when `name` (a file name, not a path) is one OwnTempPath gives.
+// True when `name` (a file name, not a path) begins with the marker.
 bool IsOwnTempName(const QString& name);
 
-// True when `name` is one of OwnTempPath's names whose process ran on this
-// host and has ended. A name of another host never counts as gone.
-bool OwnTempOwnerGone(const QString& name);
+// A new, empty file of this process's own in `folder`, held until it is
+// renamed into place (RenameIntoPlace) or the object ends, which removes it.
+// Its name ends with `purpose` (usually the final file's name), made
+// harmless and followed by ".tmp", so that no listing by a file's ending
+// takes it for one. The file may be opened and closed freely meanwhile.
+class OwnTempFile {
+public:
+    OwnTempFile(const QString& folder, const QString& purpose);
+    ~OwnTempFile();
+    OwnTempFile(const OwnTempFile&) = delete;
+    OwnTempFile& operator=(const OwnTempFile&) = delete;
+    // False when no file could be made (errorString() says why).
+    bool isValid() const { return m_lock >= 0; }
+    QString path() const { return m_path; }
+    QString errorString() const { return m_error; }
+    // Removes the file, and a journal SQLite left beside it, and lets go.
+    void remove();
 
-// Removes the program's temporary entries directly in `folder` whose owner is
-// gone or that were last changed more than a day before `now`; an entry of a
-// live owner stays. Returns how many were removed.
-int RemoveOwnLeftovers(const QString& folder, const QDateTime& now = QDateTime::currentDateTimeUtc());
+private:
+    friend int RenameIntoPlace(OwnTempFile& temp, const QString& path, bool replace);
+    void letGo();
+
+    QString m_path;
+    QString m_error;
+    int m_lock = -1;
+};
+
+// Removes the program's temporary entries directly in `folder` whose owner
+// has gone (their lock can be taken); a live owner's stay, this process's
+// own too. Returns how many were removed.
+int RemoveOwnLeftovers(const QString& folder);
 
 // RemoveOwnLeftovers once per process and folder: for writers that write
 // into the same folder again and again.
 void RemoveOwnLeftoversOnce(const QString& folder);
 
-// A work folder of the program's own in `parent`, removed with its contents
-// when the object ends; leftovers of killed programs in `parent` go first.
+// A work folder of the program's own in `parent`, held like an OwnTempFile
+// and removed with its contents when the object ends; leftovers of killed
+// programs in `parent` go first. It holds the hidden file that keeps it
+// (named with the marker) beside what is put into it.
 class OwnTempFolder {
 public:
     explicit OwnTempFolder(const QString& purpose, const QString& parent = QString());  // empty: the system's
@@ -56,6 +77,7 @@ public:
 private:
     QString m_path;
     bool m_valid = false;
+    int m_lock = -1;
 };
 
 // Writes `bytes` to `path` under a temporary name in its folder, synced, and
@@ -67,12 +89,14 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error
 // Renames the finished `temp` to `path`: with `replace` over a file there,
 // without it never (another workstation may have made the file meanwhile).
 // Returns 0, or the errno of the failure (EEXIST: `path` exists); `temp` is
-// gone afterwards either way.
+// gone afterwards either way and the object holds nothing.
+int RenameIntoPlace(OwnTempFile& temp, const QString& path, bool replace);
+// The same for a finished file inside a work folder of the program's own.
 int RenameIntoPlace(const QString& temp, const QString& path, bool replace);
 
-// Copies the file `from` to `temp` (a new name, usually OwnTempPath's) in
-// chunks, synced; the caller renames it into place. On failure nothing is
-// left at `temp`; false with `error` set.
+// Copies the file `from` to `temp` (an OwnTempFile's path), in chunks,
+// synced; the caller renames it into place. False with `error` set on
+// failure, the caller's OwnTempFile then removes what was written.
 bool CopyFileTo(const QString& from, const QString& temp, QString* error = nullptr);
 
 }  // namespace zav

@@ -9,8 +9,14 @@
 //
 // Record locks belong to the process, and closing any descriptor of the file
 // drops all of them: one descriptor per lock file serves every holder of the
-// process. A holder that wants the lock exclusively and already holds it
-// shared (the repairing program) converts its own lock.
+// process (and a second, writable one beside it where the first could only be
+// opened for reading, kept as long as the first). A holder that wants the
+// lock exclusively and already holds it shared (the repairing program)
+// converts its own lock.
+//
+// The base folder is shared between user accounts: the lock file is opened
+// read-write where allowed and read-only otherwise, and a new one takes the
+// modes (and, made by root, the owner) of the main database.
 
 #include <QString>
 
@@ -20,9 +26,9 @@ namespace zav::db {
 QString BaseLockFile(const QString& mainFile);
 
 // A shared lock for the life of the object. Throws DbError when another
-// program holds the base exclusively (it is being repaired). Where the lock
-// file cannot be made (a folder without write access) the base is used
-// without a lock: nothing there can take it exclusively either.
+// program holds the base exclusively (it is being repaired), and when the
+// lock file cannot be made, opened or locked, naming it and the cause: a
+// program without the lock would not stop a repair replacing the file under it.
 class SharedBaseLock {
 public:
     explicit SharedBaseLock(const QString& mainFile);

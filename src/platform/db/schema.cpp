@@ -252,14 +252,24 @@ void createDatabase(const QString& path, DatabaseKind kind, const QString& mainF
     }
     file.close();
     try {
-        Database db(path);
-        fillDatabase(db, kind, mainForPrint);
-        // A pragma takes no bound value; the number is the program's own.
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(programSchemaVersion(kind)));
+        fillEmptyDatabase(path, kind, mainForPrint);
     } catch (...) {
         QFile::remove(path);
         throw;
     }
+}
+
+void fillEmptyDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angelegt werden: die Datei fehlt.").arg(path));
+    if (QFileInfo(path).size() != 0)
+        throw DbError(QStringLiteral("Die Datenbank \"%1\" existiert bereits und wird nicht überschrieben.")
+                          .arg(QFileInfo(path).absoluteFilePath()));
+    Database db(path);
+    fillDatabase(db, kind, mainForPrint);
+    // A pragma takes no bound value; the number is the program's own.
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(programSchemaVersion(kind)));
 }
 
 void seedDemoRows(Database& db)

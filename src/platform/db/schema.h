@@ -26,6 +26,9 @@ void runSqlScript(Database& db, const QString& script);
 // half-made file is removed. `mainForPrint` is the main database whose merge
 // table a print database copies (only for DatabaseKind::Print). Throws DbError.
 void createDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
+// The same into an empty file that exists already (a temporary file of the
+// program's own, held by the caller, who removes it on failure).
+void fillEmptyDatabase(const QString& path, DatabaseKind kind, const QString& mainForPrint = {});
 
 // Creates, unless it is there, the table each connection to a main database
 // keeps for itself: `temp.tblBilderBLOB2ktmp`, the working set of a report's

@@ -204,11 +204,10 @@ QString backupName(const QString& path, int version)
 
 }  // namespace
 
-void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress)
+void CopyDatabaseFileInto(QFile& source, const QString& part, const QString& to,
+                          const std::function<void(int)>& progress)
 {
-    const QString part = OwnTempPath(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
     const auto fail = [&](const QString& cause) {
-        QFile::remove(part);
         throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
                           .arg(QDir::toNativeSeparators(to), cause));
     };
@@ -245,9 +244,19 @@ void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::functi
         done += a.size();
         report(40, 40, done);
     }
-    copy.close();
-    if (!QFile::rename(part, to))
-        fail(QStringLiteral("Sie kann nicht umbenannt werden."));
+}
+
+void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress)
+{
+    // Held for the whole copy: it is closed and opened again in between.
+    OwnTempFile part(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
+    if (!part.isValid())
+        throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
+                          .arg(QDir::toNativeSeparators(to), part.errorString()));
+    CopyDatabaseFileInto(source, part.path(), to, progress);
+    if (RenameIntoPlace(part, to, false) != 0)
+        throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
+                          .arg(QDir::toNativeSeparators(to), QStringLiteral("Sie kann nicht umbenannt werden.")));
 }
 
 int programSchemaVersion(DatabaseKind kind)
@@ -287,7 +296,7 @@ std::optional<SchemaUpgrade> upgradeDatabase(const QString& path, DatabaseKind k
         return std::nullopt;
 
     // A folder of the program's own: a killed upgrade's is removed by the next
-    // one, a running program's elsewhere stays.
+    // start on this machine, a running program's stays.
     const OwnTempFolder scratch(QStringLiteral("schema"));
     if (!scratch.isValid())
         throw DbError(QStringLiteral("Der Arbeitsordner für die Umstellung der Datenbank kann nicht angelegt werden: %1")

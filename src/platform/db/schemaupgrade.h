@@ -39,13 +39,18 @@ int storedSchemaVersion(const QString& path, DatabaseKind kind);
 QString newerSchemaText(const QString& path, int stored, int program);
 
 // Copies the database file open in `source` to `to` while the caller holds
-// the file's write lock: written under `to` + ".part" until complete, synced
-// to disk, read back and compared, then renamed to `to`, which must not exist.
-// `source` stays open: closing a descriptor of a database file drops every
-// lock this process holds on it, SQLite's too, so the caller opens it before
-// taking the lock and closes it only after giving the lock up. `progress`
-// gets 0..80. Throws DbError naming `to`.
+// the file's write lock: written under a temporary name of the program's own
+// until complete (CopyDatabaseFileInto), then renamed to `to`, which must not
+// exist. `source` stays open: closing a descriptor of a database file drops
+// every lock this process holds on it, SQLite's too, so the caller opens it
+// before taking the lock and closes it only after giving the lock up.
+// `progress` gets 0..80. Throws DbError naming `to`.
 void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::function<void(int)>& progress = {});
+// The copy itself, into the existing file `part` (an OwnTempFile's): synced to
+// disk, read back and compared. Throws DbError naming `to`, the file the copy
+// is meant to become; the caller removes `part` then.
+void CopyDatabaseFileInto(QFile& source, const QString& part, const QString& to,
+                          const std::function<void(int)>& progress = {});
 
 struct SchemaUpgrade {
     int from = 0;

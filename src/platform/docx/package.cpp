@@ -633,9 +633,14 @@ void Package::write(const QString& path, bool replace)
         throw DocxError(failed + QStringLiteral(": an dieser Stelle liegt ein Verzeichnis."));
     if (!replace && (target.exists() || target.isSymLink()))
         throw DocxError(failed + QStringLiteral(": die Datei existiert bereits."));
+    // Written in a work folder of its own beside the target: the archive
+    // library writes a file of its own there and renames it over its target.
     // What a killed writer left in the folder goes first; a live one's stays.
-    RemoveOwnLeftovers(target.absolutePath());
-    const QString temp = OwnTempPath(target.absolutePath(), target.fileName());
+    const OwnTempFolder work(target.fileName(), target.absolutePath());
+    if (!work.isValid())
+        throw DocxError(failed + QStringLiteral(": der Arbeitsordner \"%1\" kann nicht angelegt werden.")
+                                     .arg(QDir::toNativeSeparators(work.path())));
+    const QString temp = QDir(work.path()).filePath(target.fileName());
 
     // The serialized XML must live until zip_close has read it.
     std::vector<QByteArray> buffers;

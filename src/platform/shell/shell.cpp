@@ -257,8 +257,8 @@ FileResult copyFile(const QString& from, const QString& to)
         return {};
     // Under a temporary name of the program's own until complete; the file
     // it replaces stays as it was until then.
-    const QString part = OwnTempPath(target.absolutePath(), target.fileName());
-    if (!CopyFileTo(from, part) || RenameIntoPlace(part, to, true) != 0)
+    OwnTempFile part(target.absolutePath(), target.fileName());
+    if (!part.isValid() || !CopyFileTo(from, part.path()) || RenameIntoPlace(part, to, true) != 0)
         return {copyFileError(from)};
     return {};
 }
@@ -271,8 +271,8 @@ NewFileResult copyToNewFile(const QString& from, const QString& to)
     if (!QFileInfo(from).isFile())
         return {NewFile::Failed, failed + QStringLiteral(": die Quelldatei fehlt.")};
     // Another workstation may be copying to the same name: each uses its own.
-    const QString part = OwnTempPath(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
-    if (!CopyFileTo(from, part))
+    OwnTempFile part(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
+    if (!part.isValid() || !CopyFileTo(from, part.path()))
         return {NewFile::Failed, failed + u'.'};
     const int cause = RenameIntoPlace(part, to, false);
     if (cause == 0)

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace zav;
 
 namespace {
@@ -29,59 +27,111 @@ void touch(const QString& path, const QDateTime& when = QDateTime::currentDateTi
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-// The name's part up to its random part: "<prefix><host>~<process>~".
-QString ownerPart(const QString& path)
-{
-    const QStringList parts = QFileInfo(path).fileName().split(u'~');
-    return parts.mid(0, 3).join(u'~') + u'~';
-}
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 TEST(OwnFiles, NamesAreThePrograms)
 {
-    const QString path = OwnTempPath("/tmp/akte", "GA000123 / Brief~1.docx");
-    EXPECT_EQ(QFileInfo(path).absolutePath(), "/tmp/akte");
-    const QString name = QFileInfo(path).fileName();
-    EXPECT_TRUE(name.startsWith(".zav-temp~")) << qPrintable(name);
-    EXPECT_TRUE(name.endsWith("~GA000123___Brief_1.docx.tmp")) << qPrintable(name);
-    EXPECT_TRUE(name.contains(QString("~%1-").arg(::getpid()))) << qPrintable(name);
-    EXPECT_NE(OwnTempPath("/tmp", "a"), OwnTempPath("/tmp", "a"));
+    QTemporaryDir dir;
+    QString path;
+    {
+        const OwnTempFile temp(dir.path(), "GA000123 / Brief~1.docx");
+        ASSERT_TRUE(temp.isValid()) << temp.errorString().toStdString();
+        path = temp.path();
+        EXPECT_EQ(QFileInfo(path).absolutePath(), dir.path());
+        EXPECT_TRUE(nameOf(path).startsWith(".zav-temp~")) << qPrintable(path);
+        EXPECT_TRUE(nameOf(path).endsWith("~GA000123___Brief_1.docx.tmp")) << qPrintable(path);
+        EXPECT_TRUE(IsOwnTempName(nameOf(path)));
+        // Made empty, and no other gets its name.
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+        const OwnTempFile other(dir.path(), "GA000123 / Brief~1.docx");
+        EXPECT_NE(other.path(), path);
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList());
     for (const char* user : {"GA000123.docx.a1B2c3", ".GA000123.docx.1f2e.tmp", "zav-temp~x", "~$GA000123.docx"})
         EXPECT_FALSE(IsOwnTempName(QString::fromUtf8(user))) << user;
-    EXPECT_TRUE(IsOwnTempName(name));
-    // This process is alive; a process of its number started at another time is gone.
-    EXPECT_FALSE(OwnTempOwnerGone(name));
-    QStringList parts = name.split(u'~');
-    ASSERT_EQ(parts.size(), 5);
-    parts[2] = QString("%1-1").arg(::getpid());
-    EXPECT_TRUE(OwnTempOwnerGone(parts.join(u'~')));
 }
 
-// A leftover of a killed program goes, a running program's stays, here and
-// for another workstation's until it is a day old; users' files stay.
-TEST(OwnFiles, LeftoversGoOnlyWhenTheirOwnerIsGoneOrADayHasPassed)
+// A leftover goes once its owner has gone, whatever its name and age say;
+// the entries of running programs stay, this one's own too (also after it
+// closed its file), and so do the users' files and every "*.bak".
+TEST(OwnFiles, ALeftoverGoesOnlyOnceItsOwnerHasGone)
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    test::LeftoverOwner killed(folder), running(folder);
-    ASSERT_FALSE(killed.path.isEmpty());
-    ASSERT_FALSE(running.path.isEmpty());
-    killed.kill();
-    // A work folder of the killed program, with its contents.
-    const QString killedFolder = QDir(folder).filePath(ownerPart(killed.path) + "f00~Umwandlung-.tmpAbC123");
-    ASSERT_TRUE(QDir().mkpath(killedFolder + "/Seiten"));
-    touch(killedFolder + "/Seiten/Kalk-001.jpg");
+    test::LeftoverOwner killedFile(folder), runningFile(folder);
+    test::LeftoverOwner killedFolder(folder, "folder"), runningFolder(folder, "folder");
+    test::LeftoverOwner killedDatabase(folder, "journal"), runningDatabase(folder, "journal");
+    for (const test::LeftoverOwner* owner :
+         {&killedFile, &runningFile, &killedFolder, &runningFolder, &killedDatabase, &runningDatabase})
+        ASSERT_FALSE(owner->path.isEmpty());
+    const OwnTempFile ownFile(folder, "GA000126.docx");
+    ASSERT_TRUE(ownFile.isValid());
+    {
+        QFile reopened(ownFile.path());
+        ASSERT_TRUE(reopened.open(QIODevice::WriteOnly));
+    }
+    const OwnTempFolder ownFolder("Umwandlung-", folder);
+    ASSERT_TRUE(ownFolder.isValid());
+    killedFile.kill();
+    killedFolder.kill();
+    killedDatabase.kill();
+    ASSERT_TRUE(QFileInfo::exists(killedDatabase.path + "-journal"));
+    // A journal whose database a removal took, and an older version's name of a program long gone.
+    touch(QDir(folder).filePath(".zav-temp~9e1~ga.mdb.neu.tmp-journal"));
+    touch(QDir(folder).filePath(".zav-temp~andererplatz~4711-99~ab~GA000124.docx.tmp"));
     const QDateTime now = QDateTime::currentDateTime();
-    touch(QDir(folder).filePath(".zav-temp~andererplatz~4711-99~ab~GA000124.docx.tmp"), now.addSecs(-3600));
-    touch(QDir(folder).filePath(".zav-temp~andererplatz~4712-99~cd~GA000125.docx.tmp"), now.addDays(-2));
     touch(QDir(folder).filePath("GA000123.docx.a1B2c3"), now.addDays(-30));
     touch(QDir(folder).filePath(".GA000123.docx.1f2e.tmp"), now.addDays(-30));
+    touch(QDir(folder).filePath("ga.mdb.v3.bak"), now.addDays(-30));
 
-    EXPECT_EQ(RemoveOwnLeftovers(folder), 3);
-    QStringList kept{".GA000123.docx.1f2e.tmp", QFileInfo(running.path).fileName(),
-                     ".zav-temp~andererplatz~4711-99~ab~GA000124.docx.tmp", "GA000123.docx.a1B2c3"};
+    EXPECT_EQ(RemoveOwnLeftovers(folder), 5);
+    QStringList kept{".GA000123.docx.1f2e.tmp",
+                     "GA000123.docx.a1B2c3",
+                     "ga.mdb.v3.bak",
+                     nameOf(runningFile.path),
+                     nameOf(runningFolder.path),
+                     nameOf(runningDatabase.path),
+                     nameOf(runningDatabase.path) + "-journal",
+                     nameOf(ownFile.path()),
+                     nameOf(ownFolder.path())};
     kept.sort();
     EXPECT_EQ(entries(folder).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
+    EXPECT_TRUE(QFileInfo::exists(runningFolder.path + "/Seiten/Kalk-001.jpg"));
 }
+
+// Another program's file stays for as long as that program runs, whatever
+// its name says of host and process and however old the server's clock makes it.
+struct LiveCase {
+    const char* name;
+    const char* kind;
+};
+
+class OwnFilesOfALiveProgram : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(OwnFilesOfALiveProgram, StayUntilItEnds)
+{
+    QTemporaryDir dir;
+    test::LeftoverOwner other(dir.path(), GetParam().kind);
+    ASSERT_FALSE(other.path.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(other.path));
+    EXPECT_EQ(RemoveOwnLeftovers(dir.path()), 0);
+    EXPECT_TRUE(QFileInfo::exists(other.path));
+    // The file it writes goes into place.
+    {
+        QFile file(other.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "half a document");
+    }
+    other.kill();
+    EXPECT_EQ(RemoveOwnLeftovers(dir.path()), 1);
+    EXPECT_EQ(entries(dir.path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnFilesOfALiveProgram,
+                         ::testing::Values(LiveCase{"OnAnotherWorkstationOfTheSameHostName", "samehost"},
+                                           LiveCase{"InAProcessNamespaceOfItsOwn", "pidnamespace"},
+                                           LiveCase{"OnAFileServerWhoseClockIsADayBehind", "oldclock"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OwnFiles, AWholeFileReplacesTheOldOneOrLeavesItAsItWas)
 {
@@ -104,15 +154,22 @@ TEST(OwnFiles, AWholeFileReplacesTheOldOneOrLeavesItAsItWas)
 TEST(OwnFiles, AFinishedFileNeverReplacesOneMadeMeanwhile)
 {
     QTemporaryDir dir;
-    const QString temp = OwnTempPath(dir.path(), "a.docx");
     const QString target = dir.filePath("a.docx");
     ASSERT_TRUE(WriteFileWhole(target, "der andere"));
-    ASSERT_TRUE(CopyFileTo(target, temp));
-    EXPECT_EQ(RenameIntoPlace(temp, target, false), EEXIST);
+    {
+        OwnTempFile temp(dir.path(), "a.docx");
+        ASSERT_TRUE(CopyFileTo(target, temp.path()));
+        EXPECT_EQ(RenameIntoPlace(temp, target, false), EEXIST);
+        EXPECT_FALSE(temp.isValid());
+    }
     EXPECT_EQ(entries(dir.path()), QStringList({"a.docx"}));
-    ASSERT_TRUE(CopyFileTo(target, temp));
+    OwnTempFile temp(dir.path(), "a.docx");
+    ASSERT_TRUE(CopyFileTo(target, temp.path()));
     EXPECT_EQ(RenameIntoPlace(temp, dir.filePath("b.docx"), false), 0);
     EXPECT_EQ(entries(dir.path()), QStringList({"a.docx", "b.docx"}));
+    QFile copy(dir.filePath("b.docx"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "der andere");
 }
 
 }  // namespace
