@@ -1940,6 +1940,7 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
         {"the year clicked, two digits", false, 6, "25", End::Enter, "31.12.2025", true, 0},
         {"the month clicked, month and year", true, 3, "3.26", End::Enter, "01.03.2026", true, 2},
         {"leaving the field", false, 0, "20.11.2026", End::Leave, "20.11.2026", true, 2},
+        {"a digit taken back", true, 0, "20.11.20277\b\b6", End::Enter, "20.11.2026", true, 1},
         {"a day February lacks", true, 0, "31.02.2026", End::Enter, "01.01.2026", false, 2},
         {"a thirteenth month", false, 3, "13", End::Enter, "31.12.2026", false, 2},
         {"a year of three digits", true, 0, "20.11.202", End::Enter, "01.01.2026", false, 2},

@@ -149,6 +149,7 @@ private:
         case Qt::Key_Enter:
             finishTyping();
             setSelectedSection(sectionOf(m_first));
+            emit editingFinished();
             return true;
         case Qt::Key_Escape:
             dropTyping();
