@@ -1925,29 +1925,30 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
         bool from;  // into the from-date, else into the to-date
         int at;     // 0 day, 3 month, 6 year
         const char* keys;
+        const char* typing;  // what the field shows before the end
         End end;
         const char* date;  // the picker's date then
         bool filtered;
         int listed;  // of the two dated 05.03.2026 and 20.11.2026
     } cases[] = {
-        {"the day clicked, a whole date", true, 0, "20.11.2026", End::Enter, "20.11.2026", true, 1},
-        {"without dots", true, 0, "20112026", End::Enter, "20.11.2026", true, 1},
-        {"short day and month, short year", true, 0, "5.3.26", End::Enter, "05.03.2026", true, 2},
-        {"short year", false, 0, "05.03.26", End::Enter, "05.03.2026", true, 1},
-        {"short day and month", false, 0, "5.3.2026", End::Enter, "05.03.2026", true, 1},
-        {"without dots, short year", false, 0, "050326", End::Enter, "05.03.2026", true, 1},
-        {"the month clicked", true, 3, "11", End::Enter, "01.11.2026", true, 1},
-        {"the year clicked, two digits", false, 6, "25", End::Enter, "31.12.2025", true, 0},
-        {"the month clicked, month and year", true, 3, "3.26", End::Enter, "01.03.2026", true, 2},
-        {"leaving the field", false, 0, "20.11.2026", End::Leave, "20.11.2026", true, 2},
-        {"a digit taken back", true, 0, "20.11.20277\b\b6", End::Enter, "20.11.2026", true, 1},
-        {"a day February lacks", true, 0, "31.02.2026", End::Enter, "01.01.2026", false, 2},
-        {"a thirteenth month", false, 3, "13", End::Enter, "31.12.2026", false, 2},
-        {"a year of three digits", true, 0, "20.11.202", End::Enter, "01.01.2026", false, 2},
-        {"a year of five digits", true, 0, "20.11.20266", End::Enter, "01.01.2026", false, 2},
-        {"a dot and nothing after it", false, 0, "20.11.", End::Leave, "31.12.2026", false, 2},
-        {"more parts than a date has", false, 3, "11.2026.5", End::Enter, "31.12.2026", false, 2},
-        {"Escape", true, 0, "20.11.2026", End::Escape, "01.01.2026", false, 2},
+        {"the day clicked, a whole date", true, 0, "20.11.2026", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"without dots", true, 0, "20112026", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"short day and month, short year", true, 0, "5.3.26", "5.3.26", End::Enter, "05.03.2026", true, 2},
+        {"short year", false, 0, "05.03.26", "05.03.26", End::Enter, "05.03.2026", true, 1},
+        {"short day and month", false, 0, "5.3.2026", "5.3.2026", End::Enter, "05.03.2026", true, 1},
+        {"without dots, short year", false, 0, "050326", "05.03.26", End::Enter, "05.03.2026", true, 1},
+        {"the month clicked", true, 3, "11", "01.11", End::Enter, "01.11.2026", true, 1},
+        {"the year clicked, two digits", false, 6, "25", "31.12.25", End::Enter, "31.12.2025", true, 0},
+        {"the month clicked, month and year", true, 3, "3.26", "01.3.26", End::Enter, "01.03.2026", true, 2},
+        {"leaving the field", false, 0, "20.11.2026", "20.11.2026", End::Leave, "20.11.2026", true, 2},
+        {"a digit taken back", true, 0, "20.11.20277\b\b6", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"a day February lacks", true, 0, "31.02.2026", "31.02.2026", End::Enter, "01.01.2026", false, 2},
+        {"a thirteenth month", false, 3, "13", "31.13", End::Enter, "31.12.2026", false, 2},
+        {"a year of three digits", true, 0, "20.11.202", "20.11.202", End::Enter, "01.01.2026", false, 2},
+        {"a year of five digits", true, 0, "20.11.20266", "20.11.20266", End::Enter, "01.01.2026", false, 2},
+        {"a dot and nothing after it", false, 0, "20.11.", "20.11.", End::Leave, "31.12.2026", false, 2},
+        {"more parts than a date has", false, 3, "11.2026.5", "31.11.2026.5", End::Enter, "31.12.2026", false, 2},
+        {"Escape", true, 0, "20.11.2026", "20.11.2026", End::Escape, "01.01.2026", false, 2},
     };
     for (const Pair& pair : pairs) {
         ASSERT_NE(pair.from, nullptr);
@@ -1963,7 +1964,8 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
             int filtered = 0;
             const auto counting = QObject::connect(picker, &QDateEdit::dateChanged, [&filtered] { ++filtered; });
             typeInto(picker, c.at, QString::fromLatin1(c.keys));
-            // Nothing happens while typing.
+            // The field shows what was typed, and nothing else happens while typing.
+            EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.typing));
             EXPECT_EQ(filtered, 0);
             EXPECT_EQ(shown(picker), before);
             EXPECT_EQ(pair.listed.recordCount(), 2);
