@@ -8,6 +8,7 @@
 #include "core/screencolours.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/ui/datepicker.h"
 #include "platform/ui/gridfit.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
@@ -82,10 +83,8 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     LB_Regulierungsstatus->setAutoFillBackground(true);
     LB_Regulierungsstatus->setContentsMargins(6, 1, 6, 1);
     LB_Regulierungsstatus->setPalette(labelColours);
-    DTP_Search = new QDateEdit(m_session.now().date(), this);
-    DTP_Search->setObjectName(QStringLiteral("DTP_Search"));
-    DTP_Search->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DTP_Search->setCalendarPopup(true);
+    // A typed date searches once it is whole, not at each digit.
+    DTP_Search = ui::MakeDatePicker(QStringLiteral("DTP_Search"), m_session.now().date(), this);
     DTP_Search->hide();
     DBGrid2 = ui::MakeRowGrid("DBGrid2", this, false);
     DBGrid2->setToolTip(QStringLiteral("zum sortieren oder filtern auf Überschrift klicken"));

@@ -10,6 +10,8 @@
 // and no grouping, whatever the process's locale. Widths and positions count
 // characters (code points), not bytes.
 
+#include "platform/base/germandate.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -147,10 +149,9 @@ QString TodayText(const QString& separator, const QDate& today = QDate::currentD
 // a year below 1900, a month above 12 or a day above 31, comes back unchanged.
 QString NormalizeDateText(const QString& text);
 
-// A date as people type it and German files write it: "D.M.YY", "DD.MM.YY",
-// "D.M.YYYY" or "DD.MM.YYYY", blanks around it ignored. A two-digit year is
-// 20YY. Nothing for any other form and for a day the calendar does not have.
-std::optional<QDate> ParseGermanDate(const QString& text);
+// A typed date ("D.M.YY" to "DD.MM.YYYY", a two-digit year is 20YY); it lives
+// with the platform so that the date pickers read dates the same way.
+using ::zav::ParseGermanDate;
 
 // The code page of texts from Windows programs and of scrambled settings.
 // Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte

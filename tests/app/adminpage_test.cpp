@@ -240,8 +240,9 @@ TEST_F(AdminPageTest, StartUpShowsTheStoredPagesAndNeverTheAdminTab)
 {
     QSignalSpy account(admin->TBS_ButtonFunktionen, &ButtonFunctionsPanel::accountWindowRequested);
     admin->ApplyModuleConfig();
-    // The seed offers every page; the admin tab stays for the lock to show.
-    EXPECT_EQ(shownTabs(PageControl1), QStringLiteral("1111111111101"));
+    // The seed offers every page but "Mahnungen", "Rechnungen" and "Verwaltung";
+    // the admin tab stays for the lock to show.
+    EXPECT_EQ(shownTabs(PageControl1), QStringLiteral("1101110111001"));
     EXPECT_EQ(shownTabs(PageControl2), QString(16, u'1'));
     EXPECT_EQ(PageControl1->currentIndex(), 0);
     EXPECT_EQ(PageControl2->currentIndex(), 0);
@@ -328,10 +329,13 @@ TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
     EXPECT_TRUE(box(kAdminPage)->isChecked());
     EXPECT_TRUE(admin->TBS_ModuleGA->findChildren<QCheckBox*>().isEmpty());
 
+    // A new base offers every page but "Mahnungen", "Rechnungen" and "Verwaltung".
+    EXPECT_FALSE(box(QStringLiteral("TBS_Mahnungen"))->isChecked());
+    EXPECT_TRUE(box(QStringLiteral("TBS_Texte"))->isChecked());
     box(QStringLiteral("TBS_Texte"))->setChecked(false);
     box(QStringLiteral("TBS_Test"))->setChecked(false);
     admin->TBS_Module->BBT_SaveConfig->click();
-    const QString flags = QStringLiteral("1110111011111");
+    const QString flags = QStringLiteral("1100110011011");
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), flags);
     EXPECT_FALSE(tabShown(PageControl1, QStringLiteral("TBS_Texte")));
     EXPECT_FALSE(tabShown(PageControl1, QStringLiteral("TBS_Test")));
@@ -351,7 +355,7 @@ TEST_F(AdminPageTest, TheMainEditorShowsSavesAndFreesItsBoxes)
     dialogs.expectMessage(QStringLiteral("Bitte zuerst mit \"zeigen\" die Module anzeigen."), QString());
     admin->TBS_Module->BBT_SaveConfig->click();
     dialogs.verify();
-    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1110111011101"));
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1100110011001"));
 }
 
 TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
@@ -366,7 +370,7 @@ TEST_F(AdminPageTest, TheReportEditorWorksOnPageControl2WithSlotsOfItsOwn)
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X6")), QStringLiteral("1110111111111111"));
     EXPECT_EQ(admin->ED_X6->text(), QStringLiteral("1110111111111111"));
     EXPECT_EQ(memoLines(admin->Memo10).value(0), QStringLiteral("X6:"));
-    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QString(13, u'1'));
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1101110111011"));  // as the seed left it
     admin->TBS_ModuleGA->BBT_HideModules->click();
     EXPECT_TRUE(admin->TBS_ModuleGA->findChildren<QCheckBox*>().isEmpty());
     EXPECT_EQ(admin->TBS_Module->findChildren<QCheckBox*>().size(), 13);

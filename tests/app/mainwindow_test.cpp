@@ -6,6 +6,8 @@
 #include "app/fontzoompanel.h"
 #include "app/login.h"
 #include "app/mainwindow.h"
+#include "app/moduleeditorpanel.h"
+#include "app/quicksearchpanel.h"
 #include "core/filehelpers.h"
 #include "core/moduleconfig.h"
 #include "core/screencolours.h"
@@ -31,6 +33,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -822,6 +825,10 @@ TEST_F(MainWindowTest, AnAdministratorAddsAUserWhoThenLogsIn)
 
 TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
 {
+    // Every page offered, so that only the restriction hides pages.
+    Database(base.mainDb())
+        .exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'X5'"),
+              {ToWindows1252(EncodeTabFlags(QString(13, u'1')))});
     addUser(QStringLiteral("Azubi"), 3, 499, QStringLiteral("a"));
     open();
     auto* word = new QPushButton(QStringLiteral("Word"));
@@ -837,7 +844,7 @@ TEST_F(MainWindowTest, ARestrictedUserIsRestrictedFromTheStart)
     ASSERT_NE(memo9, nullptr);
     EXPECT_TRUE(memo9->toPlainText().startsWith(QStringLiteral("TBS_KundenlisteTBS_Gutachten")))
         << memo9->toPlainText().toStdString();
-    // The seeded module flags show every page; the restriction still hides the
+    // The module flags show every page; the restriction still hides the
     // billing and administration pages it names.
     for (const char* page : {"TBS_Rechnungspruefung", "TBS_Rechnungen", "TBS_Verwaltung"})
         EXPECT_FALSE(window->PageControl1->isTabVisible(window->PageControl1->indexOf(window->page(QString::fromLatin1(page)))))
@@ -2043,4 +2050,260 @@ TEST_F(BilledWindowTest, TheInvoiceListsQuickSearchComesWithATitleClickAndGoesWi
     window->findChild<QDateEdit*>(QStringLiteral("DateTimePicker3"))->setDate(QDate(2026, 1, 2));
     EXPECT_FALSE(edit->isVisible());
     EXPECT_FALSE(label->isVisible());
+}
+
+namespace {
+
+// The captions of the tabs the user sees, joined by "|".
+std::string shownTabs(const QTabWidget* control)
+{
+    QStringList captions;
+    for (int i = 0; i < control->count(); ++i) {
+        if (control->isTabVisible(i))
+            captions << control->tabText(i);
+    }
+    return captions.join(u'|').toStdString();
+}
+
+}  // namespace
+
+// The program puts nothing on "Mahnungen", "Rechnungen" and "Verwaltung": a new
+// base does not offer them, and the administrator shows them under "Haupt-Module".
+TEST_F(MainWindowTest, ANewBaseHidesTheEmptyPagesUntilTheAdministratorShowsThem)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    EXPECT_EQ(shownTabs(window->PageControl1),
+              "Kundenliste|Gutachten|Texte|Rechnungsprüfung|Konfiguration|Test|Werkstatt|Verlauf|Tools");
+
+    ASSERT_TRUE(SetAdminPassword(window->session(), QStringLiteral("geheim")));
+    pressKey(Qt::Key_F11);
+    window->PANEL_Passwort->ED_Passwort->setText(QStringLiteral("geheim"));
+    window->PANEL_Passwort->BBT_PasswortSenden->click();
+    ModuleEditorPanel* modules = window->adminPage->TBS_Module;
+    modules->BBT_ShowModules->click();
+    for (const char* page : {"TBS_Mahnungen", "TBS_Rechnungen", "TBS_Verwaltung"}) {
+        auto* box = modules->findChild<QCheckBox*>(QStringLiteral("MOD_") + QString::fromLatin1(page));
+        ASSERT_NE(box, nullptr) << page;
+        EXPECT_FALSE(box->isChecked()) << page;
+        box->setChecked(true);
+    }
+    modules->BBT_SaveConfig->click();
+    EXPECT_EQ(shownTabs(window->PageControl1), "Kundenliste|Gutachten|Mahnungen|Texte|Rechnungsprüfung|Konfiguration|"
+                                               "Rechnungen|Test|Werkstatt|Verlauf|Verwaltung|Admin|Tools");
+    EXPECT_EQ(ReadTabFlags(window->session().system(), QStringLiteral("X5")), QString(13, u'1'));
+}
+
+namespace {
+
+// Reports printed and bookings dated on 05.03.2026 and 20.11.2026, open and
+// not doubtful; the clock on 20.03.2026; Anna logged in, the window shown and active.
+class TypedDateTest : public MainWindowTest {
+protected:
+    void start()
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'Meier')"));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Rechnungsnummer, Druckdatum, "
+                               "Zahlunsstatus, Forderung_zweifelhaft, Forderung) VALUES "
+                               "('GA000001', 1, 260305101, '2026-03-05', 0, 0, 100), "
+                               "('GA000002', 1, 261120101, '2026-11-20', 0, 0, 200)"));
+        db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, "
+                               "Buchungsbetrag, ZTyp, Status, GAZuordnung) VALUES "
+                               "('2026-03-05', '05.03.2026', 'RG 260305101', '100,00', 'ZE', 1, ''), "
+                               "('2026-11-20', '20.11.2026', 'RG 261120101', '200,00', 'ZE', 1, '')"));
+        addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+        open();
+        window->session().clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
+        expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+        choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+        dialogs.verify();
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QDateEdit* picker(const char* name) const { return window->findChild<QDateEdit*>(QString::fromLatin1(name)); }
+    zav::db::Table& table(const char* name) { return window->session().table(QString::fromLatin1(name)); }
+
+    // Clicks the character `at` of the picker's text, as a user aiming at the
+    // day (0), the month (3) or the year (6), and types `keys` into the picker.
+    static void typeInto(QDateEdit* picker, int at, const QString& keys)
+    {
+        auto* text = picker->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        int x = 0;
+        while (x < text->width() && text->cursorPositionAt(QPoint(x, text->height() / 2)) < at)
+            ++x;
+        ASSERT_LT(x, text->width()) << picker->objectName().toStdString();
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x + 1, text->height() / 2));
+        ASSERT_TRUE(picker->hasFocus()) << picker->objectName().toStdString();
+        QTest::keyClicks(picker, keys);
+    }
+
+    static QString shown(const QDateEdit* picker) { return picker->date().toString(QStringLiteral("dd.MM.yyyy")); }
+};
+
+enum class End { Enter, Leave, Escape };
+
+}  // namespace
+
+// Dates typed the German way into the date filters of "Ausgangsrechnungen"
+// (DateTimePicker3 and 4) and "Bankbuchungen" (DateTimePicker1 and 2): the
+// list is filtered once, when Enter or leaving the field ends the typing, by
+// the date typed; half a date or one the calendar lacks brings the last date
+// back and filters nothing.
+TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
+{
+    start();
+    // Open claims that are not doubtful, so that both reports can be listed.
+    auto* open = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxOffen"));
+    auto* doubtful = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxZweifelhaft"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(doubtful, nullptr);
+    showTabPage(open);
+    open->click();
+    doubtful->click();
+    ASSERT_TRUE(open->isChecked());
+    ASSERT_FALSE(doubtful->isChecked());
+
+    struct Pair {
+        QDateEdit* from;
+        QDateEdit* to;
+        const zav::db::Table& listed;
+    };
+    const Pair pairs[] = {
+        {picker("DateTimePicker3"), picker("DateTimePicker4"), table("gafelder1")},
+        {picker("DateTimePicker1"), picker("DateTimePicker2"), table("Buchungen_Lexware")},
+    };
+    struct Case {
+        const char* name;
+        bool from;  // into the from-date, else into the to-date
+        int at;     // 0 day, 3 month, 6 year
+        const char* keys;
+        const char* typing;  // what the field shows before the end
+        End end;
+        const char* date;  // the picker's date then
+        bool filtered;
+        int listed;  // of the two dated 05.03.2026 and 20.11.2026
+    } cases[] = {
+        {"the day clicked, a whole date", true, 0, "20.11.2026", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"without dots", true, 0, "20112026", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"short day and month, short year", true, 0, "5.3.26", "5.3.26", End::Enter, "05.03.2026", true, 2},
+        {"short year", false, 0, "05.03.26", "05.03.26", End::Enter, "05.03.2026", true, 1},
+        {"short day and month", false, 0, "5.3.2026", "5.3.2026", End::Enter, "05.03.2026", true, 1},
+        {"without dots, short year", false, 0, "050326", "05.03.26", End::Enter, "05.03.2026", true, 1},
+        {"the month clicked", true, 3, "11", "01.11", End::Enter, "01.11.2026", true, 1},
+        {"the year clicked, two digits", false, 6, "25", "31.12.25", End::Enter, "31.12.2025", true, 0},
+        {"the month clicked, month and year", true, 3, "3.26", "01.3.26", End::Enter, "01.03.2026", true, 2},
+        {"leaving the field", false, 0, "20.11.2026", "20.11.2026", End::Leave, "20.11.2026", true, 2},
+        {"a digit taken back", true, 0, "20.11.20277\b\b6", "20.11.2026", End::Enter, "20.11.2026", true, 1},
+        {"a day February lacks", true, 0, "31.02.2026", "31.02.2026", End::Enter, "01.01.2026", false, 2},
+        {"a thirteenth month", false, 3, "13", "31.13", End::Enter, "31.12.2026", false, 2},
+        {"a year of three digits", true, 0, "20.11.202", "20.11.202", End::Enter, "01.01.2026", false, 2},
+        {"a year of five digits", true, 0, "20.11.20266", "20.11.20266", End::Enter, "01.01.2026", false, 2},
+        {"a dot and nothing after it", false, 0, "20.11.", "20.11.", End::Leave, "31.12.2026", false, 2},
+        {"more parts than a date has", false, 3, "11.2026.5", "31.11.2026.5", End::Enter, "31.12.2026", false, 2},
+        {"Escape", true, 0, "20.11.2026", "20.11.2026", End::Escape, "01.01.2026", false, 2},
+    };
+    for (const Pair& pair : pairs) {
+        ASSERT_NE(pair.from, nullptr);
+        ASSERT_NE(pair.to, nullptr);
+        showTabPage(pair.from);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(pair.from->objectName().toStdString() + ": " + c.name);
+            pair.from->setDate(QDate(2026, 1, 1));
+            pair.to->setDate(QDate(2026, 12, 31));
+            ASSERT_EQ(pair.listed.recordCount(), 2);
+            QDateEdit* picker = c.from ? pair.from : pair.to;
+            const QString before = shown(picker);
+            int filtered = 0;
+            const auto counting = QObject::connect(picker, &QDateEdit::dateChanged, [&filtered] { ++filtered; });
+            typeInto(picker, c.at, QString::fromLatin1(c.keys));
+            // The field shows what was typed, and nothing else happens while typing.
+            EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.typing));
+            EXPECT_EQ(filtered, 0);
+            EXPECT_EQ(shown(picker), before);
+            EXPECT_EQ(pair.listed.recordCount(), 2);
+            switch (c.end) {
+            case End::Enter:
+                QTest::keyClick(picker, Qt::Key_Return);
+                break;
+            case End::Escape:
+                QTest::keyClick(picker, Qt::Key_Escape);
+                break;
+            case End::Leave:
+                (c.from ? pair.to : pair.from)->setFocus(Qt::MouseFocusReason);
+                ASSERT_FALSE(picker->hasFocus());
+                break;
+            }
+            QObject::disconnect(counting);
+            EXPECT_EQ(shown(picker), QString::fromLatin1(c.date));
+            EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.date));
+            EXPECT_EQ(filtered, c.filtered ? 1 : 0);
+            EXPECT_EQ(pair.listed.recordCount(), c.listed);
+        }
+    }
+}
+
+// The report search by "Druckdatum" searches with the date of DTP_Search once a
+// typed date is whole, never at each digit, and not at all for a wrong date.
+TEST_F(TypedDateTest, TheReportSearchByDateTakesATypedDateWhenItIsWhole)
+{
+    start();
+    showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
+    auto* reports = window->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    QDateEdit* search = picker("DTP_Search");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_NE(search, nullptr);
+    QuickSearchPanel* panel = window->searchPanel;
+    panel->setScanDelay(0);
+    const auto settle = [panel] {
+        QElapsedTimer timer;
+        timer.start();
+        while (panel->isSearching() && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(panel->isSearching());
+    };
+    const auto* model = static_cast<const zav::ui::TableModel*>(reports->model());
+    int column = 0;
+    while (column < model->columnCount() && model->fieldName(column) != QStringLiteral("Druckdatum"))
+        ++column;
+    ASSERT_LT(column, model->columnCount());
+    const QHeaderView* header = reports->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+    ASSERT_TRUE(search->isVisible());
+    EXPECT_EQ(shown(search), QStringLiteral("20.03.2026"));
+
+    zav::db::Table& listed = table("gafelder1");
+    struct Case {
+        const char* keys;
+        const char* date;
+        bool searched;
+        const char* found;  // the one report listed then
+    } cases[] = {
+        {"20.11.2026", "20.11.2026", true, "GA000002"},
+        {"5.3.26", "05.03.2026", true, "GA000001"},
+        {"31.02.2026", "05.03.2026", false, "GA000001"},
+        {"20112026", "20.11.2026", true, "GA000002"},
+        {"20.11.202", "20.11.2026", false, "GA000002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        int searched = 0;
+        const auto counting = QObject::connect(search, &QDateEdit::dateChanged, [&searched] { ++searched; });
+        typeInto(search, 0, QString::fromLatin1(c.keys));
+        EXPECT_EQ(searched, 0);
+        EXPECT_FALSE(panel->isSearching());
+        QTest::keyClick(search, Qt::Key_Return);
+        settle();
+        QObject::disconnect(counting);
+        EXPECT_EQ(shown(search), QString::fromLatin1(c.date));
+        EXPECT_EQ(searched, c.searched ? 1 : 0);
+        ASSERT_EQ(listed.recordCount(), 1);
+        EXPECT_EQ(listed.value(QStringLiteral("GutachtenNr")).toString(), QString::fromLatin1(c.found));
+    }
 }

@@ -70,9 +70,11 @@ protected:
 
 };
 
-TEST_F(ModuleConfigStoreTest, TheSeedOffersEveryPageAndEveryOptionalControl)
+// The program puts nothing on "Mahnungen", "Rechnungen" and "Verwaltung", so a
+// new base does not offer them.
+TEST_F(ModuleConfigStoreTest, TheSeedOffersEveryPageButTheEmptyOnesAndEveryOptionalControl)
 {
-    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QString(13, u'1'));
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1101110111011"));
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X6")), QString(16, u'1'));
     EXPECT_EQ(ReadButtonFlags(uni()), QStringLiteral("1111"));
     EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X20")), QString());
@@ -100,7 +102,7 @@ TEST_F(ModuleConfigStoreTest, SavingWithoutARowOfTypSystem3WritesNothing)
     ReopenAdoTable(uni());
     EXPECT_EQ(SaveTabFlags(uni(), QStringLiteral("X5"), QStringLiteral("0000000000001")), QString());
     // The row of another Typ is still read.
-    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QString(13, u'1'));
+    EXPECT_EQ(ReadTabFlags(uni(), QStringLiteral("X5")), QStringLiteral("1101110111011"));
 }
 
 }  // namespace

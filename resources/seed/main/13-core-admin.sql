@@ -2,10 +2,12 @@
 -- offers, and the administrator password. X5, X6 and X20 are kept in the program's scrambled byte
 -- form (each byte the complement of the plain byte), written here as the raw bytes.
 
--- Pages of the main page control: 13 flags "1" (every page offered), eight stored bytes per flag.
+-- Pages of the main page control, eight stored bytes per flag: "1101110111011", every page offered
+-- but "Mahnungen", "Rechnungen" and "Verwaltung" (the 3rd, 7th and 11th flag), which the program puts
+-- nothing on. Only a new base gets this row; the administrator shows them under "Haupt-Module".
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label")
 VALUES ('X5', 'System3',
-        X'CECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECF',
+        X'CECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECECECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECECECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECFCECECFCFCECECECECECECFCFCECECECFCECECFCFCECECECF',
         'Angezeigte Seiten des Hauptfensters (verschleiert gespeichert; Admin > Haupt-Module)', 'Haupt-Module');
 
 -- Pages of the report page control: 16 flags "1".

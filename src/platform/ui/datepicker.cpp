@@ -1,36 +1,251 @@
 #include "datepicker.h"
 
+#include "platform/base/germandate.h"
+
 #include <QDateEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zav::ui {
 
 namespace {
 
-// Selects the day, month or year under the mouse once a click has put the cursor there.
-class SectionOnClick final : public QObject {
-public:
-    explicit SectionOnClick(QDateEdit* picker) : QObject(picker), m_picker(picker) {}
+enum Part { Day, Month, Year };
 
+// The most digits each part takes before typing goes on to the next one.
+constexpr int kPartWidth[] = {2, 2, 4};
+
+int partOf(QDateTimeEdit::Section section)
+{
+    switch (section) {
+    case QDateTimeEdit::MonthSection:
+        return Month;
+    case QDateTimeEdit::YearSection:
+        return Year;
+    default:
+        return Day;
+    }
+}
+
+QDateTimeEdit::Section sectionOf(int part)
+{
+    return part == Year ? QDateTimeEdit::YearSection
+                        : part == Month ? QDateTimeEdit::MonthSection : QDateTimeEdit::DaySection;
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr
+           || key == Qt::Key_Meta || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+}
+
+// A date edit that reads what is typed as a whole, the way dates are typed
+// everywhere else in the program, instead of Qt's part-by-part editing (which
+// jumps to the month after two digits and on again at the "."). Typing starts
+// at the part the user clicked (the day after Tab) and fills it and the parts
+// after it; the parts before it stay. The picker keeps its date until Enter or
+// leaving the field: then a typed date the calendar has becomes the date, and
+// anything else (half typed, 31.02., a year of three digits) brings back the
+// date it had, without `dateChanged`. Escape, a click, the wheel and the arrow
+// keys drop the typing.
+class DatePicker final : public QDateEdit {
+public:
+    DatePicker(const QDate& date, QWidget* parent) : QDateEdit(date, parent)
+    {
+        lineEdit()->installEventFilter(this);
+    }
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* text = qobject_cast<QLineEdit*>(watched);
-            // A selection dragged by the mouse stays as the user made it.
-            if (text && !text->hasSelectedText())
-                m_picker->setSelectedSection(m_picker->currentSection());
+        if (watched == lineEdit()) {
+            switch (event->type()) {
+            // Keys sent to the text itself (input methods, tests) go the picker's way.
+            case QEvent::KeyPress:
+                return takeKey(static_cast<QKeyEvent*>(event));
+            case QEvent::MouseButtonPress:
+                dropTyping();
+                break;
+            case QEvent::MouseButtonRelease:
+                // The day, month or year under the mouse gets selected, so what is
+                // typed replaces it; a selection dragged by the mouse stays.
+                if (!lineEdit()->hasSelectedText())
+                    setSelectedSection(currentSection());
+                break;
+            default:
+                break;
+            }
         }
-        return QObject::eventFilter(watched, event);
+        return QDateEdit::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!takeKey(event))
+            QDateEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        finishTyping();
+        QDateEdit::focusOutEvent(event);
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        finishTyping();
+        return QDateEdit::focusNextPrevChild(next);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        dropTyping();
+        QDateEdit::mousePressEvent(event);
+    }
+
+#if QT_CONFIG(wheelevent)
+    void wheelEvent(QWheelEvent* event) override
+    {
+        dropTyping();
+        QDateEdit::wheelEvent(event);
+    }
+#endif
+
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        // Half a date is on show while typing; Qt must neither take nor correct it.
+        if (m_typing)
+            return QValidator::Intermediate;
+        return QDateEdit::validate(text, pos);
     }
 
 private:
-    QDateEdit* m_picker;
+    // True when the key was taken for the typing.
+    bool takeKey(QKeyEvent* event)
+    {
+        const QString text = event->text();
+        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const QChar c = text.size() == 1 ? text.at(0) : QChar();
+        if (plain && c >= u'0' && c <= u'9') {
+            typeDigit(c);
+            return true;
+        }
+        if (!m_typing || isModifierKey(event->key()))
+            return false;
+        if (plain && c == u'.') {
+            m_parts.append(QString());
+            showTyping();
+            return true;
+        }
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            finishTyping();
+            setSelectedSection(sectionOf(m_first));
+            emit editingFinished();
+            return true;
+        case Qt::Key_Escape:
+            dropTyping();
+            return true;
+        case Qt::Key_Backspace:
+            eraseDigit();
+            return true;
+        default:
+            // Any other character is no part of a date.
+            if (plain && c.isPrint())
+                return true;
+            // Arrows, Home, Delete and the rest act on the date as it was.
+            dropTyping();
+            return false;
+        }
+    }
+
+    void typeDigit(QChar digit)
+    {
+        if (!m_typing) {
+            m_typing = true;
+            m_first = partOf(currentSection());
+            m_parts = {QString()};
+        }
+        const qsizetype part = m_first + m_parts.size() - 1;
+        if (part < Year && m_parts.last().size() >= kPartWidth[part])
+            m_parts.append(QString());
+        m_parts.last() += digit;
+        showTyping();
+    }
+
+    void eraseDigit()
+    {
+        if (!m_parts.last().isEmpty())
+            m_parts.last().chop(1);
+        else
+            m_parts.removeLast();
+        if (m_parts.isEmpty() || (m_parts.size() == 1 && m_parts.first().isEmpty()))
+            dropTyping();
+        else
+            showTyping();
+    }
+
+    // The parts before the typing as they stand, then what was typed.
+    void showTyping()
+    {
+        const QStringList kept = date().toString(QStringLiteral("dd.MM.yyyy")).split(u'.');
+        QStringList shown = kept.mid(0, m_first);
+        shown += m_parts;
+        QLineEdit* text = lineEdit();
+        // Qt's own handlers would read half a date as a wrong one and put the old one back.
+        const QSignalBlocker quiet(text);
+        text->setText(shown.join(u'.'));
+    }
+
+    // The typed date with the parts not typed as they stand: nothing for half
+    // a date, a day the calendar does not have and a date outside the range.
+    std::optional<QDate> typedDate() const
+    {
+        if (m_first + m_parts.size() > Year + 1)
+            return std::nullopt;
+        const QDate now = date();
+        QStringList parts = {QString::number(now.day()), QString::number(now.month()),
+                             QStringLiteral("%1").arg(now.year(), 4, 10, QLatin1Char('0'))};
+        for (qsizetype i = 0; i < m_parts.size(); ++i)
+            parts[m_first + i] = m_parts.at(i);
+        const std::optional<QDate> typed = ParseGermanDate(parts.join(u'.'));
+        if (!typed || *typed < minimumDate() || *typed > maximumDate())
+            return std::nullopt;
+        return typed;
+    }
+
+    void finishTyping()
+    {
+        if (!m_typing)
+            return;
+        const std::optional<QDate> typed = typedDate();
+        m_typing = false;
+        m_parts.clear();
+        // Setting the date shows it again, also when it stays as it was (no `dateChanged` then).
+        setDate(typed.value_or(date()));
+    }
+
+    void dropTyping()
+    {
+        if (!m_typing)
+            return;
+        m_typing = false;
+        m_parts.clear();
+        setDate(date());
+        setSelectedSection(sectionOf(m_first));
+    }
+
+    bool m_typing = false;
+    int m_first = Day;    // the part typing began at
+    QStringList m_parts;  // the typed parts, the last one still open
 };
 
 class DayFollower final : public QObject {
@@ -83,13 +298,11 @@ private:
 
 QDateEdit* MakeDatePicker(const QString& name, const QDate& date, QWidget* parent)
 {
-    auto* picker = new QDateEdit(date, parent);
+    auto* picker = new DatePicker(date, parent);
     picker->setObjectName(name);
     picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     picker->setCalendarPopup(true);
     picker->setKeyboardTracking(false);
-    if (auto* text = picker->findChild<QLineEdit*>())
-        text->installEventFilter(new SectionOnClick(picker));
     return picker;
 }
 

@@ -13,12 +13,15 @@ class QWidget;
 
 namespace zav::ui {
 
-// A date edit named `name` showing "dd.MM.yyyy", with its calendar. A click
-// selects the day, month or year under the mouse, so typed digits replace
-// it (as after Tab); "." goes on to the next one. The date changes (and
+// A date edit named `name` showing "dd.MM.yyyy", with its calendar. Typed
+// digits are read as a whole date the German way ("5.3.26", "05.03.26",
+// "5.3.2026", "05.03.2026" or without dots "050326", a two-digit year being
+// 20YY), starting at the day, month or year the user clicked (the day after
+// Tab); the parts before that stay as they are. The date changes (and
 // `dateChanged` comes) once typing is done, by Enter or leaving the edit, and
 // at once by the calendar and the arrow keys: a filter never runs on half a
-// year.
+// date. Half a date, or one the calendar does not have, brings back the date
+// the edit had, without `dateChanged`.
 QDateEdit* MakeDatePicker(const QString& name, const QDate& date, QWidget* parent);
 
 // Keeps `picker` on today while it shows today: when `now` has reached a new
