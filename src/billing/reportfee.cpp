@@ -160,15 +160,21 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
         report.prefetch(inputColumns());
         in = readInputs([&](const QString& column) { return report.value(column); });
     } else {
-        QSqlQuery q = session.database().exec(
-            QStringLiteral("SELECT %1 FROM \"gafelder1\" WHERE \"GutachtenNr\" = ? LIMIT 1")
-                .arg(quotedList(inputColumns())),
-            {gutachtenNr});
-        if (gutachtenNr.isEmpty() || !q.next()) {
+        bool found = false;
+        if (!gutachtenNr.isEmpty()) {
+            // The read ends here, before any message: an open read keeps other workstations from committing.
+            QSqlQuery q = session.database().exec(
+                QStringLiteral("SELECT %1 FROM \"gafelder1\" WHERE \"GutachtenNr\" = ? LIMIT 1")
+                    .arg(quotedList(inputColumns())),
+                {gutachtenNr});
+            found = q.next();
+            if (found)
+                in = readInputs([&](const QString& column) { return q.value(int(inputColumns().indexOf(column))); });
+        }
+        if (!found) {
             dialogs.message(kReportNotFound.arg(gutachtenNr), kFeeCaption, ui::Buttons::Ok, ui::Icon::Warning);
             return false;
         }
-        in = readInputs([&](const QString& column) { return q.value(int(inputColumns().indexOf(column))); });
     }
 
     Money feeNet;

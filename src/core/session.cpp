@@ -152,7 +152,7 @@ Session::Session(ui::Dialogs& dialogs, ui::Progress& progress)
               std::exit(code);
       })
 {
-    m_dialogs.watchLock(this, [this] { return m_db && m_db->isOpen() && m_db->holdsTransaction(); });
+    m_dialogs.watchLock(this, [this] { return m_db && m_db->isOpen() ? m_db->heldLock() : QString(); });
 }
 
 // The tables and the connection go before the base's lock.

@@ -333,17 +333,23 @@ bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category
 {
     if (!begin(session))
         return false;
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"ID\" = ? AND \"Typ\" = ?"),
-        {templateId, kEmailTextTyp});
-    if (!q.next()) {
+    std::optional<QString> text;
+    {
+        // The read ends before any message.
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT \"WertMemo\" FROM \"System\" WHERE \"ID\" = ? AND \"Typ\" = ?"),
+            {templateId, kEmailTextTyp});
+        if (q.next())
+            text = q.value(0).toString();
+    }
+    if (!text) {
         session.dialogs().message(kNoTemplate, QString());
         return false;
     }
     claimRefused(session);  // only a notice: the user may still send the text
 
     Draft draft;
-    draft.body = documents::ExpandMarkers(session, q.value(0).toString());
+    draft.body = documents::ExpandMarkers(session, *text);
     draft.Von = sender(session, QStringLiteral("EmailSendBox2"));
     switch (category) {
     case 0: draft.An = reportText(session, "Email_AST"); break;

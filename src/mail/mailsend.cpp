@@ -86,8 +86,15 @@ bool addressesPlain(core::Session& session, const QString& von, const QStringLis
     return true;
 }
 
-// Stamps the next reminder date; the notice, for after the commit, when all three were stamped already.
-std::optional<ui::Notice> stampReminder(core::Session& session)
+bool stampsReminder(const Table& form)
+{
+    return form.value(QStringLiteral("ReminderMode")).toBool()
+           && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder;
+}
+
+// Stamps the next reminder date with the day the mail went out; the notice,
+// for after the commit, when all three were stamped already.
+std::optional<ui::Notice> stampReminder(core::Session& session, const QDate& sentOn)
 {
     Table& report = session.table(QStringLiteral("gafelder1"));
     if (!report.hasCurrentRow())
@@ -100,13 +107,13 @@ std::optional<ui::Notice> stampReminder(core::Session& session)
             QStringLiteral(" Wichtiger Hinweis !")};
     Table::Values stamp;
     if (!column.isEmpty())
-        stamp.append({column, session.now().date()});
+        stamp.append({column, sentOn});
     stamp.append({QStringLiteral("Bearbeitung"), QStringLiteral("Email sent")});
     report.editRecord(stamp);
     return notice;
 }
 
-void writeHistoryEvent(core::Session& session, const Table& form)
+void writeHistoryEvent(core::Session& session, const Table& form, const QDate& sentOn)
 {
     const QString nr = core::CurrentReportNumber(session);
     if (nr.isEmpty())
@@ -120,7 +127,7 @@ void writeHistoryEvent(core::Session& session, const Table& form)
                           + QLatin1Char('\n') + QStringLiteral("Anhang :  ") + text(form, QStringLiteral("Attachment"))
                           + QLatin1Char('\n') + QStringLiteral("Nachricht :") + QLatin1Char('\n')
                           + text(form, QStringLiteral("body")) + QLatin1Char('\n');
-    const QDate today = session.now().date();
+    const QDate today = sentOn;
     casefile::HistoryEvent event;
     event.gutachtenNr = nr;
     event.datum = today;
@@ -135,10 +142,10 @@ void writeHistoryEvent(core::Session& session, const Table& form)
     session.table(casefile::kHistoryTable).reopen();
 }
 
-void logSentMail(core::Session& session, Table& form, ReportContext context)
+void logSentMail(core::Session& session, Table& form, ReportContext context, const QDateTime& sentAt)
 {
     const QString nr = context == ReportContext::Current ? core::CurrentReportNumber(session) : QString();
-    form.editRecord({{QStringLiteral("Datum"), session.now()}, {QStringLiteral("GANr"), nr}});
+    form.editRecord({{QStringLiteral("Datum"), sentAt}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(kLog);
     Table::Values logged;
     for (const QString& column : kLoggedColumns)
@@ -150,25 +157,77 @@ void logSentMail(core::Session& session, Table& form, ReportContext context)
     log.setFiltered(true);
 }
 
-// Shows again what the tables hold after a rollback took back what they showed.
+// Shows again what the tables hold after a rollback took back what they showed;
+// the form and the report stay on their rows, by key, so that a retry stores
+// the same mail for the same report.
 void reloadAfterRollback(core::Session& session)
 {
-    for (const QString& name : {kForm, kLog, QStringLiteral("gafelder1"), casefile::kHistoryTable}) {
+    const struct {
+        QString table;
+        QString key;  // empty: kept by position
+    } tables[] = {{kForm, QStringLiteral("ID1")},
+                  {kLog, QString()},
+                  {QStringLiteral("gafelder1"), QStringLiteral("GutachtenNr")},
+                  {casefile::kHistoryTable, QString()}};
+    for (const auto& [name, key] : tables) {
         Table& table = session.table(name);
         if (table.state() != Table::State::Browse)
             table.cancel();
         const int row = table.recNo();
+        const QVariant keyValue = !key.isEmpty() && table.hasCurrentRow() ? table.value(key) : QVariant();
         table.reopen();
+        if (!keyValue.isNull() && table.locate(key, keyValue))
+            continue;
         if (row >= 0 && row < table.recordCount())
             table.moveTo(row);
     }
 }
 
-// What a sent mail stores beside its log row, in the same transaction; a notice to show after the commit.
-using AlsoStored = std::function<std::optional<ui::Notice>()>;
+// What a sent mail stores beside its log row, in the same transaction.
+struct AlsoStored {
+    // Stores it for a mail sent at the given time; a notice to show after the commit.
+    std::function<std::optional<ui::Notice>(const QDateTime& sentAt)> store;
+    // What it stores, as the message about a failed store names it.
+    std::function<QStringList()> parts;
+};
 
-bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
-                const SendFeedback& feedback, ReportContext context, const AlsoStored& alsoStored)
+// "a", "a und b", "a, b und c".
+QString listed(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" und ") + items.last();
+}
+
+// The question after a mail went out and storing what it changes failed (and was rolled back).
+QString notStoredQuestion(const QStringList& to, const QString& failure, const QStringList& notStored,
+                          const SendRun* run)
+{
+    const QString reason = failure == db::Database::busyText()
+                               ? QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben.")
+                               : failure;
+    QString text = QStringLiteral("Die Email an ") + to.join(QStringLiteral("; "))
+                   + QStringLiteral(" ist versendet, konnte aber nicht gespeichert werden: ") + reason
+                   + QStringLiteral("\n\n")
+                   + (notStored.size() == 1 ? QStringLiteral("Nicht gespeichert ist ")
+                                            : QStringLiteral("Nicht gespeichert sind "))
+                   + listed(notStored) + QStringLiteral(".\n\n");
+    if (run)
+        text += QStringLiteral("In diesem Durchgang versendet an: ") + run->sent.join(QStringLiteral(", "))
+                + QStringLiteral(".\n\n");
+    text += QStringLiteral("Soll das Speichern noch einmal versucht werden? Bei \"Nein\" bleibt es ungespeichert")
+            + (run ? QStringLiteral(", und es werden keine weiteren Emails versendet.") : QStringLiteral("."))
+            + QStringLiteral(" Ein erneutes Senden verschickt die Email noch einmal.");
+    return text;
+}
+
+enum class Outcome { NotSent, Stored, NotStored };
+
+// Sends the form and stores the log row with what `alsoStored` adds. The
+// write lock is taken only once the server took the message; when storing
+// fails, it is rolled back and the user is asked whether to try again.
+Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
+                   const SendFeedback& feedback, ReportContext context, const AlsoStored& alsoStored, SendRun* run)
 {
     Table& form = session.table(kForm);
     saveForm(form);
@@ -176,7 +235,7 @@ bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QS
     const int account = AccountForKind(form.value(QStringLiteral("MailKind")).toInt());
     const std::optional<smtp::SmtpAccount> smtpAccount = ReadMailAccount(session, account);
     if (!smtpAccount)
-        return false;
+        return Outcome::NotSent;
 
     smtp::MailMessage message;
     message.from = text(form, QStringLiteral("Von")).trimmed();
@@ -188,10 +247,10 @@ bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QS
         session.dialogs().message(QStringLiteral("Die Nachricht kann nicht versendet werden: Unter \"An\" ist kein "
                                                  "Empfänger eingetragen."),
                                   QString());
-        return false;
+        return Outcome::NotSent;
     }
     if (!addressesPlain(session, message.from, message.to, message.cc))
-        return false;
+        return Outcome::NotSent;
 
     for (const QString& path : SplitAttachmentList(text(form, QStringLiteral("Attachment")))) {
         if (!QFileInfo(path).isFile()) {
@@ -201,7 +260,7 @@ bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QS
                                      "versenden möchten, dann erzeugen oder drucken Sie diese PDF-Datei zuerst, z.B. "
                                      "mit MS Word"),
                 QStringLiteral("Anhang existiert nicht!"));
-            return false;
+            return Outcome::NotSent;
         }
         message.attachments << path;
     }
@@ -223,23 +282,46 @@ bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QS
                                           "Email-Nachricht....."));
         session.progress().setStatus(kSendError);
         showWait(feedback, QString());
-        return false;
+        return Outcome::NotSent;
     }
     showWait(feedback, QString());
-    std::optional<ui::Notice> notice;
-    try {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-        logSentMail(session, form, context);
-        if (alsoStored)
-            notice = alsoStored();
-        transaction.commit();
-    } catch (...) {
+    const QDateTime sentAt = session.now();
+    if (run)
+        run->sent << message.to;
+    for (;;) {
+        std::optional<ui::Notice> notice;
+        QString failure;
+        try {
+            db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+            logSentMail(session, form, context, sentAt);
+            if (alsoStored.store)
+                notice = alsoStored.store(sentAt);
+            transaction.commit();
+        } catch (const db::DbError& e) {
+            failure = e.message();
+        } catch (...) {
+            reloadAfterRollback(session);
+            throw;
+        }
+        if (failure.isEmpty()) {
+            if (notice)
+                notice->show(session.dialogs());
+            return Outcome::Stored;
+        }
+        // The mail has gone: the user learns what is missing, with the lock released.
         reloadAfterRollback(session);
-        throw;
+        QStringList notStored{QStringLiteral("der Eintrag im Email-Protokoll")};
+        if (alsoStored.parts)
+            notStored << alsoStored.parts();
+        if (session.dialogs().message(notStoredQuestion(message.to, failure, notStored, run),
+                                      QStringLiteral("Email versendet, nicht gespeichert"), ui::Buttons::YesNo,
+                                      ui::Icon::Warning)
+            != ui::Answer::Yes) {
+            if (run)
+                run->stopped = true;
+            return Outcome::NotStored;
+        }
     }
-    if (notice)
-        notice->show(session.dialogs());
-    return true;
 }
 
 }  // namespace
@@ -247,11 +329,11 @@ bool sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QS
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                       const SendFeedback& feedback, ReportContext context)
 {
-    return sendAndLog(session, transport, recipient, feedback, context, {});
+    return sendAndLog(session, transport, recipient, feedback, context, {}, nullptr) == Outcome::Stored;
 }
 
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback,
-                 ReportContext context)
+                 ReportContext context, SendRun* run)
 {
     Table& form = session.table(kForm);
     if (!formHasRow(form)) {
@@ -274,25 +356,43 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         int handled = 0;
         if (!plan.onePerAddress) {
             // The log row, the reminder date and the history event are stored together.
-            const AlsoStored alsoStored = [&]() -> std::optional<ui::Notice> {
-                std::optional<ui::Notice> notice;
-                if (form.value(QStringLiteral("ReminderMode")).toBool()
-                    && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder)
-                    notice = stampReminder(session);
-                writeHistoryEvent(session, form);
-                return notice;
-            };
-            if (sendAndLog(session, transport, QString(), feedback, context,
-                           context == ReportContext::Current ? alsoStored : AlsoStored()))
+            AlsoStored alsoStored;
+            if (context == ReportContext::Current) {
+                alsoStored.store = [&](const QDateTime& sentAt) -> std::optional<ui::Notice> {
+                    std::optional<ui::Notice> notice;
+                    if (stampsReminder(form))
+                        notice = stampReminder(session, sentAt.date());
+                    writeHistoryEvent(session, form, sentAt.date());
+                    return notice;
+                };
+                alsoStored.parts = [&] {
+                    QStringList parts;
+                    const Table& report = session.table(QStringLiteral("gafelder1"));
+                    if (stampsReminder(form) && report.hasCurrentRow()) {
+                        if (const QString column = NextReminderColumn(report); !column.isEmpty())
+                            parts << QStringLiteral("das Mahndatum (") + column + QStringLiteral(")");
+                    }
+                    if (!core::CurrentReportNumber(session).isEmpty())
+                        parts << QStringLiteral("der Eintrag im Regulierungsverlauf");
+                    return parts;
+                };
+            }
+            if (sendAndLog(session, transport, QString(), feedback, context, alsoStored, run) != Outcome::NotSent)
                 sent = 1;
         } else {
+            // One run: a message about a mail not stored names every address sent so far.
+            SendRun ownRun;
+            SendRun& thisRun = run ? *run : ownRun;
             for (const QString& address : plan.addresses) {
                 session.progress().setStatus(QStringLiteral("sende Email-Nachricht an ") + address);
-                if (SendEmailMessage(session, transport, address, feedback, context)) {
+                const Outcome outcome = sendAndLog(session, transport, address, feedback, context, {}, &thisRun);
+                if (outcome != Outcome::NotSent) {
                     ++sent;
                     session.progress().setStatus(QStringLiteral("Erfolgreiche Email-Nachricht an ") + address);
                 }
                 ++handled;
+                if (thisRun.stopped)
+                    break;
             }
         }
         session.progress().setStatus(QStringLiteral("Versendete  Email-Nachrichten : ") + QString::number(handled));

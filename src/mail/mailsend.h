@@ -9,6 +9,7 @@
 // resets them.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,25 +34,39 @@ struct SendFeedback {
 // into its history, raising its status) or about none (the round mail).
 enum class ReportContext { Current, None };
 
+// Messages sent one after another as one run: a "#" list, the round mail.
+struct SendRun {
+    // The addresses whose message went out in this run, in order.
+    QStringList sent;
+    // A message went out but could not be stored, and the user chose not to
+    // try again: the run sends no more.
+    bool stopped = false;
+};
+
 // `BT_SendMailClick`: sends the form, as one message to all of `An`, or with a
 // "#" in `An` one message per address. Refused with a message, before
 // anything is sent: no form row, no recipient, an address of bad shape
 // (`Von`, `An`, `CC`, the office mailbox `EmailSendBox1`). A message that
 // went out is logged; in single mode it also stamps the next reminder date
 // (reminder mode and kind 5) and writes the claim-history event, in one
-// transaction with the log row: when one of them fails, none is stored (the
-// mail has gone out) and the failure is thrown. The box about a fourth
-// reminder comes after that commit. A failed send stamps and logs nothing.
-// Ends with UpdateStatusFromSentMail unless a store failed.
-// Returns the number of messages sent.
+// transaction with the log row, taken only after the server took the message.
+// When storing fails, none of them is stored; the user is told that the mail
+// went out, what is not stored and, in a run, every address sent to so far,
+// and is asked whether to try storing again (after the rollback). A No ends a
+// run; pressing send again sends the mail again. The box about a fourth
+// reminder comes after the commit. A failed send stamps and logs nothing.
+// Ends with UpdateStatusFromSentMail. Returns the number of messages sent,
+// stored or not. `run` (for the round mail) carries a run across calls; a "#"
+// list is a run of its own without it.
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback = {},
-                 ReportContext context = ReportContext::Current);
+                 ReportContext context = ReportContext::Current, SendRun* run = nullptr);
 
 // `SendEmailMessage`: the form as one message to `recipient`, or to the whole
 // `An` list when it is empty; copies to `CC` and the office mailbox. Saves
 // the form first. On success writes `Datum` and `GANr` into the form, logs
 // the mail in `EmailSent` and filters the log to the report; returns true.
-// Every refusal or error is shown to the user; returns false then.
+// Every refusal or error is shown to the user; returns false then, and when
+// the mail went out but its log row could not be stored.
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                       const SendFeedback& feedback = {}, ReportContext context = ReportContext::Current);
 

@@ -30,17 +30,18 @@ qint64 AddEmailTemplate(core::Session& session, const QString& name, int categor
         return 0;
     }
     db::Database& db = session.database();
-    QSqlQuery same = db.exec(QStringLiteral("SELECT 1 FROM \"System\" WHERE \"Typ\" = ? AND \"Feld\" = ? AND "
-                                            "\"WertInteger\" = ?"),
-                             {kEmailTextTyp, name, category});
-    if (same.next()) {
+    // Each check's query ends before its message: an open read keeps other workstations from committing.
+    const auto found = [&db](const QString& sql, const QVariantList& values) {
+        QSqlQuery q = db.exec(sql, values);
+        return q.next();
+    };
+    if (found(QStringLiteral("SELECT 1 FROM \"System\" WHERE \"Typ\" = ? AND \"Feld\" = ? AND \"WertInteger\" = ?"),
+              {kEmailTextTyp, name, category})) {
         dialogs.message(QStringLiteral("Name existiert bereits, bitte neuen Namen festlegen !"), name);
         return 0;
     }
-    QSqlQuery setting = db.exec(
-        QStringLiteral("SELECT 1 FROM \"System\" WHERE \"Feld\" = ? AND (\"Typ\" IS NULL OR \"Typ\" <> ?)"),
-        {name, kEmailTextTyp});
-    if (setting.next()) {
+    if (found(QStringLiteral("SELECT 1 FROM \"System\" WHERE \"Feld\" = ? AND (\"Typ\" IS NULL OR \"Typ\" <> ?)"),
+              {name, kEmailTextTyp})) {
         dialogs.message(QStringLiteral("Dieser Name ist als Einstellung vergeben. Bitte wählen Sie einen anderen "
                                        "Namen."),
                         QStringLiteral("Email-Text Name"));
@@ -59,6 +60,7 @@ bool DeleteEmailTemplate(core::Session& session, qint64 id)
                             {id, kEmailTextTyp});
     const bool isTemplate = row.next();
     const QString name = isTemplate ? row.value(0).toString() : QString();
+    row.finish();  // no read stays open through the question
     if (session.dialogs().message(QStringLiteral("Wollen Sie dieses Email-Text-Vorlage löschen ?"), name,
                                   ui::Buttons::YesNo)
         != ui::Answer::Yes)

@@ -122,11 +122,11 @@ private:
 bool connected(const RoundMailHooks& hooks) { return hooks.network && hooks.network->lanConnected(); }
 
 // Sends the greeting row `id`; true when the server took it.
-bool sendGreeting(core::Session& session, smtp::SmtpTransport& transport, qint64 id)
+bool sendGreeting(core::Session& session, smtp::SmtpTransport& transport, qint64 id, SendRun& run)
 {
     if (!ShowFormRow(session, id))
         return false;
-    return SendMailForm(session, transport, {}, ReportContext::None) > 0;
+    return SendMailForm(session, transport, {}, ReportContext::None, &run) > 0;
 }
 
 }  // namespace
@@ -165,10 +165,13 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
         dialogs.message(QStringLiteral("Die Datei ") + QDir(session.DbDir).filePath(kAttachmentName)
                             + QStringLiteral(" gibt es nicht. Die Grüße werden ohne Anhang versendet."),
                         kCaption);
+    // One run: a greeting that went out but was not stored names every address greeted so far, and a
+    // No to storing it again ends the run.
+    SendRun run;
     auto send = [&](qint64 id) {
         if (!connected(hooks))
             return;
-        if (sendGreeting(session, transport, id))
+        if (sendGreeting(session, transport, id, run))
             ++result.sent;
         if (hooks.pause)
             hooks.pause(3000);
@@ -183,6 +186,8 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
         ++result.prepared;
         send(id);
     }
+    if (run.stopped)
+        return result;
     if (dialogs.message(QStringLiteral("Weitersenden senden ?"), kCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return result;
 
@@ -192,7 +197,7 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
         return result;
     ui::ProgressShown shown(session.progress());
     for (int i = 0; i < ids.size(); ++i) {
-        if (hooks.cancelled && hooks.cancelled())
+        if (run.stopped || (hooks.cancelled && hooks.cancelled()))
             break;
         session.progress().setStatus(QStringLiteral("Neujahrsgruß %1 von %2").arg(i + 1).arg(ids.size()));
         send(ids[i]);

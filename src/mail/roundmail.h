@@ -11,7 +11,9 @@
 // for all remaining customers are prepared at once in one transaction, then
 // sent one by one with a pause between them, with progress, until cancelled.
 // A greeting not sent stays in the form as a draft; a later run skips its
-// address, so a run after a complete one sends nothing.
+// address, so a run after a complete one sends nothing. A greeting that went
+// out but could not be stored is asked about as the send step does, naming
+// every address greeted in the run; a No to storing it again ends the run.
 
 #include <QString>
 #include <QVector>

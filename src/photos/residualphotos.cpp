@@ -101,21 +101,28 @@ ResidualPhotoSet LoadResidualPhotos(Session& session)
     }
     showWorkingRows(session, set.reportNumber);
 
-    QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildOrder, "
-                                         "BildBLOB, ImageFileExtension FROM tblBilderBLOB2k WHERE Ganummer = ? "
-                                         "ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
-                          {set.reportNumber});
+    std::vector<ResidualPhoto> rows;
+    {
+        // Read whole before decoding: a damaged photo's message must not keep the read open.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT BildID, Ganummer, Bildbeschriftung1, Bildbeschriftung, BildOrder, "
+                                             "BildBLOB, ImageFileExtension FROM tblBilderBLOB2k WHERE Ganummer = ? "
+                                             "ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
+                              {set.reportNumber});
+        while (q.next()) {
+            if (!shownExtension(q.value(6)))
+                continue;
+            ResidualPhoto photo;
+            photo.row.bildId = q.value(0).toInt();
+            photo.row.key = q.value(1).toString();
+            photo.row.sourcePath = q.value(2).toString();
+            photo.row.caption = q.value(3).toString();
+            photo.row.order = q.value(4).toInt();
+            photo.row.bytes = q.value(5).toByteArray();
+            rows.push_back(std::move(photo));
+        }
+    }
     int index = 0;
-    while (q.next()) {
-        if (!shownExtension(q.value(6)))
-            continue;
-        ResidualPhoto photo;
-        photo.row.bildId = q.value(0).toInt();
-        photo.row.key = q.value(1).toString();
-        photo.row.sourcePath = q.value(2).toString();
-        photo.row.caption = q.value(3).toString();
-        photo.row.order = q.value(4).toInt();
-        photo.row.bytes = q.value(5).toByteArray();
+    for (ResidualPhoto& photo : rows) {
         try {
             if (photo.row.bytes.isEmpty())
                 throw jpeg::JpegError(QStringLiteral("leer"));

@@ -249,6 +249,7 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
     ASSERT_TRUE(count.next());
     const int tables = count.value(0).toInt();
+    count.finish();  // no read stays open through the repair's question
 
     dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
         .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,

@@ -260,6 +260,7 @@ TEST_F(DeveloperTestPageTest, TheXmlToolsWorkOnlyWhileTheAdminLockIsOpen)
     QSqlQuery none = session.database().exec("SELECT COUNT(*) FROM ImpDatFelder");
     ASSERT_TRUE(none.next());
     EXPECT_EQ(none.value(0).toInt(), 0);
+    none.finish();  // no read stays open through the file dialog
 
     session.access.AdminUnlocked = true;
     dialogs.expectFile("XML-Datei öffnen", file);

@@ -153,23 +153,33 @@ struct FailureCase {
     FeeMode mode;
     const char* typed;
     QString message;
+    const char* otherReport;  // a second report row with this number, or none
 };
 
 TEST_F(ReportFee, RefusalsWriteNothing)
 {
     const FailureCase cases[] = {
-        {"empty_fee_table", false, true, "GA000001", FeeMode::FeeTable, "", kEmptyFeeTable},
-        {"unknown_report", false, false, "GA000002", FeeMode::FeeTable, "", kReportNotFound.arg("GA000002")},
-        {"typed_text_no_number", false, false, "GA000001", FeeMode::TypedNet, "15O,50",
-         kBadNetFee.arg("15O,50")},
+        {"empty_fee_table", false, true, "GA000001", FeeMode::FeeTable, "", kEmptyFeeTable, nullptr},
+        {"unknown_report", false, false, "GA000002", FeeMode::FeeTable, "", kReportNotFound.arg("GA000002"), nullptr},
+        {"typed_text_no_number", false, false, "GA000001", FeeMode::TypedNet, "15O,50", kBadNetFee.arg("15O,50"),
+         nullptr},
+        // The report is read from the table, not through the current row; no read stays open through the message.
+        {"empty_number_beside_a_row_without_number", false, false, "", FeeMode::FeeTable, "",
+         kReportNotFound.arg(""), ""},
+        {"typed_text_for_a_report_not_current", false, false, "GA000003", FeeMode::TypedNet, "15O,50",
+         kBadNetFee.arg("15O,50"), "GA000003"},
+        {"empty_fee_table_for_a_report_not_current", false, true, "GA000003", FeeMode::FeeTable, "", kEmptyFeeTable,
+         "GA000003"},
         // last: the rate stays deleted
-        {"no_tax_rate", true, false, "GA000001", FeeMode::FeeTable, "", kNoTaxRate},
+        {"no_tax_rate", true, false, "GA000001", FeeMode::FeeTable, "", kNoTaxRate, nullptr},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM gafelder1"));
         setFeeTable(c.emptyTable ? QVector<Class>{} : kTwoClasses);
         addReport(kCases[0]);
+        if (c.otherReport)
+            exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES (?)"), {QString::fromUtf8(c.otherReport)});
         exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1, Feld3 = 'alt'"));
         if (c.dropTaxRate)
             exec(QStringLiteral("DELETE FROM System WHERE Feld = 'Steuersatz1'"));
@@ -180,6 +190,10 @@ TEST_F(ReportFee, RefusalsWriteNothing)
         dialogs.verify();
         EXPECT_DOUBLE_EQ(feeColumns()[2].toDouble(), 1.0);
         EXPECT_EQ(feeColumns()[4].toString(), QStringLiteral("alt"));
+        if (c.otherReport) {
+            EXPECT_DOUBLE_EQ(feeColumns(QString::fromUtf8(c.otherReport))[2].toDouble(), 1.0);
+            EXPECT_EQ(feeColumns(QString::fromUtf8(c.otherReport))[4].toString(), QStringLiteral("alt"));
+        }
     }
 }
 

@@ -128,6 +128,7 @@ TEST_F(PartiesTest, ABrokerSavedIsFoundAgainByItsBrokerNumber)
     const int id = q.value(0).toInt();
     EXPECT_EQ(q.value(1).toInt(), id);
     EXPECT_EQ(q.value(2).toString(), "VM");
+    q.finish();  // no read stays open through the dialogs below
     EXPECT_EQ(report("GA000001", "VermittlerID").toInt(), id);
     EXPECT_EQ(ShowBroker(session), neu);
     EXPECT_EQ(broker().recordCount(), 1);

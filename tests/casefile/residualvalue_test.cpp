@@ -158,6 +158,7 @@ TEST_F(ResidualValueTest, BidderListAddDeleteAndFlags)
     QSqlQuery added = session.database().exec("SELECT count(*) FROM Vermittler WHERE Kennung = 'RWA' AND Firma IS NULL");
     ASSERT_TRUE(added.next());
     EXPECT_EQ(added.value(0).toInt(), 1);
+    added.finish();  // no read stays open through the dialogs below
 
     standOnBidder(4);
     EXPECT_TRUE(ToggleBidderFlag(session, "Preset"));

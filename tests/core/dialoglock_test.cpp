@@ -2,8 +2,10 @@
 // dialog passes (platform/ui/dialogs.h), on for every test program.
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "support/sessionfixture.h"
 
+#include <QSqlQuery>
 #include <QtGlobal>
 
 #include <functional>
@@ -96,6 +98,56 @@ TEST_F(DialogLock, OutsideATransactionAndWithProgressEverythingOpens)
         kind.open(session.dialogs());
     dialogs.verify();
     EXPECT_EQ(progress.statuses, QStringList{QStringLiteral("Import läuft")});
+}
+
+// With the rollback journal a SELECT stepped to a row and not ended keeps its
+// read lock: another workstation's commit waits for it as for a transaction.
+TEST_F(DialogLock, AReadNotEndedCountsAndTheTextNamesItsStatement)
+{
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002')"));
+    EXPECT_DEATH(
+        {
+            QSqlQuery rows = session.database().exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
+            rows.next();
+            session.dialogs().message(QStringLiteral("Weiter ?"), QStringLiteral("Frage"), ui::Buttons::YesNo);
+        },
+        "Dialog while this workstation holds a read not yet ended \\(\"SELECT GutachtenNr FROM gafelder1\"\\) "
+        "\\(other workstations wait for it\\): message \"Weiter \\?\"");
+    // A kept statement stepped and not reset is open as well.
+    EXPECT_DEATH(
+        {
+            db::Statement kept(db::handleOf(session.database()), QStringLiteral("SELECT GutachtenNr FROM gafelder1"),
+                               true);
+            kept.step();
+            session.dialogs().message(QStringLiteral("Weiter ?"), QStringLiteral("Frage"));
+        },
+        "a read not yet ended");
+}
+
+// A read run to its end, finished, reset or gone holds nothing.
+TEST_F(DialogLock, AReadEndedFinishedOrResetDoesNotCount)
+{
+    db::Database& db = session.database();
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002')"));
+    const QString sql = QStringLiteral("SELECT GutachtenNr FROM gafelder1");
+    QSqlQuery toTheEnd = db.exec(sql);
+    while (toTheEnd.next()) {
+    }
+    QSqlQuery finished = db.exec(sql);
+    finished.next();
+    finished.finish();
+    db::Statement kept(db::handleOf(db), sql, true);
+    kept.step();
+    kept.reset();
+    {
+        db::PreparedQuery prepared = db.execPrepared(sql);
+        prepared->next();
+    }
+    QSqlQuery written = db.exec(QStringLiteral("UPDATE gafelder1 SET Status = 1"));
+    EXPECT_FALSE(db.openRead().has_value()) << db.openRead().value_or(QString()).toStdString();
+    dialogs.expectMessage(QStringLiteral("Hier"), QString());
+    session.dialogs().message(QStringLiteral("Hier"), QString());
+    dialogs.verify();
 }
 
 // Other sessions' transactions are theirs: a dialogs object watches only the sessions on it.

@@ -14,10 +14,13 @@
 #include "support/sessionfixture.h"
 
 #include <QHash>
+#include <QString>
 #include <QVector>
 
 #include <functional>
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace zav::test {
 
@@ -43,6 +46,65 @@ public:
     QVector<Sent> sent;
     std::optional<smtp::SmtpError> failWith;
     std::function<void()> onSend;  // runs while the message "travels"
+};
+
+// Another workstation that takes a lock on ga.mdb the moment the server has
+// taken the n-th message sent through it, and keeps it until release(): the
+// write lock, or a read not ended (a transaction may then begin and write,
+// but not commit).
+class LockAfterSend final : public smtp::SmtpTransport {
+public:
+    enum class Hold { WriteLock, OpenRead };
+    LockAfterSend(smtp::SmtpTransport& inner, const QString& mainDb, int afterMessage, Hold hold)
+        : m_inner(inner), m_mainDb(mainDb), m_after(afterMessage), m_hold(hold)
+    {
+    }
+    ~LockAfterSend() override { release(); }
+    LockAfterSend(const LockAfterSend&) = delete;
+    LockAfterSend& operator=(const LockAfterSend&) = delete;
+
+    void send(const smtp::SmtpAccount& account, const smtp::MailMessage& message,
+              const smtp::WhileSending& whileSending) override
+    {
+        m_inner.send(account, message, whileSending);
+        if (++m_sent == m_after)
+            take();
+    }
+    void release()
+    {
+        if (m_read)
+            sqlite3_finalize(m_read);
+        m_read = nullptr;
+        if (m_db && m_hold == Hold::WriteLock)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (m_db)
+            sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    bool holding() const { return m_db != nullptr; }
+
+private:
+    void take()
+    {
+        if (sqlite3_open_v2(m_mainDb.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << m_mainDb.toStdString();
+            return;
+        }
+        if (m_hold == Hold::WriteLock) {
+            EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            return;
+        }
+        sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master", -1, &m_read, nullptr);
+        EXPECT_EQ(sqlite3_step(m_read), SQLITE_ROW);
+    }
+
+    smtp::SmtpTransport& m_inner;
+    QString m_mainDb;
+    int m_after;
+    Hold m_hold;
+    int m_sent = 0;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_read = nullptr;
 };
 
 class MailFixture : public SessionFixture {

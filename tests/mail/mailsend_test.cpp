@@ -154,6 +154,34 @@ TEST_F(MailSendTest, HashListSendsOneMessagePerAddressWithoutHistoryOrStamp)
                            "Versendete  Email-Nachrichten : 2"}));
 }
 
+// Another workstation takes the write lock once the server took the second
+// message of a "#" list: the question names the addresses sent so far; a No
+// leaves that log row unstored and sends no more.
+TEST_F(MailSendTest, HashListNotStoredNamesTheAddressesSentAndStops)
+{
+    session.database().setBusyWaitMs(200);
+    compose(QStringLiteral("a@bieter.example#;b@bieter.example#;c@bieter.example#"), {}, {}, 4);
+    zav::test::LockAfterSend locking(transport, session.MainDbFile, 2, zav::test::LockAfterSend::Hold::WriteLock);
+    dialogs.expectMessage(QStringLiteral("Die Email an b@bieter.example ist versendet, konnte aber nicht gespeichert "
+                                         "werden: Die Datenbank wird gerade von einem anderen Arbeitsplatz "
+                                         "beschrieben.\n\nNicht gespeichert ist der Eintrag im Email-Protokoll.\n\n"
+                                         "In diesem Durchgang versendet an: a@bieter.example, b@bieter.example.\n\n"
+                                         "Soll das Speichern noch einmal versucht werden? Bei \"Nein\" bleibt es "
+                                         "ungespeichert, und es werden keine weiteren Emails versendet. Ein erneutes "
+                                         "Senden verschickt die Email noch einmal."),
+                          QStringLiteral("Email versendet, nicht gespeichert"), Buttons::YesNo, Answer::No,
+                          Icon::Warning);
+
+    EXPECT_EQ(SendMailForm(session, locking), 2);
+
+    dialogs.verify();
+    locking.release();
+    ASSERT_EQ(transport.sent.size(), 2);
+    EXPECT_EQ(transport.sent[1].message.to, QStringList{"b@bieter.example"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 1);
+    EXPECT_EQ(progress.statuses.last(), "Versendete  Email-Nachrichten : 2");
+}
+
 TEST_F(MailSendTest, ReminderStampsOneDateAfterAnotherThenWarns)
 {
     compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
@@ -182,7 +210,8 @@ TEST_F(MailSendTest, ReminderStampsOneDateAfterAnotherThenWarns)
 }
 
 // The log row, the reminder date and the history row are stored together:
-// a history row that cannot be written leaves none of them (the mail has gone out).
+// a history row that cannot be written leaves none of them (the mail has gone
+// out), and the user is told so and may leave it unstored.
 TEST_F(MailSendTest, AFailingHistoryRowStoresNothingOfTheReminder)
 {
     compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
@@ -190,9 +219,22 @@ TEST_F(MailSendTest, AFailingHistoryRowStoresNothingOfTheReminder)
     session.database().exec(QStringLiteral("CREATE TEMP TRIGGER history_fails BEFORE INSERT ON Regulierungsverlauf "
                                            "BEGIN SELECT RAISE(ABORT, 'Verlauf nicht beschreibbar'); END"));
     const int logged = count(QStringLiteral("SELECT COUNT(*) FROM EmailSent"));
+    dialogs.expectMessage(QStringLiteral("Die Email an kunde@example.org ist versendet, konnte aber nicht gespeichert "
+                                         "werden: "),
+                          QStringLiteral("Email versendet, nicht gespeichert"), Buttons::YesNo, Answer::No,
+                          Icon::Warning, true);
 
-    EXPECT_THROW(SendMailForm(session, transport), zav::db::DbError);
+    EXPECT_EQ(SendMailForm(session, transport), 1);
 
+    dialogs.verify();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const QString told = dialogs.shown()[0].text;
+    EXPECT_TRUE(told.contains(QStringLiteral("Verlauf nicht beschreibbar"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\n\nNicht gespeichert sind der Eintrag im Email-Protokoll, das "
+                                             "Mahndatum (Mahndatum1) und der Eintrag im Regulierungsverlauf.\n\nSoll "
+                                             "das Speichern noch einmal versucht werden? Bei \"Nein\" bleibt es "
+                                             "ungespeichert. Ein erneutes Senden verschickt die Email noch einmal.")))
+        << told.toStdString();
     EXPECT_EQ(transport.sent.size(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EmailSent")), logged);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Regulierungsverlauf")), 0);

@@ -88,6 +88,39 @@ TEST_F(RoundMailTest, GreetsEachUsableAddressOnceWithoutAnyReport)
     dialogs.verify();
 }
 
+// A greeting that went out while another workstation held the write lock: the
+// question names every address greeted in the run; a No ends the run.
+TEST_F(RoundMailTest, AGreetingNotStoredNamesTheAddressesSentAndANoEndsTheRun)
+{
+    session.database().setBusyWaitMs(200);
+    zav::test::LockAfterSend locking(transport, session.MainDbFile, 2, zav::test::LockAfterSend::Hold::WriteLock);
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs
+        .expectMessage(QStringLiteral("Die Email an bert@example.org ist versendet, konnte aber nicht gespeichert "
+                                      "werden: Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben."
+                                      "\n\nNicht gespeichert ist der Eintrag im Email-Protokoll.\n\nIn diesem "
+                                      "Durchgang versendet an: anna@example.org, bert@example.org.\n\nSoll das "
+                                      "Speichern noch einmal versucht werden? Bei \"Nein\" bleibt es ungespeichert, "
+                                      "und es werden keine weiteren Emails versendet. Ein erneutes Senden verschickt "
+                                      "die Email noch einmal."),
+                       QStringLiteral("Email versendet, nicht gespeichert"), Buttons::YesNo, Answer::No,
+                       zav::ui::Icon::Warning)
+        .meanwhile([&] { EXPECT_TRUE(locking.holding()); });
+
+    const auto result = RunRoundMail(session, locking, hooks);
+
+    dialogs.verify();
+    locking.release();
+    EXPECT_EQ(result.sent, 2);
+    EXPECT_EQ(sentTo(), (QStringList{"anna@example.org", "bert@example.org"}));
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSent"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSent WHERE An = 'anna@example.org'"), 1);
+    // Bert's greeting stays in the form, so no later run greets him twice.
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp WHERE An = 'bert@example.org' AND (Datum IS NULL OR Datum = '')"),
+              1);
+}
+
 TEST_F(RoundMailTest, PromptSequences)
 {
     // No at the start: nothing.

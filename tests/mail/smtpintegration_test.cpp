@@ -21,6 +21,7 @@
 namespace {
 
 using zav::smtp::CurlSmtpTransport;
+using zav::test::LockAfterSend;
 using zav::smtp::SmtpError;
 using zav::smtp::TlsMode;
 using zav::ui::Answer;
@@ -275,6 +276,75 @@ TEST_F(SmtpIntegrationTest, PaymentReminderComposedAndSentEndToEnd)
     for (const auto& header : mail["headers"].toArray())
         EXPECT_TRUE(allowed.contains(header.toString(), Qt::CaseInsensitive)) << header.toString().toStdString();
     EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toDate(), QDate(2026, 3, 9));
+}
+
+// The server took a payment reminder, then another workstation keeps the log
+// row, the reminder date and the history row from being stored: by its write
+// lock, or by a read not ended (the commit waits for it). The user learns
+// that the mail went out and what is missing, with no lock held, and a retry
+// stores all three with the time of the send; a second click is a new send.
+TEST_F(SmtpIntegrationTest, AReminderThatWentOutButWasNotStoredIsToldAndStoredOnRetry)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, kPassword);
+    session.database().setBusyWaitMs(250);
+    const QString question =
+        QStringLiteral("Die Email an kunde@example.org ist versendet, konnte aber nicht gespeichert werden: Die "
+                       "Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben.\n\nNicht gespeichert sind "
+                       "der Eintrag im Email-Protokoll, das Mahndatum (Mahndatum1) und der Eintrag im "
+                       "Regulierungsverlauf.\n\nSoll das Speichern noch einmal versucht werden? Bei \"Nein\" bleibt "
+                       "es ungespeichert. Ein erneutes Senden verschickt die Email noch einmal.");
+    const QString caption = QStringLiteral("Email versendet, nicht gespeichert");
+    const LockAfterSend::Hold holds[] = {LockAfterSend::Hold::WriteLock, LockAfterSend::Hold::OpenRead};
+    int received = 0;
+    for (const LockAfterSend::Hold hold : holds) {
+        SCOPED_TRACE(hold == LockAfterSend::Hold::WriteLock ? "write lock" : "open read");
+        session.database().exec(QStringLiteral("DELETE FROM EmailSent"));
+        session.database().exec(QStringLiteral("DELETE FROM Regulierungsverlauf"));
+        session.database().exec(QStringLiteral("DELETE FROM EmailSentTemp"));
+        session.database().exec(QStringLiteral("UPDATE gafelder1 SET Mahndatum1 = NULL, Mahndatum2 = NULL"));
+        session.table("gafelder1").reopen();
+        session.table("EmailSentTemp").reopen();
+        session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(10, 15, 0)); };
+        compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
+        CurlSmtpTransport curl(options());
+        LockAfterSend transport(curl, session.MainDbFile, 1, hold);
+        dialogs.expectMessage(question, caption, Buttons::YesNo, Answer::Yes, Icon::Warning)
+            .meanwhile([&] {
+                EXPECT_EQ(server.received(), received + 1);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+                EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf"), 0);
+                EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "");
+                EXPECT_EQ(scalar("SELECT Datum FROM EmailSentTemp").toString(), "");
+                // The components show what is stored.
+                EXPECT_TRUE(session.table("gafelder1").value("Mahndatum1").isNull());
+                EXPECT_EQ(session.table("EmailSentTemp").state(), zav::db::Table::State::Browse);
+                // Still locked: the retry fails and is asked about again. A retry stores the time of the send.
+                session.clock = [] { return QDateTime(QDate(2026, 3, 10), QTime(7, 0, 0)); };
+            });
+        dialogs.expectMessage(question, caption, Buttons::YesNo, Answer::Yes, Icon::Warning).meanwhile([&] {
+            transport.release();
+        });
+        EXPECT_EQ(zav::mail::SendMailForm(session, transport), 1);
+        dialogs.verify();
+        received += 1;
+        EXPECT_EQ(server.received(), received);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent WHERE GANr = 'GA000042' AND Datum = '2026-03-09 10:15:00'"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf WHERE Ereignis = 'Email-Mahnschreiben per Email an "
+                        "Kunden'"),
+                  1);
+        EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toDate(), QDate(2026, 3, 9));
+
+        // A second click sends and logs the same mail again and stamps the next level.
+        session.clock = [] { return QDateTime(QDate(2026, 3, 16), QTime(8, 0, 0)); };
+        EXPECT_EQ(zav::mail::SendMailForm(session, transport), 1);
+        received += 1;
+        EXPECT_EQ(server.received(), received);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf"), 2);
+        EXPECT_EQ(scalar("SELECT Mahndatum2 FROM gafelder1").toDate(), QDate(2026, 3, 16));
+    }
 }
 
 TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)

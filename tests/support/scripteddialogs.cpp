@@ -105,6 +105,15 @@ ScriptedDialogs& ScriptedDialogs::expectError(const QString& text, bool textIsPr
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::meanwhile(std::function<void()> action)
+{
+    if (m_expected.isEmpty())
+        ADD_FAILURE() << "meanwhile() without an expected dialog";
+    else
+        m_expected.last().meanwhile = std::move(action);
+    return *this;
+}
+
 void ScriptedDialogs::verify()
 {
     for (const Expected& e : m_expected)
@@ -137,6 +146,8 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
                       << (want == Want::Message ? " with other buttons or icon" : "");
         return std::nullopt;
     }
+    if (e.meanwhile)
+        e.meanwhile();
     return e;
 }
 

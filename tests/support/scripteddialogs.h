@@ -55,6 +55,10 @@ public:
     // The standard error box; `textIsPrefix` as for messages.
     ScriptedDialogs& expectError(const QString& text, bool textIsPrefix = false);
 
+    // Runs `action` when the last expected dialog is shown, before it is
+    // answered: what another workstation does while the dialog is open.
+    ScriptedDialogs& meanwhile(std::function<void()> action);
+
     // Fails the test for every expected dialog that was not shown, and forgets them.
     void verify();
 
@@ -89,6 +93,7 @@ private:
         std::optional<QString> typed;
         std::optional<int> chosen;
         QStringList files;
+        std::function<void()> meanwhile;
     };
 
     static Expected expected(Want want, const QString& text, bool textIsPrefix, const QString& caption);

@@ -420,17 +420,47 @@ void Database::detach(const QString& baseName)
     m_keyWatches->newAttachments();
 }
 
+namespace {
+
+sqlite3* connectionHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+}  // namespace
+
 bool Database::holdsTransaction() const
 {
     if (m_transactionDepth > 0)
         return true;
-    if (!m_db.isOpen())
-        return false;
-    const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* h = connectionHandle(m_db);
     return h && sqlite3_get_autocommit(h) == 0;
+}
+
+std::optional<QString> Database::openRead() const
+{
+    sqlite3* h = connectionHandle(m_db);
+    if (!h)
+        return std::nullopt;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st)) {
+        if (sqlite3_stmt_busy(st))
+            return QString::fromUtf8(sqlite3_sql(st));
+    }
+    return std::nullopt;
+}
+
+QString Database::heldLock() const
+{
+    if (holdsTransaction())
+        return QStringLiteral("a database transaction");
+    if (const std::optional<QString> sql = openRead())
+        return QStringLiteral("a read not yet ended (\"%1\")").arg(sql->simplified());
+    return {};
 }
 
 bool Database::mainFileIsDamaged()

@@ -141,6 +141,15 @@ public:
     // (a Transaction or a plain BEGIN): from its first statement on, it keeps
     // other workstations from writing or from committing until it ends.
     bool holdsTransaction() const;
+    // The text of a statement of this connection that was stepped and is not
+    // yet run to its end, reset or finished; nullopt when there is none. With
+    // the rollback journal such a statement keeps its read lock, and another
+    // workstation's commit waits for it. A kept statement that was reset is
+    // not open.
+    std::optional<QString> openRead() const;
+    // What keeps other workstations waiting, for the dialog check: "a database
+    // transaction", a read not yet ended (with its statement), or empty.
+    QString heldLock() const;
 
     // True when SQLite's quick check finds the main file damaged (or cannot
     // read it for damage). It reads the whole file: for telling a failure's

@@ -19,10 +19,10 @@ std::atomic<bool> strictCheck{false};
 
 }  // namespace
 
-void Dialogs::watchLock(const void* owner, std::function<bool()> holdsLock)
+void Dialogs::watchLock(const void* owner, std::function<QString()> heldLock)
 {
     unwatchLock(owner);
-    m_lockWatches.emplace_back(owner, std::move(holdsLock));
+    m_lockWatches.emplace_back(owner, std::move(heldLock));
 }
 
 void Dialogs::unwatchLock(const void* owner)
@@ -42,14 +42,18 @@ bool Dialogs::strictLockCheck()
 
 void Dialogs::checkNoLock(const char* kind, const QString& text, const QString& caption) const
 {
-    const bool locked =
-        std::any_of(m_lockWatches.begin(), m_lockWatches.end(), [](const auto& watch) { return watch.second(); });
-    if (!locked)
+    QString held;
+    for (const auto& watch : m_lockWatches) {
+        held = watch.second();
+        if (!held.isEmpty())
+            break;
+    }
+    if (held.isEmpty())
         return;
-    const QByteArray report = QStringLiteral("Dialog while this workstation holds a database transaction (other "
-                                             "workstations wait for it): %1 \"%2\" (caption \"%3\"). Decide "
-                                             "inside the transaction, commit or roll back, then show it.")
-                                  .arg(QString::fromLatin1(kind), text, caption)
+    const QByteArray report = QStringLiteral("Dialog while this workstation holds %1 (other workstations wait for "
+                                             "it): %2 \"%3\" (caption \"%4\"). Decide inside the transaction or "
+                                             "end the read, commit or roll back, then show it.")
+                                  .arg(held, QString::fromLatin1(kind), text, caption)
                                   .toUtf8();
     if (!strictCheck) {
         qWarning("%s", report.constData());

@@ -21,7 +21,8 @@ enum class Icon { None, Information, Warning, Error, Question };
 // overrides the protected show…() functions.
 //
 // No dialog while the database is locked: a session registers whether its
-// connection is inside a transaction (watchLock), and a message, question,
+// connection is inside a transaction or holds a read not yet ended
+// (watchLock), and a message, question,
 // input box, list choice, file or folder dialog or error box asked for while
 // it is fails the lock check: the program ends with the dialog's text on
 // standard error where the check is strict (test programs, sanitized builds),
@@ -92,9 +93,10 @@ public:
         showError(text);
     }
 
-    // Registers `holdsLock` under `owner` (a session): while it answers true,
-    // no dialog may open. unwatchLock(owner) ends that; an owner registers once.
-    void watchLock(const void* owner, std::function<bool()> holdsLock);
+    // Registers `heldLock` under `owner` (a session): while it names a lock
+    // (what it answers is not empty), no dialog may open; the name goes into
+    // the failure's text. unwatchLock(owner) ends that; an owner registers once.
+    void watchLock(const void* owner, std::function<QString()> heldLock);
     void unwatchLock(const void* owner);
 
     // Whether a dialog under a lock ends the program (true) or is logged and
@@ -119,7 +121,7 @@ protected:
 private:
     void checkNoLock(const char* kind, const QString& text, const QString& caption) const;
 
-    std::vector<std::pair<const void*, std::function<bool()>>> m_lockWatches;
+    std::vector<std::pair<const void*, std::function<QString()>>> m_lockWatches;
 };
 
 // A message decided while the database was locked, shown once it is not:
