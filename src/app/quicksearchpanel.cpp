@@ -119,7 +119,8 @@ QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs,
                            const Target target = m_pending;
                            m_pending = Target();
                            // Rows changed meanwhile: the keys may be stale, so read them here.
-                           const bool stale = db::KeyScan::changesOf(target.table->database()) != m_changesAtScan;
+                           const bool stale =
+                               db::KeyScan::changesOf(target.table->database()) != m_stampAtScan.changes;
                            finish(target, m_pendingPlan, stale ? nullptr : &keys);
                        });
     ui::connectGuarded(m_scan, &db::KeyScan::failed, this, m_dialogs, [this](quint64 ticket, const QString& message) {
@@ -342,14 +343,17 @@ void QuickSearchPanel::startScan()
 {
     if (!m_pending.table)
         return;
-    m_changesAtScan = db::KeyScan::changesOf(m_pending.table->database());
+    // Taken before the scan reads: a commit of another workstation after it
+    // makes the next letter read again instead of narrowing the scan's keys.
+    m_stampAtScan = m_pending.table->dataStamp();
     m_ticket = m_scan->start(*m_pending.table, m_pendingPlan.filter);
 }
 
 void QuickSearchPanel::finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys)
 {
-    const core::SearchOutcome out = core::RunQuickSearch(
-        m_session, *target.variant, *target.table, plan, m_filterCustomerOfReport, keys);
+    const core::SearchOutcome out = core::RunQuickSearch(m_session, *target.variant, *target.table, plan,
+                                                         m_filterCustomerOfReport, keys,
+                                                         keys ? &m_stampAtScan : nullptr);
     if (out.editText && target.edit && target.edit->text() != *out.editText) {
         const QSignalBlocker block(target.edit);
         target.edit->setText(*out.editText);

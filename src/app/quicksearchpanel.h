@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/quicksearch.h"
+#include "platform/db/table.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -100,7 +101,8 @@ private:
     Target m_pending;
     core::SearchPlan m_pendingPlan;
     quint64 m_ticket = 0;
-    qint64 m_changesAtScan = 0;
+    // The table's stamp when the scan began: the keys it reads belong to it.
+    db::DataStamp m_stampAtScan;
 };
 
 }  // namespace zav::app

@@ -39,7 +39,10 @@ QString SheetText(const QString& text)
     if (text.isEmpty())
         return text;
     const QChar first = text.front();
-    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+    // A leading '"' opens a quoted field, whose content the spreadsheet reads
+    // as if it stood alone: "=1+1" is computed.
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r'
+        && first != u'"')
         return text;
     // A sign, digits, and digits after each "." or ",": "-9,90", "-1.234,56".
     static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(?:[.,][0-9]+)*$"));
@@ -108,7 +111,16 @@ QString ExportField(const QVariant& value, ExportForm form)
 
 QString SheetField(const QVariant& value, ExportForm form)
 {
-    return form == ExportForm::Text ? SheetValue(value.toString()) : ExportField(value, form);
+    switch (form) {
+    case ExportForm::Text: return SheetValue(value.toString());
+    // A date column can hold a text that is no date, which goes out as stored.
+    case ExportForm::Date: return SheetValue(ExportDate(value));
+    case ExportForm::DateTime: return SheetValue(ExportDate(value, true));
+    case ExportForm::Money:
+    case ExportForm::Amount:
+    case ExportForm::Flag: break;
+    }
+    return ExportField(value, form);
 }
 
 QStringList ExportColumnNames(const QList<ExportColumn>& columns)

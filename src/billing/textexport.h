@@ -32,9 +32,10 @@ inline const QString kLineEnd = QStringLiteral("\r\n");
 QString ExportValue(QString text);
 
 // A text for a file a spreadsheet opens: one that begins with "=", "+", "-",
-// "@", a tab or a carriage return and is no number gets a leading "'", so the
-// spreadsheet shows it instead of computing it (a payer's purpose
-// "=HYPERLINK(…)"). Numbers pass as they are: "-9,90", "+5", "-1.234,56".
+// "@", '"', a tab or a carriage return and is no number gets a leading "'", so
+// the spreadsheet shows it instead of computing it (a payer's purpose
+// "=HYPERLINK(…)"; '"=1+1"', which it reads as a quoted field). Numbers pass
+// as they are: "-9,90", "+5", "-1.234,56".
 QString SheetText(const QString& text);
 // ExportValue of SheetText.
 QString SheetValue(const QString& text);
@@ -67,7 +68,8 @@ struct ExportColumn {
 // The value in its form, made safe by ExportValue: for the accounting
 // program's file, which takes its texts as they are.
 QString ExportField(const QVariant& value, ExportForm form);
-// The same for a file a spreadsheet opens: a text value through SheetValue.
+// The same for a file a spreadsheet opens: a text value, and what a date
+// column gives (a text that is no date as stored), through SheetValue.
 QString SheetField(const QVariant& value, ExportForm form);
 // The columns' names, in their order.
 QStringList ExportColumnNames(const QList<ExportColumn>& columns);

@@ -196,7 +196,8 @@ SearchPlan PlanQuickSearch(const SearchVariant& variant, const db::Table& table,
 }
 
 SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
-                             const std::function<void()>& filterCustomerOfReport, const QVector<qint64>* keys)
+                             const std::function<void()>& filterCustomerOfReport, const QVector<qint64>* keys,
+                             const db::DataStamp* keysReadAt)
 {
     SearchOutcome out = plan.outcome;
     if (plan.unfilterFirst)
@@ -239,7 +240,7 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
     }
 
     if (keys)
-        table.setFilterWithKeys(plan.filter, *keys);
+        table.setFilterWithKeys(plan.filter, *keys, keysReadAt ? *keysReadAt : db::DataStamp());
     else
         SetFilterAndCount(table, plan.filter);
     if (table.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 namespace zav::db {
+struct DataStamp;
 class Table;
 }
 
@@ -91,11 +92,12 @@ SearchPlan PlanQuickSearch(const SearchVariant& variant, const db::Table& table,
                            const QString& text, const QDate& pickerDate = {});
 
 // Carries the plan out on `table`: the refusal message, the empty text, or the
-// filter (with `keys` when they were read elsewhere) and, for report searches,
-// the current report and `filterCustomerOfReport`. A report search that finds
-// nothing keeps the previous current report.
+// filter (with `keys` when they were read elsewhere, `keysReadAt` the table's
+// stamp before that read began) and, for report searches, the current report
+// and `filterCustomerOfReport`. A report search that finds nothing keeps the
+// previous current report.
 SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
                              const std::function<void()>& filterCustomerOfReport,
-                             const QVector<qint64>* keys = nullptr);
+                             const QVector<qint64>* keys = nullptr, const db::DataStamp* keysReadAt = nullptr);
 
 }  // namespace zav::core

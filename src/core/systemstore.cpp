@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <array>
 #include <optional>
@@ -100,15 +99,22 @@ public:
         auto it = m_rows.constFind(cacheKey);
         if (it != m_rows.constEnd())
             return *it;
-        QSqlQuery q = m_uni.database().exec(QStringLiteral("SELECT * FROM %1 WHERE rowid = (%2 LIMIT 1)")
-                                                .arg(zav::db::quoteIdentifier(m_uni.tableName()), keys),
+        // The columns by name, never "*": a column another workstation adds
+        // between the statement's preparing and its first row would overrun
+        // the driver's row of values.
+        const QVector<zav::db::FieldInfo>& fields = m_uni.fields();
+        QStringList columns;
+        for (const zav::db::FieldInfo& f : fields)
+            columns << zav::db::quoteIdentifier(f.name);
+        QSqlQuery q = m_uni.database().exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = (%3 LIMIT 1)")
+                                                .arg(columns.join(u", "),
+                                                     zav::db::quoteIdentifier(m_uni.tableName()), keys),
                                             values);
         std::optional<QVariantHash> row;
         if (q.next()) {
-            const QSqlRecord record = q.record();
             row.emplace();
-            for (int i = 0; i < record.count(); ++i)
-                row->insert(record.fieldName(i).toLower(), q.value(i));
+            for (int i = 0; i < fields.size(); ++i)
+                row->insert(fields[i].name.toLower(), q.value(i));
         }
         return *m_rows.insert(cacheKey, std::move(row));
     }

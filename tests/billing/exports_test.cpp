@@ -57,9 +57,10 @@ protected:
              "Datum_ZE, Feld2, Schadennummer) VALUES "
              "('GA07', 260301101, '2026-03-01', ?, 12345.67, 'Jörg', 'Müller', 'Allianz; AG', 'Müller GmbH', 1190, "
              "'2026-03-05 10:00:00', '1', 'SN-7'), "
-             "('GA08', 260302101, '2026-03-02', '-Parkschaden', 1190.5, 'Anna', 'Schulz', '', '', 500.5, NULL, '', "
-             "'SN-8'), "
-             "('GA09', 260303101, '2026-03-03', '', 1234.56, '', 'Öztürk', 'HUK', '\tHUK Coburg', 0, NULL, '', ''), "
+             "('GA08', 260302101, '2026-03-02', '-Parkschaden', 1190.5, 'Anna', 'Schulz', '', '\"=1+1\"', 500.5, NULL, "
+             "'', 'SN-8'), "
+             "('GA09', 260303101, '2026-03-03', '', 1234.56, '', 'Öztürk', 'HUK', '\tHUK Coburg', 0, '=HEUTE()', '', "
+             "''), "
              "('GA10', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
              "('GA12', 260304101, '2026-03-04', '', 99, '', 'nicht gelistet', '', '', 0, NULL, '', '')",
              {QStringLiteral("Auffahrunfall\nHeck")});
@@ -275,11 +276,23 @@ TEST(ExportValues, MoneyDatesAndCharacters)
                            Sheet{"@SUMME(A1)", "'@SUMME(A1)"}, Sheet{"\t=1+1", "'\t=1+1"},
                            Sheet{"\r=1+1", "' =1+1"}, Sheet{"-", "'-"}, Sheet{"-9,90", "-9,90"},
                            Sheet{"+5", "+5"}, Sheet{"-1.234,56", "-1.234,56"}, Sheet{"-9.90", "-9.90"},
-                           Sheet{"RG =4711", "RG =4711"}, Sheet{"", ""}, Sheet{" =1", " =1"}})
+                           Sheet{"RG =4711", "RG =4711"}, Sheet{"", ""}, Sheet{" =1", " =1"},
+                           Sheet{"\"=1+1\"", "'\"=1+1\""}, Sheet{"\"5\"", "'\"5\""}, Sheet{"RG \"A\"", "RG \"A\""}})
         EXPECT_EQ(SheetValue(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
     EXPECT_EQ(SheetField(QStringLiteral("-9,90"), ExportForm::Text), QStringLiteral("-9,90"));
     EXPECT_EQ(SheetField(-9.9, ExportForm::Money), QStringLiteral("-9,9"));
+    // A date column's text that is no date is guarded as any text; dates stay.
+    for (ExportForm form : {ExportForm::Date, ExportForm::DateTime}) {
+        EXPECT_EQ(SheetField(QStringLiteral("=HEUTE()"), form), QStringLiteral("'=HEUTE()"));
+        EXPECT_EQ(SheetField(QStringLiteral("\"=1+1\""), form), QStringLiteral("'\"=1+1\""));
+        EXPECT_EQ(SheetField(QStringLiteral("offen"), form), QStringLiteral("offen"));
+        EXPECT_EQ(SheetField(QStringLiteral("2026-03-05"), form), QStringLiteral("05.03.2026"));
+    }
+    // The accounting program's file takes every text as it is.
     EXPECT_EQ(ExportField(QStringLiteral("=1+1"), ExportForm::Text), QStringLiteral("=1+1"));
+    EXPECT_EQ(ExportField(QStringLiteral("\"=1+1\""), ExportForm::Text), QStringLiteral("\"=1+1\""));
+    EXPECT_EQ(ExportField(QStringLiteral("=HEUTE()"), ExportForm::Date), QStringLiteral("=HEUTE()"));
+    EXPECT_EQ(ExportField(QStringLiteral("=HEUTE()"), ExportForm::DateTime), QStringLiteral("=HEUTE()"));
 
     int replaced = -1;
     // € has a byte, Ł and an emoji (one character, two UTF-16 units) have none,

@@ -2,6 +2,7 @@
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -303,6 +305,36 @@ TEST_F(SystemStoreTest, SettingsAreReadOnceAndAWriteIsSeenAtOnce)
     session.ConnectDatabase();  // the next start
     EXPECT_EQ(text(), QStringLiteral("neu gestartet"));
     EXPECT_THROW(GetSystemText(uni(), SystemKey(QStringLiteral("Eins")), QStringLiteral("Fehlt")), DbError);
+}
+
+namespace {
+
+int traceStatement(unsigned, void* sink, void* statement, void*)
+{
+    static_cast<QStringList*>(sink)->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+}  // namespace
+
+// A setting is read by its columns' names, never by "*": a column another
+// workstation adds between the read's preparing and its first row would
+// overrun the driver's row of values. Settings read on as before.
+TEST_F(SystemStoreTest, SettingsAreReadByNamedColumnsAlsoAfterAnotherWorkstationAddsOne)
+{
+    Database other(base.mainDb());
+    other.exec(QStringLiteral("ALTER TABLE System ADD COLUMN Zusatz TEXT"));
+    QStringList statements;
+    sqlite3* h = zav::db::handleOf(session.database());
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traceStatement, &statements);
+    EXPECT_EQ(GetSystemText(uni(), SystemKey(QStringLiteral("Anders")), QStringLiteral("WertText")),
+              QStringLiteral("anders"));
+    EXPECT_EQ(GetSystemIntByFilter(uni(), SystemKey(QStringLiteral("Eins"))), 12);
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    const QStringList reads = statements.filter(QStringLiteral("FROM \"System\" WHERE rowid"));
+    EXPECT_EQ(reads.size(), 2) << statements.join(u'\n').toStdString();
+    for (const QString& sql : reads)
+        EXPECT_FALSE(sql.contains(u'*')) << sql.toStdString();
 }
 
 TEST_F(SystemStoreTest, TypListKeepsEachNonEmptyTypOnceInOrderOfFirstOccurrence)

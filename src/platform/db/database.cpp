@@ -496,10 +496,83 @@ void Database::runQuery(QSqlQuery& q, const QVariantList& values)
         throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
 }
 
+namespace {
+
+// True when the statement's own result columns (those outside parentheses)
+// hold "*" or "t.*": their number is then the table's, which another
+// workstation's ALTER TABLE ... ADD COLUMN changes under a kept statement, and
+// Qt's driver keeps reading as many as it found when it prepared it.
+// "count(*)" and "a * b" are no such columns.
+bool resultColumnsByStar(const QString& sql)
+{
+    const qsizetype n = sql.size();
+    QString previous;  // the last token, upper-case; a quoted name or literal is "?"
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && next == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            ++i;
+            while (i < n) {
+                if (sql[i] != close) {
+                    ++i;
+                } else if (close != u']' && i + 1 < n && sql[i + 1] == close) {
+                    i += 2;  // a doubled quote stands for itself
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            previous = QStringLiteral("?");
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            // A number takes its decimal point: "2.*3" multiplies.
+            const bool number = c.isDigit();
+            const qsizetype start = i;
+            const auto inWord = [&](QChar w) {
+                return w.isLetterOrNumber() || w == u'_' || w == u'$' || (number && w == u'.');
+            };
+            while (i < n && inWord(sql[i]))
+                ++i;
+            previous = sql.mid(start, i - start).toUpper();
+        } else {
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                --depth;
+            } else if (c == u'*' && depth == 0) {
+                static const QStringList before{QStringLiteral("SELECT"), QStringLiteral("DISTINCT"),
+                                                QStringLiteral("ALL"), QStringLiteral("RETURNING"),
+                                                QStringLiteral(","), QStringLiteral(".")};
+                if (before.contains(previous))
+                    return true;
+            }
+            previous = QString(c);
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 PreparedQuery Database::execPrepared(const QString& sql, const QVariantList& values)
 {
     // Beyond this many texts the kept queries are dropped and kept anew.
     constexpr size_t kKept = 64;
+    if (!m_kept.contains(sql) && resultColumnsByStar(sql))
+        throw DbError(QStringLiteral("Datenbankfehler: Eine wiederholt ausgeführte Abfrage muss ihre Spalten einzeln "
+                                     "nennen, nicht mit \"*\": %1")
+                          .arg(sql));
     const QStringList names = siblingNamesIn(sql);
     for (const QString& name : names)
         attach(name, names);

@@ -127,7 +127,9 @@ public:
     // As exec(), for a statement run often (once per import, say): it is
     // parsed once per connection and kept. While the returned query lives, the
     // same text run again gets a statement of its own; its end resets the
-    // statement, so no read is left open.
+    // statement, so no read is left open. A statement whose result columns
+    // are "*" or "t.*" is refused (DbError): another workstation adding a
+    // column would change their number under the kept statement.
     PreparedQuery execPrepared(const QString& sql, const QVariantList& values = {});
 
     // Runs a statement prepared on this connection to its end with `values`

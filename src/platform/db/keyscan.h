@@ -20,7 +20,8 @@ class Table;
 // worker thread, so that a filter no index serves (a scan of every row) does
 // not hold up the window. A newer start() or cancel() ends the running read at
 // once; only the newest read reports, through finished() or failed() on the
-// thread that owns the KeyScan. Apply the keys with Table::setFilterWithKeys().
+// thread that owns the KeyScan. Apply the keys with Table::setFilterWithKeys(),
+// with the table's dataStamp() taken just before start().
 //
 // The read sees the database as committed when it starts: a change made on the
 // window's connection meanwhile (changesOf() differs) makes its keys stale.

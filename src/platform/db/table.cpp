@@ -27,6 +27,7 @@ struct Table::Impl {
     QVector<FieldInfo> fields;
     QHash<QString, int> fieldByName;  // as stored and lower-case
     QStringList quotedNames;
+    QString rowidAlias;  // the quoted column that is the rowid by another name, if any
 
     Filter filter;
     bool filtered = false;
@@ -41,11 +42,12 @@ struct Table::Impl {
     // The last writes of post(), most recent first: a wide row posted again
     // (a report per import, then its fee and defaults) is not parsed again.
     std::vector<std::pair<QString, Statement>> posts;
-    // What the keys were read with, to narrow them when a prefix grows.
+    // What the keys were read with, to narrow them when a prefix grows; not
+    // known for keys read inside a transaction, which may yet be rolled back.
     bool keysKnown = false;
     Filter keysFilter;     // empty: unfiltered
     QString keysOrder;
-    QPair<qint64, qint64> keysStamp;
+    DataStamp keysStamp;
     // Every key of the table as last read whole, kept over close() and filters.
     std::shared_ptr<KeyWatches> watches;
     KeyWatch watch;
@@ -148,6 +150,27 @@ QVector<FieldInfo> readFields(Database& db, const TableRef& ref, const QString& 
     return fields;
 }
 
+// The index of the column that is the rowid by another name, -1 for none: a
+// lone INTEGER PRIMARY KEY, unless SQLite keeps an index of its own for it (as
+// for "INTEGER PRIMARY KEY DESC", which is an ordinary column).
+int rowidAliasOf(Database& db, const TableRef& ref, const QVector<FieldInfo>& fields)
+{
+    int key = -1;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!fields[i].primaryKey)
+            continue;
+        if (key >= 0)
+            return -1;
+        key = i;
+    }
+    if (key < 0 || fields[key].declaredType.compare(u"INTEGER", Qt::CaseInsensitive) != 0)
+        return -1;
+    const QString schema = ref.schema.isEmpty() ? QStringLiteral("main") : ref.schema;
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT 1 FROM pragma_index_list(?, ?) WHERE origin = 'pk'"), {ref.table, schema});
+    return q.next() ? -1 : key;
+}
+
 }  // namespace
 
 void Table::open()
@@ -171,6 +194,8 @@ void Table::openWithFields(bool readColumns)
             d->fieldByName.insert(d->fields[i].name.toLower(), i);
             d->quotedNames << quoteIdentifier(d->fields[i].name);
         }
+        const int alias = rowidAliasOf(m_db, d->ref, d->fields);
+        d->rowidAlias = alias < 0 ? QString() : d->quotedNames[alias];
     }
     d->fromSql = d->ref.sql();
     QVector<FieldKind> kinds;
@@ -714,17 +739,19 @@ QString Table::schemaName() const
     return TableRef::parse(m_name).schema;
 }
 
-void Table::setFilterWithKeys(const Filter& filter, QVector<qint64> keys)
+void Table::setFilterWithKeys(const Filter& filter, QVector<qint64> keys, const DataStamp& readAt)
 {
     requireOpen();
     checkBrowseMode();
     d->filter = filter;
     d->filtered = true;
     d->rows.setKeys(std::move(keys));
-    d->keysKnown = true;
+    // The stamp of the read, not of now: a commit of another workstation
+    // since the read began (the keys may miss it) makes the next letter read again.
+    d->keysKnown = !readAt.inTransaction && !dataStamp().inTransaction;
     d->keysFilter = filter;
     d->keysOrder = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    d->keysStamp = dataStamp();
+    d->keysStamp = readAt;
     resetRows(d->keys().isEmpty() ? -1 : 0);
 }
 
@@ -828,17 +855,7 @@ QString Table::keySql(const Filter* filter, QVariantList& values) const
 // for a table without one.
 QString Table::rowidAliasSql() const
 {
-    int key = -1;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        if (!d->fields[i].primaryKey)
-            continue;
-        if (key >= 0)
-            return {};
-        key = i;
-    }
-    if (key < 0 || d->fields[key].declaredType.compare(u"INTEGER", Qt::CaseInsensitive) != 0)
-        return {};
-    return d->quotedNames[key];
+    return d->rowidAlias;
 }
 
 void Table::loadKeys()
@@ -864,12 +881,12 @@ void Table::loadKeys()
                 sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     } endRead{h, ownRead};
-    const QPair<qint64, qint64> stamp = dataStamp();
+    const DataStamp stamp = dataStamp();
     if (wholeInKeyOrder) {
         // Every row in key order: without ORDER BY SQLite reads the keys from
         // the smallest index instead of every page of the table (100,000
         // reports: a few MB instead of 430 MB); sorting them here is cheap.
-        if (alias.isEmpty() || !readAddedKeys(stamp.second)) {
+        if (alias.isEmpty() || !readAddedKeys(stamp.version)) {
             d->keysKnown = false;
             d->rows.loadKeys(QStringLiteral("SELECT rowid FROM ") + d->fromSql, values, true);
         }
@@ -877,13 +894,14 @@ void Table::loadKeys()
         d->keysKnown = false;
         d->rows.loadKeys(sql, values);
     }
-    d->keysKnown = true;
+    // Keys read inside a transaction may yet be rolled back without a trace:
+    // neither narrowed nor watched.
+    d->keysKnown = ownRead;
     d->keysFilter = filter ? *filter : Filter();
     d->keysOrder = order;
     d->keysStamp = stamp;
-    // Keys read inside a transaction may yet be rolled back without a trace.
     if (!filter && !alias.isEmpty() && ownRead)
-        watchKeys(wholeInKeyOrder, stamp.second);
+        watchKeys(wholeInKeyOrder, stamp.version);
 }
 
 // Remembers every key of the table, just read, for readAddedKeys().
@@ -933,8 +951,9 @@ bool Table::readAddedKeys(qint64 dataVersion)
 }
 
 // Changes by this connection, and commits by others, to the table's database.
-QPair<qint64, qint64> Table::dataStamp() const
+DataStamp Table::dataStamp() const
 {
+    requireOpen();
     sqlite3* h = handleOf(m_db);
     if (!d->stampStmt) {
         const QString schema = d->ref.schema.isEmpty() ? QStringLiteral("main") : d->ref.schema;
@@ -943,7 +962,7 @@ QPair<qint64, qint64> Table::dataStamp() const
     Statement& st = d->stampStmt;
     const qint64 version = st.step() ? sqlite3_column_int64(st.get(), 0) : -1;
     st.reset();
-    return {sqlite3_total_changes64(h), version};
+    return {sqlite3_total_changes64(h), version, sqlite3_get_autocommit(h) == 0};
 }
 
 // Typing one more letter of a prefix search: the rows are those of the
@@ -973,7 +992,7 @@ bool Table::narrowKeys(const Filter& filter, const QString& order)
             || !prefix.startsWith(foldCase(oldText)))
             return false;
     }
-    if (d->keysStamp != dataStamp())
+    if (!sameData(d->keysStamp, dataStamp()))
         return false;
 
     ensureAttached();

@@ -17,6 +17,22 @@ namespace zav::db {
 
 class Database;
 
+// What one connection saw of a table's database at a moment: the rows it had
+// changed so far, and the database's data_version, which moves with every
+// commit of another connection (of this program or another workstation).
+// Only stamps of the same connection can be compared (sameData()).
+struct DataStamp {
+    qint64 changes = -1;
+    qint64 version = -1;
+    // Taken inside a transaction, which may yet be rolled back without a trace.
+    bool inTransaction = true;
+};
+// Nothing was changed or committed between the two stamps.
+inline bool sameData(const DataStamp& a, const DataStamp& b)
+{
+    return a.changes == b.changes && a.version == b.version;
+}
+
 // The shared table component: one table of the main database (or of an
 // attached one, "gaP.gaFelderDruck") with a filter and its on/off switch, a
 // sort, a current row and an edit buffer, seen alike by every routine and
@@ -150,9 +166,14 @@ public:
     QString keyQuery(const Filter& filter, QVariantList& values) const;
     // The attached database the table lives in ("gaP"); empty for the main one.
     QString schemaName() const;
+    // The stamp of the open table's database as its connection sees it now.
+    DataStamp dataStamp() const;
     // setFilter() and setFiltered(true) with the row keys that keyQuery() read
-    // elsewhere, so the scan is not run twice. The keys must be current.
-    void setFilterWithKeys(const Filter& filter, QVector<qint64> keys);
+    // elsewhere, so the scan is not run twice; `readAt` is the stamp this
+    // table gave (dataStamp()) before that read began. A longer prefix typed
+    // next narrows the keys only when nothing has been changed or committed
+    // since `readAt`, and neither it nor this call fell inside a transaction.
+    void setFilterWithKeys(const Filter& filter, QVector<qint64> keys, const DataStamp& readAt);
 
     // The row key (rowid) of the current row, 0 when there is none; after an
     // append has been posted it is the new row's key.
@@ -185,7 +206,6 @@ private:
     void watchKeys(bool ascending, qint64 dataVersion);
     bool readAddedKeys(qint64 dataVersion);
     bool narrowKeys(const Filter& filter, const QString& order);
-    QPair<qint64, qint64> dataStamp() const;
     void requery(bool keepCurrent);
     QVector<QVariant> readRow(qint64 key) const;
     void runPost(const QString& sql, const QVariantList& values);

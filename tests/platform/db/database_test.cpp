@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -340,4 +341,67 @@ TEST(Database, AKeptStatementReadsOnItsOwnAndLeavesNoReadOpen)
     EXPECT_EQ(stored->value(0).toString(), QStringLiteral("'2024-03-01'"));
     EXPECT_THROW(db.execPrepared(QStringLiteral("INSERT INTO gafelder1 (Nr, GutachtenNr) VALUES (1, 'x')")), DbError);
     EXPECT_THROW(db.execPrepared(QStringLiteral("SELECT nothing FROM nowhere")), DbError);
+}
+
+// A kept statement names its result columns: with "*" or "t.*" their number
+// would change under it when another workstation adds a column, and Qt's
+// driver would write past the row it made when it prepared the statement.
+TEST(Database, AKeptStatementWithAStarForItsColumnsIsRefused)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'Adam')"));
+    const char* refused[] = {
+        "SELECT * FROM Kunden",
+        "select k.* from Kunden k",
+        "SELECT KundenNr, * FROM Kunden",
+        "SELECT DISTINCT * FROM Kunden",
+        "SELECT \"Kunden\".* FROM Kunden",
+        "SELECT main.Kunden.* FROM Kunden",
+        "SELECT/**/*FROM Kunden",
+        "SELECT * FROM Kunden WHERE KundenNr IN (SELECT KundenNr FROM gafelder1)",
+        "WITH x AS (SELECT KundenNr FROM Kunden) SELECT * FROM x",
+        "SELECT KundenNr FROM Kunden UNION SELECT * FROM (SELECT 2)",
+        "UPDATE Kunden SET Ort_AST = 'Bonn' WHERE KundenNr = 0 RETURNING *",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        for (int round = 0; round < 2; ++round) {  // nothing kept by the refusal
+            try {
+                db.execPrepared(QString::fromUtf8(sql));
+                ADD_FAILURE() << "not refused";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Datenbankfehler: Eine wiederholt ausgeführte Abfrage muss ihre "
+                                                      "Spalten einzeln nennen, nicht mit \"*\": %1")
+                                           .arg(QString::fromUtf8(sql)));
+            }
+        }
+    }
+    const char* taken[] = {
+        "SELECT count(*) FROM Kunden",
+        "SELECT COUNT( * ) FROM Kunden",
+        "SELECT KundenNr*2 FROM Kunden",
+        "SELECT KundenNr * 2, 2.*3 FROM Kunden",
+        "SELECT '*', \"KundenNr\" FROM Kunden -- SELECT *",
+        "/* SELECT * */ SELECT KundenNr FROM Kunden",
+        "SELECT KundenNr FROM Kunden WHERE EXISTS (SELECT * FROM gafelder1) OR 1",
+        "SELECT KundenNr FROM (SELECT * FROM Kunden)",
+    };
+    for (const char* sql : taken) {
+        SCOPED_TRACE(sql);
+        zav::db::PreparedQuery q = db.execPrepared(QString::fromUtf8(sql));
+        EXPECT_TRUE(q->next());
+    }
+    // exec() prepares anew each time and still takes "*".
+    EXPECT_TRUE(db.exec(QStringLiteral("SELECT * FROM Kunden")).next());
+
+    // Named columns stay as they were when another workstation adds one.
+    const QString named = QStringLiteral("SELECT KundenNr, Nachname_Anspruchsteller_AST FROM Kunden");
+    { db.execPrepared(named); }
+    Database other(base.mainDb());
+    other.exec(QStringLiteral("ALTER TABLE Kunden ADD COLUMN Zusatz TEXT"));
+    zav::db::PreparedQuery q = db.execPrepared(named);
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->record().count(), 2);
+    EXPECT_EQ(q->value(1).toString(), QStringLiteral("Adam"));
 }

@@ -1,14 +1,18 @@
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/keyscan.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "support/tempbase.h"
+#include "support/twoprograms.h"
 
 #include <QDate>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -281,7 +285,7 @@ TEST_F(TableTest, KeysReadElsewhereBecomeTheRowSet)
     QVector<qint64> keys;
     while (q.next())
         keys << q.value(0).toLongLong();
-    t.setFilterWithKeys(f, keys);
+    t.setFilterWithKeys(f, keys, t.dataStamp());
     EXPECT_TRUE(t.isFiltered());
     EXPECT_EQ(t.filter(), f);
     EXPECT_EQ(walk(t, "Nachname_Anspruchsteller_AST"), QStringList({"Bauer", "Berger"}));
@@ -979,5 +983,127 @@ TEST_F(TableTest, ReadingAgainInKeyOrderMissesNoRowThatCameOrWent)
             EXPECT_FALSE(statements.contains(QStringLiteral("SELECT rowid FROM \"Watch\""))) << statements.join(u'\n').toStdString();
             EXPECT_EQ(t.recordCount(), 6);
         }
+    }
+}
+
+// Typing one more letter narrows the keys already read only while nothing has
+// changed since their read began: another workstation's commit after the
+// quick search's scan read them, or keys read inside a transaction that was
+// then rolled back, make it read again.
+TEST_F(TableTest, AGrowingPrefixReadsAgainAfterAChangeSinceItsKeysWereRead)
+{
+    const QString column = "Nachname_Anspruchsteller_AST";
+    const Filter m = Filter::like(column, "m", Filter::Match::StartsWith);
+    const Filter ma = Filter::like(column, "ma", Filter::Match::StartsWith);
+    // The keys of "m" as the quick search reads them: a scan on a connection
+    // of its own, the table's stamp taken as it starts; `afterRead` runs once
+    // the keys are read and before they are applied.
+    const auto scanned = [&](Table& t, const std::function<void()>& afterRead) {
+        zav::db::KeyScan scan;
+        QSignalSpy done(&scan, &zav::db::KeyScan::finished);
+        const zav::db::DataStamp readAt = t.dataStamp();
+        scan.start(t, m);
+        ASSERT_TRUE(done.wait(10000));
+        afterRead();
+        t.setFilterWithKeys(m, done.first().at(1).value<QVector<qint64>>(), readAt);
+    };
+    // Keys read by the window's connection, inside a transaction rolled back
+    // afterwards; in it the first customer is called "xaa".
+    const auto inRolledBack = [&](Table& t, const std::function<void()>& read) {
+        db.exec("BEGIN");
+        db.exec("UPDATE Kunden SET Nachname_Anspruchsteller_AST = 'xaa' WHERE KundenNr = 1");
+        read();
+        db.exec("ROLLBACK");
+        EXPECT_EQ(walk(t, column), QStringList({"mbb", "mcc", "mdd", "mee"}));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> readM;  // leaves the table filtered on "m"
+        QStringList listed;                 // then "ma" lists these
+        bool narrowed;                      // without reading the keys again
+    };
+    const Case cases[] = {
+        {"scanned, nothing changed since", [&](Table& t) { scanned(t, [] {}); }, {"maa"}, true},
+        {"scanned, another workstation renames rows once the scan has read them",
+         [&](Table& t) {
+             scanned(t, [&] {
+                 zav::test::RunOtherWorkstation(
+                     ZAV_COMMITSQL_EXE,
+                     {base.mainDb(), "UPDATE Kunden SET Nachname_Anspruchsteller_AST = 'mzz' WHERE KundenNr = 2",
+                      "UPDATE Kunden SET Nachname_Anspruchsteller_AST = 'mac' WHERE KundenNr = 3",
+                      "UPDATE Kunden SET Nachname_Anspruchsteller_AST = 'mab' WHERE KundenNr = 5"});
+             });
+         },
+         {"maa", "mab", "mac"},
+         false},
+        {"read inside a transaction rolled back",
+         [&](Table& t) {
+             inRolledBack(t, [&] {
+                 t.setFilter(m);
+                 t.setFiltered(true);
+             });
+         },
+         {"maa"},
+         false},
+        {"read elsewhere inside a transaction rolled back",
+         [&](Table& t) {
+             inRolledBack(t, [&] {
+                 const zav::db::DataStamp readAt = t.dataStamp();
+                 QVariantList values;
+                 QVector<qint64> keys;
+                 for (QSqlQuery q = db.exec(t.keyQuery(m, values), values); q.next();)
+                     keys << q.value(0).toLongLong();
+                 t.setFilterWithKeys(m, keys, readAt);
+             });
+         },
+         {"maa"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("DELETE FROM Kunden");
+        db.exec("INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST) VALUES (1, 'maa'), (2, 'mbb'), "
+                "(3, 'mcc'), (4, 'mdd'), (5, 'mee'), (6, 'xyz')");
+        Table t(db, "Kunden");
+        t.open();
+        t.setSort(column);
+        c.readM(t);
+        QStringList statements;
+        sqlite3_trace_v2(zav::db::handleOf(db), SQLITE_TRACE_STMT, traceStatement, &statements);
+        t.setFilter(ma);
+        sqlite3_trace_v2(zav::db::handleOf(db), 0, nullptr, nullptr);
+        EXPECT_EQ(walk(t, column), c.listed);
+        const bool readAgain =
+            std::any_of(statements.cbegin(), statements.cend(),
+                        [](const QString& sql) { return sql.startsWith(QStringLiteral("SELECT rowid FROM")); });
+        EXPECT_EQ(readAgain, !c.narrowed) << statements.join(u'\n').toStdString();
+    }
+}
+
+// Only a lone INTEGER PRIMARY KEY without an index of its own is the rowid
+// by another name: "INTEGER PRIMARY KEY DESC" is an ordinary column, which
+// a table sorted by it must sort by its values.
+TEST_F(TableTest, ATableSortedByItsIntegerKeyListsItsValuesInOrder)
+{
+    const char* schemas[] = {
+        "CREATE TABLE Keyed (k INTEGER PRIMARY KEY DESC, v TEXT)",
+        "CREATE TABLE Keyed (k INTEGER PRIMARY KEY, v TEXT)",
+        "CREATE TABLE Keyed (k INTEGER PRIMARY KEY ASC, v TEXT)",
+        "CREATE TABLE Keyed (k INTEGER, v TEXT, PRIMARY KEY (k DESC))",
+        "CREATE TABLE Keyed (k INT PRIMARY KEY, v TEXT)",
+    };
+    for (const char* schema : schemas) {
+        SCOPED_TRACE(schema);
+        db.exec("DROP TABLE IF EXISTS Keyed");
+        db.exec(QString::fromUtf8(schema));
+        db.exec("INSERT INTO Keyed (k, v) VALUES (30, 'c'), (10, 'a'), (20, 'b')");
+        Table t(db, "Keyed");
+        t.open();
+        t.setSort("k");
+        EXPECT_EQ(walk(t, "k"), QStringList({"10", "20", "30"}));
+        db.exec("INSERT INTO Keyed (k, v) VALUES (15, 'd')");
+        t.reopen();
+        t.setSort("k");
+        EXPECT_EQ(walk(t, "k"), QStringList({"10", "15", "20", "30"}));
     }
 }
