@@ -10,6 +10,8 @@
 #include "platform/docx/picture.h"
 #include "platform/jpeg/jpeg.h"
 
+#include <algorithm>
+
 namespace zav::documents {
 
 using core::Session;
@@ -48,6 +50,15 @@ PlacedPicture placed(photos::PhotoRow& row)
     return {std::move(row.bytes), row.sourcePath, row.caption};
 }
 
+// The printed height of a row: its tallest cell.
+double rowHeight(const docx::Table& table, int row)
+{
+    double height = 0;
+    for (int column = 1; column <= table.columnCount(row); ++column)
+        height = std::max(height, table.cell(row, column).printedHeight());
+    return height;
+}
+
 }  // namespace
 
 QVector<PlacedPicture> DocumentPhotos(Session& session, ReportDocumentKind kind)
@@ -81,14 +92,22 @@ int PlacePhotosInTable(Session& session, docx::Table& table, QVector<PlacedPictu
     const int rows = table.rowCount();
     for (int row = 2; row < rows; ++row)
         table.cell(row, 1).clear();
-    // Each photo with its caption fits one page and is printed on one.
+    // Each photo with its caption fits one page and is printed on one. The
+    // first also leaves room for the marker row and for what keeps with the
+    // table above it (its heading), which go to its page with it.
     const double pageHeight = table.textArea().height();
+    double above = 0;
+    if (total > 0) {
+        above = table.keptAboveHeight() + rowHeight(table, 1);
+        table.keepRowWithNext(1);
+    }
     int row = 2;
     int placedCount = 0;
     for (const PlacedPicture& photo : photos) {
         docx::Cell caption = table.cell(row + 1, 1);
         caption.append(photo.caption);
-        table.cell(row, 1).addPicture(photo.bytes, photo.name, pageHeight - caption.printedHeight());
+        table.cell(row, 1).addPicture(photo.bytes, photo.name, pageHeight - above - caption.printedHeight());
+        above = 0;
         table.keepRowWithNext(row);
         row += 2;
         if (progress)

@@ -58,7 +58,10 @@ using PhotoProgress = std::function<void(int placed, int total)>;
 // 2n + 1 rows, rows 2 to the last but one are emptied (the last row keeps
 // its content), then photo k has its picture in row 2k and its caption in row
 // 2k + 1. Each picture is scaled down so that it and its caption row fit the
-// page's text area, and its row is kept on the page of its caption. Pictures
+// page's text area, and its row is kept on the page of its caption. The first
+// also leaves room for the marker row, kept with it, and for what keeps with
+// the table above it (a heading "Lichtbilder"), so the heading is printed on
+// the page of the first photo. Pictures
 // that cannot be read are named in a message and left out with their
 // captions. Returns the number of photos placed.
 int PlacePhotosInTable(core::Session& session, docx::Table& table, QVector<PlacedPicture> photos,

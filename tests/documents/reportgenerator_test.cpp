@@ -531,7 +531,9 @@ protected:
 };
 
 // Read back by python-docx: each photo row and its caption row fit the page's
-// text area together, and the photo's row is kept with its caption's.
+// text area together, and the photo's row is kept with its caption's. The
+// first photo's page also holds the heading "Lichtbilder", which keeps with
+// the table, and the marker row, kept with the first photo.
 TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
 {
     const QJsonObject read = test::readBack(fillShippedReport());
@@ -539,10 +541,15 @@ TEST_F(PhotoFitTest, EachPhotoFitsThePageTogetherWithItsCaption)
     EXPECT_NEAR(pageHeight, (16838 - 2268 - 2835) / 20.0, 0.01);  // A4 with the template's margins
     const QJsonArray rows = read["body"]["tableRows"][index - 1].toArray();
     ASSERT_EQ(rows.size(), 7);
+    const double heading = read["body"]["tableKeptAbove"][index - 1].toDouble();
+    EXPECT_GT(heading, 13);  // the heading's line of 13 points at least
+    const QJsonObject marker = rows[0].toObject();
+    EXPECT_TRUE(marker["keepNext"].toBool() && marker["cantSplit"].toBool());
     for (int k = 1; k <= 3; ++k) {
         const QJsonObject photo = rows[2 * k - 1].toObject();
         const QJsonObject caption = rows[2 * k].toObject();
-        EXPECT_LE(photo["height"].toDouble() + caption["height"].toDouble(), pageHeight) << "photo " << k;
+        const double above = k == 1 ? heading + marker["height"].toDouble() : 0;
+        EXPECT_LE(above + photo["height"].toDouble() + caption["height"].toDouble(), pageHeight) << "photo " << k;
         EXPECT_TRUE(photo["keepNext"].toBool() && photo["cantSplit"].toBool()) << "photo " << k;
     }
     const QJsonArray pictures = read["body"]["pictures"].toArray();
@@ -728,6 +735,17 @@ TEST_F(DemoReportTest, LibreOfficeKeepsPhotosOffTheFooterHeadingsWithTheirTextAn
         pageTexts << body.join(u' ');
     }
     EXPECT_EQ(captions, 3);
+    // The heading "Lichtbilder" is printed on the page of the first photo:
+    // there the heading is followed by the photo, which has no text, and its
+    // caption, and the page shows a picture beyond the header's logo, the only
+    // one of the first page.
+    int photoPage = 0;
+    for (int page = 0; page < pageTexts.size(); ++page)
+        if (pageTexts[page].contains("Lichtbilder Abbildung 1: Front links"))
+            photoPage = page + 1;
+    EXPECT_GT(photoPage, 0) << "\"Lichtbilder\" apart from the first photo\n" << pageTexts.join("\n---\n").toStdString();
+    const QList<int> pictures = pdfPicturePages(pdf);
+    EXPECT_GT(pictures.count(photoPage), pictures.count(1)) << "no photo on page " << photoPage;
     // Each heading is printed on the page of its text's beginning.
     const QList<std::pair<QString, QString>> blocks = blockBeginnings();
     ASSERT_EQ(blocks.size(), 9);

@@ -611,6 +611,25 @@ void Table::keepRowWithNext(int row)
 
 QSizeF Table::textArea() const { return m_doc->textAreaOf(m_doc->sectionOf(m_tbl)); }
 
+double Table::keptAboveHeight() const
+{
+    const layout::Styles styles = m_doc->styles();
+    const double width = textArea().width();
+    double height = 0;
+    for (pugi::xml_node n = m_tbl.previous_sibling(); n; n = n.previous_sibling()) {
+        if (!is(n, "w:p")) {
+            if (is(n, "w:tbl") || is(n, "w:sdt"))
+                break;
+            continue;  // bookmarks, permissions and the like take no room
+        }
+        // A paragraph ending a section ends the pages before the table's.
+        if (n.child("w:pPr").child("w:sectPr") || !styles.format(n).keepNext)
+            break;
+        height += layout::paragraphBlockHeight(styles, n, width);
+    }
+    return height;
+}
+
 void Table::setRowHeight(int row, double points, HeightRule rule)
 {
     pugi::xml_node trPr = rowProps(row);

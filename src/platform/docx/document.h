@@ -107,6 +107,11 @@ public:
     // The text area of the pages the table is printed on: its section's page
     // less the margins, points.
     QSizeF textArea() const;
+    // The height (points) the paragraphs just above the table take that keep
+    // with the next, as a heading does: they are printed on the page of the
+    // table's first row. An estimate that errs on the high side (layout.h);
+    // 0 when the block above keeps nothing with the table.
+    double keptAboveHeight() const;
 
     // Every cell of the table (Word's Table.Range.Font).
     void setFontSize(double points);

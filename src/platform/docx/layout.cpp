@@ -121,6 +121,13 @@ ParagraphFormat Styles::format(pugi::xml_node paragraph) const
         f.line = line / 240;
     }
 
+    // An element without w:val is on; the nearest one decides.
+    for (const pugi::xml_node& pPr : pPrs)
+        if (const pugi::xml_node keep = pPr.child("w:keepNext")) {
+            f.keepNext = !keep.attribute("w:val") || onOff(keep, "w:val");
+            break;
+        }
+
     double styled = kWordFontSize;
     for (const pugi::xml_node& rPr : rPrs)
         if (std::optional<double> half = number(rPr.child("w:sz"), "w:val")) {
@@ -182,14 +189,7 @@ double blocksHeight(const Styles& styles, pugi::xml_node container, double width
     double height = 0;
     for (pugi::xml_node c : container.children()) {
         if (xml::is(c, "w:p")) {
-            const ParagraphFormat f = styles.format(c);
-            double picture = 0;
-            for (pugi::xpath_node e : c.select_nodes(".//wp:inline/wp:extent"))
-                picture = std::max(picture, e.node().attribute("cy").as_double() / 12700);
-            double h = paragraphHeight(f, xml::visibleText(c), width);
-            if (picture > 0)
-                h = std::max(h, f.before + f.after + picture + 0.3 * f.fontSize);
-            height += h;
+            height += paragraphBlockHeight(styles, c, width);
         } else if (xml::is(c, "w:tbl")) {
             height += tableHeight(styles, c, width);
         } else if (xml::is(c, "w:sdt")) {
@@ -197,6 +197,16 @@ double blocksHeight(const Styles& styles, pugi::xml_node container, double width
         }
     }
     return height;
+}
+
+double paragraphBlockHeight(const Styles& styles, pugi::xml_node paragraph, double width)
+{
+    const ParagraphFormat f = styles.format(paragraph);
+    double picture = 0;
+    for (pugi::xpath_node e : paragraph.select_nodes(".//wp:inline/wp:extent"))
+        picture = std::max(picture, e.node().attribute("cy").as_double() / 12700);
+    const double h = paragraphHeight(f, xml::visibleText(paragraph), width);
+    return picture > 0 ? std::max(h, f.before + f.after + picture + 0.3 * f.fontSize) : h;
 }
 
 double lineHeight(const ParagraphFormat& format)

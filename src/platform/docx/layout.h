@@ -27,6 +27,7 @@ struct ParagraphFormat {
     double after = 0;
     enum class Rule { Multiple, Exact, AtLeast } rule = Rule::Multiple;
     double line = 1;  // Multiple: lines; Exact and AtLeast: points
+    bool keepNext = false;  // printed on the page of the block after it
 };
 
 // The paragraph styles and defaults of a styles part (w:styles, may be empty).
@@ -44,6 +45,10 @@ private:
 // in a column `width` points wide: paragraphs with their inline pictures, and
 // tables row by row, each row as high as its highest cell.
 double blocksHeight(const Styles& styles, pugi::xml_node container, double width);
+
+// The height a paragraph (w:p) takes in a column `width` points wide, its
+// inline pictures included.
+double paragraphBlockHeight(const Styles& styles, pugi::xml_node paragraph, double width);
 
 // One line of text in that format, points.
 double lineHeight(const ParagraphFormat& format);

@@ -5,6 +5,7 @@
 #include "support/jpegfixtures.h"
 #include "support/scratchfolder.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -399,6 +400,54 @@ TEST(Docx, FortyPhotosAreEmbeddedOnceSizedToTheCell)
     for (const QString& e : zav::test::zipEntries(file))
         after += e.startsWith("word/media/");
     EXPECT_EQ(after, 41);
+}
+
+// What keeps with a table above it goes to the page of its first row: the
+// paragraphs just above that keep with the next, through their style or their
+// own setting, up to a table, a paragraph that does not keep or a section's end.
+TEST(Docx, ParagraphsKeptWithATableAreMeasuredAboveIt)
+{
+    const QString heading = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Lichtbilder</w:t></w:r></w:p>";
+    const QString keep = "<w:p><w:pPr><w:keepNext/></w:pPr><w:r><w:t>Kurz</w:t></w:r></w:p>";
+    const QString plain = "<w:p><w:r><w:t>Text</w:t></w:r></w:p>";
+    const QString released = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext w:val=\"0\"/></w:pPr>"
+                             "<w:r><w:t>Lichtbilder</w:t></w:r></w:p>";
+    const QString sectionEnd = "<w:p><w:pPr><w:keepNext/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
+                               "</w:pPr><w:r><w:t>Ende</w:t></w:r></w:p>";
+    const QString bookmark = "<w:bookmarkStart w:id=\"0\" w:name=\"Bilder\"/>";
+    const QString table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"9638\"/></w:tblGrid><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+    Folder dir;
+    // The last table's kept height with `blocks` above it.
+    auto keptAbove = [&](const QString& blocks) {
+        const QString file = dir.at("Abschnitt.docx");
+        QFile::remove(file);
+        zav::test::zipFixture("report", file, [&](const QString& part, const QByteArray& bytes) {
+            QByteArray b = bytes;
+            if (part == "word/styles.xml")
+                return b.replace("</w:styles>",
+                                 "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:basedOn w:val=\"Standard\"/>"
+                                 "<w:pPr><w:keepNext/><w:spacing w:before=\"240\" w:after=\"120\"/></w:pPr>"
+                                 "<w:rPr><w:sz w:val=\"26\"/></w:rPr></w:style></w:styles>");
+            if (part != "word/document.xml")
+                return b;
+            const qsizetype start = b.indexOf("<w:body>") + 8;
+            return b.replace(start, b.lastIndexOf("<w:sectPr>") - start, blocks.toUtf8());
+        });
+        docx::Document doc = docx::Document::open(file);
+        return doc.tables().back().keptAboveHeight();
+    };
+    const double headingHeight = keptAbove(plain + heading + table);
+    EXPECT_GE(headingHeight, 12 + 6 + 13);  // spacing and a line of 13 points
+    const double keepHeight = keptAbove(keep + table);
+    EXPECT_GE(keepHeight, 11);  // a line of the fixture's 11 points
+    struct Case {
+        QString blocks;
+        double height;
+    };
+    for (const Case& c : {Case{plain + table, 0}, Case{released + table, 0}, Case{table, 0},
+                          Case{keep + bookmark + heading + table, keepHeight + headingHeight},
+                          Case{sectionEnd + heading + table, headingHeight}, Case{heading + table + table, 0}})
+        EXPECT_DOUBLE_EQ(keptAbove(c.blocks), c.height) << c.blocks.toStdString();
 }
 
 TEST(Docx, PictureHeadersGiveSizeAndDensity)

@@ -4,7 +4,7 @@ inside content controls), headers and footers, text boxes, fields and pictures.
 python-docx's API gives the document, sections, tables and inline pictures; its
 element tree (xpath) gives what the API does not reach. For print it adds the
 first section's text area, the width of each body table and an estimate of its
-rows' heights (see Layout)."""
+rows' heights and of the paragraphs above it that keep with it (see Layout)."""
 import json
 import math
 import sys
@@ -174,6 +174,30 @@ class Layout:
             })
         return out
 
+    def keeps_with_next(self, paragraph):
+        value = paragraph.paragraph_format.keep_with_next
+        style = paragraph.style
+        while value is None and style is not None:
+            value = style.paragraph_format.keep_with_next
+            style = style.base_style
+        return bool(value)
+
+    def kept_above(self, tbl, parent, width):
+        """The height of the paragraphs just above a table that keep with the
+        next (a heading): they go to the page of the table's first row."""
+        from docx.text.paragraph import Paragraph
+        height = 0.0
+        el = tbl.getprevious()
+        while el is not None:
+            if el.tag in (W + "tbl", W + "sdt"):
+                break
+            if el.tag == W + "p":
+                if xp(el, "./w:pPr/w:sectPr") or not self.keeps_with_next(Paragraph(el, parent)):
+                    break
+                height += self.paragraph_height(el, parent, width)
+            el = el.getprevious()
+        return height
+
     def width(self, tbl):
         return sum(twips_pt(w) for w in xp(tbl, "./w:tblGrid/w:gridCol/@w:w"))
 
@@ -223,6 +247,7 @@ def main(path):
         "width": pt(section.page_width) - pt(section.left_margin, section.right_margin, section.gutter),
         "height": pt(section.page_height) - pt(section.top_margin, section.bottom_margin),
     }
+    out["body"]["tableKeptAbove"] = [layout.kept_above(t, doc._body, out["textArea"]["width"]) for t in found]
     out["body"]["apiTables"] = len(doc.tables)
     out["body"]["apiParagraphs"] = [p.text for p in doc.paragraphs]
     out["inlineShapes"] = [{"cx": s.width, "cy": s.height} for s in doc.inline_shapes]
