@@ -66,6 +66,10 @@ int DeletePicAllDBs(core::Session& session);
 // The same for `photo`, wherever the working table stands.
 int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 
+// The most originals one write of RemoveOrphanedOriginals deletes: zeroing
+// each takes a few tens of ms, and other workstations wait for the lock.
+inline constexpr int kOriginalsPerWrite = 20;
+
 // The camera originals of deleted photos: removes from the main database's
 // `tblBilderUC` every row whose photo (its key and path) no picture database
 // holds any more, in any of its four photo tables. A photo's delete takes its
@@ -79,7 +83,6 @@ int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 // photos go to; stops starting new ones after `maxMillis` (no limit when
 // negative) and leaves the rest to the next run. Returns the number of rows
 // removed. Throws DbError.
-inline constexpr int kOriginalsPerWrite = 20;
 std::optional<int> RemoveOrphanedOriginals(core::Session& session,
                                            const std::optional<PhotoIdentity>& photo = std::nullopt,
                                            qint64 maxMillis = -1);
