@@ -28,7 +28,8 @@
 // - start to window: the window built, the branch chosen, the user logged
 //   in, the pages shown; figure: within 0.3 s of the same start on an empty base.
 //   Beside it the report key list the start reads, from an index and sorted
-//   in memory, against the table's own order, which reads every row.
+//   in memory, against the table's own order, which reads every row; and the
+//   start's sweep for originals whose photo is gone, over the 1,000 kept.
 //
 // The base is built once, with plain SQL in one transaction per database; it
 // takes about 4 GB of disk. The load average is printed beside the figures.
@@ -45,6 +46,7 @@
 #include "core/session.h"
 #include "photos/photoimport.h"
 #include "photos/photoset.h"
+#include "photos/phototables.h"
 #include "photos/phototabspage.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
@@ -319,6 +321,7 @@ struct Figures {
     std::vector<double> photoFirst, photoBlocked, photoLogic;
     std::vector<double> deleteWindow, deleteLogic, captionWindow, captionLogic;
     std::vector<double> startEmpty, startLarge;
+    std::vector<double> startSweep;  // the start's sweep for originals left by a delete
     std::vector<double> keysIndexed, keysEveryRow;
     // Per round, window and plain reference, interleaved.
     std::vector<double> roundFirst[kRounds], roundFirstPlain[kRounds];
@@ -737,6 +740,13 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
         zav::photos::DeletePhoto(s, zav::photos::PhotoKind::Accident, set.rows[5].key, set.rows[5].sourcePath);
         f.deleteLogic.push_back(msSince(t));
     }
+    // The start's sweep over the 1,000 originals, every one of them still with its photo.
+    for (int i = 0; i < 5; ++i) {
+        const auto t = Clock::now();
+        if (zav::photos::RemoveOrphanedOriginals(s).value_or(-1) != 0)
+            throw std::runtime_error("the sweep removed an original that has its photo");
+        f.startSweep.push_back(msSince(t));
+    }
 }
 
 }  // namespace
@@ -796,6 +806,8 @@ int main(int argc, char** argv)
     std::printf("start to window: empty base %.0f ms, large base %.0f ms, difference %.0f ms (target under 300: "
                 "%s)\n",
                 empty, large, large - empty, large - empty < 300 ? "ok" : "MISSED");
+    std::printf("start: sweep for originals without their photo, 1,000 originals kept: %.1f ms\n",
+                median(f.startSweep));
     const double indexed = median(f.keysIndexed), everyRow = median(f.keysEveryRow);
     std::printf("report key list at start (100,000 keys): from an index %.1f ms, reading every row %.1f ms "
                 "(%.1fx)\n",

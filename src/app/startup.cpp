@@ -12,6 +12,7 @@
 #include "documents/templatemap.h"
 #include "mail/mailtemplates.h"
 #include "photos/picturedb.h"
+#include "photos/phototables.h"
 #include "platform/base/ownfiles.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -371,6 +372,13 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
     // import tries again before it lists the exports.
     try {
         calcimport::FinishPendingExportMoves(session);
+    } catch (const DbError&) {
+    }
+    // The originals of photos whose delete ended before they went go now: at
+    // most half a second of them per start, the rest at the next. A failure
+    // here stops no start either.
+    try {
+        photos::RemoveOrphanedOriginals(session, std::nullopt, 500);
     } catch (const DbError&) {
     }
 

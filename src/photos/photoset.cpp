@@ -204,8 +204,6 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
                  .next())
             return 0;
         deleted = DeletePicAllDBs(session, photo);
-        if (originalLeft)
-            *originalLeft = true;
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
             deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
@@ -214,6 +212,9 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
                            .numRowsAffected();
         });
     }
+    // The import keeps the original of a repair photo as well, under its key.
+    if (originalLeft)
+        *originalLeft = true;
     db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
     reopenWorking(session);
     return deleted;
@@ -221,8 +222,7 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
 
 void DeletePhotoOriginal(Session& session, const QString& key, const QString& sourcePath)
 {
-    const PhotoIdentity photo{key, sourcePath, std::nullopt};
-    session.database().exec(QStringLiteral("DELETE FROM tblBilderUC WHERE ") + photo.whereSql(), photo.values());
+    RemoveOrphanedOriginals(session, PhotoIdentity{key, sourcePath, std::nullopt});
 }
 
 int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)

@@ -111,18 +111,24 @@ int SavePicDescription(core::Session& session, const QString& key, const QString
 
 // Deletes the photo (key and source path) from the working table and every
 // picture database: an accident photo from `tblBilderBLOB2k`,
-// `tblBilderBLOB2ktmp` and `tblBilderUC` of each, and from the main
-// database's `tblBilderUC`; a repair photo from `tblBilderReparatur` of each.
-// Returns the number of picture-database rows deleted. Throws DbError.
+// `tblBilderBLOB2ktmp` and `tblBilderUC` of each, a repair photo from
+// `tblBilderReparatur` of each; then its original from the main database's
+// `tblBilderUC`, once no picture database holds a copy any more
+// (RemoveOrphanedOriginals). Returns the number of picture-database rows
+// deleted. Throws DbError; what was deleted before stays deleted, and the
+// original stays while a copy does.
 int DeletePhoto(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
 
 // DeletePhoto in two steps, for a caller that shows the rest before the
 // original goes (with secure delete, zeroing a camera original of a few MB
 // costs more than all the rest): DeletePhotoCopies deletes all but the
-// original in the main database's `tblBilderUC` and sets `originalLeft` when
-// that is still to be deleted by DeletePhotoOriginal. Both throw DbError.
+// original and sets `originalLeft` when DeletePhotoOriginal is still to
+// follow. A program that ends between the two leaves the original to the
+// next RemoveOrphanedOriginals (at start-up). Both throw DbError.
 int DeletePhotoCopies(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath,
                       bool* originalLeft);
+// The photo's original in the main database's `tblBilderUC`, unless a
+// picture database still holds a copy, or one of them is missing.
 void DeletePhotoOriginal(core::Session& session, const QString& key, const QString& sourcePath);
 
 }  // namespace zav::photos

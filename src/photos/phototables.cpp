@@ -3,11 +3,16 @@
 #include "core/session.h"
 #include "core/currentreport.h"
 #include "core/sqlhelpers.h"
+#include "core/baselayout.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace zav::photos {
 
@@ -49,6 +54,29 @@ int loadAllDbs(Session& session, const QString& table, const QString& key)
         throw;
     }
     return added;
+}
+
+// The four photo tables of a picture database: a row with the photo's key
+// and path in any of them is a copy of that photo.
+const QStringList& copyTables()
+{
+    // The kinds' own tables first: the search for a copy ends at the first found.
+    static const QStringList tables{QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("tblBilderReparatur"),
+                                    QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderUC")};
+    return tables;
+}
+
+// A condition on the original `u` (a row of the main database's `tblBilderUC`):
+// no database of `batch` holds a copy of its photo.
+QString noCopyIn(const QStringList& batch)
+{
+    QStringList conditions;
+    for (const QString& name : batch)
+        for (const QString& table : copyTables())
+            conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 c WHERE c.Ganummer = u.Ganummer AND "
+                                         "c.Bildbeschriftung1 = u.Bildbeschriftung1 COLLATE BINARY)")
+                              .arg(TableRef{name, table}.sql());
+    return conditions.join(QStringLiteral(" AND "));
 }
 
 }  // namespace
@@ -114,6 +142,70 @@ int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
         }
     });
     return deleted;
+}
+
+std::optional<int> RemoveOrphanedOriginals(Session& session, const std::optional<PhotoIdentity>& photo,
+                                           qint64 maxMillis)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const core::PictureSeries series = core::ReadPictureSeries(session.system());
+    if (!series.valid() || ExistingPictureDatabases(session).size() != qsizetype(series.newest) + 1)
+        return std::nullopt;
+    auto& db = session.database();
+    // The originals are read through the key's index: a row's key lies behind
+    // its photo bytes, and reading it from the row would read them all.
+    QString originals = QStringLiteral("SELECT u.rowid FROM main.tblBilderUC AS u INDEXED BY "
+                                       "\"IX_tblBilderUC_Ganummer\" WHERE u.Ganummer >= ''");
+    QVariantList values;
+    if (photo) {
+        originals += QStringLiteral(" AND u.Ganummer = ? AND u.Bildbeschriftung1 = ? COLLATE BINARY");
+        values = {photo->key, photo->sourcePath};
+    }
+    // Oldest first, so that the batch of the newest stays attached for the delete.
+    const QList<QStringList> batches = PictureDatabaseBatches(session, SeriesOrder::OldestFirst);
+    QList<qint64> orphans;
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        const QStringList& batch = batches[i];
+        try {
+            for (const QString& name : batch)
+                db.attach(name, batch);
+        } catch (const DbError&) {
+            return std::nullopt;  // a picture database that cannot be read may hold the copy
+        }
+        QSqlQuery q = db.exec(originals + QStringLiteral(" AND ") + noCopyIn(batch), values);
+        QSet<qint64> withoutCopy;
+        while (q.next())
+            withoutCopy.insert(q.value(0).toLongLong());
+        if (i == 0) {
+            orphans = withoutCopy.values();
+        } else {
+            orphans.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
+        }
+        if (orphans.isEmpty())
+            return 0;
+    }
+    std::sort(orphans.begin(), orphans.end());
+
+    // Only the newest picture database takes new photos, so a photo imported
+    // again since the check can only lie there: each delete checks again.
+    const QString remove = QStringLiteral("DELETE FROM main.tblBilderUC AS u WHERE u.rowid = ? AND ")
+                           + noCopyIn(batches.last());
+    int removed = 0;
+    for (qsizetype start = 0; start < orphans.size(); start += kOriginalsPerWrite) {
+        if (maxMillis >= 0 && start > 0 && clock.elapsed() >= maxMillis)
+            break;
+        db::Transaction transaction(db);
+        for (qsizetype i = start; i < std::min(orphans.size(), start + kOriginalsPerWrite); ++i)
+            removed += db.exec(remove, {orphans[i]}).numRowsAffected();
+        transaction.commit();
+    }
+    if (removed > 0) {
+        Table& collected = session.table(QStringLiteral("tblBilderUC"));
+        if (collected.isOpen())
+            collected.reopen();
+    }
+    return removed;
 }
 
 bool Check_BildID_PicDB(Session& session)

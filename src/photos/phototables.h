@@ -66,6 +66,27 @@ int DeletePicAllDBs(core::Session& session);
 // The same for `photo`, wherever the working table stands.
 int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 
+// The most originals one write of RemoveOrphanedOriginals deletes: zeroing
+// each takes a few tens of ms, and other workstations wait for the lock.
+inline constexpr int kOriginalsPerWrite = 20;
+
+// The camera originals of deleted photos: removes from the main database's
+// `tblBilderUC` every row whose photo (its key and path) no picture database
+// holds any more, in any of its four photo tables. A photo's delete takes its
+// copies first, so this follows every delete, also one whose program ended
+// before the original went: it is the delete's record of what is still to go.
+// With `photo`, only that photo's original. Runs only when every picture
+// database 0 to N exists and attaches (a missing one may hold the copy):
+// otherwise nothing is removed and the result is empty. Reads no photo bytes.
+// Deletes in write transactions of at most kOriginalsPerWrite rows, each
+// checking again the batch of the newest picture database, the one new
+// photos go to; stops starting new ones after `maxMillis` (no limit when
+// negative) and leaves the rest to the next run. Returns the number of rows
+// removed. Throws DbError.
+std::optional<int> RemoveOrphanedOriginals(core::Session& session,
+                                           const std::optional<PhotoIdentity>& photo = std::nullopt,
+                                           qint64 maxMillis = -1);
+
 // `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
 // database in the session's run-time table (it stays open there) and compares
 // the `BildID` of its last row with that of the last row of `TblBilderRW`

@@ -120,14 +120,21 @@ QStringList ExistingPictureDatabases(Session& session)
     return names;
 }
 
-void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work)
+QList<QStringList> PictureDatabaseBatches(Session& session, SeriesOrder order)
 {
     QStringList names = ExistingPictureDatabases(session);
     if (order == SeriesOrder::NewestFirst)
         std::reverse(names.begin(), names.end());
+    QList<QStringList> batches;
+    for (qsizetype start = 0; start < names.size(); start += Database::kMaxAttached)
+        batches << names.mid(start, Database::kMaxAttached);
+    return batches;
+}
+
+void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work)
+{
     Database& db = session.database();
-    for (qsizetype start = 0; start < names.size(); start += Database::kMaxAttached) {
-        const QStringList batch = names.mid(start, Database::kMaxAttached);
+    for (const QStringList& batch : PictureDatabaseBatches(session, order)) {
         // SQLite attaches outside a transaction only.
         for (const QString& name : batch)
             db.attach(name, batch);

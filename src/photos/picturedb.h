@@ -34,6 +34,11 @@ QStringList ExistingPictureDatabases(core::Session& session);
 
 enum class SeriesOrder { OldestFirst, NewestFirst };
 
+// The existing picture databases (ExistingPictureDatabases) in `order`, cut
+// into batches of db::Database::kMaxAttached: as many as one connection can
+// attach at once.
+QList<QStringList> PictureDatabaseBatches(core::Session& session, SeriesOrder order);
+
 // Runs `work` with the SQL name of every existing picture database, in
 // `order`. No more databases than one connection can attach are needed at
 // once: the series is cut into batches of db::Database::kMaxAttached, each

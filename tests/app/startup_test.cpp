@@ -440,4 +440,39 @@ INSTANTIATE_TEST_SUITE_P(Points, StartAfterAKilledRepair,
                                            KillPoint{"WhileItRebuilds", "~ga.mdb.neu.tmp-journal"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program that ended between a photo's copies and its original left the
+// original behind: the next start removes it, and only it.
+TEST(StartSession, RemovesTheOriginalOfAPhotoWhoseCopiesAreGone)
+{
+    TempBase base;
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
+    zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
+        .exec(QStringLiteral("INSERT INTO tblBilderReparatur (BildID, Ganummer, Bildbeschriftung1) "
+                             "VALUES (1, 'GA000001RP', '/kept.jpg')"));
+    {
+        zav::db::Database db(base.mainDb());
+        for (const char* photo : {"/kept.jpg", "/deleted.jpg"})
+            db.exec(QStringLiteral("INSERT INTO tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                   "VALUES (1, 'GA000001RP', ?, x'FFD8FFD9')"),
+                    {QString::fromLatin1(photo)});
+    }
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                        QStringLiteral("Anna"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                        QStringLiteral("pw"));
+    RecordingView view;
+    EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
+    dialogs.verify();
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT Bildbeschriftung1 FROM main.tblBilderUC"));
+    QStringList left;
+    while (q.next())
+        left << q.value(0).toString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("/kept.jpg")});
+}
+
 }  // namespace

@@ -310,7 +310,9 @@ TEST_F(PhotoTabsPageTest, TheGridShowsBeforeTheOriginalGoesAndAClosedPageStillDe
     EXPECT_EQ(page->photoSet().rows.size(), 2u);
     EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
     EXPECT_EQ(originals(), (QStringList{"/u1.jpg", "/u2.jpg", "/u3.jpg"}));
-    QTRY_COMPARE(originals(), (QStringList{"/u1.jpg", "/u3.jpg"}));
+    // QTRY_COMPARE would end the test unseen by the test framework.
+    QTest::qWaitFor([&] { return originals() == QStringList{"/u1.jpg", "/u3.jpg"}; }, 5000);
+    EXPECT_EQ(originals(), (QStringList{"/u1.jpg", "/u3.jpg"}));
 
     page->finishThumbnails();
     page->SelectPicture(0);
@@ -319,6 +321,47 @@ TEST_F(PhotoTabsPageTest, TheGridShowsBeforeTheOriginalGoesAndAClosedPageStillDe
     page = nullptr;
     EXPECT_EQ(originals(), QStringList{"/u3.jpg"});
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// The import keeps a repair photo's original under its key as well: "löschen"
+// on the repair tab takes it with the photo, after the grid is whole; the
+// accident photo of the same file keeps its own.
+TEST_F(PhotoTabsPageTest, ARepairPhotoDeletedOnItsTabTakesItsOriginal)
+{
+    series(0, {0});
+    const QString a = base.file("a.jpg"), b = base.file("b.jpg");
+    for (const QString& f : {a, b}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(320, 240));
+    }
+    const auto originals = [this] {
+        QStringList photos;
+        for (const QString& row : mainRows("tblBilderUC"))
+            photos << row.section(u'|', 1, 2);
+        return photos;
+    };
+    makePage();
+    reportTabs.setCurrentWidget(repair);
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a, b});
+    page->AddPicRBClick();
+    reportTabs.setCurrentWidget(accident);
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a});
+    page->AddPic3Click();
+    EXPECT_EQ(originals(), (QStringList{"GA000001RP|" + a, "GA000001RP|" + b, "GA000001|" + a}));
+
+    reportTabs.setCurrentWidget(repair);
+    page->finishThumbnails();
+    ASSERT_EQ(page->photoSet().rows.size(), 2u);
+    ASSERT_EQ(page->photoSet().rows[0].sourcePath, a);
+    page->SelectPicture(0);
+    page->BitBtn18->click();
+    EXPECT_EQ(page->photoSet().rows.size(), 1u);
+    EXPECT_EQ(rows(0, "tblBilderReparatur").size(), 1);
+    const QStringList left{"GA000001RP|" + b, "GA000001|" + a};
+    QTest::qWaitFor([&] { return originals() == left; }, 5000);
+    EXPECT_EQ(originals(), left);
+    dialogs.verify();
 }
 
 }  // namespace
