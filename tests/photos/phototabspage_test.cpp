@@ -311,7 +311,7 @@ TEST_F(PhotoTabsPageTest, TheGridShowsBeforeTheOriginalGoesAndAClosedPageStillDe
     EXPECT_EQ(rows(0, "tblBilderBLOB2ktmp").size(), 2);
     EXPECT_EQ(originals(), (QStringList{"/u1.jpg", "/u2.jpg", "/u3.jpg"}));
     // QTRY_COMPARE would end the test unseen by the test framework.
-    QTest::qWaitFor([&] { return originals() == QStringList{"/u1.jpg", "/u3.jpg"}; }, 5000);
+    (void)QTest::qWaitFor([&] { return originals() == QStringList{"/u1.jpg", "/u3.jpg"}; }, 5000);
     EXPECT_EQ(originals(), (QStringList{"/u1.jpg", "/u3.jpg"}));
 
     page->finishThumbnails();
@@ -359,7 +359,7 @@ TEST_F(PhotoTabsPageTest, ARepairPhotoDeletedOnItsTabTakesItsOriginal)
     EXPECT_EQ(page->photoSet().rows.size(), 1u);
     EXPECT_EQ(rows(0, "tblBilderReparatur").size(), 1);
     const QStringList left{"GA000001RP|" + b, "GA000001|" + a};
-    QTest::qWaitFor([&] { return originals() == left; }, 5000);
+    (void)QTest::qWaitFor([&] { return originals() == left; }, 5000);
     EXPECT_EQ(originals(), left);
     dialogs.verify();
 }
