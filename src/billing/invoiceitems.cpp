@@ -93,10 +93,31 @@ void RemoveInvoiceItem(Session& session)
     if (!report)
         return;
     Table& items = session.table(kItems);
-    if (items.hasCurrentRow() && items.value(kInvoiceNumber).toLongLong() > 0
+    // The grid may stand on another report's item (a table left unfiltered):
+    // that item is not this report's to remove.
+    const qint64 invoiceNumber = report->value(kInvoiceNumber).toLongLong();
+    if (items.hasCurrentRow() && invoiceNumber > 0 && items.value(kInvoiceNumber).toLongLong() == invoiceNumber
         && session.dialogs().message(kRemoveItemQuestion, QString(), ui::Buttons::YesNo) == ui::Answer::Yes)
         items.remove();
     recalcFee(session, *report);
+}
+
+void ShowInvoiceItemsOfCurrentReport(Session& session)
+{
+    Table& items = session.table(kItems);
+    if (!items.isOpen())
+        return;  // the connect opens it afresh, and the report table before it
+    const qint64 invoiceNumber = core::HaveCurrentReport(session)
+                                     ? session.table(QStringLiteral("gafelder1")).value(kInvoiceNumber).toLongLong()
+                                     : 0;
+    // Every post of the report row asks again; the grid keeps its row then.
+    // The report selection and the documents filter by the number as int.
+    const db::Filter shown = items.filter();
+    if (items.isFiltered()
+        && (shown == db::Filter::eq(kInvoiceNumber, invoiceNumber)
+            || shown == db::Filter::eq(kInvoiceNumber, int(invoiceNumber))))
+        return;
+    showItemsOf(session, invoiceNumber);
 }
 
 bool RecalcFeeAfterItemEdit(Session& session)

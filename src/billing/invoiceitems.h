@@ -36,9 +36,16 @@ inline const QString kDeleteArticleQuestion = QStringLiteral("Wollen Sie diesen 
 bool TakeArticleAsItem(core::Session& session);
 
 // Removes the current item after the question kRemoveItemQuestion (Yes/No);
-// an item without an invoice number is not offered for removal. The fee is
+// only an item of the current report's invoice is offered for removal (one
+// without an invoice number, or of another invoice, is not). The fee is
 // recomputed in every case, also after No.
 void RemoveInvoiceItem(core::Session& session);
+
+// Filters `Rechnungsdetails` to the current report's invoice number (0 when
+// no report is current), so the items grid shows that report's items and no
+// other's. Leaves a table that shows them already as it stands, its current
+// row and a pending edit included.
+void ShowInvoiceItemsOfCurrentReport(core::Session& session);
 
 // After an item was edited in the grid: when the current item belongs to the
 // current report's invoice, recomputes the fee from the fee table. False,

@@ -262,6 +262,8 @@ void InvoicePage::refresh()
         m_netTypedFor = 0;
         showNet(key == 0 ? QString() : ui::fieldText(report.value(QStringLiteral("Gebuehr_Netto"))));
     }
+    // The items grid lists this report's items only, as "Nebenkosten" sums them.
+    ShowInvoiceItemsOfCurrentReport(m_session);
     if (key == 0) {
         LB_NBK_Betrag->setText(QStringLiteral("0.00"));
         return;

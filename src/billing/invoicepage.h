@@ -70,7 +70,7 @@ public:
     void ZahlungserinnerungWordClick();
     // An item posted from the grid `DBGrid56`: the fee follows its amount.
     void itemEdited();
-    // Shows the current report's net fee and item sum again.
+    // Shows the current report's net fee, its items and their sum again.
     void refresh();
 
     // Fee and payment state.

@@ -1955,6 +1955,33 @@ TEST_F(BilledWindowTest, TheInvoicePageShowsTheReportsHistoryAndAddsEventsOfTheC
     EXPECT_EQ(documents.value(QStringLiteral("Dokumentpfad")).toString(), QStringLiteral("/akte/anruf.pdf"));
 }
 
+// Right after the start, before any report is clicked, the invoice page's
+// item grid lists the current report's items only, those "Nebenkosten" sums.
+TEST_F(BilledWindowTest, TheInvoicePageListsOnlyTheCurrentReportsItemsFromTheStart)
+{
+    Database(base.mainDb())
+        .exec(QStringLiteral("INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Summe_pos) VALUES "
+                             "(260301102, 'Fotos GA000002', 20), (260301101, 'Porto GA000001', 5), "
+                             "(260301103, 'Fotos GA000003', 10), (260301101, 'Fotos GA000001', 30)"));
+    startBilled();
+    showTabPage(window->page(QStringLiteral("TBS_Rechnung")));
+    auto* items = window->findChild<QTableView*>(QStringLiteral("DBGrid56"));
+    auto* sum = window->findChild<QLabel*>(QStringLiteral("LB_NBK_Betrag"));
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(sum, nullptr);
+    const QString report = table("gafelder1").value(QStringLiteral("GutachtenNr")).toString();
+    ASSERT_EQ(report, QStringLiteral("GA000001"));
+    EXPECT_EQ(columnOf(items, QStringLiteral("Artikelbeschreibung")),
+              (QStringList{QStringLiteral("Porto GA000001"), QStringLiteral("Fotos GA000001")}));
+    EXPECT_EQ(sum->text(), QStringLiteral("35"));
+
+    // So after a logic run that reopens the report table.
+    zav::core::ClearFilterAndCount(table("Rechnungsdetails"));
+    table("gafelder1").reopen();
+    EXPECT_EQ(columnOf(items, QStringLiteral("Artikelbeschreibung")),
+              (QStringList{QStringLiteral("Porto GA000001"), QStringLiteral("Fotos GA000001")}));
+}
+
 // A key let go of in the invoice page's history refuses an event without a
 // report number (a row begun in the grid) and says to use the button.
 TEST_F(BilledWindowTest, AKeyOnAnEventWithoutReportInTheInvoicePagesHistorySendsTheUserToTheButton)

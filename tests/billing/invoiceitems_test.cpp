@@ -3,6 +3,7 @@
 #include "billing/reportfee.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/failingdialogs.h"
 #include "support/sessionfixture.h"
 
 #include <QSqlQuery>
@@ -161,6 +162,44 @@ TEST_F(InvoiceItems, RemovingAnItemAlwaysRecomputesTheFee)
         EXPECT_EQ(itemCount(), c.itemsLeft);
         EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto")), c.gross);
     }
+}
+
+// The user who answers "Ja" to whatever is asked.
+class YesDialogs final : public test::DefaultDialogs {
+public:
+    ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override
+    {
+        asked << text;
+        return ui::Answer::Yes;
+    }
+    QStringList asked;
+};
+
+// The items table unfiltered, as nothing had selected a report yet, standing
+// on another report's item: removing keeps that item, whatever the user
+// answers, and the current report's fee is recomputed as after any removal.
+TEST_F(InvoiceItems, AnotherReportsItemIsNotRemoved)
+{
+    addReport(QStringLiteral("GA000002"), 261205102);
+    exec(QStringLiteral("INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Summe_pos) VALUES "
+                        "(261205102, 'Fotos GA000002', 12.5)"));
+    exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
+    select();
+    db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+    items.setFiltered(false);
+    items.reopen();
+    ASSERT_EQ(items.value(QStringLiteral("Rechnungsnummer")).toLongLong(), 261205102);
+    YesDialogs yes;
+    session.setDialogsInstead(&yes);
+
+    RemoveInvoiceItem(session);
+
+    session.setDialogsInstead(nullptr);
+    EXPECT_EQ(yes.asked, QStringList());
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Artikelbeschreibung FROM Rechnungsdetails")).toString(),
+              QStringLiteral("Fotos GA000002"));
+    EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto")), 350.00);
+    EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto"), QStringLiteral("GA000002")), 1.0);
 }
 
 // An item amount edited in the grid enters the fee at once; an item of
