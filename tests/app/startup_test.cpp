@@ -221,6 +221,15 @@ public:
     }
 };
 
+// The login of the user "Anna" (password "pw") that every started session asks.
+void expectLogin(ScriptedDialogs& dialogs)
+{
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                        QStringLiteral("Anna"));
+    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                        QStringLiteral("pw"));
+}
+
 TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
 {
     TempBase base;
@@ -247,10 +256,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     session.exitHook = [&exitCodes](int code) { exitCodes << code; };
     session.BaseDir = base.root();
     session.MainDbFile = QDir(base.root()).filePath(QStringLiteral("DB"));
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
-                        QStringLiteral("Anna"));
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
-                        QStringLiteral("pw"));
+    expectLogin(dialogs);
     RecordingView view;
     session.AppDir = base.root();
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
@@ -315,10 +321,7 @@ TEST(StartSession, AFailureOnceThePagesAreBuiltShowsTheErrorAndEndsTheProgramWit
     session.exitHook = [&exitCodes](int code) { exitCodes << code; };
     session.BaseDir = base.root();
     session.AppDir = base.root();
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
-                        QStringLiteral("Anna"));
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
-                        QStringLiteral("pw"));
+    expectLogin(dialogs);
     dialogs.expectError(QStringLiteral("Datenbankfehler: gesperrt"), /*textIsPrefix=*/true);
     RecordingView view;
     EXPECT_THROW(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()), zav::core::SessionExit);
@@ -420,10 +423,7 @@ TEST_P(StartAfterAKilledRepair, RemovesWhatItLeftAndKeepsWhatRunningProgramsHold
     zav::core::Session session(dialogs, progress);
     session.BaseDir = base.root();
     session.AppDir = base.root();
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
-                        QStringLiteral("Anna"));
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
-                        QStringLiteral("pw"));
+    expectLogin(dialogs);
     RecordingView view;
     ASSERT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
@@ -461,10 +461,7 @@ TEST(StartSession, RemovesTheOriginalOfAPhotoWhoseCopiesAreGone)
     zav::core::Session session(dialogs, progress);
     session.BaseDir = base.root();
     session.AppDir = base.root();
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
-                        QStringLiteral("Anna"));
-    dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
-                        QStringLiteral("pw"));
+    expectLogin(dialogs);
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
