@@ -19,10 +19,12 @@
 #include "photos/phototabspage.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/pagehost.h"
+#include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
 
 #include <QLayout>
 #include <QPushButton>
+#include <QTableView>
 
 namespace zav::app {
 
@@ -108,8 +110,13 @@ void WirePages(ui::PageHost& host, AdminPage& admin)
     if (auto* status = built<casefile::StatusPage>(host)) {
         status->setStatementMaker(std::make_unique<documents::StatementLetterMaker>(host.desktop()));
         // "Neu" beside the outgoing invoices adds an event of the type chosen on the status page.
-        if (auto* invoices = built<billing::OutgoingInvoicesPage>(host))
+        // Its history grid shows the events with the status page's columns.
+        if (auto* invoices = built<billing::OutgoingInvoicesPage>(host)) {
             invoices->eventType = [status] { return status->eventType(); };
+            auto* events = qobject_cast<ui::TableModel*>(invoices->DBGrid51->model());
+            if (auto* statusEvents = qobject_cast<ui::TableModel*>(status->DBGrid4->model()); events && statusEvents)
+                events->setColumns(statusEvents->columns());
+        }
     }
 }
 

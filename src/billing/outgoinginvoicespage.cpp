@@ -138,15 +138,8 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
                                  QStringLiteral("Rechnungsausgangsbuch (Rechnungsausgangsbuch.txt) im Datenbankordner "
                                                 "speichern"));
     DBGrid51 = ui::MakeRowGrid("DBGrid51", this);
+    // Its columns are the status page's event grid's, set where the two pages are linked.
     auto* events = new ui::TableModel(session.table(casefile::kHistoryTable), dialogs, DBGrid51);
-    // The columns of the status page's event grid.
-    events->setColumns({{"id", "Nr."},
-                        {"Ereignis", {}},
-                        {"Ansprechpartner", {}},
-                        {"Telefon", {}},
-                        {"Versicherung", {}},
-                        {"Datum", {}},
-                        {"Frist", {}}});
     events->bindSelection(DBGrid51);
     BitBtn34 = ui::MakeButton("BitBtn34", QStringLiteral("Neu"), this, QStringLiteral("Neues Ereignis anlegen"));
 

@@ -99,9 +99,7 @@ protected:
     {
         test::ReportFixture::SetUp();
         // The demo's profiles: nine active report paragraphs and the receipt's profile.
-        session.database().exec("DELETE FROM Texte_GA");
-        session.database().exec("DELETE FROM GA_Text_Profile");
-        db::seedDemoRows(session.database());
+        useDemoRows();
         session.table("gafelder1").locate("GutachtenNr", "GA000123");
         session.table("gafelder1").editRecord({{"Forderung", 321.5}, {"Rechnungsnummer", 260309101}});
         fillInvoiceAddress();

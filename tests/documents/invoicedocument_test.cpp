@@ -281,9 +281,7 @@ protected:
     void SetUp() override
     {
         test::ReportFixture::SetUp();
-        session.database().exec("DELETE FROM Texte_GA");
-        session.database().exec("DELETE FROM GA_Text_Profile");
-        db::seedDemoRows(session.database());
+        useDemoRows();
         session.table("gafelder1").reopen();
     }
 

@@ -103,9 +103,7 @@ TEST_F(ReportDocumentTest, ShippedReportTemplateIsFilledWithRowLogoFooterAndText
 // report, in place and without a message, its markers expanded.
 TEST_F(ReportDocumentTest, TheDemoProfileFillsEveryMarkerTableOfTheReport)
 {
-    session.database().exec("DELETE FROM Texte_GA");
-    session.database().exec("DELETE FROM GA_Text_Profile");
-    db::seedDemoRows(session.database());
+    useDemoRows();
     const QJsonObject read = test::readBack(makeReport("Vorlage-QEP-Standard-Reparaturfall.docx"));
     const QJsonArray tables = read["body"]["tables"].toArray();
     ASSERT_EQ(tables.size(), 10);

@@ -5,6 +5,7 @@
 // profile of three blocks.
 
 #include "platform/db/database.h"
+#include "platform/db/schema.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
@@ -52,6 +53,15 @@ protected:
                     "und Gewissen erstellt. <<uni.Firma>>, <<uni.Ort>>.')");
         }
         session.ConnectDatabase();
+    }
+
+    // The demo base's rows (its reports, customers and text profiles) in
+    // place of this fixture's text profile.
+    void useDemoRows()
+    {
+        session.database().exec("DELETE FROM Texte_GA");
+        session.database().exec("DELETE FROM GA_Text_Profile");
+        db::seedDemoRows(session.database());
     }
 
     // An invoice address for the current report, other than its client's.

@@ -655,9 +655,7 @@ protected:
     void SetUp() override
     {
         test::ReportFixture::SetUp();
-        session.database().exec("DELETE FROM Texte_GA");
-        session.database().exec("DELETE FROM GA_Text_Profile");
-        db::seedDemoRows(session.database());
+        useDemoRows();
         session.table("gafelder1").reopen();
         ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", "GA000001"));
         const struct {

@@ -36,6 +36,7 @@ public:
     // The columns shown, in this order; by default every field under its name.
     // A name the table lacks shows an empty column.
     void setColumns(const QList<Column>& columns);
+    const QList<Column>& columns() const { return m_columns; }
     // The field a grid column shows; empty for none.
     QString fieldName(int column) const;
 
