@@ -52,4 +52,18 @@ inline QByteArray PhotoLikeJpeg(int seed, int width = 4000, int height = 3000)
     return jpeg::encode(image, 92);
 }
 
+// The same photo with a JPEG comment segment after its application segments:
+// the same pixels as other bytes, so no cache keyed by the bytes can answer
+// for a photo it has not decoded.
+inline QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment)
+{
+    qsizetype at = 2;  // after the start of image
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF && (uchar(jpeg[at + 1]) & 0xF0) == 0xE0)
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    const qsizetype length = 2 + comment.size();
+    QByteArray segment("\xFF\xFE", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(comment);
+    return QByteArray(jpeg).insert(at, segment);
+}
+
 }  // namespace zav::bench

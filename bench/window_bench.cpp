@@ -1,6 +1,7 @@
 // What the user feels, through the real main window (offscreen) on a large
 // base: 100,000 reports, 1,000 customers, 1,000 camera photos (40 each in 25
-// reports). The photos are photo-like JPEGs made at benchmark time: originals
+// reports). The photos are photo-like JPEGs made at benchmark time, every stored
+// photo its own bytes (ten scenes, each row's own JPEG comment): originals
 // of 4000 x 3000 at 3 to 5 MB in the main database's `tblBilderUC`, and their
 // Word copies, made as the import makes them (IMG_WIDTH_FOR_WORD of the seed),
 // in the picture database. Each operation is timed through the window and, in
@@ -129,7 +130,8 @@ int photoReport(int i)
     return 4000 * (i + 1) - 1234;
 }
 
-// Distinct photos; the rows take them in turn.
+// Distinct scenes; the rows take them in turn, each row's bytes made distinct
+// by its own JPEG comment.
 constexpr int kDistinctPhotos = 10;
 
 struct Photos {
@@ -219,8 +221,10 @@ void fillBase(const zav::test::TempBase& base)
                                         .arg(QString::fromUtf8(key))
                                         .arg(id, 4, 10, QChar(u'0'))
                                         .toUtf8();
-            const QByteArray& bytes = photos.copies[size_t(id % kDistinctPhotos)];
-            const QByteArray& originalBytes = photos.originals[size_t(id % kDistinctPhotos)];
+            const QByteArray comment = "photo " + QByteArray::number(id);
+            const QByteArray bytes = zav::bench::WithComment(photos.copies[size_t(id % kDistinctPhotos)], comment);
+            const QByteArray originalBytes =
+                zav::bench::WithComment(photos.originals[size_t(id % kDistinctPhotos)], comment);
             const QByteArray caption = QStringLiteral("Ansicht %1").arg(k + 1).toUtf8();
             sqlite3_bind_int(copy, 1, id);
             sqlite3_bind_text(copy, 2, caption.constData(), -1, SQLITE_TRANSIENT);
