@@ -17,7 +17,7 @@
 
 #include <iostream>
 #include <map>
-#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <sqlite3.h>
