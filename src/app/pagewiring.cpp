@@ -2,13 +2,16 @@
 
 #include "app/adminpage.h"
 #include "app/buttonfunctionspanel.h"
+#include "app/developertestpage.h"
 #include "app/residualvaluepage.h"
+#include "billing/bankbookingspage.h"
 #include "billing/outgoinginvoicespage.h"
 #include "calcimport/calcprogram.h"
 #include "calcimport/lineimportpanel.h"
 #include "calcimport/sd3importpanel.h"
 #include "calcimport/transfer.h"
 #include "casefile/customerlistpage.h"
+#include "casefile/partiespage.h"
 #include "casefile/statuspage.h"
 #include "casefile/workshoppage.h"
 #include "documents/documentpages.h"
@@ -89,6 +92,18 @@ void buildSd3Import(ui::PageHost& host)
                        [&host] { host.showPage(QStringLiteral("TBS_Gutachten")); });
 }
 
+// The broker page's booking list behaves as the bank bookings' list, the test
+// tab's report list as the outgoing invoices' list.
+void serveBillingGrids(ui::PageHost& host)
+{
+    if (auto* bookings = built<billing::BankBookingsPage>(host))
+        if (auto* broker = built<casefile::BrokerPage>(host))
+            bookings->serveBookingGrid(broker->DBGrid15);
+    if (auto* invoices = built<billing::OutgoingInvoicesPage>(host))
+        if (auto* test = built<DeveloperTestPage>(host))
+            invoices->serveInvoiceGrid(test->DBGrid62);
+}
+
 }  // namespace
 
 void WirePages(ui::PageHost& host, AdminPage& admin)
@@ -106,6 +121,7 @@ void WirePages(ui::PageHost& host, AdminPage& admin)
         documents::AddRepairConfirmationButton(host, photoTabs->Reparaturbilder);
     wireCalculationImport(host, admin);
     buildSd3Import(host);
+    serveBillingGrids(host);
     // "Export" on the status page makes the documents' statement letter.
     if (auto* status = built<casefile::StatusPage>(host)) {
         status->setStatementMaker(std::make_unique<documents::StatementLetterMaker>(host.desktop()));

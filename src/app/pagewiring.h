@@ -6,8 +6,10 @@
 // the photo editor shared with the residual-value page, the calculation
 // import behind the administration's buttons, the DAT3 import, whose photos
 // and calculation pages go in through the photo tabs and the archive, the
-// statement letter of the status page, made by the documents, and the event
-// type of the status page, which the outgoing invoices' "Neu" gives its events.
+// statement letter of the status page, made by the documents, the event
+// type of the status page, which the outgoing invoices' "Neu" gives its events,
+// and the broker page's bookings and the test tab's reports, served as
+// billing's booking and invoice lists.
 
 #include "platform/ui/pagehost.h"
 

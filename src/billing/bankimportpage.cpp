@@ -508,14 +508,6 @@ void BuildBankPages(ui::PageHost& host, ui::PageHooks& hooks)
     ui::connectGuarded(invoice, &QPushButton::clicked, invoice, host.dialogs(), [&host] {
         documents::CallWord4InvoiceClick(host.session(), host.desktop(), documents::kBookkeepingInvoiceSender);
     });
-    // The broker page's booking list behaves as the one here, the test tab's
-    // report list as the invoice list; the case file and the window built them.
-    if (QWidget* broker = host.page(QStringLiteral("TBS_Vermittler")))
-        if (auto* bookings = broker->findChild<QTableView*>(QStringLiteral("DBGrid15")))
-            pages->bookingsPage->serveBookingGrid(bookings);
-    if (QWidget* test = host.page(QStringLiteral("TBS_Test")))
-        if (auto* reports = test->findChild<QTableView*>(QStringLiteral("DBGrid62")))
-            pages->invoicesPage->serveInvoiceGrid(reports);
 }
 
 }  // namespace zav::billing

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <functional>
 #include <optional>
 
 namespace zav::billing {
@@ -128,6 +129,18 @@ bool refused(Session& session, const std::optional<ui::Notice>& refusal)
     return false;
 }
 
+// Runs `decide` in a write transaction, which is committed when it returns
+// true and rolled back when it returns false: the refusal it noted is shown
+// (refused()) after this returns, so never while the transaction is open.
+bool writeDecided(Session& session, const std::function<bool()>& decide)
+{
+    db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    if (!decide())
+        return false;
+    transaction.commit();
+    return true;
+}
+
 void writeAssignment(Session& session, const ReportRow& report, const BookingRow& booking, Money amount,
                      bool paid, const QVariantList& bookingExtra = {})
 {
@@ -188,16 +201,14 @@ bool BookPayment(Session& session)
         return refused(session, refusal);
     if (session.dialogs().message(kBookPaymentQuestion, kBookPaymentCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
-    const bool stored = [&] {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    const bool stored = writeDecided(session, [&] {
         // Another workstation may have booked in the meantime.
         rows = check();
         if (!rows)
             return false;
         writeAssignment(session, rows->first, rows->second, *amount, true);
-        transaction.commit();
         return true;
-    }();
+    });
     if (!stored)
         return refused(session, refusal);
     ShowStoredPaymentState(session, pair->report, pair->booking);
@@ -212,8 +223,7 @@ bool AssignPaymentByHand(Session& session)
     if (!pair)
         return false;
     std::optional<ui::Notice> refusal;
-    const bool stored = [&] {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    const bool stored = writeDecided(session, [&] {
         const std::optional<ReportRow> report = readReport(session, pair->report);
         const std::optional<BookingRow> booking = readBooking(session, pair->booking);
         if (!report || !booking)
@@ -236,9 +246,8 @@ bool AssignPaymentByHand(Session& session)
             return false;
         writeAssignment(session, *report, *booking, *amount, report->claim - *amount <= Money(),
                         {core::kManualAssignment, int(core::BookingStatus::AssignedByHand)});
-        transaction.commit();
         return true;
-    }();
+    });
     if (!stored)
         return refused(session, refusal);
     ShowStoredPaymentState(session, pair->report, pair->booking);
@@ -271,8 +280,7 @@ bool UndoPaymentAssignment(Session& session)
         return false;
     QString paidReport;
     std::optional<ui::Notice> refusal;
-    const bool undone = [&] {
-        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+    const bool undone = writeDecided(session, [&] {
         const std::optional<BookingRow> booking = readBooking(session, *bookingId);
         if (!booking)
             return false;
@@ -292,10 +300,9 @@ bool UndoPaymentAssignment(Session& session)
         session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = '', "
                                                "Zahlungszuordnung = '', Status = ? WHERE ID = ?"),
                                 {freedStatus(booking->status), booking->id});
-        transaction.commit();
         paidReport = report->number;
         return true;
-    }();
+    });
     if (!undone)
         return refused(session, refusal);
     const Table& current = session.table(kReportTable);

@@ -8,12 +8,12 @@
 #include "app/login.h"
 #include "core/session.h"
 #include "support/failingdialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <iostream>
-#include <string>
 
 namespace {
 
@@ -24,9 +24,7 @@ public:
     zav::ui::Answer showMessage(const QString& text, const QString&, zav::ui::Buttons, zav::ui::Icon) override
     {
         if (text.startsWith(QStringLiteral("Es ist kein Benutzer angelegt."))) {
-            std::cout << "ready" << std::endl;
-            std::string go;
-            std::getline(std::cin, go);
+            zav::test::WaitForGo();
             return zav::ui::Answer::Yes;
         }
         if (text.startsWith(QStringLiteral("Wollen Sie den Benutzer ")))

@@ -7,14 +7,13 @@
 #include "core/session.h"
 #include "platform/db/table.h"
 #include "support/failingdialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <iostream>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -58,17 +57,12 @@ int main(int argc, char** argv)
         PaymentAnswers dialogs(QStringLiteral("Kasse %1").arg(QCoreApplication::applicationPid()));
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
-        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
+        zav::test::ConnectToMainDb(session, QString::fromLocal8Bit(argv[1]));
         session.billing.CashPaymentEnabled = true;
         zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
         if (!report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000001")))
             throw std::runtime_error("no report GA000001");
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::WaitForGo();
         const int count = std::atoi(argv[2]);
         for (int i = 0; i < count; ++i) {
             if (!zav::billing::BookCashPayment(session))

@@ -17,9 +17,9 @@
 #include "platform/base/error.h"
 #include "platform/db/database.h"
 #include "support/failingdialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <iostream>
@@ -63,10 +63,7 @@ int main(int argc, char** argv)
         zav::core::Session session(dialogs, progress);
         session.AppDir = QString::fromLocal8Bit(argv[1]);
         session.BaseDir = session.AppDir;
-        session.MainDbFile = QString::fromLocal8Bit(argv[2]);
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
+        zav::test::ConnectToMainDb(session, QString::fromLocal8Bit(argv[2]));
 
         zav::calcimport::TransferHooks hooks;
         if (stop) {
@@ -84,9 +81,7 @@ int main(int argc, char** argv)
         zav::calcimport::LineImport import(session, hooks);
         if (!import.open(false) || import.chooseExport(QString::fromLocal8Bit(argv[3])).isEmpty())
             throw std::runtime_error("export not found");
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::WaitForGo();
         for (int attempt = 0; attempt < 20; ++attempt) {
             if (!import.chooseCase(0))
                 throw std::runtime_error("case not chosen");

@@ -6,14 +6,13 @@
 #include "platform/ui/dialogs.h"
 #include "core/session.h"
 #include "documents/textprofiles.h"
+#include "support/helperprogram.h"
 #include "support/scripteddialogs.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <iostream>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -32,15 +31,10 @@ int main(int argc, char** argv)
                                 QStringLiteral("Abschnitt"));
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
-        session.MainDbFile = QString::fromLocal8Bit(argv[1]);
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
+        zav::test::ConnectToMainDb(session, QString::fromLocal8Bit(argv[1]));
         zav::documents::TextProfiles profiles(session);
         profiles.Show();
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::WaitForGo();
         // A short pause after each block leaves the other program its turn at the lock.
         for (int i = 0; i < count; ++i) {
             if (!profiles.NewTextBlock())

@@ -9,15 +9,14 @@
 #include "photos/photoimport.h"
 #include "platform/db/table.h"
 #include "support/failingdialogs.h"
+#include "support/helperprogram.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 
 #include <iostream>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -47,13 +46,7 @@ int main(int argc, char** argv)
         YesDialogs dialogs;
         zav::ui::NoProgress progress;
         zav::core::Session session(dialogs, progress);
-        session.MainDbFile = args[1];
-        session.DbDir = QFileInfo(session.MainDbFile).absolutePath();
-        session.GlobalPaths.PicDbDir = session.DbDir;
-        session.ConnectDatabase();
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        zav::test::ConnectAndWaitForGo(session, args[1]);
         int done = 0;
         if (args[2] == u"import") {
             done = zav::photos::ImportPhotoFiles(session, zav::photos::PhotoKind::Accident, args[3], args.mid(4), {},

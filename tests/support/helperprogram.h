@@ -2,7 +2,9 @@
 
 // The frame of the helper programs of the tests that run two program
 // instances at once (support/twoprograms.h): each connects a session, prints
-// "ready", waits for a line on standard input and then does its work.
+// "ready", waits for a line on standard input and then does its work. A
+// helper with dialogs of its own, or with steps before "ready", runs its own
+// main with the pieces: ConnectToMainDb, WaitForGo.
 
 #include "core/session.h"
 #include "platform/ui/dialogs.h"
@@ -36,17 +38,29 @@ public:
     }
 };
 
-// Connects `session` to the main database `mainDb` (its folder as the
-// database folder), prints "ready" and waits for the line that lets it go.
-inline void ConnectAndWaitForGo(core::Session& session, const QString& mainDb)
+// Prints "ready" and waits for the line that lets the helper go.
+inline void WaitForGo()
+{
+    std::cout << "ready" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+}
+
+// Connects `session` to the main database `mainDb`, its folder as the
+// database folder.
+inline void ConnectToMainDb(core::Session& session, const QString& mainDb)
 {
     session.MainDbFile = mainDb;
     session.DbDir = QFileInfo(mainDb).absolutePath();
     session.GlobalPaths.PicDbDir = session.DbDir;
     session.ConnectDatabase();
-    std::cout << "ready" << std::endl;
-    std::string go;
-    std::getline(std::cin, go);
+}
+
+// Connects `session` to `mainDb`, prints "ready" and waits for the line that lets it go.
+inline void ConnectAndWaitForGo(core::Session& session, const QString& mainDb)
+{
+    ConnectToMainDb(session, mainDb);
+    WaitForGo();
 }
 
 // Runs a helper: `usage` unless there are `argumentCount` arguments after the
@@ -73,9 +87,7 @@ inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char
         session.SetDatabaseFolder(QFileInfo(args[1]).absolutePath());
         if (connectFirst)
             session.ConnectDatabase();
-        std::cout << "ready" << std::endl;
-        std::string go;
-        std::getline(std::cin, go);
+        WaitForGo();
         work(session, dialogs, args);
         std::cout.flush();
     } catch (const std::exception& e) {
