@@ -9,7 +9,7 @@ namespace {
 
 db::Table& reports(Session& session)
 {
-    return session.table(QStringLiteral("gafelder1"));
+    return session.table(db::kReports);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         session.GlobalPaths.PicDbDir = session.DbDir;
         session.ConnectDatabase();
         session.billing.CashPaymentEnabled = true;
-        zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+        zav::db::Table& report = session.table(zav::db::kReports);
         if (!report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000001")))
             throw std::runtime_error("no report GA000001");
         std::cout << "ready" << std::endl;
