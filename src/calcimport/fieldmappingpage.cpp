@@ -71,7 +71,8 @@ QTableView* FieldMappingPage::grid(const QString& name, const db::TableName& com
     return view;
 }
 
-QLineEdit* FieldMappingPage::edit(const QString& name, const db::TableName& component, const QString& field, bool readOnly)
+QLineEdit* FieldMappingPage::edit(const QString& name, const db::TableName& component, const QString& field,
+                                  bool readOnly)
 {
     auto* e = new QLineEdit;
     e->setObjectName(name);

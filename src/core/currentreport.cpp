@@ -22,7 +22,7 @@ bool HaveCurrentReport(Session& session)
 QString CurrentReportNumber(Session& session)
 {
     db::Table& table = reports(session);
-    return table.hasCurrentRow() ? table.value(QStringLiteral("GutachtenNr")).toString() : QString();
+    return table.hasCurrentRow() ? table.value(db::kReports.key()).toString() : QString();
 }
 
 void SetCurrentReport(Session& session, const QString& reportNumber, int customerNumber)

@@ -17,7 +17,8 @@ void FillGaFelderDruck(Session& session, db::Table* source)
         db::Transaction transaction(db);
         db.exec(QStringLiteral("DELETE FROM gaFelderDruck"));
         if (key != 0)
-            db.exec(db::insertSelectSql(db, from.tableName(), db::kMergeTable.sql(), QStringLiteral("rowid = ?")), {key});
+            db.exec(db::insertSelectSql(db, from.tableName(), db::kMergeTable.sql(), QStringLiteral("rowid = ?")),
+                    {key});
         transaction.commit();
     }
     session.table(db::kMergeTable).reopen();

@@ -147,7 +147,8 @@ AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& repo
                 const QString path = numbered(pages[i].storedPath, documentName, n);
                 const QVariantList values{report + category, path, bytes[i], QFileInfo(path).suffix(), key};
                 db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k ") + columns, values);
-                db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, db::kPhotos.sql()}.sql()) + columns, values);
+                db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, db::kPhotos.sql()}.sql()) + columns,
+                        values);
                 stored << path;
             }
             break;
@@ -215,7 +216,8 @@ std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& catego
         const qint64 before = last.next() ? last.value(0).toLongLong() : 0;
         try {
             ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
-                db.exec(db::insertSelectSql(db, name + u'.' + db::kPhotos.sql(), db::kPhotos.sql(), where), {key, caption});
+                db.exec(db::insertSelectSql(db, name + u'.' + db::kPhotos.sql(), db::kPhotos.sql(), where),
+                        {key, caption});
             });
         } catch (...) {
             db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE rowid > ?"), {before});
@@ -327,7 +329,8 @@ int DeleteDocument(Session& session, const PhotoIdentity& page)
     auto& db = session.database();
     int deleted = 0;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(TableRef{name, db::kPhotos.sql()}.sql(), page.whereSql()),
+        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                               .arg(TableRef{name, db::kPhotos.sql()}.sql(), page.whereSql()),
                            page.values())
                        .numRowsAffected();
     });

@@ -214,7 +214,7 @@ bool Check_BildID_PicDB(Session& session)
         throw DbError(QStringLiteral("Die Bilder-Datenbank ist nicht verbunden."));
     session.RuntimeTable.reset();
     session.RuntimeTable =
-        std::make_unique<Table>(session.database(), pictureDb + QStringLiteral(".tblBilderBLOB2k"));
+        std::make_unique<Table>(session.database(), pictureDb + u'.' + db::kPhotos.sql());
     Table& picture = *session.RuntimeTable;
     picture.open();
     picture.last();

@@ -174,8 +174,8 @@ int ReplaceResidualPhotos(Session& session)
     ui::Progress& progress = session.progress();
     const ui::ProgressShown shown(progress);
 
-    const QString copyRow = db::insertSelectSql(db, db::kWorkingPhotos.sql(), db::kPhotos.sql(), QStringLiteral("rowid = ?"),
-                                                {QStringLiteral("BildID")});
+    const QString copyRow = db::insertSelectSql(db, db::kWorkingPhotos.sql(), db::kPhotos.sql(),
+                                                QStringLiteral("rowid = ?"), {QStringLiteral("BildID")});
     int copied = 0;
     {
         db::Transaction transaction(db, {newest});

@@ -58,7 +58,8 @@ struct SearchWindow {
                                               {"DBGrid23", "gafelder1"}}) {
             auto* grid = new QTableView(&window);
             grid->setObjectName(QString::fromLatin1(name));
-            auto* model = new zav::ui::TableModel(session.table(zav::test::TableByComponent(QString::fromLatin1(component))), dialogs, grid);
+            auto* model = new zav::ui::TableModel(
+                session.table(zav::test::TableByComponent(QString::fromLatin1(component))), dialogs, grid);
             model->bindSelection(grid);
             layout->addWidget(grid);
             grids.insert(grid->objectName(), grid);

@@ -38,7 +38,10 @@ protected:
         ASSERT_EQ(session.pictureDatabase(), "gaPic0");
     }
 
-    Table& t(const char* component) { return session.table(zav::test::TableByComponent(QString::fromLatin1(component))); }
+    Table& t(const char* component)
+    {
+        return session.table(zav::test::TableByComponent(QString::fromLatin1(component)));
+    }
 
     QStringList column(const QString& sql)
     {

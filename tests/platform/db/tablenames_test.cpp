@@ -84,7 +84,8 @@ TEST(TableNames, EveryDeclaredTableIsOneTheSetUpMakes)
         declared << name->sql();
     for (const QString& table : tables) {
         const QString plain = table.section(u'.', -1);
-        const bool copy = table.contains(u'.') && !table.startsWith(QStringLiteral("temp.")) && declared.contains(plain);
+        const bool copy =
+            table.contains(u'.') && !table.startsWith(QStringLiteral("temp.")) && declared.contains(plain);
         EXPECT_TRUE(declared.contains(table) || copy) << table.toStdString() << " is not declared";
     }
 }
