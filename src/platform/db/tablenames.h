@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <cstring>
-
 namespace zav::db {
 
 // One table: its name in SQL and the name of the session's table component
@@ -30,14 +28,8 @@ public:
     QString key() const { return QString::fromLatin1(m_key); }
     // The name without its schema ("temp.x" gives "x"), as CREATE TABLE and sqlite_master take it.
     QString unqualified() const { return sql().section(u'.', -1); }
-    bool isEmpty() const { return *m_sql == '\0'; }
     constexpr const char* sqlName() const { return m_sql; }
     constexpr const char* componentName() const { return m_component; }
-
-    friend bool operator==(const TableName& a, const TableName& b)
-    {
-        return std::strcmp(a.m_sql, b.m_sql) == 0 && std::strcmp(a.m_component, b.m_component) == 0;
-    }
 
 private:
     const char* m_sql;
@@ -107,15 +99,17 @@ inline constexpr TableName kAccidentPhotos{"tblBilderBLOB2ktmp"};
 // own twin of kPhotos (CreateConnectionTables).
 inline constexpr TableName kWorkingPhotos{"temp.tblBilderBLOB2ktmp", "TblBilderTmp"};
 
-// Every table above.
+// Every table above, by group.
 inline constexpr const TableName* kAllTables[] = {
-    &kCustomers,       &kReports,         &kOffers,       &kInsurers,          &kLawyers,
-    &kBrokers,         &kSettlementHistory, &kHistoryDocuments, &kWorkshops,   &kSystem,
-    &kMergeTable,      &kTextProfiles,    &kTextBlocks,   &kTextBlocksSpare,   &kFieldMapping,
-    &kCalcImportFields, &kFeeClasses,     &kInvoiceItems, &kArticles,          &kStatementScratch,
-    &kStatementLines,  &kStatementFields, &kStatementFieldMapping, &kBookings, &kBookingPatterns,
-    &kBookingPatternWords, &kAccounts,    &kMailForm,     &kMailLog,           &kPhotos,
-    &kRepairPhotos,    &kCollectedPhotos, &kAccidentPhotos, &kWorkingPhotos,
+    &kCustomers, &kReports, &kOffers, &kInsurers, &kLawyers, &kBrokers, &kSettlementHistory, &kHistoryDocuments,
+    &kWorkshops,
+    &kSystem,
+    &kMergeTable, &kTextProfiles, &kTextBlocks, &kTextBlocksSpare,
+    &kFieldMapping, &kCalcImportFields,
+    &kFeeClasses, &kInvoiceItems, &kArticles, &kStatementScratch, &kStatementLines, &kStatementFields,
+    &kStatementFieldMapping, &kBookings, &kBookingPatterns, &kBookingPatternWords, &kAccounts,
+    &kMailForm, &kMailLog,
+    &kPhotos, &kRepairPhotos, &kCollectedPhotos, &kAccidentPhotos, &kWorkingPhotos,
 };
 
 }  // namespace zav::db
