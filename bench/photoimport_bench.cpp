@@ -122,7 +122,7 @@ int main(int argc, char** argv)
             "INSERT INTO System (Feld, Typ, WertInteger) VALUES ('IMG_WIDTH_FOR_WORD', 'System', 1000)"));
     }
     session.ConnectDatabase();
-    session.table(QStringLiteral("gafelder1")).first();
+    session.table(zav::db::kReports).first();
     clock.restart();
     const auto result = zav::photos::ImportPhotoFiles(session, zav::photos::PhotoKind::Accident,
                                                       QStringLiteral("GA000001"), files);

@@ -60,7 +60,7 @@ struct Base {
         session.SetDatabaseFolder(dbDir);
         session.ConnectDatabase();
         fillCustomers(session.database());
-        session.table(QStringLiteral("Kunden")).reopen();
+        session.table(zav::db::kCustomers).reopen();
     }
 };
 
@@ -69,7 +69,7 @@ void BM_PrepareGreetings(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Base base;
-        base.session.table(QStringLiteral("Kunden")).first();
+        base.session.table(zav::db::kCustomers).first();
         state.ResumeTiming();
         const QVector<qint64> ids = mail::PrepareGreetings(base.session);
         // 5000 less 200 unusable less the second holders less those greeted last year

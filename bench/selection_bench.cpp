@@ -50,8 +50,9 @@ constexpr int kPerReport = 10;
 constexpr int kCustomers = 1000;
 constexpr int kSelections = 200;
 
-const char* const kDependents[] = {"Kunden", "Regulierungsverlauf", "Dokumente", "Buchungen_Lexware", "EmailSent",
-                                   "Rechnungsdetails"};
+const zav::db::TableName* const kDependentTables[] = {&zav::db::kCustomers,         &zav::db::kSettlementHistory,
+                                                     &zav::db::kHistoryDocuments, &zav::db::kBookings,
+                                                     &zav::db::kMailLog,          &zav::db::kInvoiceItems};
 
 // Ten rows per report in every dependent table, one transaction, prepared inserts.
 void fillDependents(const QString& mainFile)
@@ -140,8 +141,8 @@ std::map<std::string, std::vector<double>>& timings()
 int readFirstRows(zav::core::Session& s)
 {
     int rows = 0;
-    for (const char* name : kDependents) {
-        Table& t = s.table(QString::fromLatin1(name));
+    for (const zav::db::TableName* name : kDependentTables) {
+        Table& t = s.table(*name);
         rows += t.recordCount();
         for (int c = 0; c < t.fields().size() && !t.isEmpty(); ++c)
             benchmark::DoNotOptimize(t.valueAt(0, c));
@@ -153,7 +154,7 @@ void select(benchmark::State& state, const std::string& name, bool containsForm)
 {
     Fixture& f = fixture();
     zav::core::Session& s = *f.session;
-    Table& reports = s.table(QStringLiteral("gafelder1"));
+    Table& reports = s.table(zav::db::kReports);
     int rows = 0;
     for (auto _ : state) {
         std::vector<double> times;
@@ -163,12 +164,12 @@ void select(benchmark::State& state, const std::string& name, bool containsForm)
             zav::casefile::SelectReport(s);
             if (containsForm)
                 zav::core::SetFilterAndCount(
-                    s.table(QStringLiteral("Buchungen_Lexware")),
+                    s.table(zav::db::kBookings),
                     Filter::like(QStringLiteral("GAZuordnung"), s.CurrentGutachtenNr, Filter::Match::Anywhere));
             rows = readFirstRows(s);
             times.push_back(msSince(start));
             // The customer list shows all customers again, as before a click.
-            s.table(QStringLiteral("Kunden")).setFiltered(false);
+            s.table(zav::db::kCustomers).setFiltered(false);
         }
         auto& all = timings()[name];
         all.insert(all.end(), times.begin(), times.end());

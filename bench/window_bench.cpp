@@ -443,7 +443,7 @@ void typing(zav::app::MainWindow& window, Figures& f)
 
     // The logic alone: the same filters on the same table, the first screen read.
     zav::core::Session& s = window.session();
-    zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = s.table(zav::db::kReports);
     std::vector<int> fields;
     for (int c = 0; c < model->columnCount(); ++c)
         fields.push_back(reports.fieldIndex(model->fieldName(c)));
@@ -628,7 +628,7 @@ void clicks(zav::app::MainWindow& window, const zav::test::TempBase& base, Figur
         throw std::runtime_error("the photo page was not found");
     bringForward(grid);
     zav::core::Session& s = window.session();
-    zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = s.table(zav::db::kReports);
     // The grid's first rows, none of them with photos (the first photo report is far below).
     for (int i = 0; i < kClicks; ++i) {
         const int row = (i * 7) % 200 + 1;
@@ -732,7 +732,7 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
     }
     plain.secureDelete(true);
     // The logic alone, on the next reports.
-    zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = s.table(zav::db::kReports);
     for (int i = 20; i < 25; ++i) {
         reports.moveTo(photoReport(i) - 1);
         zav::casefile::SelectReport(s);

@@ -71,7 +71,7 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
     // XML Read: the report table, sorted by a title click
     TabSheet15 = addPage(PageControl8, QStringLiteral("TabSheet15"), QStringLiteral("XML Read"));
     DBGrid62 = ui::MakeNamed<QTableView>(QStringLiteral("DBGrid62"));
-    auto* reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), dialogs, DBGrid62);
+    auto* reports = new ui::TableModel(m_session.table(db::kReports), dialogs, DBGrid62);
     reports->setColumns({{QStringLiteral("GutachtenNr"), QStringLiteral("GaNr")},
                          {QStringLiteral("Schadennummer"), {}},
                          {QStringLiteral("Auftrag_vom"), QStringLiteral("Datum Auftrag")},

@@ -12,7 +12,7 @@ using namespace zav::core;
 
 void FilterToDos(Session& session)
 {
-    SetFilterAndCount(session.table(QStringLiteral("Regulierungsverlauf")),
+    SetFilterAndCount(session.table(db::kSettlementHistory),
                       db::Filter::eq(QStringLiteral("Typ"), QStringLiteral("ToDo")));
 }
 
@@ -28,7 +28,7 @@ ScrambleSteps ScrambleStepsOf(const QString& text)
 
 void SortReports(Session& session, const QString& field)
 {
-    session.table(QStringLiteral("gafelder1")).setSort(field);
+    session.table(db::kReports).setSort(field);
 }
 
 bool TogglePaidFlag(Session& session)
@@ -39,7 +39,7 @@ bool TogglePaidFlag(Session& session)
                                   QStringLiteral("Bezahlt umschalten"));
         return false;
     }
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(db::kReports);
     if (reports.eof())
         return false;
     const QString paid = QStringLiteral("Zahlunsstatus");

@@ -318,8 +318,8 @@ void MainWindow::CB_Selected_YearSelect()
     }
     m_loggedIn = true;
 
-    s.table(QStringLiteral("Kunden")).first();
-    s.table(QStringLiteral("gafelder1")).first();
+    s.table(db::kCustomers).first();
+    s.table(db::kReports).first();
     raise();
     activateWindow();
 

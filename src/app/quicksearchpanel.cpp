@@ -26,29 +26,29 @@ const QString kMainEdit = QStringLiteral("SuchEditFeld");
 // What a title click of each grid does.
 struct TitleClickRow {
     const char* grid;
-    const char* component;    // the table it shows
-    const char* labelPrefix;  // main group: the label's beginning; empty for a grid's own edit
-    const char* edit;         // the search edit it shows
+    const db::TableName* component;  // the table it shows
+    const char* labelPrefix;         // main group: the label's beginning; empty for a grid's own edit
+    const char* edit;                // the search edit it shows
     const char* label;
     bool sorts;
-    bool datePicker;       // shows DTP_Search for "Druckdatum", hides it otherwise
+    bool datePicker;  // shows DTP_Search for "Druckdatum", hides it otherwise
     bool hidesCloseButton;
     bool unfilters;
 };
 
 const TitleClickRow kTitleClicks[] = {
-    {"DBGrid1", "Kunden", "Kunden-", "SuchEditFeld", "Label129", true, false, false, false},
-    {"DBGrid2", "gafelder1", "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
-    {"DBGrid10", "gafelder1", "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
-    {"DBGrid21", "gafelder1", "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
-    {"DBGrid15", "Buchungen_Lexware", "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
-    {"DBGrid18", "Buchungen_Lexware", "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
-    {"DBG_Werkstatt", "Tbl_Werkstatt", "Tbl_Werkstatt-", "SuchEditFeld", "Label129", true, false, false, false},
-    {"DBG_SD3_Imp", "ImpDatFelder", "ImpDatFelder-", "SuchEditFeld", "Label129", true, false, false, false},
-    {"DBG_SD3_Mapping", "FieldMapping", "FieldMapping-", "SuchEditFeld", "Label129", true, false, false, true},
-    {"DBGrid12", "ImpDatFelder", "", "SuchEditFeld1", "Label164", false, false, false, false},
-    {"DBGrid16", "gafelder1", "", "SuchEditFeld2", "Label185", true, false, false, false},
-    {"DBGrid23", "gafelder1", "", "SuchEditFeld3", "Label187", false, false, false, false},
+    {"DBGrid1", &db::kCustomers, "Kunden-", "SuchEditFeld", "Label129", true, false, false, false},
+    {"DBGrid2", &db::kReports, "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
+    {"DBGrid10", &db::kReports, "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
+    {"DBGrid21", &db::kReports, "gafelder1-", "SuchEditFeld", "Label129", true, true, false, false},
+    {"DBGrid15", &db::kBookings, "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
+    {"DBGrid18", &db::kBookings, "Buchungen-", "SuchEditFeld", "Label129", false, false, true, false},
+    {"DBG_Werkstatt", &db::kWorkshops, "Tbl_Werkstatt-", "SuchEditFeld", "Label129", true, false, false, false},
+    {"DBG_SD3_Imp", &db::kCalcImportFields, "ImpDatFelder-", "SuchEditFeld", "Label129", true, false, false, false},
+    {"DBG_SD3_Mapping", &db::kFieldMapping, "FieldMapping-", "SuchEditFeld", "Label129", true, false, false, true},
+    {"DBGrid12", &db::kCalcImportFields, "", "SuchEditFeld1", "Label164", false, false, false, false},
+    {"DBGrid16", &db::kReports, "", "SuchEditFeld2", "Label185", true, false, false, false},
+    {"DBGrid23", &db::kReports, "", "SuchEditFeld3", "Label187", false, false, false, false},
 };
 
 const TitleClickRow* titleClickOf(const QString& grid)
@@ -60,22 +60,23 @@ const TitleClickRow* titleClickOf(const QString& grid)
     return nullptr;
 }
 
-// The main edit's dispatcher: the label's beginning names the search.
+// The main edit's dispatcher: the label's beginning names the search, mostly
+// by the name of the table searched.
 struct DispatchRow {
-    const char* prefix;
-    const char* search;     // a variant
-    const char* component;  // for FilterTableBySearchText
+    const db::TableName* component;  // the table searched (FilterTableBySearchText's)
+    const char* prefix;              // the label's beginning where it is not the table's name
+    const char* search;              // a variant
 };
 
 const DispatchRow kDispatch[] = {
-    {"Kunden", "QuickFilterCustomers", ""},
-    {"Buchungen", "QuickFilterBookings", ""},
-    {"gafelder1", "QuickFilterReports", ""},
-    {"Musterbuchungen", "QuickFilterBookingPatterns", ""},
-    {"Tbl_Werkstatt", "FilterTableBySearchText", "Tbl_Werkstatt"},
-    {"EmailSentTemp", "FilterTableBySearchText", "EmailSentTemp"},
-    {"FieldMapping", "FilterTableBySearchText", "FieldMapping"},
-    {"ImpDatFelder", "FilterTableBySearchText", "ImpDatFelder"},
+    {&db::kCustomers, nullptr, "QuickFilterCustomers"},
+    {&db::kBookings, "Buchungen", "QuickFilterBookings"},
+    {&db::kReports, nullptr, "QuickFilterReports"},
+    {&db::kBookingPatterns, "Musterbuchungen", "QuickFilterBookingPatterns"},
+    {&db::kWorkshops, nullptr, "FilterTableBySearchText"},
+    {&db::kMailForm, nullptr, "FilterTableBySearchText"},
+    {&db::kFieldMapping, nullptr, "FilterTableBySearchText"},
+    {&db::kCalcImportFields, nullptr, "FilterTableBySearchText"},
 };
 
 }  // namespace
@@ -175,15 +176,13 @@ QWidget* QuickSearchPanel::named(const QString& name) const
     return window()->findChild<QWidget*>(name);
 }
 
-db::Table* QuickSearchPanel::tableOf(const QString& component) const
+db::Table* QuickSearchPanel::tableOf(const db::TableName& component) const
 {
-    if (component == u"RuntimeTable")
-        return m_session.RuntimeTable.get();
     // A page's table of its own (the workshops) is found through its grid.
-    if (!core::Session::tableComponents().contains(component)) {
+    if (!core::Session::tableComponents().contains(component.component())) {
         for (const QPointer<QTableView>& grid : m_grids) {
             auto* model = grid ? qobject_cast<ui::TableModel*>(grid->model()) : nullptr;
-            if (model && model->table().tableName() == component)
+            if (model && model->table().tableName() == component.sql())
                 return &model->table();
         }
         return nullptr;
@@ -204,7 +203,7 @@ void QuickSearchPanel::TitleClick(QTableView* grid, int section)
     if (field.isEmpty())
         field = title;
     m_session.search.QuickSearchColumn = field;
-    db::Table* table = tableOf(QLatin1String(row->component));
+    db::Table* table = tableOf(*row->component);
     if (table && row->sorts)
         table->setSort(field);
     if (table && row->unfilters)
@@ -230,11 +229,11 @@ void QuickSearchPanel::SuchEditFeldChange()
     // Every beginning that holds runs its search; the labels make at most one hold.
     const QString caption = Label129->text();
     for (const DispatchRow& row : kDispatch) {
-        if (!caption.startsWith(QLatin1String(row.prefix)))
+        if (!caption.startsWith(row.prefix ? QString::fromLatin1(row.prefix) : row.component->sql()))
             continue;
         const QString name = QLatin1String(row.search);
         if (name == u"FilterTableBySearchText") {
-            FilterTableBySearchText(tableOf(QLatin1String(row.component)));
+            FilterTableBySearchText(tableOf(*row.component));
             continue;
         }
         const core::SearchVariant& v = core::QuickSearchVariant(name);

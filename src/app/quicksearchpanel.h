@@ -22,6 +22,7 @@ class Session;
 namespace zav::db {
 class KeyScan;
 class Table;
+class TableName;
 }
 namespace zav::ui {
 class Dialogs;
@@ -83,7 +84,7 @@ private:
         QPointer<QLineEdit> edit;
         QPointer<QLabel> label;
     };
-    db::Table* tableOf(const QString& component) const;
+    db::Table* tableOf(const db::TableName& component) const;
     QWidget* named(const QString& name) const;
     void search(const Target& target);
     void finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys);

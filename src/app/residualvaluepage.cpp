@@ -102,7 +102,7 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
     // A double click takes the bidder into the report; typing edits the cell.
     DBGrid26->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
-    m_bidders = new ui::TableModel(session.table(QStringLiteral("Vermittler")), dialogs, this);
+    m_bidders = new ui::TableModel(session.table(db::kBrokers), dialogs, this);
     m_bidders->setColumns(kBidderColumns);
     m_bidders->bindSelection(DBGrid26);
     auto* noToggle = new NoToggleDelegate(DBGrid26);
@@ -116,7 +116,7 @@ ResidualValuePage::ResidualValuePage(core::Session& session, ui::Dialogs& dialog
     BBT_DelRWA->setObjectName(QStringLiteral("BBT_DelRWA"));
     BBT_DelRWA->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
 
-    db::Table& reports = session.table(casefile::kReportTable);
+    db::Table& reports = session.table(db::kReports);
     auto* fields = new QGridLayout;
     for (int i = 1; i <= 3; ++i) {
         const QString n = QString::number(i);

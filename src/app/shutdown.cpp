@@ -11,7 +11,7 @@ using zav::db::Table;
 
 namespace {
 
-const char* const kEditedTables[] = {"gafelder1", "Kunden"};
+const db::TableName* const kEditedTables[] = {&db::kReports, &db::kCustomers};
 
 }  // namespace
 
@@ -19,8 +19,8 @@ void SavePendingEdits(Session& session)
 {
     if (!session.isConnected())
         return;
-    for (const char* name : kEditedTables) {
-        Table& table = session.table(QString::fromLatin1(name));
+    for (const db::TableName* name : kEditedTables) {
+        Table& table = session.table(*name);
         if (!table.isOpen())
             continue;
         switch (table.state()) {
@@ -44,9 +44,9 @@ void DiscardPendingEdits(Session& session) noexcept
 {
     if (!session.isConnected())
         return;
-    for (const char* name : kEditedTables) {
+    for (const db::TableName* name : kEditedTables) {
         try {
-            Table& table = session.table(QString::fromLatin1(name));
+            Table& table = session.table(*name);
             if (table.isOpen() && table.state() != Table::State::Browse)
                 table.cancel();
         } catch (...) {

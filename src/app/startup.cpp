@@ -233,8 +233,8 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
     view.buildPages();
     view.applyModuleConfig();
     view.DataChangedHook();
-    session.table(QStringLiteral("Kunden")).first();
-    session.table(QStringLiteral("gafelder1")).first();
+    session.table(db::kCustomers).first();
+    session.table(db::kReports).first();
     view.hideAdminTab();
 
     // The lists are set, not appended to, so a second start in one run does
@@ -264,7 +264,7 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
 
     view.setWaitNoticeVisible(false);
 
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(db::kReports);
     if (!reports.isOpen())
         reports.open();
     QStringList columns;
@@ -285,7 +285,7 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
     view.setCompanyRows(felder, werte);
 
     SqlCommand(session, QStringLiteral("DELETE FROM tblBilderBLOB2k"));
-    ReopenAdoTable(session.table(QStringLiteral("TblBilderRW")));
+    ReopenAdoTable(session.table(db::kPhotos));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void parallelFor(int count, Work work)
 int AutoAssignBookingAccounts(core::Session& session)
 {
     db::Database& db = session.database();
-    Table& bookingsTable = session.table(QStringLiteral("Buchungen_Lexware"));
+    Table& bookingsTable = session.table(db::kBookings);
     ui::ProgressShown progress(session.progress(), false);
 
     struct Booking {
@@ -128,7 +128,7 @@ int AutoAssignBookingAccounts(core::Session& session)
         return 0;
     }
     core::ReopenUnfiltered(bookingsTable, bookingsTable.sort());
-    Table& samplesTable = session.table(QStringLiteral("Musterbuchungen_Lexware"));
+    Table& samplesTable = session.table(db::kBookingPatterns);
     core::ClearFilterAndCount(samplesTable);
     samplesTable.first();
     return assigned;
@@ -136,8 +136,8 @@ int AutoAssignBookingAccounts(core::Session& session)
 
 qint64 FindClosestLexwareBooking(core::Session& session)
 {
-    Table& bookings = session.table(QStringLiteral("Buchungen_Lexware"));
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& bookings = session.table(db::kBookings);
+    Table& report = session.table(db::kReports);
     std::vector<EditDistancePattern> keys;
     if (report.hasCurrentRow()) {
         for (const char* column : {"Schadennummer", "Nachname_Anspruchsteller_AST", "Rechnungsnummer"}) {
@@ -171,13 +171,13 @@ qint64 FindClosestLexwareBooking(core::Session& session)
 
 bool AddRecognitionWord(core::Session& session)
 {
-    Table& samples = session.table(QStringLiteral("Musterbuchungen_Lexware"));
+    Table& samples = session.table(db::kBookingPatterns);
     const QString word =
         session.dialogs().inputBox(QStringLiteral("Buchungserkennungskriterium eingeben:"),
                                    QStringLiteral("Bitte geben Sie ein neues Buchungserkennungskriterium ein ! "), {});
     if (word.isEmpty() || !samples.hasCurrentRow())
         return false;
-    session.table(QStringLiteral("Musterbuchung_Kriterium"))
+    session.table(db::kBookingPatternWords)
         .appendRecord({{QStringLiteral("ID_Buchung"), samples.value(QStringLiteral("ID"))},
                        {QStringLiteral("Kriterium"), word}});
     return true;
@@ -185,7 +185,7 @@ bool AddRecognitionWord(core::Session& session)
 
 void RemoveRecognitionWord(core::Session& session)
 {
-    Table& words = session.table(QStringLiteral("Musterbuchung_Kriterium"));
+    Table& words = session.table(db::kBookingPatternWords);
     if (words.hasCurrentRow())
         words.editRecord({{QStringLiteral("ID_Buchung"), -1}});
 }

@@ -40,7 +40,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("BankBookingsPage"));
-    DBGrid18 = grid(QStringLiteral("DBGrid18"), core::kBookingTable,
+    DBGrid18 = grid(QStringLiteral("DBGrid18"), db::kBookings,
                     {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
                      {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"}, {"Saldo", "Saldo"},
                      {"Sollkonto", "Soll"}, {"Habenkonto", "Haben"}, {"Steuerschluessel", "St."},
@@ -48,14 +48,14 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                      {"GAZuordnung", "GA"}, {"Belegnummernkreis", "BNK"}, {"Belegnummer", "BNr"},
                      {"Kostenstelle2", "K2"}, {"Kostenstelle1", "K1"}},
                     true);
-    DBGrid23 = grid(QStringLiteral("DBGrid23"), QStringLiteral("gafelder1"),
+    DBGrid23 = grid(QStringLiteral("DBGrid23"), db::kReports,
                     {{"KundenNr", "Kd-Nr"}, {"GutachtenNr", "GA Nr."},
                      {"Nachname_Anspruchsteller_AST", "Anspruchsteller"}, {"Forderung", "Forderung"},
                      {"Gebuehr_Brutto", "Gebühr"}, {"Rechnungsnummer", "Rechnungsnummer"},
                      {"Zahlungseingang", "Zahlungseingang"}, {"Datum_ZE", "Datum ZE"},
                      {"Zahlunsstatus", "Bezahlt"}, {"Bank_ZE", "Z-Eingang"}},
                     false);
-    DBGrid_KR = grid(QStringLiteral("DBGrid_KR"), QStringLiteral("SKR03"),
+    DBGrid_KR = grid(QStringLiteral("DBGrid_KR"), db::kAccounts,
                      {{"Kontonummer", "Kontonummer"}, {"Name", "Name"}}, false);
     DBGrid_KR->hide();
     Edit5 = new QLineEdit(QStringLiteral("Suche"), this);
@@ -79,7 +79,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     Reset_Zahlungseingaenge =
         ui::MakeButton(QStringLiteral("Reset_Zahlungseingaenge"), QStringLiteral("Reset_Zahlungseingaenge"), this);
     DBEdit183 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBEdit183"), QStringLiteral("Zuordnung ZE/GA manuell geprüft"), this);
-    new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
+    new ui::FieldBinding(session.table(db::kReports), QStringLiteral("ZE_ManCheck"), DBEdit183, dialogs);
     Label187 = ui::MakePlainLabel(QStringLiteral("Suche nach"), this, "Label187");
     SuchEditFeld3 = ui::MakeNamed<QLineEdit>(QStringLiteral("SuchEditFeld3"), this);
     const QDate today = session.clock().date();
@@ -95,7 +95,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     // The balances write `Saldo`; typing one in would only be overwritten.
     DBEdit182 = ui::MakeNamed<QLineEdit>(QStringLiteral("DBEdit182"), this);
     DBEdit182->setReadOnly(true);
-    new ui::FieldBinding(session.table(core::kBookingTable), QStringLiteral("Saldo"), DBEdit182, dialogs);
+    new ui::FieldBinding(session.table(db::kBookings), QStringLiteral("Saldo"), DBEdit182, dialogs);
     GetSaldo = ui::MakeButton(QStringLiteral("GetSaldo"), QStringLiteral("Saldo 1210"), this);
     BB_SaveListCSV = ui::MakeButton(QStringLiteral("BB_SaveListCSV"), QStringLiteral("List"), this);
     BB_PrintAR = ui::MakeButton(QStringLiteral("BB_PrintAR"), QStringLiteral("R-PDF"), this);
@@ -178,7 +178,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     ui::connectGuarded(Edit5, &QLineEdit::textEdited, this, m_dialogs,
                        [this](const QString& text) { SearchAccounts(m_session, text); });
     ui::connectGuarded(DBGrid_KR, &QTableView::doubleClicked, this, m_dialogs, [this] {
-        const db::Table& accounts = m_session.table(QStringLiteral("SKR03"));
+        const db::Table& accounts = m_session.table(db::kAccounts);
         if (!m_chosenAccountColumn.isEmpty() && accounts.hasCurrentRow())
             ChooseAccount(m_session, m_chosenAccountColumn, accounts.value(QStringLiteral("Kontonummer")).toString());
         Label184->setText(BookingAccountsText(m_session));
@@ -229,7 +229,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                        [this] { SaveReportBook(m_session, ReportBook::ByReports); });
 }
 
-QTableView* BankBookingsPage::grid(const QString& name, const QString& table,
+QTableView* BankBookingsPage::grid(const QString& name, const db::TableName& table,
                                    const QList<QPair<QString, QString>>& columns, bool editable)
 {
     return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
@@ -263,7 +263,7 @@ void BankBookingsPage::bookingCellClicked(const QString& field)
 {
     LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
     if (field == QLatin1String("Sollkonto") || field == QLatin1String("Habenkonto")) {
-        const db::Table& bookings = m_session.table(core::kBookingTable);
+        const db::Table& bookings = m_session.table(db::kBookings);
         Label184->setText(AccountName(m_session, bookings.value(field).toString()));
         DBGrid_KR->show();
         Edit5->show();

@@ -21,6 +21,9 @@ class QTableView;
 namespace zav::core {
 class Session;
 }
+namespace zav::db {
+class TableName;
+}
 namespace zav::ui {
 class Dialogs;
 class PageHooks;
@@ -84,7 +87,7 @@ public:
     QPushButton* BitBtn40 = nullptr;   // report book by reports
 
 private:
-    QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,
+    QTableView* grid(const QString& name, const db::TableName& table, const QList<QPair<QString, QString>>& columns,
                      bool editable);
     // A cell of a booking grid clicked in the column named `field`.
     void bookingCellClicked(const QString& field);

@@ -27,11 +27,6 @@ using db::Table;
 
 namespace {
 
-const QString kTmp = QStringLiteral("Bankauszug_tmp");
-const QString kLines = QStringLiteral("Bankauszug_Text");
-const QString kBookings = QStringLiteral("Buchungen_Lexware");
-const QString kNames = QStringLiteral("ImpLexwareFelder");
-const QString kMapping = QStringLiteral("FieldmappingLexware");
 
 // The display column holds 255 characters.
 QString displayText(const QString& text) { return text.left(255); }
@@ -69,7 +64,7 @@ int StatementFieldCount(core::Session& session)
     QString memo;
     int count = 0;
     const bool found =
-        core::GetSystemEntryByFeld(session.table(QStringLiteral("uni")), QStringLiteral("Pattern1_Bankauszug"), text,
+        core::GetSystemEntryByFeld(session.table(db::kSystem), QStringLiteral("Pattern1_Bankauszug"), text,
                                    memo, count);
     if (!found || count <= 0) {
         session.dialogs().message(kNoStatementPattern, QStringLiteral("Bankauszug"), ui::Buttons::Ok,
@@ -165,7 +160,7 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
     if (!texts.isEmpty())
         protocol << StatementTextLines(texts.last()).join(QString());
     WriteBankProtocol(session, QString::fromLatin1(kReadProtocol), protocol);
-    Table& tmp = session.table(kTmp);
+    Table& tmp = session.table(db::kStatementScratch);
     tmp.setFiltered(false);
     core::ReopenAdoTable(tmp);
     for (qsizetype file = 0; file < readPaths.size(); ++file) {
@@ -254,14 +249,14 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
         transaction.commit();
     }
     WriteBankProtocol(session, QString::fromLatin1(kTakeOverProtocol), protocol);
-    core::ReopenAdoTable(session.table(kTmp));
-    core::ReopenUnfiltered(session.table(kLines), QStringLiteral("id"));
+    core::ReopenAdoTable(session.table(db::kStatementScratch));
+    core::ReopenUnfiltered(session.table(db::kStatementLines), QStringLiteral("id"));
     return result;
 }
 
 bool ReleaseStatementLine(core::Session& session)
 {
-    Table& lines = session.table(kLines);
+    Table& lines = session.table(db::kStatementLines);
     if (!lines.hasCurrentRow() || !lines.value(QStringLiteral("Mark")).toBool())
         return false;
     const ui::Answer answer = session.dialogs().message(
@@ -285,13 +280,13 @@ bool DeleteStatementLines(core::Session& session)
     if (answer != ui::Answer::Yes)
         return false;
     session.database().exec(QStringLiteral("DELETE FROM Bankauszug_Text"));
-    core::ReopenAdoTable(session.table(kLines));
+    core::ReopenAdoTable(session.table(db::kStatementLines));
     return true;
 }
 
 void ReadStatementFieldNames(core::Session& session)
 {
-    Table& tmp = session.table(kTmp);
+    Table& tmp = session.table(db::kStatementScratch);
     if (!tmp.hasCurrentRow())
         return;
     QVector<StatementColumn> columns;
@@ -304,14 +299,14 @@ void ReadStatementFieldNames(core::Session& session)
 
 void ShowReadLine(core::Session& session, int lineNumber)
 {
-    Table& tmp = session.table(kTmp);
+    Table& tmp = session.table(db::kStatementScratch);
     if (core::ClearFilterAndCount(tmp) > 0)
         core::SetFilterAndCount(tmp, Filter::eq(QStringLiteral("Zeilennr"), lineNumber));
 }
 
 void NewStatementFieldNames(core::Session& session, int lineNumber)
 {
-    Table& tmp = session.table(kTmp);
+    Table& tmp = session.table(db::kStatementScratch);
     if (core::ClearFilterAndCount(tmp) == 0)
         return;
     core::SetFilterAndCount(tmp, Filter::eq(QStringLiteral("Zeilennr"), lineNumber));
@@ -320,7 +315,7 @@ void NewStatementFieldNames(core::Session& session, int lineNumber)
 
 void ShowReadLineRange(core::Session& session, int begin, int end)
 {
-    Table& tmp = session.table(kTmp);
+    Table& tmp = session.table(db::kStatementScratch);
     if (core::ClearFilterAndCount(tmp) > 0)
         core::SetFilterAndCount(tmp, Filter::ge(QStringLiteral("Zeilennr"), begin)
                                          && Filter::le(QStringLiteral("Zeilennr"), end));
@@ -328,8 +323,8 @@ void ShowReadLineRange(core::Session& session, int begin, int end)
 
 void AssignStatementField(core::Session& session)
 {
-    Table& names = session.table(kNames);
-    Table& mapping = session.table(kMapping);
+    Table& names = session.table(db::kStatementFields);
+    Table& mapping = session.table(db::kStatementFieldMapping);
     if (!names.hasCurrentRow() || !mapping.hasCurrentRow())
         return;
     mapping.editRecord({{QStringLiteral("Feldzuordnung"), names.value(QStringLiteral("FeldName")).toString()}});
@@ -441,9 +436,9 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
     if (result.refused > 0)
         session.dialogs().message(kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused)),
                                   kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
-    core::ReopenAdoTable(session.table(kLines));
+    core::ReopenAdoTable(session.table(db::kStatementLines));
     const int assigned = AutoAssignBookingAccounts(session);
-    Table& bookings = session.table(kBookings);
+    Table& bookings = session.table(db::kBookings);
     bookings.setIndexFieldNames(QStringLiteral("Buchungsdatum"));
     // An assignment reopened the bookings in their sort; reading every booking
     // again for the same order would cost what is stored, not what is new.

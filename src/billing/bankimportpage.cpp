@@ -127,13 +127,13 @@ BankImportPage::BankImportPage(core::Session& session, ui::Dialogs& dialogs, QWi
     });
 }
 
-QTableView* BankImportPage::grid(const QString& name, const QString& table,
+QTableView* BankImportPage::grid(const QString& name, const db::TableName& table,
                                      const QList<QPair<QString, QString>>& columns, bool editable)
 {
     return BankTableGrid(m_session, m_dialogs, name, table, columns, editable, this);
 }
 
-QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const db::TableName& table,
                           const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent)
 {
     auto* view = new QTableView(parent);
@@ -153,11 +153,11 @@ QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QS
 void BankImportPage::buildImportTab()
 {
     TabSheet22 = tab(PageControl5, QStringLiteral("TabSheet22"), QStringLiteral("Import Bankauszug"));
-    DBG_Bankauszug_Text = grid(QStringLiteral("DBG_Bankauszug_Text"), QStringLiteral("Bankauszug_Text"),
+    DBG_Bankauszug_Text = grid(QStringLiteral("DBG_Bankauszug_Text"), db::kStatementLines,
                                {{"Zeilennr", ""}, {"Zeilentext2", "Zeile"}}, false);
     DBG_Bankauszug_Text->setItemDelegate(
-        new MarkColourDelegate(m_session.table(QStringLiteral("Bankauszug_Text")), DBG_Bankauszug_Text));
-    DBG_Bankauszug_tmp = grid(QStringLiteral("DBG_Bankauszug_tmp"), QStringLiteral("Bankauszug_tmp"),
+        new MarkColourDelegate(m_session.table(db::kStatementLines), DBG_Bankauszug_Text));
+    DBG_Bankauszug_tmp = grid(QStringLiteral("DBG_Bankauszug_tmp"), db::kStatementScratch,
                               {{"id", "Nr."},
                                {"Zeilennr", ""},
                                {"Zeilentext", ""},
@@ -214,9 +214,9 @@ void BankImportPage::buildImportTab()
 void BankImportPage::buildAssignmentTab()
 {
     TabSheet23 = tab(PageControl5, QStringLiteral("TabSheet23"), QStringLiteral("Felder-Zuordnung"));
-    FelderLexware = grid(QStringLiteral("FelderLexware"), QStringLiteral("FieldmappingLexware"),
+    FelderLexware = grid(QStringLiteral("FelderLexware"), db::kStatementFieldMapping,
                          {{"FeldName", "Buchungsfeld"}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
-    FelderBankauszug = grid(QStringLiteral("FelderBankauszug"), QStringLiteral("ImpLexwareFelder"),
+    FelderBankauszug = grid(QStringLiteral("FelderBankauszug"), db::kStatementFields,
                             {{"FeldName", "Feld im Bankauszug"}, {"Feldwert", ""}}, false);
     EditDistance = ui::MakeButton(QStringLiteral("EditDistance"), QStringLiteral("EditDistance"), TabSheet23);
     auto* layout = new QGridLayout(TabSheet23);
@@ -242,9 +242,9 @@ void BankImportPage::buildSettingsTab()
     ED_LineAccountFieldNames = lineSpin(QStringLiteral("ED_LineAccountFieldNames"), TabSheet32);
     BT_NewAccountFieldNames =
         ui::MakeButton(QStringLiteral("BT_NewAccountFieldNames"), QStringLiteral("Neue Bankauszug Feldnamen lesen"), TabSheet32);
-    DBGrid42 = grid(QStringLiteral("DBGrid42"), QStringLiteral("Bankauszug_tmp"), {{"Zeilennr", ""}, {"Zeilentext2", "Zeile"}},
+    DBGrid42 = grid(QStringLiteral("DBGrid42"), db::kStatementScratch, {{"Zeilennr", ""}, {"Zeilentext2", "Zeile"}},
                     false);
-    DBGrid43 = grid(QStringLiteral("DBGrid43"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", "Feld im Bankauszug"}}, false);
+    DBGrid43 = grid(QStringLiteral("DBGrid43"), db::kStatementFields, {{"FeldName", "Feld im Bankauszug"}}, false);
     BBT_ImportFelder = ui::MakeButton(QStringLiteral("BBT_ImportFelder"), QStringLiteral(">>"), TabSheet32);
     auto* steps = new QHBoxLayout;
     steps->addWidget(label(QStringLiteral("1."), TabSheet32));
@@ -338,9 +338,9 @@ void BankImportPage::buildCsvTab()
     conf->setColumnStretch(3, 1);
 
     TBS_CSVFieldAssign = tab(PC_CSVFileRead, QStringLiteral("TBS_CSVFieldAssign"), QStringLiteral("CSV Felder bestimmen"));
-    DBGrid46 = grid(QStringLiteral("DBGrid46"), QStringLiteral("ImpLexwareFelder"), {{"FeldName", "Feld im Bankauszug"}, {"Feldwert", ""}},
+    DBGrid46 = grid(QStringLiteral("DBGrid46"), db::kStatementFields, {{"FeldName", "Feld im Bankauszug"}, {"Feldwert", ""}},
                     false);
-    DBGrid61 = grid(QStringLiteral("DBGrid61"), QStringLiteral("FieldmappingLexware"),
+    DBGrid61 = grid(QStringLiteral("DBGrid61"), db::kStatementFieldMapping,
                     {{"FeldName", "Buchungsfeld"}, {"Feldzuordnung", ""}, {"Wertzuordnung", ""}}, true);
     BitBtn26 = ui::MakeButton(QStringLiteral("BitBtn26"), QStringLiteral(">>"), TBS_CSVFieldAssign);
     auto* assign = new QHBoxLayout(TBS_CSVFieldAssign);
@@ -402,7 +402,7 @@ void BankImportPage::buildCsvTab()
 void BankImportPage::buildRecognitionTab()
 {
     TabSheet2 = tab(PageControl5, QStringLiteral("TabSheet2"), QStringLiteral("Buchungserkennung"));
-    DBGrid13 = grid(QStringLiteral("DBGrid13"), QStringLiteral("Musterbuchungen_Lexware"),
+    DBGrid13 = grid(QStringLiteral("DBGrid13"), db::kBookingPatterns,
                     {{"Verwendungszweck", ""},
                      {"Sollkonto", ""},
                      {"Habenkonto", ""},
@@ -411,7 +411,7 @@ void BankImportPage::buildRecognitionTab()
                      {"Kostenstelle 2", "KS2"},
                      {QString::fromUtf8("Währung"), QString::fromUtf8("Währ")}},
                     true);
-    DBGrid14 = grid(QStringLiteral("DBGrid14"), QStringLiteral("Musterbuchung_Kriterium"), {{"Kriterium", ""}}, true);
+    DBGrid14 = grid(QStringLiteral("DBGrid14"), db::kBookingPatternWords, {{"Kriterium", ""}}, true);
     Button3 = ui::MakeButton(QStringLiteral("Button3"), QStringLiteral("Kriterium hnzufügen"), TabSheet2);
     Button12 = ui::MakeButton(QStringLiteral("Button12"), QStringLiteral("Kriterium löschen"), TabSheet2);
     auto* layout = new QGridLayout(TabSheet2);
@@ -432,7 +432,7 @@ void BankImportPage::buildRecognitionTab()
 
 void BankImportPage::TabSheet22Show()
 {
-    db::Table& lines = m_session.table(QStringLiteral("Bankauszug_Text"));
+    db::Table& lines = m_session.table(db::kStatementLines);
     lines.setFiltered(false);
     lines.setSort(QStringLiteral("id"));
 }

@@ -27,6 +27,9 @@ class QTableWidget;
 namespace zav::core {
 class Session;
 }
+namespace zav::db {
+class TableName;
+}
 
 namespace zav::ui {
 class Dialogs;
@@ -120,7 +123,7 @@ public:
     void TabSheet22Show();
 
 private:
-    QTableView* grid(const QString& name, const QString& table, const QList<QPair<QString, QString>>& columns,
+    QTableView* grid(const QString& name, const db::TableName& table, const QList<QPair<QString, QString>>& columns,
                      bool editable);
     void buildImportTab();
     void buildAssignmentTab();
@@ -141,7 +144,7 @@ private:
 
 // A grid `name` on the shared table `table` with the given (field, title)
 // columns (all columns when none), its selection bound to the table's current row.
-QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const QString& table,
+QTableView* BankTableGrid(core::Session& session, ui::Dialogs& dialogs, const QString& name, const db::TableName& table,
                           const QList<QPair<QString, QString>>& columns, bool editable, QWidget* parent);
 
 // Billing's page builder for the bank chain: the pages on "TBS_Rechnungspruefung".

@@ -67,7 +67,7 @@ Money SignedAmount(const QString& paymentType, const QString& amountText)
 
 int ShowBookingList(core::Session& session, const BookingListChoice& choice, const QString& startBalanceText)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(db::kBookings);
     core::ClearFilterAndCount(bookings);
     bookings.setSort(kDate);
     const int count = core::SetFilterAndCount(bookings, BookingListFilter(choice));
@@ -77,7 +77,7 @@ int ShowBookingList(core::Session& session, const BookingListChoice& choice, con
 
 void UpdateRunningBalance(core::Session& session, const QString& startBalanceText)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(db::kBookings);
     const int id = bookings.fieldIndex(QStringLiteral("ID"));
     const int type = bookings.fieldIndex(QStringLiteral("ZTyp"));
     const int amount = bookings.fieldIndex(QStringLiteral("Buchungsbetrag"));
@@ -109,7 +109,7 @@ void AccountBalance(core::Session& session)
         }
     }
     writeBalances(session, balances);
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(db::kBookings);
     core::ClearFilterAndCount(bookings);
     bookings.setSort(kDate);
     core::ReopenAdoTable(bookings);

@@ -46,7 +46,7 @@ QList<ExportColumn> columns()
 
 QString BookingFileText(core::Session& session, BookingFile kind)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(db::kBookings);
     if (kind != BookingFile::AccountList)
         bookings.setSort(QStringLiteral("Belegdatum"));
 

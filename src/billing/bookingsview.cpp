@@ -22,7 +22,7 @@ const QString kReportNumber = QStringLiteral("GutachtenNr");
 
 Table& bookingsOf(core::Session& session)
 {
-    return session.table(core::kBookingTable);
+    return session.table(db::kBookings);
 }
 
 bool haveBooking(const Table& bookings)
@@ -84,7 +84,7 @@ int FilterAssignedBookings(core::Session& session, bool assigned)
 
 void ShowBookingsOfReport(core::Session& session)
 {
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow() || report.eof())
         return;
     Table& bookings = bookingsOf(session);
@@ -101,12 +101,12 @@ void ShowReportOfBooking(core::Session& session)
 {
     const Table& bookings = bookingsOf(session);
     const QString assignment = haveBooking(bookings) ? bookings.value(kAssignment).toString() : QString();
-    core::SetFilterAndCount(session.table(QStringLiteral("gafelder1")), Filter::eq(kReportNumber, assignment));
+    core::SetFilterAndCount(session.table(db::kReports), Filter::eq(kReportNumber, assignment));
 }
 
 void ToggleReportOfBooking(core::Session& session)
 {
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& report = session.table(db::kReports);
     if (report.isFiltered()) {
         core::ClearFilterAndCount(report);
         return;
@@ -142,7 +142,7 @@ void ChooseAccount(core::Session& session, const QString& column, const QString&
 
 void SearchAccounts(core::Session& session, const QString& text)
 {
-    Table& accounts = session.table(QStringLiteral("SKR03"));
+    Table& accounts = session.table(db::kAccounts);
     if (text.isEmpty())
         core::ClearFilterAndCount(accounts);
     else

@@ -10,12 +10,11 @@
 namespace zav::billing {
 
 namespace {
-const QString kColumnsTable = QStringLiteral("ImpLexwareFelder");
 }
 
 void StoreStatementColumns(core::Session& session, const QVector<StatementColumn>& columns)
 {
-    db::Table& table = session.table(kColumnsTable);
+    db::Table& table = session.table(db::kStatementFields);
     for (const StatementColumn& column : columns)
         table.requireTextsFit({{QStringLiteral("FeldName"), column.first}, {QStringLiteral("Feldwert"), column.second}});
     db::Database& db = session.database();

@@ -22,7 +22,6 @@ namespace zav::billing {
 
 namespace {
 
-const QString kBookings = QStringLiteral("Buchungen_Lexware");
 
 // The amount with the direction of a debit/credit column applied.
 std::optional<QString> directedAmount(const QString& amount, const QString& direction)
@@ -100,7 +99,7 @@ struct BookingWriter::Impl {
 
 BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, {}})
 {
-    const db::Table& table = session.table(kBookings);
+    const db::Table& table = session.table(db::kBookings);
     for (const db::FieldInfo& f : table.fields())
         d->fields.insert(f.name.toLower(), f);
     d->sameDay = db::Statement(db::handleOf(session.database()),

@@ -93,7 +93,7 @@ bool BookCashPayment(Session& session)
         {QStringLiteral("Buchungsbetrag"), amount->toShortText()},
         {QStringLiteral("Status"), int(core::BookingStatus::AccountsAssigned)},
     };
-    Table& bookings = session.table(core::kBookingTable);
+    Table& bookings = session.table(db::kBookings);
     try {
         bookings.requireTextsFit(booking);
     } catch (const db::DbError& e) {
@@ -134,7 +134,7 @@ bool BookCashPayment(Session& session)
 void CreateManualBooking(Session& session)
 {
     const QDate today = session.clock().date();
-    session.table(core::kBookingTable)
+    session.table(db::kBookings)
         .appendRecord({
             {QStringLiteral("Buchungstext"), core::kManualBookingText},
             {QStringLiteral("Buchungsdatum"), today.toString(QStringLiteral("dd.MM.yyyy"))},

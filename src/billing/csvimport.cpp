@@ -133,7 +133,7 @@ void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameLine)
             columns.append({name, sample});
     }
     StoreStatementColumns(session, columns);
-    core::UpsertSystemRow(session.table(QStringLiteral("uni")), core::SystemKey(QStringLiteral("Pattern1_Bankauszug"), QString()),
+    core::UpsertSystemRow(session.table(db::kSystem), core::SystemKey(QStringLiteral("Pattern1_Bankauszug"), QString()),
                           {{QStringLiteral("Feld"), QStringLiteral("Pattern1_Bankauszug")},
                            {QStringLiteral("Typ"), QString()},
                            {QStringLiteral("WertMemo"), pattern},

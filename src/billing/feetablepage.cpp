@@ -17,7 +17,7 @@ namespace zav::billing {
 FeeTablePage::FeeTablePage(core::Session& session, ui::Dialogs& dialogs, QTabWidget* control)
     : m_session(session),
       m_dialogs(dialogs),
-      m_table(std::make_unique<db::Table>(session.database(), QStringLiteral("GA_Gebuehr")))
+      m_table(std::make_unique<db::Table>(session.database(), db::kFeeClasses.sql()))
 {
     setObjectName(QStringLiteral("TBS_Honorartabelle"));
     Label_Honorar = new QLabel(QStringLiteral("Honorar-Tabelle"), this);

@@ -15,7 +15,6 @@ using db::Filter;
 
 namespace {
 
-const QString kReports = QStringLiteral("gafelder1");
 const QString kReportNumber = QStringLiteral("GutachtenNr");
 
 using F = ExportForm;
@@ -35,7 +34,7 @@ const QList<ExportColumn> kReportColumns{
 
 // The first row of `table` (by `order`) that `filter` passes, its `columns`;
 // positioned before it, and no row when none passes.
-QSqlQuery firstRow(core::Session& session, const QString& table, const QStringList& columns, const Filter& filter,
+QSqlQuery firstRow(core::Session& session, const db::TableName& table, const QStringList& columns, const Filter& filter,
                    const QString& order)
 {
     QVariantList values;
@@ -45,7 +44,7 @@ QSqlQuery firstRow(core::Session& session, const QString& table, const QStringLi
         names << quoted(column);
     const QString where = filter.toSql(quoted, values);
     return session.database().exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                                       .arg(names.join(u", "), quoted(table), where, order),
+                                       .arg(names.join(u", "), quoted(table.sql()), where, order),
                                    values);
 }
 
@@ -60,13 +59,13 @@ QStringList BookingOfReport(core::Session& session, const QString& reportNumber,
     // number 0 every booking with a 0 in its text.
     QSqlQuery q;
     if (!reportNumber.isEmpty())
-        q = firstRow(session, core::kBookingTable, columns, Filter::eq(QStringLiteral("GAZuordnung"), reportNumber),
+        q = firstRow(session, db::kBookings, columns, Filter::eq(QStringLiteral("GAZuordnung"), reportNumber),
                      order);
     if (!q.isActive() || !q.next()) {
         const QString number = invoiceNumber.toString().trimmed();
         if (number.isEmpty() || number == QLatin1String("0"))
             return {};
-        q = firstRow(session, core::kBookingTable, columns, Filter::like(QStringLiteral("Buchungstext"), number),
+        q = firstRow(session, db::kBookings, columns, Filter::like(QStringLiteral("Buchungstext"), number),
                      order);
         if (!q.next())
             return {};
@@ -79,10 +78,10 @@ QStringList BookingOfReport(core::Session& session, const QString& reportNumber,
 
 QString ReportBookText(core::Session& session, ReportBook kind)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     if (kind == ReportBook::ByBookings) {
         // Each listed booking's report, looked up without filtering the report list.
-        const db::Table& bookings = session.table(core::kBookingTable);
+        const db::Table& bookings = session.table(db::kBookings);
         const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
         const QStringList names = ExportColumnNames(kReportColumns);
         QString text = kReportBookHeader + kLineEnd;
@@ -91,7 +90,7 @@ QString ReportBookText(core::Session& session, ReportBook kind)
             QVector<QVariant> values(names.size());
             QSqlQuery q;
             if (!report.isEmpty())
-                q = firstRow(session, kReports, names, Filter::eq(kReportNumber, report), QStringLiteral("rowid"));
+                q = firstRow(session, db::kReports, names, Filter::eq(kReportNumber, report), QStringLiteral("rowid"));
             if (q.isActive() && q.next()) {
                 for (int i = 0; i < names.size(); ++i)
                     values[i] = q.value(i);

@@ -19,9 +19,6 @@ using db::Table;
 
 namespace {
 
-const QString kItems = QStringLiteral("Rechnungsdetails");
-const QString kArticles = QStringLiteral("Tbl_Artikel");
-const QString kCustomers = QStringLiteral("Kunden");
 const QString kInvoiceNumber = QStringLiteral("Rechnungsnummer");
 
 // The invoice address columns and where each source keeps the same line.
@@ -44,7 +41,7 @@ constexpr std::array<AddressLine, 7> kAddress{{
 // may have been drawn after the report was selected.
 void showItemsOf(Session& session, qint64 invoiceNumber)
 {
-    core::SetFilterAndCount(session.table(kItems), db::Filter::eq(kInvoiceNumber, invoiceNumber));
+    core::SetFilterAndCount(session.table(db::kInvoiceItems), db::Filter::eq(kInvoiceNumber, invoiceNumber));
 }
 
 bool recalcFee(Session& session, Table& report)
@@ -68,14 +65,14 @@ bool TakeArticleAsItem(Session& session)
         session.dialogs().message(kNoInvoiceNumber, kItemsCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
-    Table& articles = session.table(kArticles);
+    Table& articles = session.table(db::kArticles);
     if (!articles.hasCurrentRow()) {
         session.dialogs().message(kNoArticle, kItemsCaption);
         return false;
     }
     const QVariant price = articles.value(QStringLiteral("Einzelpreis"));
     const Money unitPrice = price.isNull() ? Money() : Money::fromDouble(price.toDouble());
-    session.table(kItems).appendRecord({
+    session.table(db::kInvoiceItems).appendRecord({
         {kInvoiceNumber, invoiceNumber},
         {QStringLiteral("ArtikelNr"), articles.value(QStringLiteral("ID")).toString()},
         {QStringLiteral("Artikelbeschreibung"), articles.value(QStringLiteral("Artikelbeschreibung"))},
@@ -92,7 +89,7 @@ void RemoveInvoiceItem(Session& session)
     Table* report = CurrentInvoiceReport(session, kItemsCaption);
     if (!report)
         return;
-    Table& items = session.table(kItems);
+    Table& items = session.table(db::kInvoiceItems);
     // The grid may stand on another report's item (a table left unfiltered):
     // that item is not this report's to remove.
     const qint64 invoiceNumber = report->value(kInvoiceNumber).toLongLong();
@@ -104,11 +101,11 @@ void RemoveInvoiceItem(Session& session)
 
 void ShowInvoiceItemsOfCurrentReport(Session& session)
 {
-    Table& items = session.table(kItems);
+    Table& items = session.table(db::kInvoiceItems);
     if (!items.isOpen())
         return;  // the connect opens it afresh, and the report table before it
     const qint64 invoiceNumber = core::HaveCurrentReport(session)
-                                     ? session.table(QStringLiteral("gafelder1")).value(kInvoiceNumber).toLongLong()
+                                     ? session.table(db::kReports).value(kInvoiceNumber).toLongLong()
                                      : 0;
     // Every post of the report row asks again; the grid keeps its row then.
     // The report selection and the documents filter by the number as int.
@@ -124,8 +121,8 @@ bool RecalcFeeAfterItemEdit(Session& session)
 {
     if (core::CurrentReportNumber(session).trimmed().isEmpty())
         return false;
-    Table& report = session.table(QStringLiteral("gafelder1"));
-    Table& items = session.table(kItems);
+    Table& report = session.table(db::kReports);
+    Table& items = session.table(db::kInvoiceItems);
     const qint64 invoiceNumber = report.value(kInvoiceNumber).toLongLong();
     if (invoiceNumber <= 0 || !items.hasCurrentRow() || items.value(kInvoiceNumber).toLongLong() != invoiceNumber)
         return false;
@@ -134,14 +131,14 @@ bool RecalcFeeAfterItemEdit(Session& session)
 
 void NewArticle(Session& session)
 {
-    Table& articles = session.table(kArticles);
+    Table& articles = session.table(db::kArticles);
     const qint64 current = articles.hasCurrentRow() ? articles.value(QStringLiteral("ID")).toLongLong() : 0;
     articles.appendRecord({{QStringLiteral("ArtikelNr"), QString::number(current)}});
 }
 
 bool DeleteArticle(Session& session)
 {
-    Table& articles = session.table(kArticles);
+    Table& articles = session.table(db::kArticles);
     if (!articles.hasCurrentRow()
         || session.dialogs().message(kDeleteArticleQuestion, QString(), ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
@@ -157,7 +154,7 @@ void CopyInvoiceAddress(Session& session, AddressSource source)
         return;
     Table* from = report;
     if (source == AddressSource::Customer) {
-        from = &session.table(kCustomers);
+        from = &session.table(db::kCustomers);
         if (!from->hasCurrentRow()) {
             session.dialogs().message(kNoCustomer, caption);
             return;

@@ -15,7 +15,6 @@ using db::Filter;
 
 namespace {
 
-const QString kReports = QStringLiteral("gafelder1");
 const QString kPaid = QStringLiteral("Zahlunsstatus");
 const QString kDoubtful = QStringLiteral("Forderung_zweifelhaft");
 
@@ -34,7 +33,7 @@ qint64 firstInvoiceOfYear(int year)
 
 int ShowInvoicesOfYears(core::Session& session, int fromYear, int toYear)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     core::ClearFilterAndCount(reports);
     const QString number = QStringLiteral("Rechnungsnummer");
     // The year 2099 ends at 10^9: yy+1 is 100, no wrap to 2000.
@@ -44,7 +43,7 @@ int ShowInvoicesOfYears(core::Session& session, int fromYear, int toYear)
 
 int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool openOnly, bool noDoubtful)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     const QString ordered = QStringLiteral("Auftrag_vom");
     Filter filter = Filter::ge(ordered, QDate(fromYear, 1, 1)) && Filter::lt(ordered, QDate(toYear + 1, 1, 1));
     if (openOnly)
@@ -58,7 +57,7 @@ int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool ope
 
 core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice& choice)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     core::ClearFilterAndCount(reports);
     const QString printed = QStringLiteral("Druckdatum");
     // Whole days: a date stored with a time still belongs to its day.
@@ -76,10 +75,10 @@ core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice&
 
 void ShowBookingsOfInvoice(core::Session& session, const QString& cellText)
 {
-    const db::Table& reports = session.table(kReports);
+    const db::Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow() || reports.eof())
         return;
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(db::kBookings);
     bool numbered = false;
     const qint64 named = reports.value(QStringLiteral("Feld2")).toString().trimmed().toLongLong(&numbered);
     if (numbered && core::SetFilterAndCount(bookings, Filter::eq(QStringLiteral("ID"), named)) > 0)
@@ -98,7 +97,7 @@ namespace {
 
 QString invoiceListText(core::Session& session)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     reports.setSort(QStringLiteral("Druckdatum"));
     reports.first();
     using F = ExportForm;
@@ -135,7 +134,7 @@ bool SaveInvoiceList(core::Session& session)
 
 QString PrintCurrentInvoice(core::Session& session)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow() || reports.eof())
         return {};
     const QString path = documents::PrintPaymentReceiptPdf(session);
@@ -147,7 +146,7 @@ QString PrintCurrentInvoice(core::Session& session)
 
 int PrintInvoicesOfBookings(core::Session& session)
 {
-    session.table(core::kBookingTable).first();
+    session.table(db::kBookings).first();
     if (session.dialogs().saveFile(kSaveListCaption, session.GlobalPaths.PrintDir, QStringLiteral("PDF (*.pdf)"))
             .isEmpty())
         return 0;
@@ -156,8 +155,8 @@ int PrintInvoicesOfBookings(core::Session& session)
 
 int PrintInvoicesOfListedBookings(core::Session& session)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
-    db::Table& reports = session.table(kReports);
+    db::Table& bookings = session.table(db::kBookings);
+    db::Table& reports = session.table(db::kReports);
     const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
     int printed = 0;
     // The receipts move the report list, never the bookings: walk them by row.
@@ -179,7 +178,7 @@ void SearchBookingTexts(core::Session& session, const QString& text)
 {
     if (text.isEmpty())
         return;
-    core::SetFilterAndCount(session.table(core::kBookingTable), Filter::like(QStringLiteral("Buchungstext"), text));
+    core::SetFilterAndCount(session.table(db::kBookings), Filter::like(QStringLiteral("Buchungstext"), text));
 }
 
 }  // namespace zav::billing

@@ -35,7 +35,6 @@ namespace zav::billing {
 
 namespace {
 
-const QString kReport = QStringLiteral("gafelder1");
 
 QLineEdit* boundEdit(const char* name, db::Table& table, const QString& field, ui::Dialogs& dialogs,
                      QWidget* parent, bool enabled = true)
@@ -62,19 +61,19 @@ InvoicePage::InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     layout->addWidget(buildItems(), 1);
     layout->addWidget(buildAddress());
 
-    db::Table& report = m_session.table(kReport);
+    db::Table& report = m_session.table(db::kReports);
     connect(&report, &db::Table::rowsReset, this, [this] { refresh(); });
     connect(&report, &db::Table::currentRowChanged, this, [this] { refresh(); });
     connect(&report, &db::Table::rowChanged, this, [this] { refresh(); });
     // The grid posts its edit first; the fee follows once the post is done.
-    connect(&m_session.table(QStringLiteral("Rechnungsdetails")), &db::Table::rowChanged, this,
+    connect(&m_session.table(db::kInvoiceItems), &db::Table::rowChanged, this,
             [this] { ui::guard(m_dialogs, [this] { itemEdited(); }); }, Qt::QueuedConnection);
     refresh();
 }
 
 QWidget* InvoicePage::buildFee()
 {
-    db::Table& report = m_session.table(kReport);
+    db::Table& report = m_session.table(db::kReports);
     auto* box = new QGroupBox(QStringLiteral("Honorar"), this);
     auto* form = new QFormLayout(box);
 
@@ -129,7 +128,7 @@ void InvoicePage::setDocuments(shell::Desktop& desktop, std::unique_ptr<casefile
 
 QWidget* InvoicePage::buildReminders()
 {
-    db::Table& report = m_session.table(kReport);
+    db::Table& report = m_session.table(db::kReports);
     auto* box = new QGroupBox(QStringLiteral("Mahnungen"), this);
     auto* form = new QFormLayout(box);
     DBEdit179 = boundEdit("DBEdit179", report, QStringLiteral("Mahndatum1"), m_dialogs, box);
@@ -155,7 +154,7 @@ QWidget* InvoicePage::buildItems()
     auto* column = new QVBoxLayout(box);
 
     DBGrid56 = ui::MakeRowGrid("DBGrid56", box);
-    m_items = new ui::TableModel(m_session.table(QStringLiteral("Rechnungsdetails")), m_dialogs, this);
+    m_items = new ui::TableModel(m_session.table(db::kInvoiceItems), m_dialogs, this);
     m_items->setColumns({{QStringLiteral("Artikelbeschreibung"), QString()}, {QStringLiteral("Summe_pos"),
                                                                               QStringLiteral("Betrag")}});
     m_items->bindSelection(DBGrid56);
@@ -172,7 +171,7 @@ QWidget* InvoicePage::buildItems()
     Pan_Artikel->setObjectName(QStringLiteral("Pan_Artikel"));
     auto* panel = new QVBoxLayout(Pan_Artikel);
     DBG_Artikel = ui::MakeRowGrid("DBG_Artikel", Pan_Artikel);
-    m_articles = new ui::TableModel(m_session.table(QStringLiteral("Tbl_Artikel")), m_dialogs, this);
+    m_articles = new ui::TableModel(m_session.table(db::kArticles), m_dialogs, this);
     m_articles->setColumns({{QStringLiteral("ArtikelNr"), QStringLiteral("Artikel-Nr.")},
                             {QStringLiteral("Artikelname"), QString()},
                             {QStringLiteral("Artikelbeschreibung"), QString()},
@@ -208,7 +207,7 @@ QWidget* InvoicePage::buildItems()
 
 QWidget* InvoicePage::buildAddress()
 {
-    db::Table& report = m_session.table(kReport);
+    db::Table& report = m_session.table(db::kReports);
     auto* box = new QGroupBox(QStringLiteral("Rechnungsadresse"), this);
     auto* form = new QFormLayout(box);
     DBEdit108 = boundEdit("DBEdit108", report, QStringLiteral("Firma_RG"), m_dialogs, box);
@@ -250,12 +249,12 @@ void InvoicePage::registerHooks(ui::PageHooks& hooks)
 
 qint64 InvoicePage::currentReportKey() const
 {
-    return core::HaveCurrentReport(m_session) ? m_session.table(kReport).currentKey() : 0;
+    return core::HaveCurrentReport(m_session) ? m_session.table(db::kReports).currentKey() : 0;
 }
 
 void InvoicePage::refresh()
 {
-    db::Table& report = m_session.table(kReport);
+    db::Table& report = m_session.table(db::kReports);
     const qint64 key = currentReportKey();
     // The stored fee shows unless the user is typing one for this very report.
     if (key == 0 || m_netTypedFor != key) {
@@ -384,7 +383,7 @@ QLineEdit* AddInvoiceNumberEdit(const QString& name, core::Session& session, ui:
     auto* edit = ui::MakeNamed<QLineEdit>(name, corner);
     edit->setMaxLength(12);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
-    new ui::FieldBinding(session.table(QStringLiteral("gafelder1")), QStringLiteral("Rechnungsnummer"), edit, dialogs);
+    new ui::FieldBinding(session.table(db::kReports), QStringLiteral("Rechnungsnummer"), edit, dialogs);
     ui::onEventGuarded(edit, {QEvent::MouseButtonDblClick}, edit, dialogs,
                        [&session] { core::DBEdit54DblClick(session); });
     row->addWidget(edit);

@@ -14,7 +14,7 @@ db::Table* CurrentInvoiceReport(core::Session& session, const QString& caption)
         session.dialogs().message(kNoCurrentReport, caption);
         return nullptr;
     }
-    return &session.table(QStringLiteral("gafelder1"));
+    return &session.table(db::kReports);
 }
 
 }  // namespace zav::billing

@@ -74,7 +74,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
 {
     setObjectName(QStringLiteral("OutgoingInvoicesPage"));
     DBGrid16 = BankTableGrid(
-        session, dialogs, QStringLiteral("DBGrid16"), QStringLiteral("gafelder1"),
+        session, dialogs, QStringLiteral("DBGrid16"), db::kReports,
         {{"GutachtenNr", "GaNr"},
          {"Schadennummer", "Schadennr/Referenz"},
          {"Versicherungsfall", "Bemerkung"},
@@ -101,7 +101,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
          {"Ereignis_vom_Unfalltag", "Unfalltag"},
          {"Firma_VN", "Firma VN"}},
         false, this);
-    DBGrid24 = BankTableGrid(session, dialogs, QStringLiteral("DBGrid24"), core::kBookingTable,
+    DBGrid24 = BankTableGrid(session, dialogs, QStringLiteral("DBGrid24"), db::kBookings,
                              {{"ID", "ID"}, {"Belegdatum", "Belegdatum"}, {"Verwendungszweck", "Verwendungszweck"},
                               {"Buchungstext", "Buchungstext"}, {"Buchungsbetrag", "Betrag"},
                               {"GAZuordnung", "GA"}, {"Zahlungszuordnung", "Zahlungszuordnung"},
@@ -139,7 +139,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
                                                 "speichern"));
     DBGrid51 = ui::MakeRowGrid("DBGrid51", this);
     // Its columns are the status page's event grid's, set where the two pages are linked.
-    auto* events = new ui::TableModel(session.table(casefile::kHistoryTable), dialogs, DBGrid51);
+    auto* events = new ui::TableModel(session.table(db::kSettlementHistory), dialogs, DBGrid51);
     events->bindSelection(DBGrid51);
     BitBtn34 = ui::MakeButton("BitBtn34", QStringLiteral("Neu"), this, QStringLiteral("Neues Ereignis anlegen"));
 
@@ -208,18 +208,18 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
 
 void OutgoingInvoicesPage::StatusEventAddClick()
 {
-    casefile::AddReportEvent(m_session, m_session.table(casefile::kHistoryTable), eventType ? eventType() : QString());
+    casefile::AddReportEvent(m_session, m_session.table(db::kSettlementHistory), eventType ? eventType() : QString());
 }
 
 void OutgoingInvoicesPage::DBGrid4CellClick()
 {
-    casefile::ShowEventDocuments(m_session.table(casefile::kHistoryTable),
-                                 m_session.table(casefile::kHistoryDocumentTable));
+    casefile::ShowEventDocuments(m_session.table(db::kSettlementHistory),
+                                 m_session.table(db::kHistoryDocuments));
 }
 
 void OutgoingInvoicesPage::DBGrid40KeyUp()
 {
-    casefile::GuardHistoryGrid(m_session, m_session.table(casefile::kHistoryTable));
+    casefile::GuardHistoryGrid(m_session, m_session.table(db::kSettlementHistory));
 }
 
 void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
@@ -231,7 +231,7 @@ void OutgoingInvoicesPage::registerWith(ui::PageHooks& hooks)
 
 void OutgoingInvoicesPage::serveInvoiceGrid(QTableView* grid)
 {
-    grid->setItemDelegate(new PaymentColourDelegate(m_session.table(QStringLiteral("gafelder1")), grid));
+    grid->setItemDelegate(new PaymentColourDelegate(m_session.table(db::kReports), grid));
     ui::connectGuarded(grid, &QTableView::clicked, this, m_dialogs,
                        [this](const QModelIndex& index) { invoiceClicked(index.data().toString()); });
 }

@@ -25,7 +25,6 @@ using db::Table;
 
 namespace {
 
-const QString kReportTable = QStringLiteral("gafelder1");
 const QString kReportNumber = QStringLiteral("GutachtenNr");
 const QString kId = QStringLiteral("ID");
 
@@ -77,7 +76,7 @@ std::optional<ReportRow> readReport(Session& session, const QString& number)
 // The current booking's ID, or nullopt when the booking table stands on no row.
 std::optional<qint64> currentBookingId(Session& session)
 {
-    const Table& bookings = session.table(core::kBookingTable);
+    const Table& bookings = session.table(db::kBookings);
     if (!bookings.hasCurrentRow() || bookings.eof())
         return std::nullopt;
     return bookings.value(kId).toLongLong();
@@ -162,11 +161,11 @@ void writeAssignment(Session& session, const ReportRow& report, const BookingRow
 
 void ShowStoredPaymentState(Session& session, const QString& reportNumber, qint64 bookingId)
 {
-    Table& report = session.table(kReportTable);
+    Table& report = session.table(db::kReports);
     core::ReopenAdoTable(report);
     if (!reportNumber.isEmpty())
         report.locate(kReportNumber, reportNumber, true);
-    Table& bookings = session.table(core::kBookingTable);
+    Table& bookings = session.table(db::kBookings);
     core::ReopenAdoTable(bookings);
     bookings.locate(kId, bookingId);
 }
@@ -305,7 +304,7 @@ bool UndoPaymentAssignment(Session& session)
     });
     if (!undone)
         return refused(session, refusal);
-    const Table& current = session.table(kReportTable);
+    const Table& current = session.table(db::kReports);
     ShowStoredPaymentState(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
     session.changes.announceReportsChanged({paidReport});
     return true;
@@ -313,7 +312,7 @@ bool UndoPaymentAssignment(Session& session)
 
 bool ConfirmPaymentAssignment(Session& session)
 {
-    const Table& report = session.table(kReportTable);
+    const Table& report = session.table(db::kReports);
     const std::optional<qint64> bookingId = currentBookingId(session);
     if (!bookingId || !report.hasCurrentRow() || report.eof())
         return false;
@@ -340,7 +339,7 @@ bool ResetPaymentAssignments(Session& session)
     if (session.dialogs().message(kResetQuestion, kResetCaption, ui::Buttons::YesNo, ui::Icon::Warning)
         != ui::Answer::Yes)
         return false;
-    const Table& reportTable = session.table(kReportTable);
+    const Table& reportTable = session.table(db::kReports);
     const QString current = reportTable.hasCurrentRow() ? reportTable.value(kReportNumber).toString() : QString();
     const std::optional<qint64> booking = currentBookingId(session);
     {

@@ -236,8 +236,8 @@ MatchingResult RunPaymentMatching(core::Session& session)
         }
         transaction.commit();
     }
-    const db::Table& reportTable = session.table(QStringLiteral("gafelder1"));
-    const db::Table& bookingTable = session.table(core::kBookingTable);
+    const db::Table& reportTable = session.table(db::kReports);
+    const db::Table& bookingTable = session.table(db::kBookings);
     ShowStoredPaymentState(session,
                            reportTable.hasCurrentRow() ? reportTable.value(QStringLiteral("GutachtenNr")).toString()
                                                        : QString(),

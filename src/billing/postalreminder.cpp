@@ -74,7 +74,7 @@ bool storeReminder(Session& session, Table& report, int level, const QDate& toda
         report.locate(kReportNumber, reportNumber, true);
         throw;
     }
-    session.table(casefile::kHistoryTable).reopen();
+    session.table(db::kSettlementHistory).reopen();
     return true;
 }
 

@@ -15,8 +15,6 @@ using db::Table;
 
 namespace {
 
-const QString kReport = QStringLiteral("gafelder1");
-const QString kOffers = QStringLiteral("TB_Angebote");
 
 // a / b rounded half away from zero (b > 0).
 qint64 divRound(qint64 a, qint64 b)
@@ -153,7 +151,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
         return false;
     }
 
-    Table& report = session.table(kReport);
+    Table& report = session.table(db::kReports);
     const bool current = isCurrentReport(report, gutachtenNr);
     ReportInputs in;
     if (current) {
@@ -227,7 +225,7 @@ bool RecalcOfferFeeTotals(Session& session)
         session.dialogs().message(kNoTaxRate, kFeeCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
-    Table& offers = session.table(kOffers);
+    Table& offers = session.table(db::kOffers);
     if (!offers.hasCurrentRow())
         return true;
     const Money net = money(offers.value(QStringLiteral("Gebuehr_Netto")));

@@ -86,8 +86,8 @@ int CheckStatementAgainstBookings(core::Session& session)
         }
     }
     WriteBankProtocol(session, QString::fromLatin1(kCheckProtocol), protocol);
-    core::ReopenAdoTable(session.table(QStringLiteral("Bankauszug_Text")));
-    db::Table& bookings = session.table(QStringLiteral("Buchungen_Lexware"));
+    core::ReopenAdoTable(session.table(db::kStatementLines));
+    db::Table& bookings = session.table(db::kBookings);
     core::ClearFilterAndCount(bookings);
     core::ReopenAdoTable(bookings);
     dialogs.message(QString::number(corrections), QStringLiteral("korrigierte Buchungen aus dem Bankauszug :"));

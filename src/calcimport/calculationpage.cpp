@@ -17,7 +17,7 @@ CalculationPage::CalculationPage(core::Session& session, ui::Dialogs& dialogs, Q
     : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("CalculationPage"));
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     auto edit = [&](const char* name, const char* field) {
         auto* e = new QLineEdit;
         e->setObjectName(QString::fromLatin1(name));
@@ -51,7 +51,7 @@ CalculationPage::CalculationPage(core::Session& session, ui::Dialogs& dialogs, Q
 
 qint64 CalculationPage::currentReportKey() const
 {
-    const db::Table& report = m_session.table(QStringLiteral("gafelder1"));
+    const db::Table& report = m_session.table(db::kReports);
     return report.hasCurrentRow() ? report.currentKey() : 0;
 }
 

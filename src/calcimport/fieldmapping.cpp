@@ -15,14 +15,12 @@ using db::Table;
 
 namespace {
 
-const QString kMapping = QStringLiteral("FieldMapping");
-const QString kScratch = QStringLiteral("ImpDatFelder");
 
 // Copies the named columns of the current scratch row into the current mapping row.
 void assign(Session& session, const QList<QPair<QString, QString>>& targetFromSource)
 {
-    Table& mapping = session.table(kMapping);
-    Table& scratch = session.table(kScratch);
+    Table& mapping = session.table(db::kFieldMapping);
+    Table& scratch = session.table(db::kCalcImportFields);
     if (!mapping.hasCurrentRow())
         return;
     const bool haveSource = scratch.hasCurrentRow();
@@ -36,7 +34,7 @@ void assign(Session& session, const QList<QPair<QString, QString>>& targetFromSo
 
 QStringList ReportColumnNames(Session& session)
 {
-    return db::columnNames(session.database(), QStringLiteral("gafelder1"));
+    return db::columnNames(session.database(), db::kReports.sql());
 }
 
 QString MappedReportColumn(Session& session, const QString& feldName)
@@ -63,7 +61,7 @@ bool RebuildFieldMapping(Session& session, const std::function<bool(const QStrin
         return false;
     }
 
-    Table& mapping = session.table(kMapping);
+    Table& mapping = session.table(db::kFieldMapping);
     if (mapping.isOpen() && mapping.state() != Table::State::Browse)
         mapping.cancel();
     const QStringList columns = ReportColumnNames(session);
@@ -97,7 +95,7 @@ QStringList UpdateFieldMapping(Session& session)
     if (added.isEmpty())
         return added;
 
-    Table& mapping = session.table(kMapping);
+    Table& mapping = session.table(db::kFieldMapping);
     if (mapping.isOpen() && mapping.state() != Table::State::Browse)
         mapping.post();
     {
@@ -136,8 +134,8 @@ void MappingCellClicked(Session& session, const QString& field)
 bool FilterImpDatFelder(Session& session, const QString& column, const QString& text)
 {
     if (column.isEmpty())
-        return session.table(kScratch).isFiltered();
-    Table& scratch = session.table(kScratch);
+        return session.table(db::kCalcImportFields).isFiltered();
+    Table& scratch = session.table(db::kCalcImportFields);
     const QString field = scratch.field(column).name;  // throws for a column the table lacks
     if (text.isEmpty()) {
         scratch.setFiltered(false);

@@ -24,8 +24,6 @@ namespace zav::calcimport {
 
 namespace {
 
-const QString kMapping = QStringLiteral("FieldMapping");
-const QString kScratch = QStringLiteral("ImpDatFelder");
 
 QString fieldOf(QTableView* grid, int column)
 {
@@ -56,7 +54,7 @@ void FieldMappingPage::registerHooks(ui::PageHooks& hooks)
             hooks.addSearchGrid(g);
 }
 
-QTableView* FieldMappingPage::grid(const QString& name, const QString& component, const QStringList& fields,
+QTableView* FieldMappingPage::grid(const QString& name, const db::TableName& component, const QStringList& fields,
                                    bool editable, const QStringList& titles)
 {
     auto* view = new QTableView;
@@ -73,7 +71,8 @@ QTableView* FieldMappingPage::grid(const QString& name, const QString& component
     return view;
 }
 
-QLineEdit* FieldMappingPage::edit(const QString& name, const QString& component, const QString& field, bool readOnly)
+QLineEdit* FieldMappingPage::edit(const QString& name, const db::TableName& component, const QString& field,
+                                  bool readOnly)
 {
     auto* e = new QLineEdit;
     e->setObjectName(name);
@@ -95,13 +94,13 @@ void FieldMappingPage::buildDatPage(QTabWidget* control)
     TBS_DAT_Import1->setObjectName(QStringLiteral("TBS_DAT_Import1"));
     control->addTab(TBS_DAT_Import1, QStringLiteral("DAT Import"));
 
-    DBGrid11 = grid(QStringLiteral("DBGrid11"), kMapping,
+    DBGrid11 = grid(QStringLiteral("DBGrid11"), db::kFieldMapping,
                     {QStringLiteral("FeldName"), QStringLiteral("DAT_Zuordnung_Feld"), QStringLiteral("DAT_Wert")}, true);
-    DBEdit4 = edit(QStringLiteral("DBEdit4"), kMapping, QStringLiteral("FeldName"), false);
-    DBEdit63 = edit(QStringLiteral("DBEdit63"), kMapping, QStringLiteral("DAT_Zuordnung_Feld"), false);
+    DBEdit4 = edit(QStringLiteral("DBEdit4"), db::kFieldMapping, QStringLiteral("FeldName"), false);
+    DBEdit63 = edit(QStringLiteral("DBEdit63"), db::kFieldMapping, QStringLiteral("DAT_Zuordnung_Feld"), false);
     assignBtn = button(QStringLiteral("assignBtn"), QStringLiteral("<------"));
-    DBEdit5 = edit(QStringLiteral("DBEdit5"), kScratch, QStringLiteral("Feldname"), true);
-    DBGrid12 = grid(QStringLiteral("DBGrid12"), kScratch, {QStringLiteral("Feldname"), QStringLiteral("Feldwert")},
+    DBEdit5 = edit(QStringLiteral("DBEdit5"), db::kCalcImportFields, QStringLiteral("Feldname"), true);
+    DBGrid12 = grid(QStringLiteral("DBGrid12"), db::kCalcImportFields, {QStringLiteral("Feldname"), QStringLiteral("Feldwert")},
                     false);
     Label164 = new QLabel;
     Label164->setObjectName(QStringLiteral("Label164"));
@@ -135,18 +134,18 @@ void FieldMappingPage::buildDatPage(QTabWidget* control)
 
 void FieldMappingPage::buildAudaPart(QWidget* host)
 {
-    DBGrid64 = grid(QStringLiteral("DBGrid64"), kMapping,
+    DBGrid64 = grid(QStringLiteral("DBGrid64"), db::kFieldMapping,
                     {QStringLiteral("FeldName"), QStringLiteral("AUD_Zuordnung_Feld"), QStringLiteral("AUD_Wert")}, true);
-    DBEdit208 = edit(QStringLiteral("DBEdit208"), kMapping, QStringLiteral("AUD_Zuordnung_Feld"), false);
+    DBEdit208 = edit(QStringLiteral("DBEdit208"), db::kFieldMapping, QStringLiteral("AUD_Zuordnung_Feld"), false);
     Button29 = button(QStringLiteral("Button29"), QStringLiteral("<------"));
-    DBEdit209 = edit(QStringLiteral("DBEdit209"), kScratch, QStringLiteral("FeldnameAuda"), true);
+    DBEdit209 = edit(QStringLiteral("DBEdit209"), db::kCalcImportFields, QStringLiteral("FeldnameAuda"), true);
     PageControlAuda = new QTabWidget;
     PageControlAuda->setObjectName(QStringLiteral("PageControlAuda"));
-    DBGrid65 = grid(QStringLiteral("DBGrid65"), kScratch,
+    DBGrid65 = grid(QStringLiteral("DBGrid65"), db::kCalcImportFields,
                     {QStringLiteral("ID"), QStringLiteral("Feldname"), QStringLiteral("Feldwert")}, false);
-    DBGrid6 = grid(QStringLiteral("DBGrid6"), kScratch,
+    DBGrid6 = grid(QStringLiteral("DBGrid6"), db::kCalcImportFields,
                    {QStringLiteral("ID"), QStringLiteral("FeldnameSD3"), QStringLiteral("FeldwertSD3")}, false);
-    DBGrid7 = grid(QStringLiteral("DBGrid7"), kScratch,
+    DBGrid7 = grid(QStringLiteral("DBGrid7"), db::kCalcImportFields,
                    {QStringLiteral("ID"), QStringLiteral("FeldnameAuda"), QStringLiteral("FeldwertAuda")}, false);
     PageControlAuda->addTab(DBGrid65, QStringLiteral("DAT"));
     PageControlAuda->addTab(DBGrid6, QStringLiteral("SD3"));
@@ -193,18 +192,18 @@ void FieldMappingPage::buildSd3Page(QTabWidget* control)
     TB_SD3_Mapping->setObjectName(QStringLiteral("TB_SD3_Mapping"));
     control->addTab(TB_SD3_Mapping, QStringLiteral("SD3 Mapping"));
 
-    DBG_SD3_Mapping = grid(QStringLiteral("DBG_SD3_Mapping"), kMapping,
+    DBG_SD3_Mapping = grid(QStringLiteral("DBG_SD3_Mapping"), db::kFieldMapping,
                            {QStringLiteral("FeldName"), QStringLiteral("SDAT3_Zuordnung_Feld"),
                             QStringLiteral("SDAT3_Zuordnung_Wert")},
                            true, {QStringLiteral("Feld im Gutachten"), QStringLiteral("Element der SD3-Datei"),
                                   QStringLiteral("Wert")});
-    DBEdit207 = edit(QStringLiteral("DBEdit207"), kMapping, QStringLiteral("FeldName"), false);
-    DBEdit163 = edit(QStringLiteral("DBEdit163"), kMapping, QStringLiteral("SDAT3_Zuordnung_Feld"), false);
-    DBEdit167 = edit(QStringLiteral("DBEdit167"), kMapping, QStringLiteral("SDAT3_Zuordnung_Wert"), false);
+    DBEdit207 = edit(QStringLiteral("DBEdit207"), db::kFieldMapping, QStringLiteral("FeldName"), false);
+    DBEdit163 = edit(QStringLiteral("DBEdit163"), db::kFieldMapping, QStringLiteral("SDAT3_Zuordnung_Feld"), false);
+    DBEdit167 = edit(QStringLiteral("DBEdit167"), db::kFieldMapping, QStringLiteral("SDAT3_Zuordnung_Wert"), false);
     Button37 = button(QStringLiteral("Button37"), QStringLiteral("<<<<<<"));
-    DBEdit185 = edit(QStringLiteral("DBEdit185"), kScratch, QStringLiteral("FeldnameSD3"), true);
-    DBEdit223 = edit(QStringLiteral("DBEdit223"), kScratch, QStringLiteral("FeldwertSD3"), true);
-    DBG_SD3_Imp = grid(QStringLiteral("DBG_SD3_Imp"), kScratch,
+    DBEdit185 = edit(QStringLiteral("DBEdit185"), db::kCalcImportFields, QStringLiteral("FeldnameSD3"), true);
+    DBEdit223 = edit(QStringLiteral("DBEdit223"), db::kCalcImportFields, QStringLiteral("FeldwertSD3"), true);
+    DBG_SD3_Imp = grid(QStringLiteral("DBG_SD3_Imp"), db::kCalcImportFields,
                        {QStringLiteral("FeldnameSD3"), QStringLiteral("FeldwertSD3")}, false,
                        {QStringLiteral("Element der SD3-Datei"), QStringLiteral("Wert")});
     SuchEditFeld5 = new QLineEdit;

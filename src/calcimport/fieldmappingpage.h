@@ -21,6 +21,9 @@ class QTableView;
 namespace zav::core {
 class Session;
 }
+namespace zav::db {
+class TableName;
+}
 namespace zav::ui {
 class Dialogs;
 class PageHooks;
@@ -87,9 +90,9 @@ public:
 
 private:
     // `titles` name the columns in order; a missing one shows the field's name.
-    QTableView* grid(const QString& name, const QString& component, const QStringList& fields, bool editable,
+    QTableView* grid(const QString& name, const db::TableName& component, const QStringList& fields, bool editable,
                      const QStringList& titles = {});
-    QLineEdit* edit(const QString& name, const QString& component, const QString& field, bool readOnly);
+    QLineEdit* edit(const QString& name, const db::TableName& component, const QString& field, bool readOnly);
     QPushButton* button(const QString& name, const QString& caption);
     void buildDatPage(QTabWidget* control);
     void buildAudaPart(QWidget* host);

@@ -186,7 +186,7 @@ void NormalizeImportedDates(Session& session, const QString& number)
 {
     if (number.isEmpty())
         return;
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(db::kReports);
     // The component stands on the imported report after a transfer; it posts the change itself.
     if (reports.hasCurrentRow() && reports.value(QStringLiteral("GutachtenNr")).toString() == number) {
         reports.edit();
@@ -275,7 +275,7 @@ QString LoadXmlIntoImpDatFelder(Session& session, const QByteArray& contents, co
         }
     }
     transaction.commit();
-    session.table(QStringLiteral("ImpDatFelder")).reopen();
+    session.table(db::kCalcImportFields).reopen();
     return {};
 }
 

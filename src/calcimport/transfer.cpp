@@ -43,8 +43,6 @@ using db::Filter;
 
 namespace {
 
-const QString kReports = QStringLiteral("gafelder1");
-const QString kCustomers = QStringLiteral("Kunden");
 const QString kNumber = QStringLiteral("GutachtenNr");
 
 const QString kDiminishedCaption = QStringLiteral("Bitte geben Sie die berechnete Wertminderung ein ! ");
@@ -440,7 +438,7 @@ QMap<QString, QVariant> reportWrites(Session& session, const PreparedTransfer& p
     const TransferValues& values = p.values;
     QMap<QString, QVariant> writes;  // column as stored -> value
     session.developer.ListBoxDummy.clear();
-    for (const FieldInfo& f : session.table(kReports).fields()) {
+    for (const FieldInfo& f : session.table(db::kReports).fields()) {
         session.developer.ListBoxDummy << f.name;  // the developer page lists the report's columns
         const QString folded = f.name.toCaseFolded();
         if (f.primaryKey || !p.map.columns.contains(folded))
@@ -486,7 +484,7 @@ QMap<QString, QVariant> reportWrites(Session& session, const PreparedTransfer& p
 void writeReport(Session& session, Mode mode, const QMap<QString, QVariant>& writes,
                  const std::optional<ExistingReport>& existing, const QString& number)
 {
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     if (mode == Mode::New) {
         reports.append();
         for (auto it = writes.cbegin(); it != writes.cend(); ++it)
@@ -521,7 +519,7 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
                       const Answers& answers, const TransferTarget& target, const TransferHooks& hooks)
 {
     const ui::ProgressShown progress(session.progress(), mode == Mode::New);
-    db::Table& reports = session.table(kReports);
+    db::Table& reports = session.table(db::kReports);
     // A new report is shown among all reports.
     if (mode == Mode::New)
         reports.setFiltered(false);
@@ -587,9 +585,9 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
     }
 
     // The tables show what was written (their columns stay); the messages of the follow-ups come now.
-    session.table(QStringLiteral("ImpDatFelder")).refresh();
-    session.table(QStringLiteral("FieldMapping")).refresh();
-    session.table(kCustomers).refresh();
+    session.table(db::kCalcImportFields).refresh();
+    session.table(db::kFieldMapping).refresh();
+    session.table(db::kCustomers).refresh();
     session.progress().setPosition(100);
     held.show();
     runHook(hooks.filterCustomer, session);
@@ -649,8 +647,8 @@ void WriteScratchAndMapping(Session& session, const TransferValues& values)
     const MappedColumns map = mapColumns(session, values);
     refillScratch(session, values, map);
     transaction.commit();
-    session.table(QStringLiteral("ImpDatFelder")).refresh();
-    session.table(QStringLiteral("FieldMapping")).refresh();
+    session.table(db::kCalcImportFields).refresh();
+    session.table(db::kFieldMapping).refresh();
 }
 
 QString MappedReportNumber(Session& session, const TransferValues& values)
@@ -696,7 +694,7 @@ std::optional<PreparedTransfer> PrepareTransfer(Session& session, ValueSource& s
         }
     }
     try {
-        for (const FieldInfo& f : session.table(kReports).fields()) {
+        for (const FieldInfo& f : session.table(db::kReports).fields()) {
             if (f.primaryKey || !p.map.has(f.name))
                 continue;
             const QString text = p.map.value(f.name);

@@ -100,14 +100,14 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     CB_Status->setObjectName(QStringLiteral("CB_Status"));
     CB_Status->hide();  // until the main window puts it on the report tab
 
-    m_customers = new ui::TableModel(m_session.table(QStringLiteral("Kunden")), m_dialogs, DBGrid1);
+    m_customers = new ui::TableModel(m_session.table(db::kCustomers), m_dialogs, DBGrid1);
     m_customers->setColumns(kCustomerColumns);
     m_customers->bindSelection(DBGrid1);
-    m_reports = new ui::TableModel(m_session.table(QStringLiteral("gafelder1")), m_dialogs, DBGrid2);
+    m_reports = new ui::TableModel(m_session.table(db::kReports), m_dialogs, DBGrid2);
     m_reports->setColumns(ReportGridColumns());
     m_reports->bindSelection(DBGrid2);
     DBGrid2->setItemDelegate(new ReportRowDelegate(*m_reports, DBGrid2, ReportRowDelegate::Claim::Red));
-    m_payments = new ui::TableModel(m_session.table(QStringLiteral("Buchungen_Lexware")), m_dialogs, DBGrid17);
+    m_payments = new ui::TableModel(m_session.table(db::kBookings), m_dialogs, DBGrid17);
     m_payments->setColumns(kPaymentColumns);
     m_payments->bindSelection(DBGrid17);
 
@@ -304,7 +304,7 @@ void CustomerListPage::BT_NewGAClick()
 
 void CustomerListPage::BBT_DeleteCustomerClick()
 {
-    db::Table& customers = m_session.table(QStringLiteral("Kunden"));
+    db::Table& customers = m_session.table(db::kCustomers);
     const int field = customers.fieldIndex(QStringLiteral("KundenNr"));
     QVector<int> selected;
     for (const QModelIndex& row : DBGrid1->selectionModel()->selectedRows())

@@ -44,8 +44,8 @@ core::InputBoxRequest NewCustomerRequest(core::Session& session)
     request.caption = QStringLiteral("Bitte legen Sie den neuen Kunden an");
     request.okCaption = QStringLiteral("Speichern");
     request.noCaption = QStringLiteral("verwerfen");
-    request.target = &session.table(kCustomerTable);
-    request.targetCommandText = kCustomerTable;
+    request.target = &session.table(db::kCustomers);
+    request.targetCommandText = db::kCustomers.sql();
     request.saveMode = 0;  // always a new row
     request.hostPage = QStringLiteral("TBS_Kundenliste");
     return request;
@@ -60,8 +60,8 @@ void AddCustomer(core::Session& session, QObject* callerButton)
 
 bool NewCase(core::Session& session)
 {
-    Table& customers = session.table(kCustomerTable);
-    Table& reports = session.table(kReportTable);
+    Table& customers = session.table(db::kCustomers);
+    Table& reports = session.table(db::kReports);
     if (!customers.hasCurrentRow()) {
         session.dialogs().message(QStringLiteral("Bitte wählen Sie zuerst einen Kunden aus."),
                                   QStringLiteral("Vorgang Neu"));
@@ -132,8 +132,8 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
         != ui::Answer::Yes)
         return false;
 
-    Table& customers = session.table(kCustomerTable);
-    Table& reports = session.table(kReportTable);
+    Table& customers = session.table(db::kCustomers);
+    Table& reports = session.table(db::kReports);
     const QString pictureDb = session.pictureDatabase();
     if (pictureDb.isEmpty())
         throw db::DbError(QStringLiteral("Die Bilddatenbank ist nicht verbunden."));
@@ -193,7 +193,7 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
 
 bool DeleteCurrentReport(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow() || reports.eof())
         return false;
     if (session.dialogs().message(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(),
@@ -209,9 +209,10 @@ bool DeleteCurrentReport(core::Session& session)
 
 void PostCurrentCaseAndCustomer(core::Session& session)
 {
-    const std::pair<const char*, const char*> rows[] = {{"gafelder1", "Bearbeitung"}, {"Kunden", "Ort_AST"}};
+    const std::pair<const db::TableName*, const char*> rows[] = {{&db::kReports, "Bearbeitung"},
+                                                                 {&db::kCustomers, "Ort_AST"}};
     for (const auto& [component, column] : rows) {
-        Table& table = session.table(QString::fromLatin1(component));
+        Table& table = session.table(*component);
         if (!table.hasCurrentRow())
             continue;
         if (table.state() == Table::State::Browse) {

@@ -71,8 +71,8 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     : QWidget(parent),
       m_session(session),
       m_dialogs(dialogs),
-      m_events(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable)),
-      m_toDos(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable))
+      m_events(std::make_unique<db::Table>(session.database(), db::kSettlementHistory.sql())),
+      m_toDos(std::make_unique<db::Table>(session.database(), db::kSettlementHistory.sql()))
 {
     // The open events of every report follow what logic changed in the reports.
     ui::connectGuarded(&session.changes, &core::ChangeNotifier::reportsChanged, this, dialogs,
@@ -109,7 +109,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     DBMemo22 = makeMemo("DBMemo22", *m_events, dialogs, TabSheet9);
     DBGrid21 = ui::MakeRowGrid("DBGrid21", TabSheet9);
     DBGrid21->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* reports = new ui::TableModel(session.table(casefile::kReportTable), dialogs, DBGrid21);
+    auto* reports = new ui::TableModel(session.table(db::kReports), dialogs, DBGrid21);
     reports->setColumns(ReportGridColumns());
     reports->bindSelection(DBGrid21);
     DBGrid21->setItemDelegate(new ReportRowDelegate(*reports, DBGrid21));

@@ -76,7 +76,7 @@ InsurancePage::InsurancePage(core::Session& session, ui::Dialogs& dialogs, QWidg
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("InsurancePage"));
-    db::Table& list = session.table(casefile::kInsurerTable);
+    db::Table& list = session.table(db::kInsurers);
 
     SearchAssurance = new QLineEdit(this);
     SearchAssurance->setObjectName(QStringLiteral("SearchAssurance"));
@@ -106,7 +106,7 @@ InsurancePage::InsurancePage(core::Session& session, ui::Dialogs& dialogs, QWidg
     buttons->addWidget(BBT_DeleteAssurance);
     buttons->addStretch(1);
     auto* forms = new QHBoxLayout;
-    forms->addLayout(boundForm(session.table(casefile::kReportTable), dialogs, kClaimEdits,
+    forms->addLayout(boundForm(session.table(db::kReports), dialogs, kClaimEdits,
                                QStringLiteral("DBEdit_GA_"), this));
     forms->addLayout(entry);
     auto* layout = new QVBoxLayout(this);

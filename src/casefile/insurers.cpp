@@ -18,18 +18,18 @@ const QString kName = QStringLiteral("Versicherung");
 
 void ShowReportInsurer(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return;
     const QString insurer = reports.value(kName).toString();
     if (insurer.isEmpty())
         return;
-    core::SetFilterAndCount(session.table(kInsurerTable), Filter::like(kName, insurer, Filter::Match::Anywhere));
+    core::SetFilterAndCount(session.table(db::kInsurers), Filter::like(kName, insurer, Filter::Match::Anywhere));
 }
 
 int SearchInsurers(core::Session& session, const QString& text)
 {
-    Table& insurers = session.table(kInsurerTable);
+    Table& insurers = session.table(db::kInsurers);
     if (text.isEmpty())
         return core::ClearFilterAndCount(insurers);
     return core::SetFilterAndCount(insurers, Filter::like(kName, text, Filter::Match::StartsWith));
@@ -37,7 +37,7 @@ int SearchInsurers(core::Session& session, const QString& text)
 
 void AddInsurer(core::Session& session)
 {
-    Table& insurers = session.table(kInsurerTable);
+    Table& insurers = session.table(db::kInsurers);
     insurers.append();
     try {
         QString name = session.dialogs().inputBox(QStringLiteral("Neue Versicherung... "),
@@ -56,7 +56,7 @@ void AddInsurer(core::Session& session)
 
 bool DeleteInsurer(core::Session& session)
 {
-    Table& insurers = session.table(kInsurerTable);
+    Table& insurers = session.table(db::kInsurers);
     if (!insurers.hasCurrentRow())
         return false;
     if (session.dialogs().message(QStringLiteral("Wollen Sie diesen Eintrag löschen ?"), QString(),

@@ -13,8 +13,6 @@ class Session;
 
 namespace zav::casefile {
 
-inline const QString kInsurerTable = QStringLiteral("Versicherungen");
-
 // The page was shown: the list is narrowed to the names containing the
 // current report's `Versicherung`; with no insurer named it stays as it was.
 void ShowReportInsurer(core::Session& session);

@@ -90,7 +90,7 @@ bool requireCustomer(core::Session& session, const Table& customers, const QStri
 // The new row becomes the current case.
 void makeCurrent(core::Session& session, const QString& number, int customer)
 {
-    core::ClearFilterAndCount(session.table(kCustomerTable));
+    core::ClearFilterAndCount(session.table(db::kCustomers));
     core::SetCurrentReport(session, number, customer);
     FilterCustomerOfReport(session);
 }
@@ -122,8 +122,8 @@ bool convert(core::Session& session, Table& source, Table& target, const QString
 
 QString NewOffer(core::Session& session)
 {
-    Table& customers = session.table(kCustomerTable);
-    Table& offers = session.table(QStringLiteral("TB_Angebote"));
+    Table& customers = session.table(db::kCustomers);
+    Table& offers = session.table(db::kOffers);
     if (!requireCustomer(session, customers, QStringLiteral("Angebot")))
         return {};
     if (!customerQuestion(session, customers,
@@ -160,8 +160,8 @@ QString NewOffer(core::Session& session)
 
 int ShowCustomerOffers(core::Session& session)
 {
-    Table& customers = session.table(kCustomerTable);
-    Table& offers = session.table(QStringLiteral("TB_Angebote"));
+    Table& customers = session.table(db::kCustomers);
+    Table& offers = session.table(db::kOffers);
     const int customer = customers.hasCurrentRow() ? customers.value(QStringLiteral("KundenNr")).toInt() : 0;
     const int count = core::SetFilterAndCount(offers, db::Filter::eq(QStringLiteral("KundenNr"), customer));
     if (count == 0) {
@@ -170,7 +170,7 @@ int ShowCustomerOffers(core::Session& session)
         core::ClearFilterAndCount(offers);
         return 0;
     }
-    core::SetFilterAndCount(session.table(QStringLiteral("Rechnungsdetails")),
+    core::SetFilterAndCount(session.table(db::kInvoiceItems),
                             db::Filter::eq(QStringLiteral("Rechnungsnummer"),
                                            offers.value(QStringLiteral("Rechnungsnummer")).toLongLong()));
     return count;
@@ -178,35 +178,35 @@ int ShowCustomerOffers(core::Session& session)
 
 void ShowOfferDetails(core::Session& session)
 {
-    Table& offers = session.table(QStringLiteral("TB_Angebote"));
+    Table& offers = session.table(db::kOffers);
     if (!offers.hasCurrentRow())
         return;
     const QString number = offers.value(kNumber).toString();
     if (number.isEmpty())
         return;
-    core::SetFilterAndCount(session.table(QStringLiteral("Rechnungsdetails")),
+    core::SetFilterAndCount(session.table(db::kInvoiceItems),
                             db::Filter::eq(QStringLiteral("Rechnungsnummer"),
                                            offers.value(QStringLiteral("Rechnungsnummer")).toLongLong()));
-    core::SetFilterAndCount(session.table(QStringLiteral("TblBilderRW")),
+    core::SetFilterAndCount(session.table(db::kPhotos),
                             db::Filter::eq(QStringLiteral("Ganummer"), number));
 }
 
 bool ConvertOfferToReport(core::Session& session)
 {
-    return convert(session, session.table(QStringLiteral("TB_Angebote")), session.table(kReportTable),
+    return convert(session, session.table(db::kOffers), session.table(db::kReports),
                    QStringLiteral("Das Angebot %1 ist schon als Gutachten angelegt."));
 }
 
 bool ConvertReportToOffer(core::Session& session)
 {
-    return convert(session, session.table(kReportTable), session.table(QStringLiteral("TB_Angebote")),
+    return convert(session, session.table(db::kReports), session.table(db::kOffers),
                    QStringLiteral("Zu %1 gibt es schon ein Angebot."));
 }
 
 QString CopyReportToCase(core::Session& session)
 {
-    Table& customers = session.table(kCustomerTable);
-    Table& reports = session.table(kReportTable);
+    Table& customers = session.table(db::kCustomers);
+    Table& reports = session.table(db::kReports);
     if (!requireCustomer(session, customers, QStringLiteral("Vorgang Neu")) || !reports.hasCurrentRow())
         return {};
     if (!customerQuestion(

@@ -20,8 +20,6 @@ using db::Table;
 namespace {
 
 
-const QString kBrokerTable = QStringLiteral("Vermittler");
-const QString kLawyerTable = QStringLiteral("Anwalt");
 const QString kBrokerNumber = QStringLiteral("VermittlerID");
 
 void beginEdit(Table& table)
@@ -56,7 +54,7 @@ BrokerEdits brokerEdits(const Table& broker)
 
 void setReportBroker(core::Session& session, qint64 brokerNumber)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return;
     beginEdit(reports);
@@ -87,8 +85,8 @@ const QVector<TakeOverColumn>& ClientTakeOverColumns()
 
 void TakeOverClient(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
-    Table& customers = session.table(kCustomerTable);
+    Table& reports = session.table(db::kReports);
+    Table& customers = session.table(db::kCustomers);
     if (!reports.hasCurrentRow())
         return;
     const bool customer = customers.hasCurrentRow();
@@ -109,7 +107,7 @@ bool ReleaseClient(core::Session& session)
                                   QStringLiteral("Auftraggeber "), ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return false;
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return true;
     beginEdit(reports);
@@ -122,8 +120,8 @@ bool ReleaseClient(core::Session& session)
 
 void TakeOverSalutation(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
-    Table& customers = session.table(kCustomerTable);
+    Table& reports = session.table(db::kReports);
+    Table& customers = session.table(db::kCustomers);
     if (!reports.hasCurrentRow() || !customers.hasCurrentRow())
         return;
     const QString salutation = text(customers, "Anrede_Anspruchsteller_AST");
@@ -142,8 +140,8 @@ const QVector<QString>& LawyerColumns()
 
 bool TakeOverLawyer(core::Session& session)
 {
-    Table& lawyers = session.table(kLawyerTable);
-    Table& reports = session.table(kReportTable);
+    Table& lawyers = session.table(db::kLawyers);
+    Table& reports = session.table(db::kReports);
     if (!lawyers.hasCurrentRow() || !reports.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(lawyers, "Nachname_RA"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
@@ -161,8 +159,8 @@ bool TakeOverLawyer(core::Session& session)
 
 bool SaveLawyer(core::Session& session)
 {
-    Table& lawyers = session.table(kLawyerTable);
-    Table& reports = session.table(kReportTable);
+    Table& lawyers = session.table(db::kLawyers);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(reports, "Nachname_RA"), QStringLiteral("Speichern ?"), ui::Buttons::YesNo)
@@ -180,8 +178,8 @@ bool SaveLawyer(core::Session& session)
 
 BrokerEdits ShowBroker(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
-    Table& broker = session.table(kBrokerTable);
+    Table& reports = session.table(db::kReports);
+    Table& broker = session.table(db::kBrokers);
     const qint64 n = reports.hasCurrentRow() ? reports.value(kBrokerNumber).toLongLong() : 0;
     core::ClearFilterAndCount(broker);
     if (n != 0 && core::SetFilterAndCount(broker, brokers() && Filter::eq(kBrokerNumber, n)) > 0)
@@ -203,8 +201,8 @@ bool SaveBroker(core::Session& session, const BrokerEdits& edits)
         != ui::Answer::Yes)
         return false;
 
-    Table& broker = session.table(kBrokerTable);
-    Table& reports = session.table(kReportTable);
+    Table& broker = session.table(db::kBrokers);
+    Table& reports = session.table(db::kReports);
     db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
     try {
         broker.setSort(kBrokerNumber);
@@ -245,7 +243,7 @@ bool SaveBroker(core::Session& session, const BrokerEdits& edits)
 
 bool TakeOverBroker(core::Session& session, BrokerEdits& edits)
 {
-    Table& broker = session.table(kBrokerTable);
+    Table& broker = session.table(db::kBrokers);
     if (!broker.hasCurrentRow())
         return false;
     if (session.dialogs().message(text(broker, "Nachname"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo)
@@ -258,16 +256,16 @@ bool TakeOverBroker(core::Session& session, BrokerEdits& edits)
 
 int FilterReportsOfBroker(core::Session& session)
 {
-    Table& broker = session.table(kBrokerTable);
+    Table& broker = session.table(db::kBrokers);
     if (!broker.hasCurrentRow())
         return 0;
-    return core::SetFilterAndCount(session.table(kReportTable),
+    return core::SetFilterAndCount(session.table(db::kReports),
                                    Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
 }
 
 bool BookBrokerPayment(core::Session& session)
 {
-    Table& broker = session.table(kBrokerTable);
+    Table& broker = session.table(db::kBrokers);
     if (!broker.hasCurrentRow())
         return false;
     const QString brokerNumber = broker.value(kBrokerNumber).toString();
@@ -300,7 +298,7 @@ bool BookBrokerPayment(core::Session& session)
     if (!purpose)
         return false;
 
-    Table& bookings = session.table(core::kBookingTable);
+    Table& bookings = session.table(db::kBookings);
     try {
         bookings.append();
         bookings.setValue(QStringLiteral("Zahlungszuordnung"), brokerNumber);

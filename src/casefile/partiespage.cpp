@@ -118,7 +118,7 @@ ClientPage::ClientPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ClientPage"));
-    db::Table& reports = session.table(casefile::kReportTable);
+    db::Table& reports = session.table(db::kReports);
     CheckBox1 = new QCheckBox(QStringLiteral("Kunden ist Auftraggeber"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
 
@@ -163,11 +163,11 @@ LawyerPage::LawyerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("LawyerPage"));
-    db::Table& reports = session.table(casefile::kReportTable);
+    db::Table& reports = session.table(db::kReports);
     Button9 = ui::MakeButton("Button9", QStringLiteral(" <<<< Anwalt übernehmen"), this);
     Button10 = ui::MakeButton("Button10", QStringLiteral("Anwaltsdaten speichern >>>>>>"), this);
     DBGrid9 = ui::MakeRowGrid("DBGrid9", this, true);
-    auto* model = new ui::TableModel(session.table(QStringLiteral("Anwalt")), dialogs, this);
+    auto* model = new ui::TableModel(session.table(db::kLawyers), dialogs, this);
     model->setColumns(kLawyerColumns);
     model->bindSelection(DBGrid9);
     // A title click sorts the lawyers by that column.
@@ -176,7 +176,7 @@ LawyerPage::LawyerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
                        [this, model](int column) {
                            const QString field = model->fieldName(column);
                            if (!field.isEmpty())
-                               m_session.table(QStringLiteral("Anwalt")).setSort(field);
+                               m_session.table(db::kLawyers).setSort(field);
                        });
 
     auto* buttons = new QVBoxLayout;
@@ -210,7 +210,7 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("BrokerPage"));
-    db::Table& reports = session.table(casefile::kReportTable);
+    db::Table& reports = session.table(db::kReports);
     DBEdit170 = new QLineEdit(this);
     DBEdit170->setObjectName(QStringLiteral("DBEdit170"));
     new ui::FieldBinding(reports, QStringLiteral("VermittlerID"), DBEdit170, dialogs);
@@ -230,7 +230,7 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     BitBtn8 = ui::MakeButton("BitBtn8", QStringLiteral("Provisionen"), this);
 
     DBG_Vermittler = ui::MakeRowGrid("DBG_Vermittler", this, false);
-    auto* brokers = new ui::TableModel(session.table(QStringLiteral("Vermittler")), dialogs, this);
+    auto* brokers = new ui::TableModel(session.table(db::kBrokers), dialogs, this);
     brokers->setColumns(kBrokerColumns);
     brokers->bindSelection(DBG_Vermittler);
     DBGrid10 = ui::MakeRowGrid("DBGrid10", this, false);
@@ -238,7 +238,7 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     brokerReports->setColumns(kBrokerReportColumns);
     brokerReports->bindSelection(DBGrid10);
     DBGrid15 = ui::MakeRowGrid("DBGrid15", this, false);
-    auto* bookings = new ui::TableModel(session.table(QStringLiteral("Buchungen_Lexware")), dialogs, this);
+    auto* bookings = new ui::TableModel(session.table(db::kBookings), dialogs, this);
     bookings->setColumns(kBookingColumns);
     bookings->bindSelection(DBGrid15);
 

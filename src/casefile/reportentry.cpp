@@ -51,10 +51,10 @@ QVector<EntryPage> makePages()
     return {
         {"TBS_Kunde",
          {
-             {"Kunde", kCustomerTable, customer()},
-             {"Anspruchsteller im Gutachten", kReportTable, claimantAddress()},
+             {"Kunde", db::kCustomers, customer()},
+             {"Anspruchsteller im Gutachten", db::kReports, claimantAddress()},
              {"Vorgang",
-              kReportTable,
+              db::kReports,
               {
                   {"Nr", "Nr.", Number, ReadOnly},
                   {"GutachtenNr", "Gutachten-Nr.", Text, ReadOnly},
@@ -69,7 +69,7 @@ QVector<EntryPage> makePages()
         {"TBS_Versicherungsnehmer",
          {
              {"Versicherungsnehmer",
-              kReportTable,
+              db::kReports,
               {
                   {"Anrede_VN", "Anrede"},
                   {"Vorname_Versicherungsnehmer_VN", "Vorname"},
@@ -85,7 +85,7 @@ QVector<EntryPage> makePages()
         {"TBS_Unfalldaten",
          {
              {"Unfall",
-              kReportTable,
+              db::kReports,
               {
                   {"Ereignis_vom_Unfalltag", "Unfalltag", DateText},
                   {"Unfallort", "Unfallort"},
@@ -94,7 +94,7 @@ QVector<EntryPage> makePages()
                   {"Unfallbeschreibung", "Unfallbeschreibung", Memo},
               }},
              {"Besichtigung",
-              kReportTable,
+              db::kReports,
               {
                   {"Besichtigungsdatum", "Besichtigungsdatum", DateText},
                   {"Besichtigungsort", "Besichtigungsort"},
@@ -104,7 +104,7 @@ QVector<EntryPage> makePages()
         {"TBS_Kalkulation",
          {
              {"Reparaturkosten",
-              kReportTable,
+              db::kReports,
               {
                   {"Reparaturkosten_Netto", "Reparaturkosten netto", Money},
                   {"Ust", "USt", Money},
@@ -117,7 +117,7 @@ QVector<EntryPage> makePages()
                   {"Gesamtbetrag_Brutto_korrigiert", "Reparaturkosten brutto abzgl. WV", Money},
               }},
              {"Werte und Nebenkosten",
-              kReportTable,
+              db::kReports,
               {
                   {"Wertminderung", "Merkantile Wertminderung", Money},
                   {"Wiederbeschaffungswert", "Wiederbeschaffungswert", Money},
@@ -134,7 +134,7 @@ QVector<EntryPage> makePages()
         {"TBS_Fahrzeugdaten",
          {
              {"Fahrzeug",
-              kReportTable,
+              db::kReports,
               {
                   {"Amtliches_Kennzeichen_AST", "Amtl. Kennzeichen"},
                   {"Hersteller", "Hersteller"},
@@ -151,7 +151,7 @@ QVector<EntryPage> makePages()
                   {"Tueren", "Türen"},
               }},
              {"Laufleistung und Bereifung",
-              kReportTable,
+              db::kReports,
               {
                   {"Tachostand", "Tachostand"},
                   {"Tacho_Einheit", "Einheit"},
@@ -168,7 +168,7 @@ QVector<EntryPage> makePages()
                   {"Reifenprofil_rv", "Profil Reserverad"},
               }},
              {"Halter",
-              kReportTable,
+              db::kReports,
               {
                   {"Vorname_Halter", "Vorname"},
                   {"Nachname_Halter", "Nachname"},
@@ -183,53 +183,53 @@ QVector<EntryPage> makePages()
 QVector<ColumnElsewhere> makeElsewhere()
 {
     QVector<ColumnElsewhere> list;
-    auto add = [&list](const QString& table, std::initializer_list<const char*> columns, const char* reason) {
+    auto add = [&list](const db::TableName& table, std::initializer_list<const char*> columns, const char* reason) {
         for (const char* c : columns)
             list.push_back({table, QString::fromLatin1(c), QString::fromUtf8(reason)});
     };
-    add(kCustomerTable, {"RecNo"}, "record number of the calculation import, kept by the program");
-    add(kReportTable, {"Auftrag_vom"}, "page Auftraggeber");
-    add(kReportTable,
+    add(db::kCustomers, {"RecNo"}, "record number of the calculation import, kept by the program");
+    add(db::kReports, {"Auftrag_vom"}, "page Auftraggeber");
+    add(db::kReports,
         {"Anrede_AG", "Vorname_AG", "Nachname_AG", "Firma_AG", "Strasse_Nr_AG", "Postleitzahl_AG", "Ort_AG",
          "Telefonnummer_AG", "EmailAdresse_AG"},
         "page Auftraggeber");
-    add(kReportTable,
+    add(db::kReports,
         {"Anrede_RA", "Vorname_RA", "Nachname_RA", "Firma_RA", "Strasse_Nr_RA", "Postleitzahl_RA", "Ort_RA",
          "Telefonnummer_RA", "EmailAdresse_RA"},
         "page Rechtsanwalt");
-    add(kReportTable,
+    add(db::kReports,
         {"Amtliches_Kennzeichen_VN", "Versicherungsnummer", "Versicherung", "Tel_Versicherung", "Email_Versicherung",
          "Schadennummer", "Versicherungsfall"},
         "page Versicherung");
-    add(kReportTable, {"Status"}, "status combo CB_Status on the report tab");
-    add(kReportTable, {"Druckdatum"}, "invoice date: set when a case is made, kept by the invoice");
-    add(kReportTable, {"Kalkulation", "DAT_SZF"}, "calculation text and raw export, written by the calculation import");
-    add(kReportTable, {"Feld1"}, "work text of the document generators");
-    add(kReportTable,
+    add(db::kReports, {"Status"}, "status combo CB_Status on the report tab");
+    add(db::kReports, {"Druckdatum"}, "invoice date: set when a case is made, kept by the invoice");
+    add(db::kReports, {"Kalkulation", "DAT_SZF"}, "calculation text and raw export, written by the calculation import");
+    add(db::kReports, {"Feld1"}, "work text of the document generators");
+    add(db::kReports,
         {"Anrede_RG", "Vorname_RG", "Nachname_RG", "Firma_RG", "Strasse_Nr_RG", "Postleitzahl_RG", "Ort_RG",
          "Leistungen_RG"},
         "invoice address and services: the invoice");
-    add(kReportTable, {"Allgemeinzustand", "Karosseriezustand", "Lackzustand", "Altschaden", "Vorschaden"},
+    add(db::kReports, {"Allgemeinzustand", "Karosseriezustand", "Lackzustand", "Altschaden", "Vorschaden"},
         "page Zustand of Fahrzeugdaten");
-    add(kReportTable, {"Totalschaden", "Reparaturfreigabe", "Fahrfaehig", "Beurteilung", "Verkehrssicherheit"},
+    add(db::kReports, {"Totalschaden", "Reparaturfreigabe", "Fahrfaehig", "Beurteilung", "Verkehrssicherheit"},
         "page Beurteilung of Fahrzeugdaten");
-    add(kReportTable,
+    add(db::kReports,
         {"Reparaturdauer", "Wiederbeschaffungsdauer", "Nutzungsausfallentschaedigung_pro_Tag", "Gesamt_Nutzungsausfall"},
         "loss of use on page Kalkulation (calculation import)");
-    add(kReportTable, {"Firma_StdVS"}, "tab Werkstatt");
-    add(kReportTable,
+    add(db::kReports, {"Firma_StdVS"}, "tab Werkstatt");
+    add(db::kReports,
         {"Restwert", "Restwert_Bieter1", "Restwert_Bieter2", "Restwert_Bieter3", "Restwert1", "Restwert2", "Restwert3",
          "Entsorgungskosten1", "Entsorgungskosten2", "Entsorgungskosten3"},
         "page Restwert");
-    add(kReportTable, {"Rechnungsnummer", "Gebuehr_Netto", "Gebuehr_Steuer", "Gebuehr_Brutto", "Feld3", "Forderung"},
+    add(db::kReports, {"Rechnungsnummer", "Gebuehr_Netto", "Gebuehr_Steuer", "Gebuehr_Brutto", "Feld3", "Forderung"},
         "fee calculation");
-    add(kReportTable,
+    add(db::kReports,
         {"Forderung_zweifelhaft", "Zahlungseingang", "Datum_ZE", "Zahlunsstatus", "Bank_ID", "Bank_ZE", "Feld2",
          "ZE_ManCheck", "SV_Bezahlt"},
         "payments and bank bookings");
-    add(kReportTable, {"SV_Anteil"}, "read by the outgoing-invoice exports only");
-    add(kReportTable, {"Mahndatum1", "Mahndatum2", "Mahndatum3"}, "reminders");
-    add(kReportTable, {"VermittlerID", "VermittlerForderung", "VermittlerZahlung", "VM_RngNr"}, "page Vermittler");
+    add(db::kReports, {"SV_Anteil"}, "read by the outgoing-invoice exports only");
+    add(db::kReports, {"Mahndatum1", "Mahndatum2", "Mahndatum3"}, "reminders");
+    add(db::kReports, {"VermittlerID", "VermittlerForderung", "VermittlerZahlung", "VM_RngNr"}, "page Vermittler");
     return list;
 }
 

@@ -8,6 +8,7 @@
 // becomes a stored value by the field's kind, and back.
 
 #include "platform/db/fieldvalue.h"
+#include "platform/db/tablenames.h"
 
 #include <QString>
 #include <QVariant>
@@ -36,7 +37,7 @@ struct EntryField {
 
 struct EntryGroup {
     QString title;
-    QString table;  // `Kunden` or `gafelder1`
+    db::TableName table;  // db::kCustomers or db::kReports
     QVector<EntryField> fields;
 };
 
@@ -50,7 +51,7 @@ const QVector<EntryPage>& ReportEntryPages();
 
 // A column of `Kunden` or `gafelder1` that no entry page shows, and why.
 struct ColumnElsewhere {
-    QString table;
+    db::TableName table;
     QString column;
     QString reason;
 };

@@ -73,7 +73,7 @@ ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, c
         auto* form = new QFormLayout(box);
         for (const EntryField& f : g.fields) {
             QWidget* editor = makeEditor(f);
-            editor->setObjectName(editorName(g.table, f.column));
+            editor->setObjectName(editorName(g.table.sql(), f.column));
             auto* binding = new ui::FieldBinding(table, f.column, editor, dialogs);
             if (qobject_cast<QLineEdit*>(editor))
                 SetEntryFormat(*binding, f.kind);

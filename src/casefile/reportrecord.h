@@ -14,10 +14,6 @@
 
 namespace zav::casefile {
 
-inline const QString kReportTable = QStringLiteral("gafelder1");
-inline const QString kCustomerTable = QStringLiteral("Kunden");
-inline const QString kOfferTable = QStringLiteral("Angebote");
-
 // Coded values of `Status` that code writes itself; the user may set any
 // value 0..ReportStatusCount - 1 through the status combo box.
 enum ReportStatus : int {

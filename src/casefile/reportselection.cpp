@@ -16,7 +16,7 @@ namespace {
 
 Table& reports(core::Session& s)
 {
-    return s.table(QStringLiteral("gafelder1"));
+    return s.table(db::kReports);
 }
 
 bool hasCurrentRow(const Table& table)
@@ -27,36 +27,36 @@ bool hasCurrentRow(const Table& table)
 // The invoice items of an invoice number; an empty number counts 0.
 void filterInvoiceItems(core::Session& s, const QVariant& invoiceNumber)
 {
-    SetFilterAndCount(s.table(QStringLiteral("Rechnungsdetails")),
+    SetFilterAndCount(s.table(db::kInvoiceItems),
                       Filter::eq(QStringLiteral("Rechnungsnummer"), invoiceNumber.toInt()));
 }
 
 void filterMails(core::Session& s, const QString& gaNr)
 {
-    SetFilterAndCount(s.table(QStringLiteral("EmailSent")), Filter::eq(QStringLiteral("GANr"), gaNr));
+    SetFilterAndCount(s.table(db::kMailLog), Filter::eq(QStringLiteral("GANr"), gaNr));
 }
 
 // The history of the report and the documents of its first event (id 0, no
 // documents, for an empty history).
 void filterHistory(core::Session& s, const QString& gaNr)
 {
-    Table& history = s.table(QStringLiteral("Regulierungsverlauf"));
+    Table& history = s.table(db::kSettlementHistory);
     SetFilterAndCount(history, Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
     const int firstEvent = history.isEmpty() ? 0 : history.value(QStringLiteral("id")).toInt();
-    SetFilterAndCount(s.table(QStringLiteral("Dokumente")), Filter::eq(QStringLiteral("id"), firstEvent));
+    SetFilterAndCount(s.table(db::kHistoryDocuments), Filter::eq(QStringLiteral("id"), firstEvent));
 }
 
 }  // namespace
 
 void FilterCustomerOfReport(core::Session& session)
 {
-    SetFilterAndCount(session.table(QStringLiteral("Kunden")),
+    SetFilterAndCount(session.table(db::kCustomers),
                       Filter::eq(QStringLiteral("KundenNr"), session.CurrentKundenNr));
 }
 
 bool SelectCustomer(core::Session& session)
 {
-    Table& customers = session.table(QStringLiteral("Kunden"));
+    Table& customers = session.table(db::kCustomers);
     Table& ga = reports(session);
     if (!hasCurrentRow(customers))
         return false;
@@ -76,10 +76,10 @@ bool SelectCustomer(core::Session& session)
     ga.first();
     const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
     filterInvoiceItems(session, ga.value(QStringLiteral("Rechnungsnummer")));
-    SetFilterAndCount(session.table(QStringLiteral("TblBilderTmp")), Filter::eq(QStringLiteral("Ganummer"), gaNr));
+    SetFilterAndCount(session.table(db::kWorkingPhotos), Filter::eq(QStringLiteral("Ganummer"), gaNr));
     filterMails(session, gaNr);
     if (!gaNr.isEmpty())
-        SetFilterAndCount(session.table(QStringLiteral("Regulierungsverlauf")),
+        SetFilterAndCount(session.table(db::kSettlementHistory),
                           Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
     return true;
 }
@@ -99,7 +99,7 @@ std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers
     if (gaNr.isEmpty())
         return std::nullopt;
     filterHistory(session, gaNr);
-    SetFilterAndCount(session.table(QStringLiteral("Buchungen_Lexware")),
+    SetFilterAndCount(session.table(db::kBookings),
                       Filter::like(QStringLiteral("GAZuordnung"), gaNr, Filter::Match::StartsWith));
     filterMails(session, gaNr);
     filterInvoiceItems(session, invoiceNumber);
@@ -139,7 +139,7 @@ std::optional<int> CurrentReportStatus(core::Session& session)
 
 void FollowCustomerKeys(core::Session& session)
 {
-    Table& customers = session.table(QStringLiteral("Kunden"));
+    Table& customers = session.table(db::kCustomers);
     if (!hasCurrentRow(customers))
         return;
     SetFilterAndCount(reports(session),
@@ -160,7 +160,7 @@ void ClearListFilters(core::Session& session)
     ga.setFiltered(false);
     ga.setSort(QStringLiteral("Nr"));
     ga.last();
-    Table& customers = session.table(QStringLiteral("Kunden"));
+    Table& customers = session.table(db::kCustomers);
     customers.setFiltered(false);
     customers.setSort(QStringLiteral("KundenNr"));
     customers.last();
@@ -169,7 +169,7 @@ void ClearListFilters(core::Session& session)
 void ShowSearchHint(core::Session& session)
 {
     reports(session).setFiltered(false);
-    session.table(QStringLiteral("Kunden")).setFiltered(false);
+    session.table(db::kCustomers).setFiltered(false);
     session.dialogs().message(QStringLiteral("Für eine Suche klicken Sie in der Tabelle auf den jeweiligen "
                                              "Spaltentitel...!"),
                               QStringLiteral("Suche..."));

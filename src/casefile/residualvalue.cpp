@@ -16,13 +16,12 @@ using ui::Buttons;
 
 namespace {
 
-const QString kBidders = QStringLiteral("Vermittler");
 const QString kSlots[] = {QStringLiteral("Restwert_Bieter1"), QStringLiteral("Restwert_Bieter2"),
                           QStringLiteral("Restwert_Bieter3")};
 
 Table& bidders(core::Session& session)
 {
-    Table& table = session.table(kBidders);
+    Table& table = session.table(db::kBrokers);
     if (!table.isOpen())
         table.open();
     return table;
@@ -83,7 +82,7 @@ bool ToggleBidderFlag(core::Session& session, const QString& field)
 
 int TakeOverBidder(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     const Table& b = bidders(session);
     if (!reports.hasCurrentRow() || !b.hasCurrentRow())
         return 0;
@@ -116,7 +115,7 @@ int TakeOverBidderAsked(core::Session& session)
 
 int AddPresetBidders(core::Session& session, const QString& reportNumber)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.isOpen())
         reports.open();
     const bool current = reports.hasCurrentRow()

@@ -48,7 +48,7 @@ QDate today(core::Session& session)
 // a single blank when there is no report.
 QString claimantName(core::Session& session)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return QStringLiteral(" ");
     return reports.value(QStringLiteral("Vorname_Anspruchsteller_AST")).toString() + u' '
@@ -74,7 +74,7 @@ void endEdit(Table& table)
 }
 
 // Shows rows SQL changed in a shared component that is open and not being edited.
-void reopenShared(core::Session& session, const QString& component, const Table& except)
+void reopenShared(core::Session& session, const db::TableName& component, const Table& except)
 {
     Table& table = session.table(component);
     if (&table != &except && table.isOpen() && table.state() == Table::State::Browse)
@@ -181,7 +181,7 @@ void OpenEventDocument(core::Session& session, Table& documents, shell::Desktop&
 
 bool ChangeReportStatus(core::Session& session, int status)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow())
         return false;
     if (session.dialogs().message(QStringLiteral("Wollen Sie den Regulierungsstatus wirklich ändern ??"),
@@ -197,7 +197,7 @@ bool ChangeReportStatus(core::Session& session, int status)
 
 QString StatementAddressText(core::Session& session, StatementAddressee addressee, const TypedAddress& typed)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     auto report = [&](const char* column) {
         return reports.hasCurrentRow() ? text(reports, QString::fromLatin1(column)) : QString();
     };
@@ -212,7 +212,7 @@ QString StatementAddressText(core::Session& session, StatementAddressee addresse
         bool found = !name.isEmpty() && SearchInsurers(session, name) > 0;
         if (!found && !name.isEmpty())
             found = SearchInsurers(session, name.left(5)) > 0;
-        Table& insurers = session.table(kInsurerTable);
+        Table& insurers = session.table(db::kInsurers);
         if (!found)
             session.dialogs().message(
                 QStringLiteral("Die Versicherung ") + name
@@ -227,7 +227,7 @@ QString StatementAddressText(core::Session& session, StatementAddressee addresse
                + insurer("Ort VG");
     }
     case StatementAddressee::Halter: {
-        Table& customers = session.table(kCustomerTable);
+        Table& customers = session.table(db::kCustomers);
         const QString company = customers.hasCurrentRow() ? text(customers, QStringLiteral("Firma_AST")) : QString();
         return company + u'\n' + report("Vorname_Halter") + u' ' + report("Nachname_Halter") + u'\n'
                + report("Strasse_Halter") + QStringLiteral("\n ") + report("Postleitzahl_Halter") + u' '
@@ -253,7 +253,7 @@ bool ExportStatement(core::Session& session, Table& history, const QString& addr
         title = QStringLiteral("Stellungnahme ");
     const QString statement = hasEvent ? text(history, kNotiz) : QString();
 
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(db::kReports);
     if (reports.state() == Table::State::Browse)
         reports.edit();
     reports.setValue(QStringLiteral("Feld1"), addressText);
@@ -311,8 +311,8 @@ bool DeleteHistoryEvent(core::Session& session, Table& history)
         transaction.commit();
     }
     core::ReopenAdoTable(history);
-    reopenShared(session, kHistoryTable, history);
-    reopenShared(session, kHistoryDocumentTable, history);
+    reopenShared(session, db::kSettlementHistory, history);
+    reopenShared(session, db::kHistoryDocuments, history);
     return true;
 }
 
@@ -363,7 +363,7 @@ void FilterReportOfEvent(core::Session& session, Table& history)
 {
     if (!history.hasCurrentRow())
         return;
-    SetFilterAndCount(session.table(kReportTable), Filter::eq(kGutachtenNr, text(history, kGutachtenNr)));
+    SetFilterAndCount(session.table(db::kReports), Filter::eq(kGutachtenNr, text(history, kGutachtenNr)));
 }
 
 bool ToggleEventDone(core::Session& session, Table& history)

@@ -29,8 +29,6 @@ class Desktop;
 
 namespace zav::casefile {
 
-inline const QString kHistoryTable = QStringLiteral("Regulierungsverlauf");
-inline const QString kHistoryDocumentTable = QStringLiteral("Dokumente");
 // `GutachtenNr` and `Typ` of a to-do.
 inline const QString kToDo = QStringLiteral("ToDo");
 // The event type of a statement and the template label its document is made from.

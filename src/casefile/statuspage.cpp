@@ -47,8 +47,8 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
       m_session(session),
       m_dialogs(dialogs),
       m_desktop(desktop),
-      m_history(std::make_unique<db::Table>(session.database(), casefile::kHistoryTable)),
-      m_documents(std::make_unique<db::Table>(session.database(), casefile::kHistoryDocumentTable))
+      m_history(std::make_unique<db::Table>(session.database(), db::kSettlementHistory.sql())),
+      m_documents(std::make_unique<db::Table>(session.database(), db::kHistoryDocuments.sql()))
 {
     setObjectName(QStringLiteral("StatusPage"));
     m_session.addPageTable(m_history.get());
@@ -102,7 +102,7 @@ StatusPage::StatusPage(core::Session& session, ui::Dialogs& dialogs, shell::Desk
     DBEdit_Status->setObjectName(QStringLiteral("DBEdit_Status"));
     DBEdit_Status->setReadOnly(true);
     DBEdit_Status->setMaximumWidth(60);
-    new ui::FieldBinding(session.table(casefile::kReportTable), QStringLiteral("Status"), DBEdit_Status, dialogs);
+    new ui::FieldBinding(session.table(db::kReports), QStringLiteral("Status"), DBEdit_Status, dialogs);
 
     Panel_AdressTo = new QFrame(this);
     Panel_AdressTo->setObjectName(QStringLiteral("Panel_AdressTo"));
@@ -225,7 +225,7 @@ void StatusPage::CB_RegulierungDocTypeChange()
     const auto chosen = static_cast<casefile::StatementAddressee>(addressee < 0 ? 0 : addressee);
     LB_AdressTo->setText(casefile::StatementAddressText(m_session, chosen, typed));
     if (chosen == casefile::StatementAddressee::Versicherung && showInsurerSearch)
-        showInsurerSearch(m_session.table(casefile::kReportTable).value(QStringLiteral("Versicherung")).toString());
+        showInsurerSearch(m_session.table(db::kReports).value(QStringLiteral("Versicherung")).toString());
     const bool statement = eventType() == casefile::kStatementType;
     CB_toAdressEvent->setVisible(statement);
     LB_AdressTo->setVisible(statement);
@@ -287,7 +287,7 @@ void StatusPage::CB_StatusChange()
     if (casefile::ChangeReportStatus(m_session, m_statusCombo->currentIndex()))
         return;
     // Refused: the combo shows the stored state again.
-    db::Table& reports = m_session.table(casefile::kReportTable);
+    db::Table& reports = m_session.table(db::kReports);
     const int stored = reports.hasCurrentRow() ? reports.value(QStringLiteral("Status")).toInt() : -1;
     const QSignalBlocker quiet(m_statusCombo);
     m_statusCombo->setCurrentIndex(stored < m_statusCombo->count() ? stored : -1);

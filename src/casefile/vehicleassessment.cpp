@@ -14,8 +14,6 @@ using db::Table;
 
 namespace {
 
-const QString kReport = QStringLiteral("gafelder1");
-const QString kTexts = QStringLiteral("Texte_GA");
 
 bool hasCurrentReport(Table& report)
 {
@@ -51,7 +49,7 @@ bool FilterTextBlocksByCategory(core::Session& session, const QString& category)
         return true;
     if (!ConditionCategories().contains(category) && !AssessmentCategories().contains(category))
         return false;
-    core::SetFilterAndCount(session.table(kTexts), Filter::eq(QStringLiteral("TTyp"), category));
+    core::SetFilterAndCount(session.table(db::kTextBlocks), Filter::eq(QStringLiteral("TTyp"), category));
     return true;
 }
 
@@ -64,7 +62,7 @@ bool TakeOverTextBlock(core::Session& session, const QStringList& allowed, const
                                   QString());
         return false;
     }
-    Table& report = session.table(kReport);
+    Table& report = session.table(db::kReports);
     if (!hasCurrentReport(report))
         return false;
     report.edit();
@@ -75,7 +73,7 @@ bool TakeOverTextBlock(core::Session& session, const QStringList& allowed, const
 
 std::optional<QString> StandardTextBlock(core::Session& session, const QString& name)
 {
-    Table& texts = session.table(kTexts);
+    Table& texts = session.table(db::kTextBlocks);
     if (core::SetFilterAndCount(texts, Filter::eq(QStringLiteral("name"), name)) <= 0)
         return std::nullopt;
     texts.first();
@@ -89,7 +87,7 @@ int NormalizedTreadDepth(int depth)
 
 void ApplyAssessmentDefaults(core::Session& session)
 {
-    Table& report = session.table(kReport);
+    Table& report = session.table(db::kReports);
     if (!hasCurrentReport(report))
         return;
     static const QStringList read{QStringLiteral("Gesamtbetrag_Brutto"), QStringLiteral("Wiederbeschaffungswert"),
@@ -141,7 +139,7 @@ void ApplyAssessmentDefaults(core::Session& session)
 
 void CalcNutzungsausfall(core::Session& session)
 {
-    Table& report = session.table(kReport);
+    Table& report = session.table(db::kReports);
     if (!hasCurrentReport(report))
         return;
     const int repairDays = report.value(QStringLiteral("Reparaturdauer")).toInt();

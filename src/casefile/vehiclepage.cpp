@@ -26,8 +26,6 @@ namespace zav::casefile {
 
 namespace {
 
-const QString kReport = QStringLiteral("gafelder1");
-const QString kTexts = QStringLiteral("Texte_GA");
 
 // Read-only memos are white; an editable block memo is pale green.
 void setEditable(QPlainTextEdit* memo, bool editable)
@@ -60,8 +58,8 @@ VehiclePage::VehiclePage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 
 void VehiclePage::buildCondition()
 {
-    db::Table& report = m_session.table(kReport);
-    db::Table& texts = m_session.table(kTexts);
+    db::Table& report = m_session.table(db::kReports);
+    db::Table& texts = m_session.table(db::kTextBlocks);
     auto* grid = new QGridLayout(TBS_Fahrzeugzustand);
     int row = 0;
     for (const QString& column : casefile::ConditionCategories()) {
@@ -102,8 +100,8 @@ void VehiclePage::buildCondition()
 
 void VehiclePage::buildAssessment()
 {
-    db::Table& report = m_session.table(kReport);
-    db::Table& texts = m_session.table(kTexts);
+    db::Table& report = m_session.table(db::kReports);
+    db::Table& texts = m_session.table(db::kTextBlocks);
     DBCheckBox3 = ui::Named(QStringLiteral("DBCheckBox3"), new QCheckBox(QStringLiteral("Totalschaden")));
     Reparaturfreigabe = ui::Named(QStringLiteral("Reparaturfreigabe"), new QLineEdit);
     Fahrfaehig = ui::Named(QStringLiteral("Fahrfaehig"), new QLineEdit);

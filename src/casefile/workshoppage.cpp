@@ -46,7 +46,7 @@ WorkshopPage::WorkshopPage(core::Session& session, ui::Dialogs& dialogs, QWidget
     : QWidget(parent),
       m_session(session),
       m_dialogs(dialogs),
-      m_table(std::make_unique<db::Table>(session.database(), QStringLiteral("Tbl_Werkstatt")))
+      m_table(std::make_unique<db::Table>(session.database(), db::kWorkshops.sql()))
 {
     setObjectName(QStringLiteral("WorkshopPage"));
     DBG_Werkstatt = new QTableView(this);

@@ -201,7 +201,7 @@ bool AddWorkshop(core::Session& session, Table& workshops, QObject* callerButton
         request.rows.push_back({QString::fromLatin1(column), QString::fromLatin1(column)});
     request.caption = QStringLiteral("Bitte legen Sie eine neuen Werkstatt an ");
     request.target = &workshops;
-    request.targetCommandText = QStringLiteral("Tbl_Werkstatt");
+    request.targetCommandText = db::kWorkshops.sql();
     request.saveMode = 0;
     request.hostPage = QStringLiteral("TBS_Werkstatt");
     session.UserInputBoxInstance->ShowInputBox(request, callerButton);
@@ -255,7 +255,7 @@ bool TakeWorkshopAsRateBasis(core::Session& session, Table& workshops)
     if (session.dialogs().message(text, QStringLiteral("Werkstatt-Adress für das Gutachten übernehmen .. "),
                                   Buttons::YesNo) != Answer::Yes)
         return false;
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& report = session.table(db::kReports);
     if (report.isEmpty() || report.recNo() < 0)
         return false;
     report.edit();
@@ -308,7 +308,7 @@ bool ReadWorkshopRatesFromReply(core::Session& session, Table& workshops)
     if (session.dialogs().message(question, kCaptionUpdate, Buttons::YesNo) != Answer::Yes)
         return false;
 
-    Table& form = session.table(QStringLiteral("EmailSentTemp"));
+    Table& form = session.table(db::kMailForm);
     core::SetFilterAndCount(form, Filter::like(QStringLiteral("subject"), QStringLiteral("ID:") + QString::number(id)));
     const QString inquirySubject = WorkshopInquirySubject(id);
     bool found = false;

@@ -9,8 +9,6 @@
 
 namespace zav::core {
 
-inline const QString kBookingTable = QStringLiteral("Buchungen_Lexware");
-
 // PaymentType, the column `ZTyp`: only incoming payments are matched to reports.
 inline const QString kPaymentIncoming = QStringLiteral("ZE");
 inline const QString kPaymentOutgoing = QStringLiteral("ZA");

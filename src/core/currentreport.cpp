@@ -9,7 +9,7 @@ namespace {
 
 db::Table& reports(Session& session)
 {
-    return session.table(QStringLiteral("gafelder1"));
+    return session.table(db::kReports);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ bool HaveCurrentReport(Session& session)
 QString CurrentReportNumber(Session& session)
 {
     db::Table& table = reports(session);
-    return table.hasCurrentRow() ? table.value(QStringLiteral("GutachtenNr")).toString() : QString();
+    return table.hasCurrentRow() ? table.value(db::kReports.key()).toString() : QString();
 }
 
 void SetCurrentReport(Session& session, const QString& reportNumber, int customerNumber)

@@ -95,7 +95,7 @@ QString GetCurrentCaseFolder(const QString& number, const QString& gaFolder, con
 
 QString GetCurrentCaseFolder(Session& session)
 {
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(db::kReports);
     const QString number = reports.isOpen() && reports.recNo() >= 0
                                ? reports.value(QStringLiteral("GutachtenNr")).toString()
                                : QString();
@@ -106,7 +106,7 @@ QString GetCurrentCaseFolder(Session& session)
 QString CurrentReportDialogFolder(Session& session)
 {
     const QString caseFolder = GetCurrentCaseFolder(session);
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(db::kReports);
     QString stored = reports.hasCurrentRow() ? reports.value(QStringLiteral("InitialDir")).toString() : QString();
     stored.replace(u'\\', u'/');
     return stored.trimmed().isEmpty() ? caseFolder : stored;

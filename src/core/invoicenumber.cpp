@@ -81,7 +81,7 @@ void SayInvoiceNumbersExhausted(Session& session)
 
 void DBEdit54DblClick(Session& session)
 {
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(db::kReports);
     if (reports.eof() || reports.recNo() < 0)
         return;
     db::Database& db = session.database();

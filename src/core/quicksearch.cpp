@@ -24,28 +24,28 @@ QVector<SearchVariant> makeVariants()
     // name, component, match, text kinds, integer kinds, integer limit, silent,
     // text limit, value limit, dates by picker, empty text, hides label,
     // unfilter when left empty, no match unfilters, follows report
-    v.append({QStringLiteral("QuickFilterReports"), QStringLiteral("gafelder1"), Variant::Match::Start,
+    v.append({QStringLiteral("QuickFilterReports"), db::kReports, Variant::Match::Start,
               Variant::TextKinds::Strings, reportIntegers, 9, true, -1, 0, true, Variant::Empty::UnfilterReports,
               false, false, true, true});
-    v.append({QStringLiteral("QuickFilterCustomers"), QStringLiteral("Kunden"), Variant::Match::Start,
+    v.append({QStringLiteral("QuickFilterCustomers"), db::kCustomers, Variant::Match::Start,
               Variant::TextKinds::AllButIntegerAndDate, {FieldKind::Integer}, 10, false, 0, 0, false,
               Variant::Empty::Keep, false, false, false, false});
-    v.append({QStringLiteral("QuickFilterBookings"), QStringLiteral("Buchungen_Lexware"), Variant::Match::Anywhere,
+    v.append({QStringLiteral("QuickFilterBookings"), db::kBookings, Variant::Match::Anywhere,
               Variant::TextKinds::AllButIntegerAndDate, {FieldKind::Integer}, 10, false, 0, 0, false,
               Variant::Empty::Keep, false, false, false, false});
-    v.append({QStringLiteral("QuickFilterBookingPatterns"), QStringLiteral("Musterbuchungen_Lexware"),
+    v.append({QStringLiteral("QuickFilterBookingPatterns"), db::kBookingPatterns,
               Variant::Match::Anywhere, Variant::TextKinds::AllButIntegerAndDate, {FieldKind::Integer}, 10, false, 0,
               0, false, Variant::Empty::Keep, false, false, false, false});
-    v.append({QStringLiteral("FilterTableBySearchText"), QString(), Variant::Match::Anywhere,
+    v.append({QStringLiteral("FilterTableBySearchText"), db::TableName(), Variant::Match::Anywhere,
               Variant::TextKinds::AllButIntegerAndDate, {FieldKind::Integer, FieldKind::AutoInc}, 20, false, 0, 0,
               false, Variant::Empty::Unfilter, false, true, false, false});
-    v.append({QStringLiteral("SuchEditFeld1"), QStringLiteral("ImpDatFelder"), Variant::Match::Anywhere,
+    v.append({QStringLiteral("SuchEditFeld1"), db::kCalcImportFields, Variant::Match::Anywhere,
               Variant::TextKinds::AllButIntegerAndDate, {FieldKind::Integer}, 9, false, 0, 0, false,
               Variant::Empty::UnfilterIfFiltered, true, false, false, false});
-    v.append({QStringLiteral("SuchEditFeld2"), QStringLiteral("gafelder1"), Variant::Match::Start,
+    v.append({QStringLiteral("SuchEditFeld2"), db::kReports, Variant::Match::Start,
               Variant::TextKinds::Strings, reportIntegers, 0, false, 0, 12, false, Variant::Empty::UnfilterReports,
               false, false, true, true});
-    v.append({QStringLiteral("SuchEditFeld3"), QStringLiteral("gafelder1"), Variant::Match::Anywhere,
+    v.append({QStringLiteral("SuchEditFeld3"), db::kReports, Variant::Match::Anywhere,
               Variant::TextKinds::Strings, reportIntegers, 0, false, 0, 10, false, Variant::Empty::UnfilterReports,
               false, false, true, true});
     return v;
@@ -227,7 +227,7 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
         case Variant::Empty::UnfilterReports:
             if (table.isFiltered()) {
                 ClearFilterAndCount(table);
-                db::Table& customers = session.table(QStringLiteral("Kunden"));
+                db::Table& customers = session.table(db::kCustomers);
                 ClearFilterAndCount(customers);
                 customers.last();
                 out.hideEdit = out.hideCloseButton = true;

@@ -10,6 +10,7 @@
 
 #include "platform/db/fieldvalue.h"
 #include "platform/db/filter.h"
+#include "platform/db/tablenames.h"
 
 #include <QDate>
 #include <QString>
@@ -44,7 +45,7 @@ struct SearchVariant {
     };
 
     QString name;       // "QuickFilterReports", "SuchEditFeld2", ...
-    QString component;  // the table it searches; empty for the caller's table
+    db::TableName component;  // the table it searches; empty for the caller's table
     Match match = Match::Anywhere;
     TextKinds textKinds = TextKinds::AllButIntegerAndDate;
     QVector<db::FieldKind> integerKinds;  // compared with "=" and digits

@@ -56,12 +56,11 @@ void releaseBaseLock(const Session* session)
     baseLocks().erase(session);
 }
 
-// The table set in table order: component name, table, the rank in which the
-// connect opens it, and where the progress bar stands after the table has been
-// checked, bound and opened (-1: the bar does not move there).
+// The table set in table order: the table (its SQL and component name), the
+// rank in which the connect opens it, and where the progress bar stands after
+// the table has been checked, bound and opened (-1: the bar does not move there).
 struct TableSpec {
-    const char* component;
-    const char* table;
+    const db::TableName* table;
     int openRank;
     int afterCheck = -1;
     int afterBind = -1;
@@ -71,39 +70,37 @@ struct TableSpec {
 // The last four are opened in their own order: the offers first, then the
 // text tables.
 constexpr TableSpec kTableSet[] = {
-    {"Kunden", "Kunden", 0},
-    {"gafelder1", "gafelder1", 1},
-    {"FieldMapping", "FieldMapping", 2, -1, 30},
-    {"ImpDatFelder", "ImpDatFelder", 3},
-    {"Versicherungen", "Versicherungen", 4, 12},
-    {"Regulierungsverlauf", "Regulierungsverlauf", 5},
-    {"gaFelderDruck", "gaFelderDruck", 6},
-    {"Dokumente", "Dokumente", 7},
-    {"uni", "System", 8},
-    {"Anwalt", "Anwalt", 9, -1, 40, 80},
-    {"Musterbuchungen_Lexware", "Musterbuchungen_Lexware", 10, 15},
-    {"Musterbuchung_Kriterium", "Musterbuchung_Kriterium", 11},
-    {"Bankauszug_Text", "Bankauszug_Text", 12},
-    {"FieldmappingLexware", "FieldmappingLexware", 13},
-    {"ImpLexwareFelder", "ImpLexwareFelder", 14},
-    {"Buchungen_Lexware", "Buchungen_Lexware", 15},
-    {"SKR03", "SKR03", 16, 20, -1, 90},
-    {"Vermittler", "Vermittler", 17, -1, 50},
-    {"TblBilderTmp", "temp.tblBilderBLOB2ktmp", 18},
-    {"TblBilderRW", "tblBilderBLOB2k", 19, -1, 60, 95},
-    {"EmailSentTemp", "EmailSentTemp", 20},
-    {"EmailSent", "EmailSent", 21},
-    {"Rechnungsdetails", "Rechnungsdetails", 22},
-    {"Bankauszug_tmp", "Bankauszug_tmp", 23},
-    {"tblBilderUC", "tblBilderUC", 24},
-    {"Tbl_Artikel", "Artikel", 25},
-    {"GA_Text_Profile", "GA_Text_Profile", 27},
-    {"Texte_GA_All", "Texte_GA_All", 28},
-    {"Texte_GA", "Texte_GA", 29},
-    {"TB_Angebote", "Angebote", 26, -1, 70},
+    {&db::kCustomers, 0},
+    {&db::kReports, 1},
+    {&db::kFieldMapping, 2, -1, 30},
+    {&db::kCalcImportFields, 3},
+    {&db::kInsurers, 4, 12},
+    {&db::kSettlementHistory, 5},
+    {&db::kMergeTable, 6},
+    {&db::kHistoryDocuments, 7},
+    {&db::kSystem, 8},
+    {&db::kLawyers, 9, -1, 40, 80},
+    {&db::kBookingPatterns, 10, 15},
+    {&db::kBookingPatternWords, 11},
+    {&db::kStatementLines, 12},
+    {&db::kStatementFieldMapping, 13},
+    {&db::kStatementFields, 14},
+    {&db::kBookings, 15},
+    {&db::kAccounts, 16, 20, -1, 90},
+    {&db::kBrokers, 17, -1, 50},
+    {&db::kWorkingPhotos, 18},
+    {&db::kPhotos, 19, -1, 60, 95},
+    {&db::kMailForm, 20},
+    {&db::kMailLog, 21},
+    {&db::kInvoiceItems, 22},
+    {&db::kStatementScratch, 23},
+    {&db::kCollectedPhotos, 24},
+    {&db::kArticles, 25},
+    {&db::kTextProfiles, 27},
+    {&db::kTextBlocksSpare, 28},
+    {&db::kTextBlocks, 29},
+    {&db::kOffers, 26, -1, 70},
 };
-
-const QString kSystemComponent = QStringLiteral("uni");
 
 // A SQLite file without these is some other program's database (or an empty
 // one); a missing table beside them is reported when the table opens.
@@ -171,13 +168,14 @@ Database& Session::database() const
 
 Table& Session::system() const
 {
-    return table(kSystemComponent);
+    return table(db::kSystem);
 }
 
-Table& Session::table(const QString& component) const
+Table& Session::table(const db::TableName& name) const
 {
     if (!m_db)
         throw DbError(QStringLiteral("Die Datenbank ist nicht verbunden."));
+    const QString component = name.component();
     const auto it = m_byComponent.constFind(component);
     if (it == m_byComponent.cend())
         throw DbError(QStringLiteral("Die Tabellenkomponente \"%1\" gibt es nicht.").arg(component));
@@ -189,7 +187,7 @@ const QStringList& Session::tableComponents()
     static const QStringList names = [] {
         QStringList list;
         for (const TableSpec& entry : kTableSet)
-            list << QString::fromLatin1(entry.component);
+            list << entry.table->component();
         return list;
     }();
     return names;
@@ -252,7 +250,7 @@ void Session::ConnectDatabase(Refused refused)
     }
     std::vector<size_t> openOrder(std::size(kTableSet));
     for (size_t i = 0; i < std::size(kTableSet); ++i) {
-        m_tables[i]->setTableName(QString::fromLatin1(kTableSet[i].table));
+        m_tables[i]->setTableName(kTableSet[i].table->sql());
         openOrder[size_t(kTableSet[i].openRank)] = i;
     }
     try {
@@ -271,11 +269,11 @@ void Session::ConnectDatabase(Refused refused)
         throw;
     }
 
-    table(QStringLiteral("Versicherungen")).setFiltered(false);
+    table(db::kInsurers).setFiltered(false);
     m_progress.setPosition(99);
 
-    table(QStringLiteral("Buchungen_Lexware")).setSort(QStringLiteral("Belegdatum"));
-    table(QStringLiteral("SKR03")).setSort(QStringLiteral("Kontonummer"));
+    table(db::kBookings).setSort(QStringLiteral("Belegdatum"));
+    table(db::kAccounts).setSort(QStringLiteral("Kontonummer"));
 
     m_progress.setPosition(0);
     m_progress.setVisible(false);
@@ -379,20 +377,20 @@ void Session::Disconnect()
 void Session::createTables()
 {
     for (const TableSpec& entry : kTableSet) {
-        auto table = std::make_unique<Table>(*m_db, QString::fromLatin1(entry.table));
-        table->setObjectName(QString::fromLatin1(entry.component));
+        auto table = std::make_unique<Table>(*m_db, entry.table->sql());
+        table->setObjectName(entry.table->component());
         m_byComponent.insert(table->objectName(), table.get());
         m_tables.push_back(std::move(table));
     }
     // Design-time settings of the components: they hold for every opening.
-    table(QStringLiteral("Bankauszug_Text")).setIndexFieldNames(QStringLiteral("Zeilennr"));
-    Table& bookings = table(QStringLiteral("Buchungen_Lexware"));
+    table(db::kStatementLines).setIndexFieldNames(QStringLiteral("Zeilennr"));
+    Table& bookings = table(db::kBookings);
     bookings.setIndexFieldNames(QStringLiteral("GAZuordnung;ZTyp"));
     bookings.setFiltered(true);  // with an empty filter until a report is selected
     // The booking program imports these rows; a text it would cut is refused here.
-    for (const char* name : {"Buchungen_Lexware", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "SKR03",
-                             "FieldmappingLexware", "ImpLexwareFelder"})
-        table(QString::fromLatin1(name)).setRefuseLongText(true);
+    for (const db::TableName* name : {&db::kBookings, &db::kBookingPatterns, &db::kBookingPatternWords, &db::kAccounts,
+                                      &db::kStatementFieldMapping, &db::kStatementFields})
+        table(*name).setRefuseLongText(true);
 }
 
 QString Session::GetCurrentPicDBName()

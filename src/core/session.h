@@ -5,6 +5,7 @@
 #include "core/globalpaths.h"
 #include "core/sessionstate.h"
 #include "platform/db/database.h"
+#include "platform/db/tablenames.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -57,7 +58,7 @@ private:
 // the end of the program. Every routine that works on the data takes a Session&.
 //
 // Order of use: construct; set BaseDir, DbDir, MainDbFile, PrintDbFile and
-// GlobalPaths.PicDbDir; ConnectDatabase(); then table("...") and database().
+// GlobalPaths.PicDbDir; ConnectDatabase(); then table(db::k...) and database().
 //
 // The table components are created by the first ConnectDatabase() and stay the
 // same objects for the session's life, through every reconnect, so grids and
@@ -86,12 +87,12 @@ public:
     bool isConnected() const { return m_db != nullptr; }
     // The main connection. Throws DbError before the first ConnectDatabase().
     db::Database& database() const;
-    // A table component of the table set by its component name ("gafelder1",
-    // "uni" for System, "TB_Angebote" for Angebote). Throws DbError for an unknown
-    // name and before the first ConnectDatabase().
-    db::Table& table(const QString& component) const;
-    // The configuration table `System` (component `uni`). Throws DbError before
+    // The table component of the table set that opens `table` (db::kReports,
+    // db::kSystem ...). Throws DbError for a table outside the set and before
     // the first ConnectDatabase().
+    db::Table& table(const db::TableName& table) const;
+    // The configuration table db::kSystem. Throws DbError before the first
+    // ConnectDatabase().
     db::Table& system() const;
     // The component names of the table set, in the order the connect treats them.
     static const QStringList& tableComponents();

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ QString CreateDatabaseFolder(const QString& baseDir, const QString& branch, cons
         db::Database main(stagedMain);
         if (rows == SeedRows::Demo)
             db::seedDemoRows(main);
-        db::Table system(main, QStringLiteral("System"));
+        db::Table system(main, db::kSystem.sql());
         system.open();
         const PictureSeries series = ReadPictureSeries(system);
         if (!series.valid())

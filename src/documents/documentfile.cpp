@@ -29,7 +29,7 @@ const QString kReportTitle =
 const QString kSourceCaption = QStringLiteral("Dateipfad quelle :");
 const QString kExistsCaption = QStringLiteral("Die Datei existiert bereits");
 
-Table& reports(Session& session) { return session.table(QStringLiteral("gafelder1")); }
+Table& reports(Session& session) { return session.table(db::kReports); }
 
 // The report number with separators made harmless: it becomes a file name.
 QString numberForFileName(const QString& text)

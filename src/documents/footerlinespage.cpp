@@ -42,7 +42,7 @@ FooterLinesPage::FooterLinesPage(core::Session& session, ui::Dialogs& dialogs, Q
     : QWidget(parent),
       m_session(session),
       m_dialogs(dialogs),
-      m_rows(std::make_unique<db::Table>(session.database(), QStringLiteral("System")))
+      m_rows(std::make_unique<db::Table>(session.database(), db::kSystem.sql()))
 {
     setObjectName(QStringLiteral("TabSheet35"));
     m_session.addPageTable(m_rows.get());

@@ -88,7 +88,7 @@ void FillListTable(docx::Table& table, const QList<ListColumn>& columns)
 QList<ListColumn> AccountStatementColumns(Session& session)
 {
     // A list of its own with the report list's rows, so the current report stays where it is.
-    const db::Table& shown = session.table(QStringLiteral("gafelder1"));
+    const db::Table& shown = session.table(db::kReports);
     db::Table list(session.database(), shown.tableName());
     list.setFilter(shown.filter());
     list.setFiltered(shown.isFiltered());
@@ -115,11 +115,11 @@ QList<ListColumn> AccountStatementColumns(Session& session)
 QList<ListColumn> InvoiceItemColumns(Session& session)
 {
     QList<ListColumn> columns{{1, {}}, {3, {}}};
-    const db::Table& report = session.table(QStringLiteral("gafelder1"));
+    const db::Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return columns;
     // Read on its own, so the invoice page's item grid keeps its row.
-    db::Table items(session.database(), QStringLiteral("Rechnungsdetails"));
+    db::Table items(session.database(), db::kInvoiceItems.sql());
     items.setFilter(db::Filter::eq(QStringLiteral("Rechnungsnummer"),
                                    report.value(QStringLiteral("Rechnungsnummer")).toInt()));
     items.setFiltered(true);
@@ -134,7 +134,7 @@ QList<ListColumn> InvoiceItemColumns(Session& session)
 QString CallWord4InvoiceClick(Session& session, shell::Desktop& desktop, const QString& senderName)
 {
     casefile::PostCurrentCaseAndCustomer(session);
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     if (report.hasCurrentRow())
         report.editRecord({{QStringLiteral("Feld1"), InvoiceCompanyLine(session)}});
 

@@ -39,7 +39,7 @@ void fillPhotos(Session& session, docx::Table& table)
 void fillCalculation(Session& session, docx::Table& table)
 {
     const QStringList pieces = CalculationPieces(
-        session.table(QStringLiteral("gafelder1")).value(QStringLiteral("Kalkulation")).toString());
+        session.table(db::kReports).value(QStringLiteral("Kalkulation")).toString());
     FillWordTableColumn(table, 2, pieces, 1);
     for (int row = 2; row < 2 + int(pieces.size()); ++row) {
         docx::Cell cell = table.cell(row, 1);

@@ -47,13 +47,13 @@ QString ExpandMarkers(Session& session, const QString& text)
         const qsizetype dot = name.indexOf(u'.');
         const QString table = dot > 0 ? name.left(dot) : QString();
         const QString field = dot > 0 ? name.mid(dot + 1) : name;
-        if (table == u"uni")
+        if (table == db::kSystem.component())
             return CompanyValue(session, field);
-        if (table == u"Kunden")
-            return core::GetFieldAccType(session, session.table(QStringLiteral("Kunden")), field);
-        if (table == u"gafelder1")
-            return core::GetFieldAccType(session, session.table(QStringLiteral("gafelder1")), field);
-        return core::GetFieldAccType(session, session.table(QStringLiteral("gafelder1")), name);
+        if (table == db::kCustomers.component())
+            return core::GetFieldAccType(session, session.table(db::kCustomers), field);
+        if (table == db::kReports.component())
+            return core::GetFieldAccType(session, session.table(db::kReports), field);
+        return core::GetFieldAccType(session, session.table(db::kReports), name);
     });
 }
 

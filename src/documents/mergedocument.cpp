@@ -4,8 +4,8 @@
 #include "core/sqlhelpers.h"
 #include "platform/base/error.h"
 #include "platform/db/database.h"
-#include "platform/db/schema.h"
 #include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 
 #include <algorithm>
 
@@ -16,15 +16,14 @@ using db::Filter;
 
 namespace {
 
-const QString kPrintTable = QStringLiteral("gaP.gaFelderDruck");
+const QString kPrintTable = QStringLiteral("gaP.") + db::kMergeTable.sql();
 
 }  // namespace
 
 void SV_UpdatePrintDB(Session& session)
 {
     db::Database& db = session.database();
-    const QString merge = QString::fromLatin1(db::kMergeTable);
-    const QStringList columns = db::columnNames(db, merge);
+    const QStringList columns = db::columnNames(db, db::kMergeTable.sql());
     db::Table& uni = session.system();
     core::SetFilterAndCount(uni, Filter::eq(QStringLiteral("Typ"), QStringLiteral("SV_DATA")));
     for (uni.first(); !uni.eof(); uni.next()) {
@@ -36,8 +35,7 @@ void SV_UpdatePrintDB(Session& session)
         if (column == columns.cend())
             throw Error(QStringLiteral("Der Sachverständigen-Eintrag \"") + feld
                         + QStringLiteral("\" (Typ 'SV_DATA') nennt keine Spalte der Tabelle gaFelderDruck."));
-        db.exec(QStringLiteral("UPDATE ") + db::quoteIdentifier(merge) + QStringLiteral(" SET ")
-                    + db::quoteIdentifier(*column) + QStringLiteral(" = ?"),
+        db.exec(QStringLiteral("UPDATE gaFelderDruck SET ") + db::quoteIdentifier(*column) + QStringLiteral(" = ?"),
                 {uni.value(QStringLiteral("WertText")).toString()});
     }
 }
@@ -45,10 +43,9 @@ void SV_UpdatePrintDB(Session& session)
 void CopyMergeRowToPrintDb(Session& session)
 {
     db::Database& db = session.database();
-    const QString merge = QString::fromLatin1(db::kMergeTable);
     db::Transaction transaction(db, {QStringLiteral("gaP")});
-    db.exec(QStringLiteral("DELETE FROM ") + db::TableRef::parse(kPrintTable).sql());
-    db.exec(db::insertSelectSql(db, merge, kPrintTable));
+    db.exec(QStringLiteral("DELETE FROM gaP.gaFelderDruck"));
+    db.exec(db::insertSelectSql(db, db::kMergeTable.sql(), kPrintTable));
     transaction.commit();
 }
 

@@ -55,21 +55,22 @@ QVector<TextBausteinAttribute> ProfilePdfBlocks(Session& session, int profileId)
 
 ReceiptPayment ReportPayment(Session& session)
 {
-    const db::Table& report = session.table(QStringLiteral("gafelder1"));
+    const db::Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return {};
-    const QString select =
-        QStringLiteral("SELECT Buchungsdatum, Buchungsbetrag FROM ") + core::kBookingTable + QStringLiteral(" ");
     const QVariant bankId = report.value(QStringLiteral("Bank_ID"));
     if (!bankId.isNull())
-        if (auto payment = firstPayment(session.database().exec(select + QStringLiteral("WHERE ID = ?"), {bankId})))
+        if (auto payment = firstPayment(session.database().exec(
+                QStringLiteral("SELECT Buchungsdatum, Buchungsbetrag FROM Buchungen_Lexware WHERE ID = ?"), {bankId})))
             return *payment;
     const QString number = report.value(QStringLiteral("GutachtenNr")).toString();
     // An empty number would take the bookings that belong to no report.
     if (number.isEmpty())
         return {};
     return firstPayment(session.database().exec(
-                            select + QStringLiteral("WHERE GAZuordnung = ? ORDER BY Belegdatum, ID LIMIT 1"), {number}))
+                            QStringLiteral("SELECT Buchungsdatum, Buchungsbetrag FROM Buchungen_Lexware "
+                                           "WHERE GAZuordnung = ? ORDER BY Belegdatum, ID LIMIT 1"),
+                            {number}))
         .value_or(ReceiptPayment{});
 }
 
@@ -99,7 +100,7 @@ QString PlainNamePart(const QString& name)
 
 QString PaymentReceiptFileName(Session& session)
 {
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     return ReceiptDatePart(core::GetFieldAccType(session, report, QStringLiteral("Datum_ZE"))) + u'-'
            + PlainNamePart(report.value(QStringLiteral("Sachverstaendiger")).toString()) + u'-'
            + report.value(QStringLiteral("GutachtenNr")).toString() + QStringLiteral("-Rng-")

@@ -164,7 +164,7 @@ QString PdfTestPage(core::Session& session)
     for (int i = 0; i < 2; ++i)
         WritePdfPositionText(state, sampleText() + QString::number(i));
 
-    const db::Table& report = session.table(QStringLiteral("gafelder1"));
+    const db::Table& report = session.table(db::kReports);
     const QString name = report.value(QStringLiteral("GutachtenNr")).toString() + QStringLiteral("-Rng-")
                          + QString::number(report.value(QStringLiteral("Rechnungsnummer")).toInt())
                          + QStringLiteral(".pdf");

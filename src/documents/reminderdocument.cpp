@@ -18,7 +18,7 @@ QString DocFromTemplateMailMerge(core::Session& session, shell::Desktop& desktop
     if (path.isEmpty())
         return {};
     CopyMergeRowToPrintDb(session);
-    session.dialogs().message(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(),
+    session.dialogs().message(session.table(db::kReports).value(db::kReports.key()).toString(),
                               kOpenReportCaption);
     // The merge fields are the whole document: nothing to fill beyond them. A
     // failure is told under the template's name ("Zahlungserinnerung").

@@ -14,8 +14,8 @@
 #include "documents/wordtables.h"
 #include "platform/base/error.h"
 #include "platform/db/database.h"
-#include "platform/db/schema.h"
 #include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "platform/docx/document.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
@@ -38,7 +38,7 @@ QString companyValue(Session& session, const QString& feld)
 
 void writeReportValue(Session& session, const QString& field, const QVariant& value)
 {
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     report.edit();
     report.setValue(field, value);
     report.post();
@@ -118,7 +118,6 @@ void fillDocument(Session& session, docx::Document& document, ReportDocumentKind
 // the transaction has ended, and nothing is copied.
 std::optional<QString> fillMergeRowAndPrintDb(Session& session)
 {
-    const QString merge = QString::fromLatin1(db::kMergeTable);
     std::optional<QString> refused;
     try {
         db::Transaction transaction(session.database());
@@ -132,11 +131,11 @@ std::optional<QString> fillMergeRowAndPrintDb(Session& session)
             transaction.commit();
     } catch (...) {
         // The merge table's component must not show the row taken back.
-        session.table(merge).reopen();
+        session.table(db::kMergeTable).reopen();
         throw;
     }
     if (refused) {
-        session.table(merge).reopen();
+        session.table(db::kMergeTable).reopen();
         return refused;
     }
     CopyMergeRowToPrintDb(session);
@@ -188,7 +187,7 @@ bool PrepareCalculationCell(Session& session, docx::Document& document)
 
 int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsker& asker, ReportDocumentKind kind)
 {
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return kDocumentNotMade;
     {

@@ -90,7 +90,7 @@ bool InsertTextBlockIntoMarkerTable(Session& session, docx::Document& document, 
     QString text = block.text;
     QString heading = block.beschreibung;
     if (!text.isEmpty()) {
-        db::Table& report = session.table(QStringLiteral("gafelder1"));
+        db::Table& report = session.table(db::kReports);
         text = ExpandMarkersFromDataset(session, ExpandMarkers(session, text), report);
         heading = ExpandMarkersFromDataset(session, ExpandMarkers(session, heading), report);
     }

@@ -23,8 +23,6 @@ using ui::Buttons;
 
 namespace {
 
-const QString kProfiles = QStringLiteral("GA_Text_Profile");
-const QString kBlocks = QStringLiteral("Texte_GA");
 const QString kId = QStringLiteral("ID");
 const QString kName = QStringLiteral("Profil_Name");
 const QString kStandard = QStringLiteral("Standard_Profile");
@@ -60,7 +58,7 @@ QString NextTextBlockName(db::Database& db)
 }
 
 TextProfiles::TextProfiles(Session& session)
-    : m_session(session), m_blocks(std::make_unique<Table>(session.database(), kBlocks))
+    : m_session(session), m_blocks(std::make_unique<Table>(session.database(), db::kTextBlocks.sql()))
 {
     m_session.addPageTable(m_blocks.get());
     m_blocks->open();
@@ -68,7 +66,7 @@ TextProfiles::TextProfiles(Session& session)
 
 TextProfiles::~TextProfiles() = default;
 
-Table& TextProfiles::profiles() const { return m_session.table(kProfiles); }
+Table& TextProfiles::profiles() const { return m_session.table(db::kTextProfiles); }
 
 Table& TextProfiles::blocks() const { return *m_blocks; }
 
@@ -271,7 +269,7 @@ std::optional<core::InputBoxRequest> TextProfiles::HeadingBox() const
     request.rows = {{QStringLiteral("Beschreibung"), QStringLiteral("Beschreibung")}};
     request.caption = QStringLiteral("Überschrift Textbaustein ändern");
     request.target = m_blocks.get();
-    request.targetCommandText = kBlocks;
+    request.targetCommandText = db::kTextBlocks.sql();
     request.saveMode = 1;
     request.hostPage = QStringLiteral("TBS_TextBlock");
     return request;

@@ -66,10 +66,10 @@ bool DbFieldsToWordTableRow(Session& session, docx::Document& document, db::Tabl
 
 int BBT_PrintInvoiceItems2Table(Session& session, docx::Document& document)
 {
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow() || FindWordTableByTitle(document, kInvoiceItemsMarker) == 0)
         return 0;
-    db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+    db::Table& items = session.table(db::kInvoiceItems);
     core::SetFilterAndCount(items, db::Filter::eq(QStringLiteral("Rechnungsnummer"),
                                                   report.value(QStringLiteral("Rechnungsnummer")).toInt()));
     int row = 3;

@@ -45,7 +45,7 @@ QTableView* labelGrid(const QString& name, db::Table& table, ui::Dialogs& dialog
 
 EmailTextsPage::EmailTextsPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs),
-      m_templates(std::make_unique<db::Table>(session.database(), QStringLiteral("System")))
+      m_templates(std::make_unique<db::Table>(session.database(), db::kSystem.sql()))
 {
     setObjectName(QStringLiteral("TBS_Email_Texte"));
     // The database repair reopens the connection; this view must follow it.

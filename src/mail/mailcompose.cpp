@@ -24,8 +24,6 @@ using db::Table;
 
 namespace {
 
-const QString kForm = QStringLiteral("EmailSentTemp");
-const QString kReport = QStringLiteral("gafelder1");
 const QString kNoTemplate = QStringLiteral("Keine Email-Vorlage gefunden...");
 const QString kNoReport = QStringLiteral("Es ist kein Gutachten ausgewählt.");
 const QString kClaimSettled = QStringLiteral("Diese Forderung ist bereits ausgeglichen oder ist zweifelhaft. ");
@@ -54,7 +52,7 @@ QString joinSubject(const ReportValue& report, const SubjectPart (&parts)[11], b
 
 ReportValue reportRow(core::Session& session)
 {
-    const Table& report = session.table(kReport);
+    const Table& report = session.table(db::kReports);
     return [&report](const QString& column) { return report.value(column).toString(); };
 }
 
@@ -65,14 +63,14 @@ QString sender(core::Session& session, const QString& box)
 
 QString reportPdf(core::Session& session)
 {
-    const Table& report = session.table(kReport);
+    const Table& report = session.table(db::kReports);
     return ReportPdfPath(report.value(QStringLiteral("InitialDir")).toString(),
                          report.value(QStringLiteral("GutachtenNr")).toString());
 }
 
 bool claimRefused(core::Session& session)
 {
-    const Table& report = session.table(kReport);
+    const Table& report = session.table(db::kReports);
     if (!ClaimSettledOrDoubtful(report.value(QStringLiteral("Forderung")).toDouble(),
                                 report.value(QStringLiteral("Forderung_zweifelhaft")).toBool()))
         return false;
@@ -94,7 +92,7 @@ struct Draft {
 void writeDraft(core::Session& session, const Draft& draft)
 {
     const QString nr = core::CurrentReportNumber(session);
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     if (form.state() != Table::State::Browse)
         form.post();
     QSqlQuery q = session.database().exec(
@@ -164,7 +162,7 @@ bool composeReportMail(core::Session& session, const ReportMail& mail, const QSt
         break;
     case Markers::BracketDatasetBracket:
         draft.body = documents::ExpandMarkers(session, draft.body);
-        draft.body = documents::ExpandMarkersFromDataset(session, draft.body, session.table(kReport));
+        draft.body = documents::ExpandMarkersFromDataset(session, draft.body, session.table(db::kReports));
         draft.body = documents::ExpandMarkers(session, draft.body);
         break;
     }
@@ -186,12 +184,12 @@ bool composeReportMail(core::Session& session, const ReportMail& mail, const QSt
 
 QString reportText(core::Session& session, const char* column)
 {
-    return session.table(kReport).value(QString::fromLatin1(column)).toString();
+    return session.table(db::kReports).value(QString::fromLatin1(column)).toString();
 }
 
 QString customerAddress(core::Session& session)
 {
-    const Table& customer = session.table(QStringLiteral("Kunden"));
+    const Table& customer = session.table(db::kCustomers);
     return customer.hasCurrentRow() ? customer.value(QStringLiteral("Email_AST")).toString() : QString();
 }
 
@@ -210,7 +208,7 @@ std::optional<QString> StoredMailText(core::Session& session, const QString& fel
 
 bool ShowFormRow(core::Session& session, qint64 id)
 {
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     if (form.locate(QStringLiteral("ID1"), id))
         return true;
     // The quick search may have hidden it; the form must show it.
@@ -369,7 +367,7 @@ bool ComposeTemplateMail(core::Session& session, qint64 templateId, int category
 
 void StartTypedDraft(core::Session& session)
 {
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     form.append();
     form.setValue(QStringLiteral("Von"), sender(session, QStringLiteral("EmailSendBox1")));
     form.setValue(QStringLiteral("GANr"), core::CurrentReportNumber(session));
@@ -384,7 +382,7 @@ bool PickAttachment(core::Session& session, const QString& shown)
     if (path.isEmpty())
         return false;
     const Table::Values values = {{QStringLiteral("Attachment"), shown + path + QStringLiteral(";\n")}};
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     if (form.state() == Table::State::Insert || form.state() == Table::State::Edit) {
         form.setValue(QStringLiteral("Attachment"), values.first().second);
         form.post();

@@ -32,22 +32,20 @@ namespace zav::mail {
 
 namespace {
 
-const QString kForm = QStringLiteral("EmailSentTemp");
-const QString kLog = QStringLiteral("EmailSent");
 
 }  // namespace
 
 MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent, smtp::SmtpTransport* transport)
     : QWidget(parent), m_session(session), m_dialogs(dialogs),
-      m_templates(std::make_unique<db::Table>(session.database(), QStringLiteral("System"))), m_transport(transport)
+      m_templates(std::make_unique<db::Table>(session.database(), db::kSystem.sql())), m_transport(transport)
 {
     setObjectName(QStringLiteral("MailPage"));
     if (!m_transport) {
         m_ownTransport = std::make_unique<smtp::CurlSmtpTransport>();
         m_transport = m_ownTransport.get();
     }
-    db::Table& form = session.table(kForm);
-    db::Table& log = session.table(kLog);
+    db::Table& form = session.table(db::kMailForm);
+    db::Table& log = session.table(db::kMailLog);
 
     DBEdit169 = ui::Named(QStringLiteral("DBEdit169"), new QLineEdit);
     DBE_EmailReceiver = ui::Named(QStringLiteral("DBE_EmailReceiver"), new QLineEdit);
@@ -165,7 +163,7 @@ MailPage::~MailPage() = default;
 
 void MailPage::showSendButton()
 {
-    const db::Table& form = m_session.table(kForm);
+    const db::Table& form = m_session.table(db::kMailForm);
     const bool reminder = form.isOpen() && form.value(QStringLiteral("ReminderMode")).toBool();
     BitBtn16->setVisible(reminder);
     BitBtn4->setVisible(!reminder);

@@ -21,8 +21,6 @@ using db::Table;
 
 namespace {
 
-const QString kForm = QStringLiteral("EmailSentTemp");
-const QString kLog = QStringLiteral("EmailSent");
 const QString kSendError = QStringLiteral("Fehler beim Versenden der Nachricht");
 // The columns a logged mail shares with the form.
 const QStringList kLoggedColumns = {QStringLiteral("Von"),     QStringLiteral("An"),         QStringLiteral("subject"),
@@ -96,7 +94,7 @@ bool stampsReminder(const Table& form)
 // for after the commit, when all three were stamped already.
 std::optional<ui::Notice> stampReminder(core::Session& session, const QDate& sentOn)
 {
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return std::nullopt;
     const QString column = NextReminderColumn(report);
@@ -139,14 +137,14 @@ void writeHistoryEvent(core::Session& session, const Table& form, const QDate& s
     event.typ = QStringLiteral("Emailversand");
     casefile::AddHistoryEvent(session, event);
     // The report's history as the selection filtered it shows the new event.
-    session.table(casefile::kHistoryTable).reopen();
+    session.table(db::kSettlementHistory).reopen();
 }
 
 void logSentMail(core::Session& session, Table& form, ReportContext context, const QDateTime& sentAt)
 {
     const QString nr = context == ReportContext::Current ? core::CurrentReportNumber(session) : QString();
     form.editRecord({{QStringLiteral("Datum"), sentAt}, {QStringLiteral("GANr"), nr}});
-    Table& log = session.table(kLog);
+    Table& log = session.table(db::kMailLog);
     Table::Values logged;
     for (const QString& column : kLoggedColumns)
         logged.append({column, form.value(column)});
@@ -163,12 +161,12 @@ void logSentMail(core::Session& session, Table& form, ReportContext context, con
 void reloadAfterRollback(core::Session& session)
 {
     const struct {
-        QString table;
+        db::TableName table;
         QString key;  // empty: kept by position
-    } tables[] = {{kForm, QStringLiteral("ID1")},
-                  {kLog, QString()},
-                  {QStringLiteral("gafelder1"), QStringLiteral("GutachtenNr")},
-                  {casefile::kHistoryTable, QString()}};
+    } tables[] = {{db::kMailForm, QStringLiteral("ID1")},
+                  {db::kMailLog, QString()},
+                  {db::kReports, db::kReports.key()},
+                  {db::kSettlementHistory, QString()}};
     for (const auto& [name, key] : tables) {
         Table& table = session.table(name);
         if (table.state() != Table::State::Browse)
@@ -229,7 +227,7 @@ enum class Outcome { NotSent, Stored, NotStored };
 Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                    const SendFeedback& feedback, ReportContext context, const AlsoStored& alsoStored, SendRun* run)
 {
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     saveForm(form);
 
     const int account = AccountForKind(form.value(QStringLiteral("MailKind")).toInt());
@@ -335,7 +333,7 @@ bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, co
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback,
                  ReportContext context, SendRun* run)
 {
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     if (!formHasRow(form)) {
         session.dialogs().message(QStringLiteral("Es ist keine Email zum Versenden vorhanden."), QString());
         return 0;
@@ -367,7 +365,7 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
                 };
                 alsoStored.parts = [&] {
                     QStringList parts;
-                    const Table& report = session.table(QStringLiteral("gafelder1"));
+                    const Table& report = session.table(db::kReports);
                     if (stampsReminder(form) && report.hasCurrentRow()) {
                         if (const QString column = NextReminderColumn(report); !column.isEmpty())
                             parts << QStringLiteral("das Mahndatum (") + column + QStringLiteral(")");
@@ -404,14 +402,14 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
 
 bool UpdateStatusFromSentMail(core::Session& session)
 {
-    Table& report = session.table(QStringLiteral("gafelder1"));
+    Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return false;
     const QString nr = text(report, QStringLiteral("GutachtenNr"));
     if (nr.isEmpty())
         return false;
     const QString pdf = nr + QStringLiteral(".pdf");
-    const Table& customer = session.table(QStringLiteral("Kunden"));
+    const Table& customer = session.table(db::kCustomers);
     const struct {
         QString address;
         int status;
@@ -443,7 +441,7 @@ bool UpdateStatusFromSentMail(core::Session& session)
 int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const MailDraft& draft,
               const SendFeedback& feedback)
 {
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     saveForm(form);
     form.appendRecord({{QStringLiteral("Von"), draft.Von},
                        {QStringLiteral("An"), draft.An},
@@ -457,7 +455,7 @@ int SendDraft(core::Session& session, smtp::SmtpTransport& transport, const Mail
 
 void CopyLoggedMailToForm(core::Session& session)
 {
-    Table& log = session.table(kLog);
+    Table& log = session.table(db::kMailLog);
     if (!log.hasCurrentRow())
         return;
     Table::Values copy;
@@ -467,7 +465,7 @@ void CopyLoggedMailToForm(core::Session& session)
     copy.append({QStringLiteral("MailKind"), KindNone});
     copy.append({QStringLiteral("ReminderMode"), false});
 
-    Table& form = session.table(kForm);
+    Table& form = session.table(db::kMailForm);
     saveForm(form);
     // A sent row lives on in the log; one never sent (a draft, a reply) is kept.
     if (form.hasCurrentRow() && !text(form, QStringLiteral("Datum")).isEmpty())

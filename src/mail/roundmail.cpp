@@ -76,7 +76,7 @@ public:
     QVector<qint64> prepareFromCurrent(bool onlyCurrent)
     {
         QVector<qint64> ids;
-        Table& kunden = m_session.table(QStringLiteral("Kunden"));
+        Table& kunden = m_session.table(db::kCustomers);
         {
             // Immediate: a round mail on another workstation cannot greet the same address in between.
             db::Transaction transaction(m_session.database(), {}, db::Transaction::Lock::Immediate);
@@ -94,7 +94,7 @@ public:
             transaction.commit();
         }
         if (!ids.isEmpty())
-            m_session.table(QStringLiteral("EmailSentTemp")).reopen();
+            m_session.table(db::kMailForm).reopen();
         return ids;
     }
 
@@ -177,7 +177,7 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
             hooks.pause(3000);
     };
 
-    Table& kunden = session.table(QStringLiteral("Kunden"));
+    Table& kunden = session.table(db::kCustomers);
     kunden.first();
     if (kunden.eof())
         return result;

@@ -33,7 +33,6 @@ using db::TableRef;
 
 namespace {
 
-const QString kArchiveTable = QStringLiteral("tblBilderBLOB2k");
 
 // A page ready to store: the picture file and the path it is stored under.
 struct PageFile {
@@ -43,7 +42,7 @@ struct PageFile {
 
 void reopenArchive(Session& session)
 {
-    Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    Table& rw = session.table(db::kPhotos);
     if (rw.isOpen())
         rw.reopen();
 }
@@ -116,7 +115,7 @@ AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& repo
     Holdings older;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
         if (name.compare(newest, Qt::CaseInsensitive) != 0)
-            collect(db, {name, kArchiveTable}, key, older);
+            collect(db, {name, db::kPhotos.sql()}, key, older);
     });
     std::vector<QByteArray> hashes;
     for (const QByteArray& page : bytes)
@@ -126,8 +125,8 @@ AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& repo
     {
         db::Transaction transaction(db, {newest}, db::Transaction::Lock::Immediate);
         Holdings held = older;
-        collect(db, {QString(), kArchiveTable}, key, held);
-        collect(db, {newest, kArchiveTable}, key, held);
+        collect(db, {QString(), db::kPhotos.sql()}, key, held);
+        collect(db, {newest, db::kPhotos.sql()}, key, held);
         for (int n = 1;; ++n) {
             bool free = true, same = true;
             for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -148,7 +147,8 @@ AddResult storePages(Session& session, ui::Dialogs& dialogs, const QString& repo
                 const QString path = numbered(pages[i].storedPath, documentName, n);
                 const QVariantList values{report + category, path, bytes[i], QFileInfo(path).suffix(), key};
                 db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k ") + columns, values);
-                db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, kArchiveTable}.sql()) + columns, values);
+                db.exec(QStringLiteral("INSERT INTO %1 ").arg(TableRef{newest, db::kPhotos.sql()}.sql()) + columns,
+                        values);
                 stored << path;
             }
             break;
@@ -216,7 +216,8 @@ std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& catego
         const qint64 before = last.next() ? last.value(0).toLongLong() : 0;
         try {
             ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
-                db.exec(db::insertSelectSql(db, name + u'.' + kArchiveTable, kArchiveTable, where), {key, caption});
+                db.exec(db::insertSelectSql(db, name + u'.' + db::kPhotos.sql(), db::kPhotos.sql(), where),
+                        {key, caption});
             });
         } catch (...) {
             db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE rowid > ?"), {before});
@@ -224,7 +225,7 @@ std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& catego
             throw;
         }
     }
-    Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    Table& rw = session.table(db::kPhotos);
     rw.setFilter(db::Filter::eq(QStringLiteral("Ganummer"), key)
                  && db::Filter::eq(QStringLiteral("Bildbeschriftung"), caption));
     rw.setFiltered(true);
@@ -328,7 +329,8 @@ int DeleteDocument(Session& session, const PhotoIdentity& page)
     auto& db = session.database();
     int deleted = 0;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(TableRef{name, kArchiveTable}.sql(), page.whereSql()),
+        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                               .arg(TableRef{name, db::kPhotos.sql()}.sql(), page.whereSql()),
                            page.values())
                        .numRowsAffected();
     });
@@ -339,7 +341,7 @@ int DeleteDocument(Session& session, const PhotoIdentity& page)
 
 std::optional<ArchivePage> CurrentArchivePage(Session& session)
 {
-    const Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    const Table& rw = session.table(db::kPhotos);
     if (!rw.hasCurrentRow())
         return std::nullopt;
     ArchivePage page;

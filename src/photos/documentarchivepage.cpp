@@ -68,7 +68,7 @@ DocumentArchivePage::DocumentArchivePage(core::Session& session, ui::Dialogs& di
 
     DBGrid70 = new QTableView;
     DBGrid70->setObjectName(QStringLiteral("DBGrid70"));
-    m_model = new ui::TableModel(session.table(QStringLiteral("TblBilderRW")), dialogs, this);
+    m_model = new ui::TableModel(session.table(db::kPhotos), dialogs, this);
     m_model->setColumns({{QStringLiteral("BildID"), QStringLiteral("Bild-Nr.")},
                          {QStringLiteral("Bildbeschriftung"), QStringLiteral("Zuordnung im Word-Dockument")},
                          {QStringLiteral("Bildbeschriftung1"), QStringLiteral("Datei")},

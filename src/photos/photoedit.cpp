@@ -28,22 +28,21 @@ QPainter& prepared(QPainter& painter)
 }
 
 struct Tables {
-    QString main;
-    QString picture;
-    QString component;
+    const db::TableName& main;  // also the component the edit shows in
+    const db::TableName& picture;
 };
 
 Tables tablesOf(EditTarget target)
 {
     switch (target) {
     case EditTarget::Accident:
-        return {QStringLiteral("temp.tblBilderBLOB2ktmp"), QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("TblBilderTmp")};
+        return {db::kWorkingPhotos, db::kAccidentPhotos};
     case EditTarget::Repair:
-        return {QStringLiteral("temp.tblBilderBLOB2ktmp"), QStringLiteral("tblBilderReparatur"), QStringLiteral("TblBilderTmp")};
+        return {db::kWorkingPhotos, db::kRepairPhotos};
     case EditTarget::ResidualOrArchive:
         break;
     }
-    return {QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2k"), QStringLiteral("TblBilderRW")};
+    return {db::kPhotos, db::kPhotos};
 }
 
 }  // namespace
@@ -157,20 +156,20 @@ int SaveEditedPhoto(core::Session& session, EditTarget target, const PhotoIdenti
     int changed = 0;
     bool mainDone = false;
     auto saveMain = [&] {
-        changed += db.exec(set.arg(TableRef::parse(tables.main).sql()), values).numRowsAffected();
+        changed += db.exec(set.arg(TableRef::parse(tables.main.sql()).sql()), values).numRowsAffected();
         mainDone = true;
     };
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
         if (!mainDone)
             saveMain();  // inside the first batch's transaction
-        changed += db.exec(set.arg(TableRef{name, tables.picture}.sql()), values).numRowsAffected();
+        changed += db.exec(set.arg(TableRef{name, tables.picture.sql()}.sql()), values).numRowsAffected();
     });
     if (!mainDone) {
         db::Transaction transaction(db);
         saveMain();
         transaction.commit();
     }
-    db::Table& component = session.table(tables.component);
+    db::Table& component = session.table(tables.main);
     if (component.isOpen())
         component.reopen();
     return changed;

@@ -48,7 +48,7 @@ struct Pending {
 
 QString kindTable(PhotoKind kind)
 {
-    return kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur") : QStringLiteral("tblBilderBLOB2ktmp");
+    return kind == PhotoKind::Repair ? db::kRepairPhotos.sql() : db::kAccidentPhotos.sql();
 }
 
 // The Word copy: scaled when the photo is wider than Word needs, turned
@@ -137,7 +137,7 @@ public:
           m_transaction(m_db, {newest}, db::Transaction::Lock::Immediate),
           m_target{newest, kindTable(kind)}
     {
-        m_nextCollected = nextBildId(m_db, {QString(), QStringLiteral("tblBilderUC")});
+        m_nextCollected = nextBildId(m_db, {QString(), db::kCollectedPhotos.sql()});
         m_nextWorking = nextBildId(m_db, kWorking);
     }
 
@@ -148,18 +148,23 @@ public:
 
     void store(const QString& key, const QString& path, const Prepared& p)
     {
-        const QString columns = QStringLiteral(" (BildID, Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?, ?)");
-        m_db.exec(QStringLiteral("INSERT INTO tblBilderUC") + columns, {m_nextCollected++, path, key, p.original});
+        m_db.exec(QStringLiteral("INSERT INTO tblBilderUC (BildID, Bildbeschriftung1, Ganummer, BildBLOB) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  {m_nextCollected++, path, key, p.original});
         const qint64 id = m_nextWorking++;
-        m_db.exec(QStringLiteral("INSERT INTO ") + kWorking.sql() + columns, {id, path, key, p.wordCopy});
-        m_db.exec(QStringLiteral("INSERT INTO ") + m_target.sql() + columns, {id, path, key, p.wordCopy});
+        m_db.exec(QStringLiteral("INSERT INTO temp.tblBilderBLOB2ktmp (BildID, Bildbeschriftung1, Ganummer, BildBLOB) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  {id, path, key, p.wordCopy});
+        m_db.exec(QStringLiteral("INSERT INTO %1 (BildID, Bildbeschriftung1, Ganummer, BildBLOB) VALUES (?, ?, ?, ?)")
+                      .arg(m_target.sql()),
+                  {id, path, key, p.wordCopy});
     }
 
     void commit() { m_transaction.commit(); }
 
 private:
     // The window connection's own working table.
-    inline static const TableRef kWorking{QStringLiteral("temp"), QStringLiteral("tblBilderBLOB2ktmp")};
+    inline static const TableRef kWorking = TableRef::parse(db::kWorkingPhotos.sql());
     db::Database& m_db;
     db::Transaction m_transaction;
     TableRef m_target;
@@ -263,8 +268,8 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
         for (Pending& f : pending)
             if (f.result.valid())
                 f.result.wait();  // nothing runs on after the import has ended
-        for (const QString& component : {QStringLiteral("TblBilderTmp"), QStringLiteral("tblBilderUC")}) {
-            Table& table = session.table(component);
+        for (const db::TableName* component : {&db::kWorkingPhotos, &db::kCollectedPhotos}) {
+            Table& table = session.table(*component);
             if (table.isOpen())
                 table.reopen();
         }

@@ -32,7 +32,7 @@ bool workingHolds(Session& session, const QString& key)
 // The working-table component follows every change made here by SQL.
 void reopenWorking(Session& session)
 {
-    Table& working = session.table(QStringLiteral("TblBilderTmp"));
+    Table& working = session.table(db::kWorkingPhotos);
     if (working.isOpen())
         working.reopen();
 }
@@ -172,14 +172,14 @@ int SavePicDescription(Session& session, const QString& key, const QString& sour
     const QString report = key.endsWith(QStringLiteral("RP"), Qt::CaseInsensitive) ? key.chopped(2) : key;
     ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
         const struct {
-            const char* table;
+            const db::TableName& table;
             QString key;
-        } targets[] = {{"tblBilderUC", report}, {"tblBilderBLOB2ktmp", report},
-                       {"tblBilderReparatur", report + QStringLiteral("RP")}};
+        } targets[] = {{db::kCollectedPhotos, report}, {db::kAccidentPhotos, report},
+                       {db::kRepairPhotos, report + QStringLiteral("RP")}};
         for (const auto& t : targets) {
             db.exec(QStringLiteral("UPDATE %1 SET Bildbeschriftung = ?, BildOrder = ? "
                                    "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY")
-                        .arg(TableRef{name, QString::fromLatin1(t.table)}.sql()),
+                        .arg(TableRef{name, t.table.sql()}.sql()),
                     {caption, order, t.key, sourcePath});
         }
     });
@@ -207,7 +207,7 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
             deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                   .arg(TableRef{name, QStringLiteral("tblBilderReparatur")}.sql(), photo.whereSql()),
+                                   .arg(TableRef{name, db::kRepairPhotos.sql()}.sql(), photo.whereSql()),
                                photo.values())
                            .numRowsAffected();
         });

@@ -24,7 +24,6 @@ using db::TableRef;
 namespace {
 
 // The working table is this connection's own (see CreateConnectionTables).
-const QString kWorkingTable = QStringLiteral("temp.tblBilderBLOB2ktmp");
 
 qint64 lastRowId(Session& session, const QString& table)
 {
@@ -41,16 +40,16 @@ int loadAllDbs(Session& session, const QString& table, const QString& key)
     if (key.isEmpty())
         return 0;
     auto& db = session.database();
-    const qint64 before = lastRowId(session, kWorkingTable);
+    const qint64 before = lastRowId(session, db::kWorkingPhotos.sql());
     int added = 0;
     try {
         ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
             const QString sql =
-                db::insertSelectSql(db, name + u'.' + table, kWorkingTable, QStringLiteral("Ganummer = ?"));
+                db::insertSelectSql(db, name + u'.' + table, db::kWorkingPhotos.sql(), QStringLiteral("Ganummer = ?"));
             added += db.exec(sql, {key}).numRowsAffected();
         });
     } catch (...) {
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(TableRef::parse(kWorkingTable).sql()), {before});
+        db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE rowid > ?"), {before});
         throw;
     }
     return added;
@@ -61,8 +60,8 @@ int loadAllDbs(Session& session, const QString& table, const QString& key)
 const QStringList& copyTables()
 {
     // The kinds' own tables first: the search for a copy ends at the first found.
-    static const QStringList tables{QStringLiteral("tblBilderBLOB2ktmp"), QStringLiteral("tblBilderReparatur"),
-                                    QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderUC")};
+    static const QStringList tables{db::kAccidentPhotos.sql(), db::kRepairPhotos.sql(),
+                                    db::kPhotos.sql(), db::kCollectedPhotos.sql()};
     return tables;
 }
 
@@ -111,19 +110,19 @@ PhotoIdentity PhotoOfCurrentRow(const Table& table, bool archivePage)
 
 int LoadAccidentPicsAllDBs(Session& session)
 {
-    return loadAllDbs(session, QStringLiteral("tblBilderBLOB2ktmp"), core::CurrentReportNumber(session));
+    return loadAllDbs(session, db::kAccidentPhotos.sql(), core::CurrentReportNumber(session));
 }
 
 int LoadRepairPicsAllDBs(Session& session)
 {
     const QString report = core::CurrentReportNumber(session);
-    return loadAllDbs(session, QStringLiteral("tblBilderReparatur"),
+    return loadAllDbs(session, db::kRepairPhotos.sql(),
                       report.isEmpty() ? QString() : report + QStringLiteral("RP"));
 }
 
 int DeletePicAllDBs(Session& session)
 {
-    const Table& working = session.table(QStringLiteral("TblBilderTmp"));
+    const Table& working = session.table(db::kWorkingPhotos);
     if (!working.isOpen() || working.recNo() < 0)
         return 0;
     return DeletePicAllDBs(session, PhotoOfCurrentRow(working));
@@ -134,8 +133,8 @@ int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
     auto& db = session.database();
     int deleted = 0;
     ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        for (const QString& table : {QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"),
-                                    QStringLiteral("tblBilderUC")}) {
+        for (const QString& table : {db::kPhotos.sql(), db::kAccidentPhotos.sql(),
+                                    db::kCollectedPhotos.sql()}) {
             const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
                                     .arg(TableRef{name, table}.sql(), photo.whereSql());
             deleted += db.exec(sql, photo.values()).numRowsAffected();
@@ -201,7 +200,7 @@ std::optional<int> RemoveOrphanedOriginals(Session& session, const std::optional
         transaction.commit();
     }
     if (removed > 0) {
-        Table& collected = session.table(QStringLiteral("tblBilderUC"));
+        Table& collected = session.table(db::kCollectedPhotos);
         if (collected.isOpen())
             collected.reopen();
     }
@@ -215,13 +214,13 @@ bool Check_BildID_PicDB(Session& session)
         throw DbError(QStringLiteral("Die Bilder-Datenbank ist nicht verbunden."));
     session.RuntimeTable.reset();
     session.RuntimeTable =
-        std::make_unique<Table>(session.database(), pictureDb + QStringLiteral(".tblBilderBLOB2k"));
+        std::make_unique<Table>(session.database(), pictureDb + u'.' + db::kPhotos.sql());
     Table& picture = *session.RuntimeTable;
     picture.open();
     picture.last();
     const int pictureId = picture.isEmpty() ? 0 : picture.value(QStringLiteral("BildID")).toInt();
 
-    Table& main = session.table(QStringLiteral("TblBilderRW"));
+    Table& main = session.table(db::kPhotos);
     if (!main.isOpen())
         main.open();
     core::ClearFilterAndCount(main);
@@ -231,7 +230,7 @@ bool Check_BildID_PicDB(Session& session)
     if (mainId >= pictureId)
         return false;
     core::SqlCommand(session, QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
-    core::ReopenAdoTable(session.table(QStringLiteral("TblBilderTmp")));
+    core::ReopenAdoTable(session.table(db::kWorkingPhotos));
     return true;
 }
 

@@ -26,8 +26,8 @@ const QString kRollOverCaption = QStringLiteral("Bilder-Datenbank");
 // The tables every picture database holds.
 const QStringList& photoTables()
 {
-    static const QStringList tables{QStringLiteral("tblBilderBLOB2k"), QStringLiteral("tblBilderBLOB2ktmp"),
-                                    QStringLiteral("tblBilderReparatur"), QStringLiteral("tblBilderUC")};
+    static const QStringList tables{db::kPhotos.sql(), db::kAccidentPhotos.sql(),
+                                    db::kRepairPhotos.sql(), db::kCollectedPhotos.sql()};
     return tables;
 }
 

@@ -28,9 +28,7 @@ using ui::Buttons;
 
 namespace {
 
-const QString kResidualTable = QStringLiteral("tblBilderBLOB2k");
 // The photo tabs' working table, the window connection's own.
-const QString kVehicleTable = QStringLiteral("temp.tblBilderBLOB2ktmp");
 
 bool workingHolds(Session& session, const QString& report)
 {
@@ -58,7 +56,7 @@ bool shownExtension(const QVariant& extension)
 // TblBilderRW shows the report's working rows, as the other users of the component expect.
 void showWorkingRows(Session& session, const QString& report)
 {
-    Table& working = session.table(QStringLiteral("TblBilderRW"));
+    Table& working = session.table(db::kPhotos);
     if (!working.isOpen())
         working.open();
     else
@@ -92,9 +90,9 @@ ResidualPhotoSet LoadResidualPhotos(Session& session)
         return set;
     auto& db = session.database();
     if (!workingHolds(session, set.reportNumber)) {
-        const QString stored = newestPictureDb(session) + u'.' + kResidualTable;
+        const QString stored = newestPictureDb(session) + u'.' + db::kPhotos.sql();
         set.loadedFromPictureDb =
-            db.exec(db::insertSelectSql(db, stored, kResidualTable, QStringLiteral("Ganummer = ?")),
+            db.exec(db::insertSelectSql(db, stored, db::kPhotos.sql(), QStringLiteral("Ganummer = ?")),
                     {set.reportNumber})
                 .numRowsAffected()
             > 0;
@@ -161,7 +159,7 @@ int ReplaceResidualPhotos(Session& session)
     // empty its stored set.
     LoadPhotoSet(session, PhotoKind::Accident, false);
     const QString newest = newestPictureDb(session);
-    const QString stored = newest + u'.' + kResidualTable;
+    const QString stored = newest + u'.' + db::kPhotos.sql();
     auto& db = session.database();
 
     QVector<qint64> vehicleRows;
@@ -176,8 +174,8 @@ int ReplaceResidualPhotos(Session& session)
     ui::Progress& progress = session.progress();
     const ui::ProgressShown shown(progress);
 
-    const QString copyRow = db::insertSelectSql(db, kVehicleTable, kResidualTable, QStringLiteral("rowid = ?"),
-                                                {QStringLiteral("BildID")});
+    const QString copyRow = db::insertSelectSql(db, db::kWorkingPhotos.sql(), db::kPhotos.sql(),
+                                                QStringLiteral("rowid = ?"), {QStringLiteral("BildID")});
     int copied = 0;
     {
         db::Transaction transaction(db, {newest});
@@ -192,7 +190,7 @@ int ReplaceResidualPhotos(Session& session)
             progress.setPosition(int(qint64(copied) * 100 / vehicleRows.size()));
         }
         db.exec(QStringLiteral("DELETE FROM %1 WHERE Ganummer = ?").arg(TableRef::parse(stored).sql()), {report});
-        db.exec(db::insertSelectSql(db, kResidualTable, stored, QStringLiteral("Ganummer = ?")), {report});
+        db.exec(db::insertSelectSql(db, db::kPhotos.sql(), stored, QStringLiteral("Ganummer = ?")), {report});
         transaction.commit();
     }
     showWorkingRows(session, report);

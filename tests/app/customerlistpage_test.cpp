@@ -110,7 +110,7 @@ TEST_F(CustomerListPageTest, NewCustomerNewCaseSelectSearchAndDelete)
     EXPECT_EQ(rows("SELECT Titel_Anspruchsteller_AST || ' ' || Nachname_Anspruchsteller_AST || ' ' || "
                    "Telefonnummer_AST FROM Kunden WHERE KundenNr = 3"),
               QStringList{"Dr. Zimmermann 0221 123"});
-    EXPECT_EQ(session.table("Kunden").value("KundenNr").toInt(), 3);
+    EXPECT_EQ(session.table(zav::db::kCustomers).value("KundenNr").toInt(), 3);
 
     // "Vorgang Neu" for it.
     dialogs.expectMessage(" Möchten Sie für den folgenden Kunden ein neuen Vorgang oder Gutachten/Rechnung anlegen "
@@ -123,12 +123,12 @@ TEST_F(CustomerListPageTest, NewCustomerNewCaseSelectSearchAndDelete)
     EXPECT_EQ(page->DBGrid1->model()->rowCount(), 1);
 
     // Select it in the report grid.
-    const int row = session.table("gafelder1").recNo();
+    const int row = session.table(zav::db::kReports).recNo();
     clickRow(page->DBGrid2, row);
     EXPECT_EQ(reportRefreshes, 2);
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "unbearbeitet");
     EXPECT_EQ(page->CB_Status->currentIndex(), 0);
-    EXPECT_EQ(session.table("Rechnungsdetails").filter().describe(), "Rechnungsnummer = 260305301");
+    EXPECT_EQ(session.table(zav::db::kInvoiceItems).filter().describe(), "Rechnungsnummer = 260305301");
 
     // "Filter aus", then the quick search on the customers' surnames by three letters.
     page->BitBtn12->click();
@@ -138,10 +138,10 @@ TEST_F(CustomerListPageTest, NewCustomerNewCaseSelectSearchAndDelete)
     panel->SuchEditFeld->setText("zim");
     waitForSearch();
     ASSERT_EQ(page->DBGrid1->model()->rowCount(), 2);  // Zimt and Zimmermann
-    ASSERT_TRUE(session.table("Kunden").locate("KundenNr", 3));
+    ASSERT_TRUE(session.table(zav::db::kCustomers).locate("KundenNr", 3));
 
     // Delete it with what hangs on it.
-    page->DBGrid1->selectRow(session.table("Kunden").recNo());
+    page->DBGrid1->selectRow(session.table(zav::db::kCustomers).recNo());
     dialogs.expectMessage("Sie haben 1 Datensätze zum endgültigen Löschen ausgewählt! Sind Sie sicher, dass Sie "
                           "alle ausgewählten Daten löschen wollen ?",
                           "endgültig Löschen ?", Buttons::YesNo, Answer::Yes);
@@ -166,7 +166,7 @@ TEST_F(CustomerListPageTest, ANewCustomerSavedUnderTheSearchFilterIsShownAndCurr
     edits[3]->setText("Berger");
     box.box()->findChild<QPushButton*>("Button_OK")->click();
 
-    zav::db::Table& customers = session.table("Kunden");
+    zav::db::Table& customers = session.table(zav::db::kCustomers);
     EXPECT_EQ(page->DBGrid1->model()->rowCount(), 3);
     EXPECT_EQ(customers.value("Nachname_Anspruchsteller_AST").toString(), "Berger");
     EXPECT_EQ(page->DBGrid1->currentIndex().row(), customers.recNo());
@@ -210,13 +210,13 @@ TEST_F(CustomerListPageTest, ArrowKeysInTheCustomerGridMakeTheReportsFollow)
 {
     zav::db::Database(session.MainDbFile)
         .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES ('GA000001', 1), ('GA000002', 2)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     page->DBGrid1->setFocus();
-    session.table("Kunden").first();
+    session.table(zav::db::kCustomers).first();
     QTest::keyClick(page->DBGrid1, Qt::Key_Down);
-    EXPECT_EQ(session.table("Kunden").value("KundenNr").toInt(), 2);
-    EXPECT_EQ(session.table("gafelder1").recordCount(), 1);
-    EXPECT_EQ(session.table("gafelder1").value("GutachtenNr").toString(), "GA000002");
+    EXPECT_EQ(session.table(zav::db::kCustomers).value("KundenNr").toInt(), 2);
+    EXPECT_EQ(session.table(zav::db::kReports).recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kReports).value("GutachtenNr").toString(), "GA000002");
 }
 
 TEST_F(CustomerListPageTest, ReportRowsShowTheirStatusColourAndTheLabelTheCurrentReports)
@@ -224,7 +224,7 @@ TEST_F(CustomerListPageTest, ReportRowsShowTheirStatusColourAndTheLabelTheCurren
     zav::db::Database(session.MainDbFile)
         .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 11), "
               "('GA000002', 2, 5)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     clickRow(page->DBGrid2, 0);
     QApplication::processEvents();
     // Painting the other row does not change what the label says.
@@ -244,7 +244,7 @@ TEST_F(CustomerListPageTest, PaidRowsAreDarkGreenAndTheSelectedRowTakesTheSelect
     zav::db::Database(session.MainDbFile)
         .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 11), "
               "('GA000002', 1, 10)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     clickRow(page->DBGrid2, 0);
     QApplication::processEvents();
     const QImage shot = page->DBGrid2->viewport()->grab().toImage();
@@ -276,13 +276,13 @@ TEST_F(CustomerListPageTest, AReportSelectedOnTheBrokerPageShowsItsStatus)
     zav::db::Database(session.MainDbFile)
         .exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000001', 1, 0), "
               "('GA000002', 2, 11)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     clickRow(page->DBGrid2, 0);
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "unbearbeitet");
     zav::casefile::BrokerPage broker(session, dialogs);
     broker.registerHooks(hooks);
-    session.table("gafelder1").setFiltered(false);
-    ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", QStringLiteral("GA000002")));
+    session.table(zav::db::kReports).setFiltered(false);
+    ASSERT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", QStringLiteral("GA000002")));
     broker.DBGrid10CellClick();
     EXPECT_EQ(page->LB_Regulierungsstatus->text(), "Gutachten bezahlt");
     EXPECT_EQ(page->LB_Regulierungsstatus->palette().color(QPalette::WindowText), QColor(0, 192, 0));

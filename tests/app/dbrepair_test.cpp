@@ -269,7 +269,7 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
     EXPECT_FALSE(QFile::exists(base.mainDb() + QStringLiteral(".neu")));
 
     // The session works on the new file; the next report gets a new number.
-    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 3);
+    EXPECT_EQ(session.table(zav::db::kReports).recordCount(), 3);
     session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
     QSqlQuery nr = Database(base.mainDb()).exec(QStringLiteral("SELECT Nr FROM gafelder1 WHERE GutachtenNr = 'GA000010'"));
     ASSERT_TRUE(nr.next());
@@ -323,7 +323,7 @@ TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 5"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 21);
-    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 2000);
+    EXPECT_EQ(session.table(zav::db::kReports).recordCount(), 2000);
 }
 
 // A file cut short, which SQLite refuses whole, with no connection open on it

@@ -48,7 +48,7 @@ protected:
 
     QStringList reportOrder()
     {
-        zav::db::Table& t = session.table("gafelder1");
+        zav::db::Table& t = session.table(zav::db::kReports);
         QStringList numbers;
         for (t.first(); !t.eof(); t.next())
             numbers << t.value("GutachtenNr").toString();
@@ -61,9 +61,9 @@ protected:
 
 TEST_F(DeveloperTestPageTest, ShowingTheTabFiltersTheClaimHistoryToItsToDos)
 {
-    EXPECT_EQ(session.table("Regulierungsverlauf").recordCount(), 3);
+    EXPECT_EQ(session.table(zav::db::kSettlementHistory).recordCount(), 3);
     host.show();
-    zav::db::Table& history = session.table("Regulierungsverlauf");
+    zav::db::Table& history = session.table(zav::db::kSettlementHistory);
     EXPECT_EQ(history.recordCount(), 2);
     EXPECT_EQ(history.value("Ereignis").toString(), "Rückruf Versicherung");
     QStringList pages;
@@ -94,14 +94,14 @@ TEST_F(DeveloperTestPageTest, ATitleClickSortsTheReportTable)
 {
     EXPECT_EQ(reportOrder(), (QStringList{"GA000003", "GA000001", "GA000002"}));
     page->DBGrid62->horizontalHeader()->sectionClicked(0);
-    EXPECT_EQ(session.table("gafelder1").sort(), "GutachtenNr");
+    EXPECT_EQ(session.table(zav::db::kReports).sort(), "GutachtenNr");
     EXPECT_EQ(reportOrder(), (QStringList{"GA000001", "GA000002", "GA000003"}));
     EXPECT_EQ(page->DBGrid62->model()->headerData(10, Qt::Horizontal).toString(), "Bezahlt");
 }
 
 TEST_F(DeveloperTestPageTest, ThePaidFlagTogglesOnlyWhileTheAdminLockIsOpen)
 {
-    zav::db::Table& reports = session.table("gafelder1");
+    zav::db::Table& reports = session.table(zav::db::kReports);
     ASSERT_EQ(reports.value("GutachtenNr").toString(), "GA000003");
     dialogs.expectMessage(
         "Den Bezahlt-Status schaltet diese Schaltfläche nur bei geöffneter Administrator-Sperre (F11) um.",
@@ -237,7 +237,7 @@ TEST_F(DeveloperTestPageTest, WordButtonMakesTheReportDocumentFromTheTestTemplat
     button->click();
     dialogs.verify();
     EXPECT_EQ(desktop.opened, QStringList{target});
-    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+    EXPECT_EQ(session.table(zav::db::kReports).value("WordDatei").toString(), target);
 }
 
 }  // namespace

@@ -515,7 +515,7 @@ TEST_P(RepairFromTheChooserTest, RebuildsTheDamagedMainDatabaseAndOpensIt)
     const qlonglong kept = count(QStringLiteral("SELECT count(*) FROM Kunden"));
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 300);
-    EXPECT_EQ(window->session().table(QStringLiteral("Kunden")).recordCount(), kept);
+    EXPECT_EQ(window->session().table(zav::db::kCustomers).recordCount(), kept);
     QSqlQuery check = Database(base.mainDb()).exec(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
@@ -676,10 +676,10 @@ TEST_F(MainWindowTest, ClosingPostsThePendingEditsAndCreatesNoUntouchedRow)
                                                 "('GA000001', 'alt')"));
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = window->session().table(zav::db::kReports);
     reports.edit();
     reports.setValue(QStringLiteral("Bearbeitung"), QStringLiteral("neu"));
-    zav::db::Table& customers = window->session().table(QStringLiteral("Kunden"));
+    zav::db::Table& customers = window->session().table(zav::db::kCustomers);
     customers.append();
     customers.setValue(QStringLiteral("Ort_AST"), QStringLiteral("Halle"));
     EXPECT_TRUE(window->close());
@@ -692,8 +692,8 @@ TEST_F(MainWindowTest, ClosingCancelsANewRowNobodyTypedInto)
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    window->session().table(QStringLiteral("gafelder1")).append();
-    window->session().table(QStringLiteral("Kunden")).append();
+    window->session().table(zav::db::kReports).append();
+    window->session().table(zav::db::kCustomers).append();
     EXPECT_TRUE(window->close());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM gafelder1")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Kunden")), 0);
@@ -704,7 +704,7 @@ TEST_F(MainWindowTest, AFailedSaveOnClosingOffersToStayOpen)
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     Database(base.mainDb()).exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Ort_AST) VALUES (1, 'Leipzig')"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
-    zav::db::Table& customers = window->session().table(QStringLiteral("Kunden"));
+    zav::db::Table& customers = window->session().table(zav::db::kCustomers);
     customers.edit();
     customers.setValue(QStringLiteral("Ort_AST"), QStringLiteral("Halle"));
     // A value the column refuses makes the post fail.
@@ -1000,7 +1000,7 @@ TEST_F(MainWindowTest, TheToolsPageRepairsTheDatabase)
     dialogs.verify();
     EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
     // The window's tables are on the new file.
-    zav::db::Table& reports = window->session().table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = window->session().table(zav::db::kReports);
     EXPECT_EQ(reports.recordCount(), 1);
     EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000001"));
 }
@@ -1095,7 +1095,7 @@ TEST_F(MainWindowTest, GetCurrentCaseFolderFindsTheCurrentReportsFolder)
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
     Session& s = window->session();
-    zav::db::Table& reports = s.table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = s.table(zav::db::kReports);
     ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000007")));
     const QString folder = QDir(base.root()).filePath(QStringLiteral("GA/20240131-GA000007/GA000007"));
     EXPECT_EQ(GetCurrentCaseFolder(s), folder);
@@ -1316,7 +1316,7 @@ TEST_F(MainWindowTest, CheckBildIdPicDbOnTheTestTabEmptiesAWorkingTableBehindThe
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (BildID, Ganummer) VALUES (?, 'GA000001')"), {c.mainId});
         db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp"));
         db.exec(QStringLiteral("INSERT INTO temp.tblBilderBLOB2ktmp (BildID, Ganummer) VALUES (1, 'GA000001')"));
-        window->session().table(QStringLiteral("TblBilderRW")).reopen();
+        window->session().table(zav::db::kPhotos).reopen();
         check->click();
         EXPECT_EQ(working(), c.left) << c.mainId;
     }
@@ -1722,7 +1722,7 @@ protected:
         window->resize(1280, 800);
         window->show();
     }
-    zav::db::Table& table(const char* name) { return window->session().table(QString::fromLatin1(name)); }
+    zav::db::Table& table(const zav::db::TableName& name) { return window->session().table(name); }
 };
 
 }  // namespace
@@ -1733,8 +1733,8 @@ protected:
 TEST_F(BilledWindowTest, TheReportListsStayWholeWhileOtherPagesMoveTheBookings)
 {
     startBilled();
-    zav::db::Table& reports = table("gafelder1");
-    zav::db::Table& bookings = table("Buchungen_Lexware");
+    zav::db::Table& reports = table(zav::db::kReports);
+    zav::db::Table& bookings = table(zav::db::kBookings);
 
     showTabPage(window->page(QStringLiteral("TBS_Kundenliste")));
     auto* customers = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
@@ -1778,8 +1778,8 @@ TEST_F(BilledWindowTest, TheBrokerPagesBookingsAnswerAsTheBankBookingsDo)
                              "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, ''), "
                              "('2026-03-07', '07.03.2026', 'Miete', 'Miete', '-800,00', 'ZA', 1, '')"));
     startBilled();
-    zav::db::Table& reports = table("gafelder1");
-    zav::db::Table& bookings = table("Buchungen_Lexware");
+    zav::db::Table& reports = table(zav::db::kReports);
+    zav::db::Table& bookings = table(zav::db::kBookings);
     zav::core::ClearFilterAndCount(bookings);
     showTabPage(window->page(QStringLiteral("TBS_Vermittler")));
     auto* grid = window->page(QStringLiteral("TBS_Vermittler"))->findChild<QTableView*>(QStringLiteral("DBGrid15"));
@@ -1848,7 +1848,7 @@ TEST_F(BilledWindowTest, TheBankBookingsReportListSearchesThroughItsOwnEdit)
               check->mapTo(page, QPoint(0, check->height() / 2)).y() / 8);
     EXPECT_LT(edit->mapTo(page, QPoint(0, 0)).y(), reports->mapTo(page, QPoint(0, 0)).y());
 
-    table("gafelder1").setFiltered(false);
+    table(zav::db::kReports).setFiltered(false);
     ASSERT_EQ(reports->model()->rowCount(), 3);
     clickTitle(reports, QStringLiteral("GutachtenNr"));
     EXPECT_EQ(label->text(), QStringLiteral("GA Nr."));
@@ -1860,7 +1860,7 @@ TEST_F(BilledWindowTest, TheBankBookingsReportListSearchesThroughItsOwnEdit)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(window->searchPanel->isSearching());
     ASSERT_EQ(reports->model()->rowCount(), 1);
-    EXPECT_EQ(table("gafelder1").value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000003"));
+    EXPECT_EQ(table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000003"));
     EXPECT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000003"));
 }
 
@@ -1908,7 +1908,7 @@ TEST_F(BilledWindowTest, TheInvoicePageShowsTheReportsHistoryAndAddsEventsOfTheC
     window->session().clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
     window->session().database().exec(QStringLiteral(
         "UPDATE gafelder1 SET Vorname_Anspruchsteller_AST = 'Eva', Nachname_Anspruchsteller_AST = 'Meier'"));
-    table("gafelder1").reopen();
+    table(zav::db::kReports).reopen();
     QWidget* page = window->findChild<QWidget*>(QStringLiteral("TabSheet24"));
     ASSERT_NE(page, nullptr);
     showTabPage(page);
@@ -1947,7 +1947,7 @@ TEST_F(BilledWindowTest, TheInvoicePageShowsTheReportsHistoryAndAddsEventsOfTheC
     const QString newEvent = added.value(5).toString();
     EXPECT_FALSE(added.next());
 
-    zav::db::Table& documents = table("Dokumente");
+    zav::db::Table& documents = table(zav::db::kHistoryDocuments);
     clickCell(events, rowOf(events, QStringLiteral("id"), newEvent), QStringLiteral("Ereignis"));
     EXPECT_EQ(documents.recordCount(), 0);
     clickCell(events, rowOf(events, QStringLiteral("id"), QStringLiteral("41")), QStringLiteral("Ereignis"));
@@ -1969,15 +1969,15 @@ TEST_F(BilledWindowTest, TheInvoicePageListsOnlyTheCurrentReportsItemsFromTheSta
     auto* sum = window->findChild<QLabel*>(QStringLiteral("LB_NBK_Betrag"));
     ASSERT_NE(items, nullptr);
     ASSERT_NE(sum, nullptr);
-    const QString report = table("gafelder1").value(QStringLiteral("GutachtenNr")).toString();
+    const QString report = table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString();
     ASSERT_EQ(report, QStringLiteral("GA000001"));
     EXPECT_EQ(columnOf(items, QStringLiteral("Artikelbeschreibung")),
               (QStringList{QStringLiteral("Porto GA000001"), QStringLiteral("Fotos GA000001")}));
     EXPECT_EQ(sum->text(), QStringLiteral("35"));
 
     // So after a logic run that reopens the report table.
-    zav::core::ClearFilterAndCount(table("Rechnungsdetails"));
-    table("gafelder1").reopen();
+    zav::core::ClearFilterAndCount(table(zav::db::kInvoiceItems));
+    table(zav::db::kReports).reopen();
     EXPECT_EQ(columnOf(items, QStringLiteral("Artikelbeschreibung")),
               (QStringList{QStringLiteral("Porto GA000001"), QStringLiteral("Fotos GA000001")}));
 }
@@ -1995,7 +1995,7 @@ TEST_F(BilledWindowTest, AKeyOnAnEventWithoutReportInTheInvoicePagesHistorySends
     showTabPage(page);
     auto* events = page->findChild<QTableView*>(QStringLiteral("DBGrid51"));
     ASSERT_NE(events, nullptr);
-    zav::core::ClearFilterAndCount(table("Regulierungsverlauf"));
+    zav::core::ClearFilterAndCount(table(zav::db::kSettlementHistory));
 
     clickCell(events, rowOf(events, QStringLiteral("Ereignis"), QStringLiteral("Anruf")), QStringLiteral("Ereignis"));
     events->setFocus();
@@ -2047,7 +2047,7 @@ TEST_F(BilledWindowTest, TheTestTabsReportListAnswersAsTheInvoiceList)
     clickCell(grid, rowOf(grid, QStringLiteral("Rechnungsnummer"), QStringLiteral("260301102")),
               QStringLiteral("Rechnungsnummer"));
     EXPECT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000002"));
-    zav::db::Table& bookings = table("Buchungen_Lexware");
+    zav::db::Table& bookings = table(zav::db::kBookings);
     EXPECT_EQ(bookings.recordCount(), 1);
     EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301102"));
 }
@@ -2152,7 +2152,7 @@ protected:
     }
 
     QDateEdit* picker(const char* name) const { return window->findChild<QDateEdit*>(QString::fromLatin1(name)); }
-    zav::db::Table& table(const char* name) { return window->session().table(QString::fromLatin1(name)); }
+    zav::db::Table& table(const zav::db::TableName& name) { return window->session().table(name); }
 
     // Clicks the character `at` of the picker's text, as a user aiming at the
     // day (0), the month (3) or the year (6), and types `keys` into the picker.
@@ -2201,8 +2201,8 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
         const zav::db::Table& listed;
     };
     const Pair pairs[] = {
-        {picker("DateTimePicker3"), picker("DateTimePicker4"), table("gafelder1")},
-        {picker("DateTimePicker1"), picker("DateTimePicker2"), table("Buchungen_Lexware")},
+        {picker("DateTimePicker3"), picker("DateTimePicker4"), table(zav::db::kReports)},
+        {picker("DateTimePicker1"), picker("DateTimePicker2"), table(zav::db::kBookings)},
     };
     struct Case {
         const char* name;
@@ -2305,7 +2305,7 @@ TEST_F(TypedDateTest, TheReportSearchByDateTakesATypedDateWhenItIsWhole)
     ASSERT_TRUE(search->isVisible());
     EXPECT_EQ(shown(search), QStringLiteral("20.03.2026"));
 
-    zav::db::Table& listed = table("gafelder1");
+    zav::db::Table& listed = table(zav::db::kReports);
     struct Case {
         const char* keys;
         const char* date;

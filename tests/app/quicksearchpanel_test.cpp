@@ -8,6 +8,7 @@
 #include "platform/ui/tablemodel.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
+#include "support/tablebycomponent.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -57,7 +58,8 @@ struct SearchWindow {
                                               {"DBGrid23", "gafelder1"}}) {
             auto* grid = new QTableView(&window);
             grid->setObjectName(QString::fromLatin1(name));
-            auto* model = new zav::ui::TableModel(session.table(QString::fromLatin1(component)), dialogs, grid);
+            auto* model = new zav::ui::TableModel(
+                session.table(zav::test::TableByComponent(QString::fromLatin1(component))), dialogs, grid);
             model->bindSelection(grid);
             layout->addWidget(grid);
             grids.insert(grid->objectName(), grid);
@@ -139,7 +141,7 @@ struct SearchWindow {
 
     QStringList column(const QString& component, const QString& field)
     {
-        Table& t = session.table(component);
+        Table& t = session.table(zav::test::TableByComponent(component));
         QStringList values;
         for (int r = 0; r < t.recordCount(); ++r)
             values << t.valueAt(r, t.fieldIndex(field)).toString();
@@ -282,8 +284,8 @@ TEST(QuickSearch, AReportSearchShowsItsCustomerAndAnEmptyTextShowsAll)
     EXPECT_EQ(w.session.CurrentKundenNr, 1);
     EXPECT_EQ(w.column("Kunden", "Nachname_Anspruchsteller_AST"), QStringList({"Müller"}));
     w.type("SuchEditFeld", "");
-    EXPECT_FALSE(w.session.table("Kunden").isFiltered());
-    EXPECT_EQ(w.session.table("Kunden").recNo(), 2);  // the last customer
+    EXPECT_FALSE(w.session.table(zav::db::kCustomers).isFiltered());
+    EXPECT_EQ(w.session.table(zav::db::kCustomers).recNo(), 2);  // the last customer
     EXPECT_FALSE(w.panel->SuchEditFeld->isVisible());
     EXPECT_FALSE(w.panel->BB_SuchEdit_Schalter->isVisible());
 
@@ -314,7 +316,7 @@ TEST(QuickSearch, ANewerKeystrokeCancelsAWaitingScan)
     w.clickTitle("DBGrid18", "Buchungstext");
     w.edit("SuchEditFeld")->setText("ber");
     EXPECT_TRUE(w.panel->isSearching());
-    EXPECT_EQ(w.session.table("Buchungen_Lexware").recordCount(), 4);  // the window did not wait
+    EXPECT_EQ(w.session.table(zav::db::kBookings).recordCount(), 4);  // the window did not wait
     w.type("SuchEditFeld", "gebü");
     EXPECT_EQ(w.column("Buchungen_Lexware", "Buchungstext"), QStringList({"Gebühr"}));
 }

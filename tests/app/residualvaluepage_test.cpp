@@ -166,15 +166,15 @@ TEST_F(ResidualValuePageTest, BidderGridFlagsByClickAndTakeOverByDoubleClick)
     // One click on the flag's cell flips it once.
     const QRect preset = grid->visualRect(grid->model()->index(0, 5));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, preset.center());
-    EXPECT_TRUE(session.table("Vermittler").value("Preset").toBool());
+    EXPECT_TRUE(session.table(zav::db::kBrokers).value("Preset").toBool());
     const QRect box = grid->visualRect(grid->model()->index(0, 5));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.topLeft() + QPoint(6, box.height() / 2));
-    EXPECT_FALSE(session.table("Vermittler").value("Preset").toBool());
+    EXPECT_FALSE(session.table(zav::db::kBrokers).value("Preset").toBool());
 
     dialogs.expectMessage(QStringLiteral("Nord"), QStringLiteral("Übernehmen ?"), Buttons::YesNo, Answer::Yes);
     emit grid->doubleClicked(grid->model()->index(0, 1));
     dialogs.verify();
-    EXPECT_EQ(session.table("gafelder1").value("Restwert_Bieter1").toString(),
+    EXPECT_EQ(session.table(zav::db::kReports).value("Restwert_Bieter1").toString(),
               QStringLiteral("Ankauf Nord\nHafenweg 2\n20457 Hamburg, 040 2 "));
 }
 

@@ -43,7 +43,7 @@ protected:
         r.rows = {{"Anrede_Anspruchsteller_AST", "Anrede"}, {"Nachname_Anspruchsteller_AST", "Nachname"},
                   {"Ort_AST", "Ort"}};
         r.caption = "Bitte legen Sie den neuen Kunden an";
-        r.target = &session.table("Kunden");
+        r.target = &session.table(zav::db::kCustomers);
         r.targetCommandText = "Kunden";
         r.saveMode = saveMode;
         r.hostPage = "TBS_Kundenliste";
@@ -97,7 +97,7 @@ TEST_F(InputBoxTest, AppendStartsFromTheCurrentRowAndEndsOnTheNewOne)
     EXPECT_FALSE(box.box());
     // An empty edit is an empty text in a text column.
     EXPECT_EQ(customers(), QStringList({"Herr Müller Berlin 7", "Frau Schmidt Bonn 8", "Herr Neumann  NULL"}));
-    Table& kunden = session.table("Kunden");
+    Table& kunden = session.table(zav::db::kCustomers);
     EXPECT_EQ(kunden.recNo(), 2);
     EXPECT_EQ(kunden.value("Nachname_Anspruchsteller_AST").toString(), "Neumann");
 }
@@ -124,7 +124,7 @@ TEST_F(InputBoxTest, TypingReplacesThePrefilledTextOfTheFocusedField)
 
 TEST_F(InputBoxTest, EditChangesTheCurrentRowAndEmptyMeansNullForNumbers)
 {
-    session.table("Kunden").next();
+    session.table(zav::db::kCustomers).next();
     InputBoxRequest r = customerRequest(1);
     r.rows.append(zav::core::InputBoxRow{"RecNo", "Nummer"});
     box.ShowInputBox(r, caller);
@@ -183,7 +183,7 @@ TEST_F(InputBoxTest, AFailingSaveClosesTheBoxAndWritesNothing)
     QApplication::processEvents();
     EXPECT_FALSE(box.box());
     EXPECT_EQ(customers(), QStringList({"Herr Müller Berlin 7", "Frau Schmidt Bonn 8"}));
-    EXPECT_EQ(session.table("Kunden").state(), Table::State::Browse);
+    EXPECT_EQ(session.table(zav::db::kCustomers).state(), Table::State::Browse);
 
     // A column the table lacks fails alike.
     r.rows.append(zav::core::InputBoxRow{"Gibtsnicht", "Falsch"});

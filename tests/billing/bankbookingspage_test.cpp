@@ -41,8 +41,8 @@ protected:
         db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, ZTyp, Status, "
                                "GAZuordnung, Kostenstelle2) VALUES ('2026-03-05', 'RG 4711', '1.190,00', 'ZE', 1, '', "
                                "'')"));
-        session.table(QStringLiteral("gafelder1")).reopen();
-        session.table(core::kBookingTable).reopen();
+        session.table(zav::db::kReports).reopen();
+        session.table(zav::db::kBookings).reopen();
         page = std::make_unique<BankBookingsPage>(session, dialogs);
     }
     QString sql(const QString& query)
@@ -147,7 +147,7 @@ TEST_F(BankBookingsPageTest, TypedDigitsReplaceTheDayMonthOrYearClickedAndFilter
     page->resize(1200, 600);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    const db::Table& bookings = session.table(core::kBookingTable);
+    const db::Table& bookings = session.table(zav::db::kBookings);
     struct Case {
         QDateEdit* picker;
         int at;  // 0 day, 3 month, 6 year
@@ -194,7 +194,7 @@ TEST_F(BankBookingsPageTest, AnEndDateOnTodayMovesWithTheDay)
     EXPECT_EQ(shownDate(page->DateTimePicker2), "21.03.2026");
     EXPECT_EQ(shownDate(page->DateTimePicker1), "01.01.2026");
     page->CB_ZEingang->click();
-    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 2);
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 2);
 
     page->DateTimePicker2->setDate(QDate(2026, 3, 19));
     now = QDateTime(QDate(2026, 3, 22), QTime(8, 0));
@@ -235,8 +235,8 @@ TEST_F(BankBookingsPageTest, OnlyTheUsersKeysInTheBookingListShowTheReportOfABoo
     db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, ZTyp, Status, "
                            "GAZuordnung, Kostenstelle2) VALUES ('2026-03-06', 'RG 4712', '500,00', 'ZE', 2, "
                            "'GA000124', '2')"));
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& reports = session.table(zav::db::kReports);
+    db::Table& bookings = session.table(zav::db::kBookings);
     reports.reopen();
     bookings.reopen();
     ASSERT_EQ(page->DBGrid18->model()->rowCount(), 2);

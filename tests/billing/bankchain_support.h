@@ -9,6 +9,7 @@
 #include "platform/db/table.h"
 #include "support/scratchfolder.h"
 #include "support/sessionfixture.h"
+#include "support/tablebycomponent.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ protected:
         // The shared components see what SQL changed behind them.
         for (const char* table : {"Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "Buchungen_Lexware",
                                   "ImpLexwareFelder", "FieldmappingLexware"})
-            session.table(QString::fromLatin1(table)).reopen();
+            session.table(zav::test::TableByComponent(QString::fromLatin1(table))).reopen();
     }
 
     db::Database& db() { return session.database(); }

@@ -134,7 +134,7 @@ TEST_F(BankImport, AReleasedLineIsFoundBookedAndNotAddedTwice)
     expectImportCount(1);
     ImportStatementBookings(session, 1);
 
-    db::Table& lines = session.table("Bankauszug_Text");
+    db::Table& lines = session.table(zav::db::kStatementLines);
     lines.first();
     dialogs.expectMessage(QString::fromUtf8("Die Zeile im Bankauszug wurde bereits als Buchung importiert. Geben Sie "
                                             "den Import dieser Zeile nur dann frei, wenn diese Buchung in der "
@@ -278,8 +278,8 @@ TEST_F(BankImport, FieldNamesFromAReadLineAndAssignmentByDoubleClick)
     NewStatementFieldNames(session, 1);
     EXPECT_EQ(StatementColumnNames(session),
               (QStringList{"02.12.2026", "02.12.2026", "LASTSCHRIFT", "Telekom O'Brien", "-45,90"}));
-    db::Table& names = session.table("ImpLexwareFelder");
-    db::Table& mapping = session.table("FieldmappingLexware");
+    db::Table& names = session.table(zav::db::kStatementFields);
+    db::Table& mapping = session.table(zav::db::kStatementFieldMapping);
     names.reopen();
     mapping.reopen();
     names.last();
@@ -439,16 +439,16 @@ TEST_F(BankImport, ClosestBookingSkipsEmptyKeys)
          "('2026-12-02', '4711-A8'), ('2026-12-03', 'Huber')");
     exec("INSERT INTO gafelder1 (Nr, GutachtenNr, Schadennummer, Nachname_Anspruchsteller_AST, Rechnungsnummer) "
          "VALUES (1, 'GA000001', '4711-AB', '', 0)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     const qint64 id = FindClosestLexwareBooking(session);
     EXPECT_EQ(id, 2);
-    EXPECT_EQ(session.table("Buchungen_Lexware").recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 1);
 }
 
 TEST_F(BankImport, RecognitionWordsAreAddedToTheCurrentSampleAndDetached)
 {
     addSample("Miete", "4210", "1200");
-    session.table("Musterbuchungen_Lexware").reopen();
+    session.table(zav::db::kBookingPatterns).reopen();
     const QString caption = "Buchungserkennungskriterium eingeben:";
     const QString prompt = "Bitte geben Sie ein neues Buchungserkennungskriterium ein ! ";
     dialogs.expectInput(caption, prompt, QString()).expectInput(caption, prompt, QString("MIETE"));
@@ -457,7 +457,7 @@ TEST_F(BankImport, RecognitionWordsAreAddedToTheCurrentSampleAndDetached)
     dialogs.verify();
     EXPECT_EQ(column("SELECT ID_Buchung || '|' || Kriterium FROM Musterbuchung_Kriterium"),
               QStringList{column("SELECT ID FROM Musterbuchungen_Lexware").first() + "|MIETE"});
-    session.table("Musterbuchung_Kriterium").first();
+    session.table(zav::db::kBookingPatternWords).first();
     RemoveRecognitionWord(session);
     EXPECT_EQ(column("SELECT ID_Buchung FROM Musterbuchung_Kriterium"), QStringList{"-1"});
 

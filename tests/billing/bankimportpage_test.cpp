@@ -104,7 +104,7 @@ TEST_F(BankPagesTest, UnbookedLinesShowWhiteLettersOnTheirGreen)
     pages->BTN_AccountSave->click();
     dialogs.verify();
     session.database().exec("UPDATE Bankauszug_Text SET Mark = 1 WHERE Zeilennr = 2");
-    session.table(QStringLiteral("Bankauszug_Text")).reopen();
+    session.table(zav::db::kStatementLines).reopen();
     pages->resize(1200, 700);
     pages->PageControl5->setCurrentWidget(pages->TabSheet22);
     pages->show();
@@ -144,7 +144,7 @@ TEST_F(BankPagesTest, ADoubleClickOnTheInvoiceNumberDrawsOne)
     session.clock = [] { return QDateTime(QDate(2026, 3, 20), QTime(9, 0)); };
     session.CurrentUserId = 3;
     session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer) VALUES ('GA000123', 0)");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     QLineEdit* edit = pages->DBEdit189;
     EXPECT_EQ(pages->PageControl5->cornerWidget(), edit->parentWidget());
     EXPECT_EQ(edit->maxLength(), 12);

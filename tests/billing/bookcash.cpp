@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         zav::core::Session session(dialogs, progress);
         zav::test::ConnectToMainDb(session, QString::fromLocal8Bit(argv[1]));
         session.billing.CashPaymentEnabled = true;
-        zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+        zav::db::Table& report = session.table(zav::db::kReports);
         if (!report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000001")))
             throw std::runtime_error("no report GA000001");
         zav::test::WaitForGo();

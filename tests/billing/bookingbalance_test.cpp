@@ -34,7 +34,7 @@ protected:
                 {QString::fromUtf8(r.date), QString::fromUtf8(r.type), QString::fromUtf8(r.amount),
                  QString::fromUtf8(r.soll), QString::fromUtf8(r.haben),
                  QString::fromUtf8(r.assigned)});
-        session.table(core::kBookingTable).reopen();
+        session.table(zav::db::kBookings).reopen();
     }
     // The Saldo of every booking in ID order, "-" for none.
     QString balances()
@@ -109,12 +109,12 @@ TEST_F(BookingBalance, AccountBalance)
           {"2026-03-04", "ZA", "190,00", "4930", "1210", ""},
           {"2026-03-05", "", "-30,00", "1210", "4970", ""},
           {"2026-03-01", "ZE", "5,00", "1000", "8400", ""}});
-    session.table(core::kBookingTable).setFilter(db::Filter::eq(QStringLiteral("ZTyp"), QStringLiteral("ZA")));
-    session.table(core::kBookingTable).setFiltered(true);
+    session.table(zav::db::kBookings).setFilter(db::Filter::eq(QStringLiteral("ZTyp"), QStringLiteral("ZA")));
+    session.table(zav::db::kBookings).setFiltered(true);
     AccountBalance(session);
     EXPECT_EQ(balances(), QStringLiteral("1190 1190 1000 970 0"));
-    EXPECT_FALSE(session.table(core::kBookingTable).isFiltered());
-    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 5);
+    EXPECT_FALSE(session.table(zav::db::kBookings).isFiltered());
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 5);
 }
 
 TEST(SignedAmount, Signs)

@@ -35,7 +35,7 @@ protected:
     }
     db::Table& bookings()
     {
-        db::Table& t = session.table(core::kBookingTable);
+        db::Table& t = session.table(zav::db::kBookings);
         return t;
     }
     void standOn(qint64 id)
@@ -144,7 +144,7 @@ TEST_F(BookingsView, BookingsOfReportAndReportOfBooking)
     addBooking(QStringLiteral("RG 4712 Teil"), QString());
     addBooking(QStringLiteral("RG 4712 Rest"), QString());
     addBooking(QStringLiteral("Miete 10"), QString());
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(zav::db::kReports);
     bookings().reopen();
     const struct {
         const char* report;

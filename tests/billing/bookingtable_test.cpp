@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/tablebycomponent.h"
 
 #include <QSqlQuery>
 
@@ -28,7 +29,7 @@ protected:
 // and leave no row behind.
 TEST_F(BookingTable, TheBookingTablesRefuseATextLongerThanItsColumn)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(zav::db::kBookings);
     try {
         bookings.appendRecord({{QStringLiteral("Verwendungszweck"), QString(256, u'a')}});
         ADD_FAILURE() << "no error";
@@ -41,14 +42,14 @@ TEST_F(BookingTable, TheBookingTablesRefuseATextLongerThanItsColumn)
 
     for (const char* name : {"Musterbuchungen_Lexware", "Musterbuchung_Kriterium", "SKR03", "FieldmappingLexware",
                              "ImpLexwareFelder", "Buchungen_Lexware"})
-        EXPECT_TRUE(session.table(QString::fromLatin1(name)).refusesLongText()) << name;
+        EXPECT_TRUE(session.table(zav::test::TableByComponent(QString::fromLatin1(name))).refusesLongText()) << name;
 }
 
 // An unassigned booking holds an empty assignment, never NULL, however it was
 // appended; its empty status counts as new.
 TEST_F(BookingTable, AssignmentIsNeverNullAndAnEmptyStatusIsNew)
 {
-    session.table(core::kBookingTable).appendRecord({{QStringLiteral("Buchungstext"), QStringLiteral("Miete")}});
+    session.table(zav::db::kBookings).appendRecord({{QStringLiteral("Buchungstext"), QStringLiteral("Miete")}});
     session.database().exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Buchungstext) VALUES ('Strom')"));
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware WHERE GAZuordnung = ''")).toInt(), 2);
     EXPECT_ANY_THROW(
@@ -68,7 +69,7 @@ TEST_F(BookingTable, StatementColumnsKeepTheirPlace)
     // Rows whose keys run against their places still read in place order.
     session.database().exec(QStringLiteral("UPDATE ImpLexwareFelder SET Position = 4 - Position"));
     EXPECT_EQ(StatementColumnNames(session), QStringList({"Betrag", "Valuta", "Buchungstag"}));
-    db::Table& table = session.table(QStringLiteral("ImpLexwareFelder"));
+    db::Table& table = session.table(zav::db::kStatementFields);
 
     StoreStatementColumns(session, {{QStringLiteral("Datum"), QString()}, {QStringLiteral("Text"), QString()}});
     EXPECT_EQ(StatementColumnNames(session), QStringList({"Datum", "Text"}));
@@ -106,7 +107,7 @@ TEST_F(BookingTable, SeedsNameTheAccountsInUseAndFitTheirColumns)
               0);
 
     for (const char* name : {"SKR03", "Musterbuchungen_Lexware", "Musterbuchung_Kriterium"}) {
-        db::Table& table = session.table(QString::fromLatin1(name));
+        db::Table& table = session.table(zav::test::TableByComponent(QString::fromLatin1(name)));
         table.reopen();
         EXPECT_GT(table.recordCount(), 0) << name;
         for (table.first(); !table.eof(); table.next()) {

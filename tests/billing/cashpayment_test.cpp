@@ -46,9 +46,9 @@ protected:
         exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Forderung, Zahlungseingang, Zahlunsstatus, Status) "
                             "VALUES ('GA000001', ?, ?, 0, 3)"),
              {claim, paid});
-        db::Table& report = session.table(QStringLiteral("gafelder1"));
+        db::Table& report = session.table(zav::db::kReports);
         report.reopen();
-        session.table(core::kBookingTable).reopen();
+        session.table(zav::db::kBookings).reopen();
     }
     // Forderung|Zahlungseingang|Datum_ZE|Zahlunsstatus|Status of the report.
     QString reportState()
@@ -232,7 +232,7 @@ TEST_F(CashPayment, ReportAndBookingAreWrittenTogether)
     dialogs.verify();
     EXPECT_EQ(reportState(), QStringLiteral("350.00|0.00||0|3"));
     EXPECT_EQ(bookingCount(), 0);
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(zav::db::kReports);
     EXPECT_EQ(report.state(), db::Table::State::Browse);
     EXPECT_EQ(report.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000001"));
     EXPECT_DOUBLE_EQ(report.value(QStringLiteral("Forderung")).toDouble(), 350.0);
@@ -248,7 +248,7 @@ TEST_F(CashPayment, RefusedWhenSwitchedOffOrWithoutReport)
 
     session.billing.CashPaymentEnabled = true;
     exec(QStringLiteral("DELETE FROM gafelder1"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     dialogs.expectMessage(kNoCurrentReport, kPaymentCaption);
     EXPECT_FALSE(BookCashPayment(session));
     dialogs.verify();

@@ -64,7 +64,7 @@ protected:
              "('GA10', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
              "('GA12', 260304101, '2026-03-04', '', 99, '', 'nicht gelistet', '', '', 0, NULL, '', '')",
              {QStringLiteral("Auffahrunfall\nHeck")});
-        session.table(QStringLiteral("SKR03")).reopen();
+        session.table(zav::db::kAccounts).reopen();
         bookings().reopen();
         reports().reopen();
         FilterBookingsByAccount(session, QStringLiteral("1200"));
@@ -74,8 +74,8 @@ protected:
     {
         session.database().exec(QString::fromUtf8(sql), values);
     }
-    db::Table& bookings() { return session.table(core::kBookingTable); }
-    db::Table& reports() { return session.table(QStringLiteral("gafelder1")); }
+    db::Table& bookings() { return session.table(zav::db::kBookings); }
+    db::Table& reports() { return session.table(zav::db::kReports); }
     QString listed(db::Table& table, const char* column)
     {
         QStringList values;

@@ -47,7 +47,7 @@ protected:
     // Makes the report current, as a click in the report grid leaves it.
     db::Table& select(const QString& nr = QStringLiteral("GA000001"))
     {
-        db::Table& report = session.table(QStringLiteral("gafelder1"));
+        db::Table& report = session.table(zav::db::kReports);
         report.reopen();
         EXPECT_TRUE(report.locate(QStringLiteral("GutachtenNr"), nr));
         return report;
@@ -57,7 +57,7 @@ protected:
         exec(QStringLiteral("INSERT INTO Artikel (ArtikelNr, Artikelname, Artikelbeschreibung, Einzelpreis) "
                             "VALUES ('1', 'Fotos', ?, ?)"),
              {text, price});
-        db::Table& articles = session.table(QStringLiteral("Tbl_Artikel"));
+        db::Table& articles = session.table(zav::db::kArticles);
         articles.reopen();
         articles.last();
     }
@@ -96,7 +96,7 @@ TEST_F(InvoiceItems, AnArticleBecomesAnItemAndTheFeeTableFeeReturns)
     EXPECT_DOUBLE_EQ(fee(QStringLiteral("Gebuehr_Brutto")), 364.88);
     EXPECT_DOUBLE_EQ(fee(QStringLiteral("Forderung")), 364.88);
     // The items grid shows the report's items.
-    EXPECT_EQ(session.table(QStringLiteral("Rechnungsdetails")).recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kInvoiceItems).recordCount(), 1);
 }
 
 // Without an invoice number the item would be everybody's: it is refused, and
@@ -115,12 +115,12 @@ TEST_F(InvoiceItems, AnItemNeedsAnInvoiceNumberAnArticleAndAReport)
 
     select();
     exec(QStringLiteral("DELETE FROM Artikel"));
-    session.table(QStringLiteral("Tbl_Artikel")).reopen();
+    session.table(zav::db::kArticles).reopen();
     dialogs.expectMessage(kNoArticle, kItemsCaption);
     EXPECT_FALSE(TakeArticleAsItem(session));
 
     exec(QStringLiteral("DELETE FROM gafelder1"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     dialogs.expectMessage(kNoCurrentReport, kItemsCaption);
     EXPECT_FALSE(TakeArticleAsItem(session));
     dialogs.verify();
@@ -150,7 +150,7 @@ TEST_F(InvoiceItems, RemovingAnItemAlwaysRecomputesTheFee)
              {c.itemNumber});
         exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
         select();
-        db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+        db::Table& items = session.table(zav::db::kInvoiceItems);
         items.setFiltered(false);
         items.reopen();
         if (c.asked)
@@ -185,7 +185,7 @@ TEST_F(InvoiceItems, AnotherReportsItemIsNotRemoved)
                         "(261205102, 'Fotos GA000002', 12.5)"));
     exec(QStringLiteral("UPDATE gafelder1 SET Gebuehr_Brutto = 1"));
     select();
-    db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+    db::Table& items = session.table(zav::db::kInvoiceItems);
     items.setFiltered(false);
     items.reopen();
     ASSERT_EQ(items.value(QStringLiteral("Rechnungsnummer")).toLongLong(), 261205102);
@@ -209,7 +209,7 @@ TEST_F(InvoiceItems, AnEditedItemAmountRecomputesTheFee)
     select();
     addArticle(QStringLiteral("Fotos"), 12.50);
     ASSERT_TRUE(TakeArticleAsItem(session));
-    db::Table& items = session.table(QStringLiteral("Rechnungsdetails"));
+    db::Table& items = session.table(zav::db::kInvoiceItems);
     items.editRecord({{QStringLiteral("Summe_pos"), 50.0}});
 
     ASSERT_TRUE(RecalcFeeAfterItemEdit(session));
@@ -226,7 +226,7 @@ TEST_F(InvoiceItems, AnEditedItemAmountRecomputesTheFee)
 TEST_F(InvoiceItems, NewAndDeletedArticles)
 {
     exec(QStringLiteral("DELETE FROM Artikel"));
-    db::Table& articles = session.table(QStringLiteral("Tbl_Artikel"));
+    db::Table& articles = session.table(zav::db::kArticles);
     articles.reopen();
 
     NewArticle(session);  // on an empty list
@@ -258,7 +258,7 @@ TEST_F(InvoiceItems, InvoiceAddressFromCustomerOrClient)
     exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Firma_AST, Anrede_Anspruchsteller_AST, "
                         "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, "
                         "Ort_AST) VALUES (7, '', 'Herr', 'Max', 'Müller', 'Ringstr. 1', '53111', 'Bonn')"));
-    db::Table& customers = session.table(QStringLiteral("Kunden"));
+    db::Table& customers = session.table(zav::db::kCustomers);
     customers.reopen();
     ASSERT_TRUE(customers.locate(QStringLiteral("KundenNr"), 7));
     db::Table& report = select();

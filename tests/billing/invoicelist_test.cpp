@@ -44,7 +44,7 @@ protected:
     {
         return session.database().exec(sql, values);
     }
-    db::Table& reports() { return session.table(QStringLiteral("gafelder1")); }
+    db::Table& reports() { return session.table(zav::db::kReports); }
     // The listed report numbers in list order.
     QString listed(db::Table& table, const QString& column)
     {
@@ -139,7 +139,7 @@ TEST_F(InvoiceList, BookingSearchAndTheBookingsOfAnInvoice)
     exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, GAZuordnung) VALUES "
                         "(1, '2026-03-05', 'RG 50% Rabatt', ''), (2, '2026-03-05', 'RG 500', ''), "
                         "(3, '2026-03-06', 'Zahlung 260301101', ''), (4, '2026-03-07', 'andere', 'GA05')"));
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(zav::db::kBookings);
     bookings.reopen();
     SearchBookingTexts(session, QStringLiteral("50%"));
     EXPECT_EQ(listed(bookings, QStringLiteral("ID")), QStringLiteral("1"));
@@ -239,7 +239,7 @@ TEST_F(InvoiceList, PrintingReceiptsOneByOneAndPerBooking)
 
     exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, GAZuordnung) VALUES "
                         "(1, '2026-03-05', 'a', 'GA07'), (2, '2026-03-06', 'b', ''), (3, '2026-03-07', 'c', 'GA99')"));
-    session.table(core::kBookingTable).reopen();
+    session.table(zav::db::kBookings).reopen();
     dialogs.expectFile(kSaveListCaption, QString());  // cancelled: nothing printed
     EXPECT_EQ(PrintInvoicesOfBookings(session), 0);
     dialogs.verify();

@@ -70,8 +70,8 @@ protected:
                             "'Autohaus Kramer GmbH', 'Kramer')"));
         exec(QStringLiteral("INSERT INTO Artikel (ArtikelNr, Artikelname, Artikelbeschreibung, Einzelpreis) "
                             "VALUES ('1', 'Fotos', 'Zusätzlicher Fotosatz', 12.5)"));
-        session.table(QStringLiteral("gafelder1")).reopen();
-        session.table(QStringLiteral("Tbl_Artikel")).reopen();
+        session.table(zav::db::kReports).reopen();
+        session.table(zav::db::kArticles).reopen();
         BuildBillingPages(host, hooks);
         page = host.page(QStringLiteral("TBS_Rechnung"))->findChild<InvoicePage*>();
         ASSERT_NE(page, nullptr);
@@ -146,7 +146,7 @@ TEST_F(InvoicePageTest, TheNetFeeEditShowsTheStoredFeeAndLeavingItStoresNothing)
                         "Forderung = 1190, Feld3 = '1000,00'"));
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Gebuehr_Netto, Gebuehr_Brutto) "
                         "VALUES ('GA000002', 261205102, 500, 595)"));
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(zav::db::kReports);
     report.reopen();
     QWidget* window = page->window();
     window->show();
@@ -261,7 +261,7 @@ TEST_F(InvoicePageTest, CashPaymentButton)
     dialogs.verify();
 
     exec(QStringLiteral("UPDATE gafelder1 SET Forderung = 350"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     session.billing.CashPaymentEnabled = true;
     dialogs.expectInput(kPaymentCaption, kPaymentAmountPrompt, std::nullopt);
     dialogs.expectInput(kPaymentCaption, kPaymentDatePrompt, QStringLiteral("05.03.2026"));

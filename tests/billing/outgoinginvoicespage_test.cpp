@@ -42,8 +42,8 @@ protected:
                                "Buchungsbetrag, ZTyp, Status, GAZuordnung) VALUES "
                                "('2026-03-05', 'RG 260301101', 'RG 260301101', '1.190,00', 'ZE', 1, ''), "
                                "('2026-03-06', 'Miete', 'Miete', '-500,00', 'ZA', 1, '')"));
-        session.table(QStringLiteral("gafelder1")).reopen();
-        session.table(core::kBookingTable).reopen();
+        session.table(zav::db::kReports).reopen();
+        session.table(zav::db::kBookings).reopen();
         page = std::make_unique<OutgoingInvoicesPage>(session, dialogs);
     }
     QString sql(const QString& query)
@@ -69,7 +69,7 @@ TEST_F(OutgoingInvoicesPageTest, TheDateRangeHidesTheQuickSearch)
     EXPECT_TRUE(page->SuchEditFeld2->isHidden());
     EXPECT_TRUE(page->Label185->isHidden());
     EXPECT_EQ(page->SuchEditFeld2->text(), QString());
-    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 1);  // GA000123 of 1 March, open
+    EXPECT_EQ(session.table(zav::db::kReports).recordCount(), 1);  // GA000123 of 1 March, open
 }
 
 TEST_F(OutgoingInvoicesPageTest, Button18RunsTheMatching)
@@ -84,14 +84,14 @@ TEST_F(OutgoingInvoicesPageTest, Button18RunsTheMatching)
               QStringLiteral("1190.0|1"));
 
     page->CB_GA_Zugeordnet->click();
-    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 1);
     page->CB_GA_Zugeordnet->click();
-    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 2);
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 2);
 }
 
 TEST_F(OutgoingInvoicesPageTest, FiltersAndTheOpenSum)
 {
-    const db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    const db::Table& reports = session.table(zav::db::kReports);
     EXPECT_EQ(page->E_Jahr_Von->value(), 2009);
     EXPECT_TRUE(page->CheckBoxZweifelhaft->isChecked());
     page->shown();
@@ -107,29 +107,29 @@ TEST_F(OutgoingInvoicesPageTest, FiltersAndTheOpenSum)
 
     page->Edit7->clear();
     QTest::keyClicks(page->Edit7, QStringLiteral("Miete"));
-    EXPECT_EQ(session.table(core::kBookingTable).recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kBookings).recordCount(), 1);
 }
 
 TEST_F(OutgoingInvoicesPageTest, ClickingTheInvoiceNumberShowsTheBookingsCarryingIt)
 {
-    db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    db::Table& reports = session.table(zav::db::kReports);
     ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000123")));
     const QModelIndex cell = page->DBGrid16->model()->index(reports.recNo(), 8);  // "Rechnungs-Nr"
     ASSERT_EQ(cell.data().toString(), QStringLiteral("260301101"));
     emit page->DBGrid16->clicked(cell);
     EXPECT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000123"));
-    const db::Table& bookings = session.table(core::kBookingTable);
+    const db::Table& bookings = session.table(zav::db::kBookings);
     ASSERT_EQ(bookings.recordCount(), 1);
     EXPECT_EQ(bookings.value(QStringLiteral("Buchungstext")).toString(), QStringLiteral("RG 260301101"));
 }
 
 TEST_F(OutgoingInvoicesPageTest, ManCheckNotesTheBookingInTheReport)
 {
-    db::Table& bookings = session.table(core::kBookingTable);
+    db::Table& bookings = session.table(zav::db::kBookings);
     bookings.first();
     const QString booking = bookings.value(QStringLiteral("ID")).toString();
-    session.table(QStringLiteral("gafelder1")).first();
-    const QString report = session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString();
+    session.table(zav::db::kReports).first();
+    const QString report = session.table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString();
     dialogs.expectMessage(kNoteBookingQuestion, kNoteBookingCaption, ui::Buttons::YesNo, ui::Answer::Yes);
     page->BBT_RngBankCheck->click();
     dialogs.verify();

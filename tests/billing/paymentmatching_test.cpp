@@ -62,8 +62,8 @@ protected:
                                 "Buchungsbetrag, ZTyp, Status) VALUES (?, ?, ?, ?, ?, 1)"),
                  {QString::fromUtf8(b.date), QString::fromUtf8(b.purpose), QString::fromUtf8(b.text),
                   QString::fromUtf8(b.amount), QString::fromUtf8(b.type)});
-        session.table(QStringLiteral("gafelder1")).reopen();
-        session.table(core::kBookingTable).reopen();
+        session.table(zav::db::kReports).reopen();
+        session.table(zav::db::kBookings).reopen();
     }
     // Zahlungseingang|Forderung|Zahlunsstatus|Status|Bank_ID|Bank_ZE of a report.
     QString report(const QString& number)
@@ -87,10 +87,10 @@ protected:
     }
     void makeCurrent(const QString& reportNumber, qint64 bookingId)
     {
-        db::Table& reports = session.table(QStringLiteral("gafelder1"));
+        db::Table& reports = session.table(zav::db::kReports);
         reports.reopen();
         ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), reportNumber));
-        db::Table& all = session.table(core::kBookingTable);
+        db::Table& all = session.table(zav::db::kBookings);
         all.reopen();
         ASSERT_TRUE(all.locate(QStringLiteral("ID"), bookingId));
     }
@@ -199,7 +199,7 @@ TEST_F(PaymentMatching, RunSkipsPaidReportsAndAnnouncesOnceAfterCommit)
     EXPECT_EQ(notices, QList<QStringList>{QStringList{QStringLiteral("GA000123")}});
     EXPECT_EQ(bookings(), QStringLiteral("1:GA000123:4711|0:1 / 2:::1"));
     // The shared tables show what the run stored.
-    EXPECT_EQ(session.table(core::kBookingTable).value(QStringLiteral("GAZuordnung")).toString(),
+    EXPECT_EQ(session.table(zav::db::kBookings).value(QStringLiteral("GAZuordnung")).toString(),
               QStringLiteral("GA000123"));
     EXPECT_EQ(progress.positions.isEmpty() ? -1 : progress.positions.back(), 0);
 }
@@ -352,7 +352,7 @@ TEST_F(PaymentMatching, UndoLeavesTheOtherPayment)
     EXPECT_EQ(report(QStringLiteral("GA000123")), QStringLiteral("690.00|500.00|0|11|2|4711 | 690,00 | 10.03.2026"));
     EXPECT_EQ(report(QStringLiteral("GA000999")), QStringLiteral("0.00|10.00|0|3||"));
     EXPECT_EQ(bookings(), QStringLiteral("1:::1 / 2:GA000123:4711|0:1"));
-    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(),
+    EXPECT_EQ(session.table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString(),
               QStringLiteral("GA000999"));
 
     dialogs.expectMessage(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo, ui::Answer::Yes);

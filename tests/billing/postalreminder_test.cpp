@@ -82,7 +82,7 @@ protected:
         session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Zahlunsstatus, Mahndatum1, "
                                                "Mahndatum2, Mahndatum3, Feld1) VALUES (?, ?, ?, ?, ?, 'alt')"),
                                 values);
-        session.table(QStringLiteral("gafelder1")).reopen();
+        session.table(zav::db::kReports).reopen();
     }
 
     void setToday(const QDate& day)
@@ -156,7 +156,7 @@ TEST_P(PostalReminderTest, OneClick)
     EXPECT_EQ(historyRows(), expected);
     // The report component shows what was stored.
     if (c.historyLevel > 0) {
-        EXPECT_EQ(session.table(QStringLiteral("gafelder1"))
+        EXPECT_EQ(session.table(zav::db::kReports)
                       .value(QStringLiteral("Mahndatum%1").arg(c.historyLevel))
                       .toDate(),
                   c.today);
@@ -188,7 +188,7 @@ TEST_F(PostalReminderFixture, ALevelStoredElsewhereMeanwhileIsNotStoredAgain)
     EXPECT_TRUE(stored(QStringLiteral("Mahndatum2")).isNull());
     EXPECT_EQ(historyRows(), QStringList());
     // The report component shows the other workstation's date.
-    const db::Table& report = session.table(QStringLiteral("gafelder1"));
+    const db::Table& report = session.table(zav::db::kReports);
     EXPECT_EQ(report.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000042"));
     EXPECT_EQ(report.value(QStringLiteral("Mahndatum1")).toDateTime(), QDateTime(kMar12, QTime(8, 0)));
 }
@@ -265,7 +265,7 @@ TEST_F(PostalReminderSessionTest, ASecondClickReadsTheStoredRow)
 {
     session.ConnectDatabase();
     session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Zahlunsstatus) VALUES ('GA000042', 0)"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     session.clock = [] { return QDateTime(kMar12, QTime(9, 0)); };
     {
         db::Database other(base.mainDb());  // the other workstation's connection
@@ -285,7 +285,7 @@ TEST_F(PostalReminderSessionTest, AFailedHistoryRowLeavesNoDate)
     session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Zahlunsstatus) VALUES ('GA000042', 0)"));
     session.database().exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON Regulierungsverlauf "
                                            "BEGIN SELECT RAISE(ABORT, 'Datenträger voll'); END"));
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(zav::db::kReports);
     report.reopen();
     session.clock = [] { return QDateTime(kMar12, QTime(9, 0)); };
     FakeLetterMaker maker;

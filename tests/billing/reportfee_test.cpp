@@ -131,7 +131,7 @@ TEST_F(ReportFee, CurrentReportIsWrittenThroughItsComponentWithPendingEdits)
 {
     setFeeTable(kTwoClasses);
     addReport(kCases[0]);
-    db::Table& report = session.table(QStringLiteral("gafelder1"));
+    db::Table& report = session.table(zav::db::kReports);
     report.reopen();
     ASSERT_TRUE(report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000001")));
     report.edit();
@@ -225,7 +225,7 @@ TEST_F(ReportFee, OfferTotals)
         exec(QStringLiteral("INSERT INTO Angebote (GutachtenNr, Gebuehr_Netto, Gebuehr_Brutto, Gebuehr_Steuer, "
                             "Forderung) VALUES ('AG000001', ?, ?, ?, 0)"),
              {c.net, c.storedGross, c.storedTax});
-        db::Table& offers = session.table(QStringLiteral("TB_Angebote"));
+        db::Table& offers = session.table(zav::db::kOffers);
         offers.reopen();
 
         ASSERT_TRUE(RecalcOfferFeeTotals(session));

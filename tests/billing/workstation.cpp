@@ -36,7 +36,7 @@ int main(int argc, char** argv)
                 return zav::ui::Answer::Ok;
             };
             session.CurrentUserName = QStringLiteral("Petra Lang");
-            zav::db::Table& reports = session.table(QStringLiteral("gafelder1"));
+            zav::db::Table& reports = session.table(zav::db::kReports);
             if (!reports.locate(QStringLiteral("GutachtenNr"), args[3]))
                 throw std::runtime_error("no report " + args[3].toStdString());
             zav::test::FakeLetterMaker maker;

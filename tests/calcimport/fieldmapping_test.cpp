@@ -47,7 +47,7 @@ protected:
         for (const QString& column : reportColumns())
             exec(QStringLiteral("INSERT INTO FieldMapping (FeldName) VALUES (?)"), {column});
         transaction.commit();
-        session.table(QStringLiteral("FieldMapping")).reopen();
+        session.table(zav::db::kFieldMapping).reopen();
     }
 
     bool rebuild()
@@ -105,7 +105,7 @@ TEST_F(FieldMapping, RebuildAsksTwiceThenForTheMaskedPassword)
         for (const QString& column : reportColumns())
             expected << column + QStringLiteral("||");
         EXPECT_EQ(mappingRows(), expected);
-        EXPECT_EQ(session.table(QStringLiteral("FieldMapping")).recordCount(), expected.size());
+        EXPECT_EQ(session.table(zav::db::kFieldMapping).recordCount(), expected.size());
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(FieldMapping, UpdateAddsOnlyMissingColumns)
 TEST_F(FieldMapping, AssignTakesTheCurrentScratchKey)
 {
     fillMappingWithEveryColumn();
-    db::Table& mapping = session.table(QStringLiteral("FieldMapping"));
-    db::Table& scratch = session.table(QStringLiteral("ImpDatFelder"));
+    db::Table& mapping = session.table(zav::db::kFieldMapping);
+    db::Table& scratch = session.table(zav::db::kCalcImportFields);
     exec(QStringLiteral("INSERT INTO ImpDatFelder (Feldname, Feldwert, FeldnameAuda, FeldnameSD3, FeldwertSD3) "
                         "VALUES ('KAFH_CCM', '1598', 'AUDA_CCM', '-E1-Hubraum', '1598')"));
     scratch.reopen();
@@ -179,7 +179,7 @@ TEST_F(FieldMapping, AssignTakesTheCurrentScratchKey)
 
 TEST_F(FieldMapping, SearchMatchesTheTextLiterally)
 {
-    db::Table& scratch = session.table(QStringLiteral("ImpDatFelder"));
+    db::Table& scratch = session.table(zav::db::kCalcImportFields);
     for (const char* name : {"O'Neil", "ONeil", "Rabatt 100%", "Rabatt 1000"})
         exec(QStringLiteral("INSERT INTO ImpDatFelder (Feldname) VALUES (?)"), {QString::fromUtf8(name)});
     scratch.reopen();

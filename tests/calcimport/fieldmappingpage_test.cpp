@@ -88,8 +88,8 @@ TEST_F(FieldMappingPageTest, AssignShowsTheKeyInTheBoundEdit)
 {
     exec(QStringLiteral("INSERT INTO ImpDatFelder (Feldname, Feldwert) VALUES ('KAFH_CCM', '1598')"));
     exec(QStringLiteral("INSERT INTO FieldMapping (FeldName) VALUES ('Hubraum')"));
-    session.table(QStringLiteral("ImpDatFelder")).reopen();
-    db::Table& mapping = session.table(QStringLiteral("FieldMapping"));
+    session.table(zav::db::kCalcImportFields).reopen();
+    db::Table& mapping = session.table(zav::db::kFieldMapping);
     mapping.reopen();
     ASSERT_TRUE(mapping.locate(QStringLiteral("FeldName"), QStringLiteral("Hubraum")));
 
@@ -104,7 +104,7 @@ TEST_F(FieldMappingPageTest, AudaTexSearchFiltersAndHidesWhenCleared)
 {
     for (const char* name : {"O'Neil", "ONeil", "Kalkulation"})
         session.database().exec(QStringLiteral("INSERT INTO ImpDatFelder (Feldname) VALUES (?)"), {QString::fromUtf8(name)});
-    db::Table& scratch = session.table(QStringLiteral("ImpDatFelder"));
+    db::Table& scratch = session.table(zav::db::kCalcImportFields);
     scratch.reopen();
 
     page->DBGrid65TitleClick(page->DBGrid65, 1);

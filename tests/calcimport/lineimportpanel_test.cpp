@@ -98,7 +98,7 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditComputesTheTotal)
 {
     session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Reparaturdauer, Wiederbeschaffungsdauer) "
                             "VALUES ('GA000100', 0, 0)");
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     CalculationPage page(session, dialogs);
     struct Step {
         QLineEdit* edit;
@@ -112,7 +112,7 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditComputesTheTotal)
         s.edit->setText(s.typed ? QString::fromLatin1(s.typed) : rate);
         emit s.edit->textEdited(s.edit->text());
         emit s.edit->editingFinished();
-        EXPECT_EQ(session.table(QStringLiteral("gafelder1")).value(QStringLiteral("Gesamt_Nutzungsausfall")).toDouble(),
+        EXPECT_EQ(session.table(zav::db::kReports).value(QStringLiteral("Gesamt_Nutzungsausfall")).toDouble(),
                   s.total);
     }
 }
@@ -125,7 +125,7 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditUntouchedStoresNothing)
     session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Nutzungsausfallentschaedigung_pro_Tag, "
                             "Reparaturdauer, Gesamt_Nutzungsausfall) VALUES ('GA000100', 43, 6, 250), "
                             "('GA000101', NULL, NULL, NULL)");
-    zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+    zav::db::Table& report = session.table(zav::db::kReports);
     report.reopen();
     CalculationPage page(session, dialogs);
     const auto totals = [this] {

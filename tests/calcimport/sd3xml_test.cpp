@@ -209,7 +209,7 @@ TEST_F(Sd3XmlTest, AnUpdateAsksKeepsUnmappedColumnsEmptiesTheStoredTextAndStaysO
     session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Modell, DAT_SZF, Kalkulation, "
                                            "Reparaturkosten_Netto, Rechnungsnummer) VALUES ('GA000123', 'Golf', "
                                            "'alt', 'Kalkulationstext', 5, 77), ('GA000124', 'Polo', '', '', 1, 78)"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     const QString question = QStringLiteral("Gutachtennummer GA000123 existiert bereits !Bereits erfolgte Eingaben "
                                             "können eventuell verloren gehen.Sollen die Daten des bestehenden "
                                             "Gutachten aktualisiert werden ?");
@@ -224,7 +224,7 @@ TEST_F(Sd3XmlTest, AnUpdateAsksKeepsUnmappedColumnsEmptiesTheStoredTextAndStaysO
                                          "'GA000123'"))
                          .toDouble(),
                      5.0);
-    EXPECT_FALSE(session.table(QStringLiteral("gafelder1")).isFiltered());
+    EXPECT_FALSE(session.table(zav::db::kReports).isFiltered());
 
     dialogs.expectMessage(question, caption, Buttons::YesNo, Answer::Yes);
     dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
@@ -234,7 +234,7 @@ TEST_F(Sd3XmlTest, AnUpdateAsksKeepsUnmappedColumnsEmptiesTheStoredTextAndStaysO
                                   "Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000123'"))
                   .toString(),
               QStringLiteral("Golf||Kalkulationstext|3456.78|77"));
-    zav::db::Table& reports = session.table(QStringLiteral("gafelder1"));
+    zav::db::Table& reports = session.table(zav::db::kReports);
     EXPECT_TRUE(reports.isFiltered());
     EXPECT_EQ(reports.recordCount(), 1);
     EXPECT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000123"));

@@ -319,7 +319,7 @@ TEST_F(TransferTest, AFailureInAFollowUpLeavesNoCustomerReportOrScratchRowsBehin
     EXPECT_EQ(count("gafelder1"), 0);
     EXPECT_EQ(count("ImpDatFelder"), 0);
     EXPECT_FALSE(session.database().inTransaction());
-    EXPECT_EQ(session.table(QStringLiteral("gafelder1")).recordCount(), 0);
+    EXPECT_EQ(session.table(zav::db::kReports).recordCount(), 0);
 }
 
 TEST_F(TransferTest, AnUpdateWithoutAReportNumberIsRefused)
@@ -344,7 +344,7 @@ TEST_F(TransferTest, AnUpdateFindsTheReportByTheMappedNumber)
     EXPECT_EQ(ImportDatIntoExistingCase(session, source, {}), TransferOutcome::Updated);
     EXPECT_EQ(report("Reparaturkosten_Netto").toDouble(), 2345.67);
     EXPECT_EQ(report("KundenNr").toInt(), 7);  // no claimant in the export: the report keeps its customer
-    zav::db::Table& ga = session.table(QStringLiteral("gafelder1"));
+    zav::db::Table& ga = session.table(zav::db::kReports);
     EXPECT_TRUE(ga.isFiltered());
     EXPECT_EQ(ga.recordCount(), 1);
 }
@@ -365,7 +365,7 @@ TEST_F(TransferTest, ScratchTableAndMappingValuesShowTheExport)
     EXPECT_EQ(report("Unfallort").toString(), "Leipzig");
     EXPECT_EQ(report("Ort_AST").toString(), "Leipzig");
     EXPECT_EQ(report("Modell").toString(), "0341 123456");
-    EXPECT_EQ(session.table(QStringLiteral("ImpDatFelder")).recordCount(), count("ImpDatFelder"));
+    EXPECT_EQ(session.table(zav::db::kCalcImportFields).recordCount(), count("ImpDatFelder"));
 }
 
 TEST_F(TransferTest, FollowUpsWriteInTheTransactionAndTheirMessagesComeAfterTheCommit)
@@ -375,7 +375,7 @@ TEST_F(TransferTest, FollowUpsWriteInTheTransactionAndTheirMessagesComeAfterTheC
     auto hook = [&](const char* name, bool inWrite) {
         return [&calls, name, inWrite](zav::core::Session& s) {
             EXPECT_EQ(s.database().inTransaction(), inWrite) << name;
-            EXPECT_EQ(s.table(QStringLiteral("gafelder1")).value(QStringLiteral("GutachtenNr")).toString(), "GA000042");
+            EXPECT_EQ(s.table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString(), "GA000042");
             calls << QString::fromLatin1(name) + u':' + s.CurrentGutachtenNr;
             if (inWrite)
                 s.dialogs().message(QString::fromLatin1(name), QStringLiteral("Hinweis"));

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/tablebycomponent.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -37,7 +38,10 @@ protected:
         ASSERT_EQ(session.pictureDatabase(), "gaPic0");
     }
 
-    Table& t(const char* component) { return session.table(QString::fromLatin1(component)); }
+    Table& t(const char* component)
+    {
+        return session.table(zav::test::TableByComponent(QString::fromLatin1(component)));
+    }
 
     QStringList column(const QString& sql)
     {

@@ -71,7 +71,7 @@ protected:
         host.show();
     }
 
-    Table& reports() { return session.table(zav::casefile::kReportTable); }
+    Table& reports() { return session.table(zav::db::kReports); }
 
     void chooseReport(const QString& gaNr)
     {

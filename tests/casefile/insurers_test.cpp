@@ -30,7 +30,7 @@ protected:
         session.ConnectDatabase();
     }
 
-    Table& list() { return session.table(kInsurerTable); }
+    Table& list() { return session.table(zav::db::kInsurers); }
 
     QStringList names()
     {
@@ -62,7 +62,7 @@ TEST_F(InsurersTest, SearchBeginsWithTheLiteralTextIgnoringCase)
 
 TEST_F(InsurersTest, ShowingThePageListsNamesContainingTheReportsInsurer)
 {
-    Table& reports = session.table(kReportTable);
+    Table& reports = session.table(zav::db::kReports);
     reports.locate("GutachtenNr", "GA000001");
     ShowReportInsurer(session);
     EXPECT_EQ(names(), (QStringList{"Allianz", "Allianz Direkt"}));

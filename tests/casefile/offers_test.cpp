@@ -41,8 +41,8 @@ protected:
                 "'GA000040.docx')");
         db.exec("UPDATE System SET WertInteger = 41 WHERE Feld = 'LAST_GA_NR'");
         session.ConnectDatabase();
-        session.table(kCustomerTable).locate("KundenNr", 8);
-        session.table(kReportTable).locate("GutachtenNr", "GA000040");
+        session.table(zav::db::kCustomers).locate("KundenNr", 8);
+        session.table(zav::db::kReports).locate("GutachtenNr", "GA000040");
     }
 
     QStringList row(const QString& sql)
@@ -70,7 +70,7 @@ TEST_F(OffersTest, AnOfferTakesTheNextNumberAndConvertsToAReportOnce)
                            "Hauptstr. 1", "01067", "Dresden"}));
     EXPECT_EQ(ReportNumber(kReportPrefix, DrawReportNumber(session)), "GA000043");
 
-    Table& offers = session.table("TB_Angebote");
+    Table& offers = session.table(zav::db::kOffers);
     offers.reopen();
     ASSERT_TRUE(offers.locate("GutachtenNr", "AG000042"));
     ASSERT_TRUE(ConvertOfferToReport(session));
@@ -87,18 +87,18 @@ TEST_F(OffersTest, ACustomersOffersAndTheirInvoiceItems)
     dialogs.expectMessage("Kein Angebot für diesen Kunden vorhanden !", "KundenNr=8");
     EXPECT_EQ(ShowCustomerOffers(session), 0);
     dialogs.verify();
-    EXPECT_FALSE(session.table("TB_Angebote").isFiltered());
+    EXPECT_FALSE(session.table(zav::db::kOffers).isFiltered());
 
     Database(session.MainDbFile)
         .exec("INSERT INTO Angebote (GutachtenNr, KundenNr, Rechnungsnummer) VALUES ('AG000007', 8, 260101302), "
               "('AG000008', 9, 260101303)");
-    session.table("TB_Angebote").reopen();
-    session.table("Rechnungsdetails").reopen();
-    session.table(kCustomerTable).locate("KundenNr", 8);
+    session.table(zav::db::kOffers).reopen();
+    session.table(zav::db::kInvoiceItems).reopen();
+    session.table(zav::db::kCustomers).locate("KundenNr", 8);
     EXPECT_EQ(ShowCustomerOffers(session), 1);
-    EXPECT_EQ(session.table("Rechnungsdetails").filter().describe(), "Rechnungsnummer = 260101302");
+    EXPECT_EQ(session.table(zav::db::kInvoiceItems).filter().describe(), "Rechnungsnummer = 260101302");
     ShowOfferDetails(session);
-    EXPECT_EQ(session.table("TblBilderRW").filter().describe(), "Ganummer = 'AG000007'");
+    EXPECT_EQ(session.table(zav::db::kPhotos).filter().describe(), "Ganummer = 'AG000007'");
 }
 
 TEST_F(OffersTest, AReportBecomesAnOfferOnce)

@@ -47,8 +47,8 @@ protected:
         reports().locate("GutachtenNr", "GA000001");
     }
 
-    Table& reports() { return session.table(kReportTable); }
-    Table& broker() { return session.table("Vermittler"); }
+    Table& reports() { return session.table(zav::db::kReports); }
+    Table& broker() { return session.table(zav::db::kBrokers); }
 
     QVariant report(const QString& nr, const QString& column)
     {
@@ -78,7 +78,7 @@ TEST_F(PartiesTest, TakeOverFillsEachColumnPairAndReleaseEmptiesOnlyTheClient)
         {"Ort_RG", "R-Ort"},
     };
     ASSERT_EQ(ClientTakeOverColumns().size(), qsizetype(std::size(expected)));
-    session.table(kCustomerTable).locate("KundenNr", 8);
+    session.table(zav::db::kCustomers).locate("KundenNr", 8);
     TakeOverClient(session);
     for (const Pair& p : expected)
         EXPECT_EQ(report("GA000001", p.target).toString(), p.expected) << p.target;
@@ -102,7 +102,7 @@ TEST_F(PartiesTest, LawyerTakeOverLeavesTheRemarkInTheList)
         .exec("INSERT INTO Anwalt (Vorname_RA, Nachname_RA, Strasse_Nr_RA, Postleitzahl_RA, Ort_RA, Anrede_RA, "
               "Telefonnummer_RA, EmailAdresse_RA, Bemerkung_RA, Firma_RA) VALUES ('Lena', 'Lux', 'L-Str', '04109', "
               "'Leipzig', 'Frau', 'L-Tel', 'l@x.de', 'nur Verkehrsrecht', 'Lux & Partner')");
-    session.table("Anwalt").reopen();
+    session.table(zav::db::kLawyers).reopen();
     dialogs.expectMessage("Lux", "Übernehmen ?", Buttons::YesNo, Answer::Yes);
     ASSERT_TRUE(TakeOverLawyer(session));
     const QStringList expected{"Lena", "Lux", "L-Str", "04109", "Leipzig", "Frau", "L-Tel", "l@x.de", "Lux & Partner"};

@@ -70,14 +70,14 @@ TEST_F(PartyPagesTest, APostCodeWithALeadingZeroRoundTripsAndTheSearchTakesTheAp
               "01067");
     search->setText("");
     EXPECT_EQ(grid->model()->rowCount(), 3);
-    session.table("Versicherungen").reopen();
-    ASSERT_TRUE(session.table("Versicherungen").locate("Versicherung", "O'Neill Versicherung"));
+    session.table(zav::db::kInsurers).reopen();
+    ASSERT_TRUE(session.table(zav::db::kInsurers).locate("Versicherung", "O'Neill Versicherung"));
     EXPECT_EQ(postCode->text(), "01067");
 }
 
 TEST_F(PartyPagesTest, UntickingWithNoKeepsTheClientAsTyped)
 {
-    session.table(zav::casefile::kCustomerTable).locate("KundenNr", 8);
+    session.table(zav::db::kCustomers).locate("KundenNr", 8);
     ClientPage page(session, dialogs);
     page.show();
     page.CheckBox1->click();
@@ -95,7 +95,7 @@ TEST_F(PartyPagesTest, UntickingWithNoKeepsTheClientAsTyped)
     // Showing the customer page takes the salutation over, unposted.
     page.TBS_KundeShow();
     EXPECT_EQ(value("SELECT Anrede_Anspruchsteller_AST FROM gafelder1"), "Herr");
-    session.table(zav::casefile::kReportTable).post();
+    session.table(zav::db::kReports).post();
     EXPECT_EQ(value("SELECT Anrede_Anspruchsteller_AST FROM gafelder1"), "Frau");
 }
 

@@ -27,22 +27,23 @@ TEST_F(ReportEntryTest, EveryColumnHasOnePageOrAReason)
         for (const EntryGroup& group : page.groups) {
             zav::db::Table& table = session.table(group.table);
             for (const EntryField& f : group.fields) {
-                ASSERT_TRUE(table.hasField(f.column)) << group.table.toStdString() << "." << f.column.toStdString();
+                ASSERT_TRUE(table.hasField(f.column)) << group.table.sqlName() << "." << f.column.toStdString();
                 EXPECT_TRUE(EntryKindFits(f.kind, table.field(f.column).kind))
                     << f.column.toStdString() << " is described as another kind than its column";
                 EXPECT_FALSE(f.label.isEmpty()) << f.column.toStdString();
-                places[group.table + u'.' + f.column] << page.page;
+                places[group.table.sql() + u'.' + f.column] << page.page;
             }
         }
     }
     for (const ColumnElsewhere& c : ColumnsElsewhere()) {
         EXPECT_TRUE(session.table(c.table).hasField(c.column)) << c.column.toStdString();
         EXPECT_FALSE(c.reason.isEmpty()) << c.column.toStdString();
-        places[c.table + u'.' + c.column] << c.reason;
+        places[c.table.sql() + u'.' + c.column] << c.reason;
     }
     int columns = 0;
-    for (const QString& name : {kCustomerTable, kReportTable}) {
-        for (const zav::db::FieldInfo& f : session.table(name).fields()) {
+    for (const zav::db::TableName& table : {zav::db::kCustomers, zav::db::kReports}) {
+        const QString name = table.sql();
+        for (const zav::db::FieldInfo& f : session.table(table).fields()) {
             ++columns;
             const QStringList where = places.value(name + u'.' + f.name);
             EXPECT_EQ(where.size(), 1) << name.toStdString() << "." << f.name.toStdString() << ": "
@@ -59,7 +60,7 @@ TEST_F(ReportEntryTest, ColumnsStandOnTheirPages)
     for (const EntryPage& page : ReportEntryPages())
         for (const EntryGroup& group : page.groups)
             for (const EntryField& f : group.fields)
-                pageOf[group.table + u'.' + f.column] = page.page;
+                pageOf[group.table.sql() + u'.' + f.column] = page.page;
     const std::pair<const char*, const char*> cases[] = {
         {"Kunden.Nachname_Anspruchsteller_AST", "TBS_Kunde"},
         {"Kunden.Durchwahl", "TBS_Kunde"},

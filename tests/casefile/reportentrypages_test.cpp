@@ -60,8 +60,8 @@ struct EntryWindow {
                 return e;
         return nullptr;
     }
-    QLineEdit* report(const char* column) const { return edit(kReportTable, QString::fromLatin1(column)); }
-    QLineEdit* customer(const char* column) const { return edit(kCustomerTable, QString::fromLatin1(column)); }
+    QLineEdit* report(const char* column) const { return edit(zav::db::kReports.sql(), QString::fromLatin1(column)); }
+    QLineEdit* customer(const char* column) const { return edit(zav::db::kCustomers.sql(), QString::fromLatin1(column)); }
 
     QWidget window;
     QVector<ReportEntryPage*> pages;
@@ -152,8 +152,8 @@ protected:
 
 TEST_F(ReportEntryPagesTest, EditorsFollowTheColumnKinds)
 {
-    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window->pages[0]->editor(kCustomerTable, "Anmerkungen")));
-    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window->pages[2]->editor(kReportTable, "Unfallbeschreibung")));
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window->pages[0]->editor(zav::db::kCustomers.sql(), "Anmerkungen")));
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(window->pages[2]->editor(zav::db::kReports.sql(), "Unfallbeschreibung")));
     for (const char* column : {"Nr", "GutachtenNr", "KundenNr", "Bearbeitung"})
         EXPECT_TRUE(window->report(column)->isReadOnly()) << column;
     EXPECT_TRUE(window->customer("KundenNr")->isReadOnly());
@@ -197,7 +197,7 @@ TEST_F(ReportEntryPagesTest, ACaseTypedByHandIsStoredMergedAndShownAfterARestart
     EXPECT_TRUE(dialogs.shown().isEmpty());
 
     zav::core::FillGaFelderDruck(session);
-    zav::db::Table& merge = session.table("gaFelderDruck");
+    zav::db::Table& merge = session.table(zav::db::kMergeTable);
     ASSERT_EQ(merge.recordCount(), 1);
     EXPECT_EQ(merge.value("Unfallort"), "Köln, Ringe");
     EXPECT_EQ(merge.value("Amtliches_Kennzeichen_AST"), "K-EM 123");
@@ -259,7 +259,7 @@ TEST_F(ReportEntryPagesTest, ABadDateOrAmountIsRefusedAndKeptForCorrection)
         type(window->report(c.column), QString::fromUtf8(c.corrected));
         EXPECT_EQ(report(c.column), c.storedAfter) << c.column;
     }
-    EXPECT_EQ(session.table(kReportTable).state(), zav::db::Table::State::Browse);
+    EXPECT_EQ(session.table(zav::db::kReports).state(), zav::db::Table::State::Browse);
 }
 
 // What is still in an edit goes into its row when a routine posts the case,
@@ -287,7 +287,7 @@ TEST_F(ReportEntryPagesTest, TheBuilderPutsEachEntryPageOnItsTab)
         const QList<ReportEntryPage*> found = host.page(description.page)->findChildren<ReportEntryPage*>();
         ASSERT_EQ(found.size(), 1) << description.page.toStdString();
         const EntryField& first = description.groups.first().fields.first();
-        EXPECT_NE(found.first()->editor(description.groups.first().table, first.column), nullptr)
+        EXPECT_NE(found.first()->editor(description.groups.first().table.sql(), first.column), nullptr)
             << description.page.toStdString();
     }
     auto* splitter = host.page("TBS_Fahrzeugdaten")->findChild<QSplitter*>("SPL_Fahrzeugdaten");
@@ -315,8 +315,8 @@ TEST_F(ReportEntryPagesTest, TheOrderDateTakesGermanDatesOnly)
 
 TEST_F(ReportEntryPagesTest, SelectingAnotherReportAndCustomerShowsTheirRows)
 {
-    zav::db::Table& reports = session.table(kReportTable);
-    zav::db::Table& customers = session.table(kCustomerTable);
+    zav::db::Table& reports = session.table(zav::db::kReports);
+    zav::db::Table& customers = session.table(zav::db::kCustomers);
     ASSERT_TRUE(reports.locate("GutachtenNr", "GA000101"));
     ASSERT_TRUE(customers.locate("KundenNr", 8));
     hooks.reportSelected();

@@ -1,6 +1,7 @@
 #include "casefile/reportrecord.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "support/tempbase.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(ReportRecord, EveryColumnOfTheGroupsIsAColumnOfItsTable)
 {
     zav::test::TempBase base;
     zav::db::Database db(base.mainDb());
-    const QStringList report = zav::db::columnNames(db, kReportTable);
-    const QStringList customer = zav::db::columnNames(db, kCustomerTable);
+    const QStringList report = zav::db::columnNames(db, zav::db::kReports.sql());
+    const QStringList customer = zav::db::columnNames(db, zav::db::kCustomers.sql());
 
     QStringList reportColumns;
     for (Party p : {Party::Claimant, Party::Client, Party::Policyholder, Party::Lawyer, Party::InvoiceAddress,
@@ -105,7 +106,7 @@ TEST(ReportRecord, ColumnsAreAddressedIgnoringLetterCase)
 {
     zav::test::TempBase base;
     zav::db::Database db(base.mainDb());
-    zav::db::Table report(db, kReportTable);
+    zav::db::Table report(db, zav::db::kReports.sql());
     report.open();
     report.append();
     report.setValue(QStringLiteral("GutachtenNr"), QStringLiteral("GA000042"));

@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/sessionfixture.h"
+#include "support/tablebycomponent.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,10 @@ protected:
                                 "('GA000007', 'p1'), ('GA000012', 'p2'), ('GA000007RP', 'p3')");
     }
 
-    Table& t(const char* component) { return session.table(QString::fromLatin1(component)); }
+    Table& t(const char* component)
+    {
+        return session.table(zav::test::TableByComponent(QString::fromLatin1(component)));
+    }
 
     // The values of `column` over the rows the table shows, in its order.
     QStringList shown(const char* component, const char* column)

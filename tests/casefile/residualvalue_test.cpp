@@ -41,8 +41,8 @@ protected:
         ASSERT_TRUE(reports().locate("GutachtenNr", report));
     }
 
-    Table& reports() { return session.table(kReportTable); }
-    Table& bidders() { return session.table("Vermittler"); }
+    Table& reports() { return session.table(zav::db::kReports); }
+    Table& bidders() { return session.table(zav::db::kBrokers); }
 
     void setSlots(const QStringList& values)
     {

@@ -45,7 +45,7 @@ protected:
         session.ConnectDatabase();
     }
 
-    Table& reports() { return session.table(kReportTable); }
+    Table& reports() { return session.table(zav::db::kReports); }
 
     void chooseReport(const QString& gaNr) { ASSERT_TRUE(reports().locate("GutachtenNr", gaNr)); }
 
@@ -64,9 +64,9 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    std::unique_ptr<Table> view(const QString& name = kHistoryTable)
+    std::unique_ptr<Table> view(const zav::db::TableName& name = zav::db::kSettlementHistory)
     {
-        auto t = std::make_unique<Table>(session.database(), name);
+        auto t = std::make_unique<Table>(session.database(), name.sql());
         t->open();
         return t;
     }
@@ -80,7 +80,7 @@ TEST_F(SettlementHistoryTest, TheListsFilterTheTenRows)
         std::function<void()> apply;
         QList<int> expected;
     };
-    auto documents = view(kHistoryDocumentTable);
+    auto documents = view(zav::db::kHistoryDocuments);
     const Case cases[] = {
         {"open events", [&] { ShowOpenEvents(*history); }, {1, 3, 5, 7}},
         {"done ones too", [&] { ShowOnlyOpenEvents(*history, false); }, {1, 3, 4, 5, 6, 7}},
@@ -133,7 +133,7 @@ TEST_F(SettlementHistoryTest, AddressTextsOfEveryAddressee)
         "Vorname_Halter = 'Anna', Nachname_Halter = 'Berger', Strasse_Halter = 'Weg 2', "
         "Postleitzahl_Halter = '50733', Ort_Halter = 'Köln' WHERE GutachtenNr = 'GA000001'");
     reports().reopen();
-    session.table(kCustomerTable).locate("KundenNr", 1);
+    session.table(zav::db::kCustomers).locate("KundenNr", 1);
     const TypedAddress typed{"Autohaus Nord", "Frau", "Lea", "Lang", "Hafenstr. 9", "20457", "Hamburg"};
     const QString notFound = "Die Versicherung Zurich Insurance aus den DAT-Importdaten konnte nicht gefunden werden. "
                              "Legen Sie diese Versicherung in ZAV unter dem Reiter 'Gutachten'->'Versicherung' an oder "
@@ -171,7 +171,7 @@ TEST_F(SettlementHistoryTest, DeleteTakesTheEventAndItsDocumentsNeverABooking)
 {
     auto history = view();
     chooseReport("GA000001");
-    auto documents = view(kHistoryDocumentTable);
+    auto documents = view(zav::db::kHistoryDocuments);
     ShowReportHistory(session, *history, *documents, "Mahnung");
     ASSERT_EQ(history->value("id").toInt(), 1);
 
@@ -195,7 +195,7 @@ TEST_F(SettlementHistoryTest, DeleteTakesTheEventAndItsDocumentsNeverABooking)
 TEST_F(SettlementHistoryTest, AddingAnEventTakesTypeClaimantAndToday)
 {
     auto history = view();
-    auto documents = view(kHistoryDocumentTable);
+    auto documents = view(zav::db::kHistoryDocuments);
     chooseReport("GA000002");
     ShowReportHistory(session, *history, *documents, "Mahnung");
     const qint64 id = AddReportEvent(session, *history, "Mahnung");
@@ -250,7 +250,7 @@ TEST_F(SettlementHistoryTest, AnEventFromOutsideIsStoredWithBoundValues)
 TEST_F(SettlementHistoryTest, StatementIsStampedOnlyWhenTheDocumentWasMade)
 {
     auto history = view();
-    auto documents = view(kHistoryDocumentTable);
+    auto documents = view(zav::db::kHistoryDocuments);
     chooseReport("GA000002");
     ShowReportHistory(session, *history, *documents, "Stellungnahme");
     ASSERT_TRUE(history->isEmpty());

@@ -32,7 +32,7 @@ protected:
                          values.isEmpty() ? QString() : QStringLiteral(", ") + values));
         session.ConnectDatabase();
     }
-    Table& ga() { return session.table(QStringLiteral("gafelder1")); }
+    Table& ga() { return session.table(zav::db::kReports); }
     QString text(const char* column) { return ga().value(QString::fromLatin1(column)).toString(); }
 };
 
@@ -166,7 +166,7 @@ TEST_F(VehicleAssessmentTest, TakeOverReplacesOnlyTheColumnOfItsCategory)
 TEST_F(VehicleAssessmentTest, CategoryFilterTakesKnownCategoriesOnly)
 {
     session.ConnectDatabase();
-    Table& texts = session.table("Texte_GA");
+    Table& texts = session.table(zav::db::kTextBlocks);
     ASSERT_TRUE(FilterTextBlocksByCategory(session, "Verkehrssicherheit"));
     EXPECT_EQ(texts.recordCount(), 2);
     EXPECT_FALSE(FilterTextBlocksByCategory(session, "Lackzustand' OR '1'='1"));

@@ -45,7 +45,7 @@ TEST_F(VehiclePageTest, ConditionPageListsTheCategoriesAndTakesABlockOverIntoIts
     ASSERT_EQ(page->CB_Zustand->count(), 5);
     EXPECT_FALSE(page->CB_Zustand->isEditable());
     EXPECT_EQ(page->CB_Zustand->currentText(), "Allgemeinzustand");
-    EXPECT_EQ(session.table("Texte_GA").recordCount(), 1);
+    EXPECT_EQ(session.table(zav::db::kTextBlocks).recordCount(), 1);
     EXPECT_TRUE(page->ZustandMemo->isReadOnly());
     page->Button11->click();
     EXPECT_EQ(column("Allgemeinzustand"), "Der Allgemeinzustand des Fahrzeugs entspricht dem Alter und der "
@@ -61,7 +61,7 @@ TEST_F(VehiclePageTest, AssessmentTakeOverWritesTheChosenColumnOnly)
     page->PageControl7->setCurrentWidget(page->TBS_Fahrzeugbeurteilung);
     ASSERT_EQ(page->CB_Beurteilung->count(), 2);
     page->CB_Beurteilung->setCurrentText("Verkehrssicherheit");
-    EXPECT_EQ(session.table("Texte_GA").recordCount(), 2);
+    EXPECT_EQ(session.table(zav::db::kTextBlocks).recordCount(), 2);
     page->Button13->click();
     EXPECT_TRUE(column("Verkehrssicherheit").startsWith("Das Fahrzeug ist nach dem Schadenereignis verkehrssicher"));
     EXPECT_EQ(column("Beurteilung"), "Bleibt.");

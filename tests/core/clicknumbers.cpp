@@ -19,7 +19,7 @@ int main(int argc, char** argv)
                 return std::nullopt;
             };
             session.CurrentUserId = 3;
-            zav::db::Table& reports = session.table(QStringLiteral("gafelder1"));
+            zav::db::Table& reports = session.table(zav::db::kReports);
             for (int i = 0; i < args[3].toInt(); ++i) {
                 const QDateTime day(QDate(2026, 3, 5).addDays(i / 40), QTime(9, 0));
                 session.clock = [day] { return day; };

@@ -29,7 +29,7 @@ protected:
         }
         session.ConnectDatabase();
     }
-    Table& reports() { return session.table("gafelder1"); }
+    Table& reports() { return session.table(zav::db::kReports); }
 };
 
 // One rule for every subsystem: the current row of the report table, its number empty without one.

@@ -95,16 +95,16 @@ TEST_F(InvoiceNumberTest, TheHundredthIsRefusedAndNoTableIsFiltered)
     taken("Angebote", all.mid(50));
     session.ConnectDatabase();
     session.CurrentUserId = 3;
-    session.table("gafelder1").last();
+    session.table(zav::db::kReports).last();
     // Drawn inside the caller's transaction: it says nothing there; the caller says it afterwards.
     EXPECT_EQ(NextInvoiceNumber(session), 0);
     EXPECT_TRUE(dialogs.shown().isEmpty());
     dialogs.expectMessage(kInvoiceNumbersExhausted, kInvoiceNumberCaption);
     SayInvoiceNumbersExhausted(session);
     dialogs.verify();
-    EXPECT_FALSE(session.table("gafelder1").isFiltered());
-    EXPECT_FALSE(session.table("TB_Angebote").isFiltered());
-    EXPECT_EQ(session.table("gafelder1").recNo(), 49);
+    EXPECT_FALSE(session.table(zav::db::kReports).isFiltered());
+    EXPECT_FALSE(session.table(zav::db::kOffers).isFiltered());
+    EXPECT_EQ(session.table(zav::db::kReports).recNo(), 49);
 }
 
 class DoubleClickTest : public InvoiceNumberTest {
@@ -128,7 +128,7 @@ protected:
 
     void click(const char* ga)
     {
-        Table& reports = session.table("gafelder1");
+        Table& reports = session.table(zav::db::kReports);
         reports.setFiltered(false);
         ASSERT_TRUE(reports.locate("GutachtenNr", QString::fromLatin1(ga)));
         DBEdit54DblClick(session);
@@ -190,7 +190,7 @@ TEST_F(DoubleClickTest, ANumberGivenMeanwhileIsKept)
     other.SetDatabaseFolder(base.dbDir());
     other.ConnectDatabase();
     other.clock = session.clock;
-    Table& reports = other.table("gafelder1");
+    Table& reports = other.table(zav::db::kReports);
     ASSERT_TRUE(reports.locate("GutachtenNr", QStringLiteral("GA000001")));
     dialogs.expectMessage(kQuestion, "0", Buttons::YesNo, Answer::Yes);
     DBEdit54DblClick(other);
@@ -239,10 +239,10 @@ TEST_F(InvoiceNumberTest, TheMergeTableHoldsExactlyTheCurrentRowByColumnName)
               "('', 'Erster', '2024-01-02', 1.5), ('', 'Zweiter', '2024-02-03', 2.5), ('GA000009', 'Dritter', NULL, "
               "0)");
     session.ConnectDatabase();
-    Table& reports = session.table("gafelder1");
+    Table& reports = session.table(zav::db::kReports);
     reports.next();
     FillGaFelderDruck(session);
-    Table& merge = session.table("gaFelderDruck");
+    Table& merge = session.table(zav::db::kMergeTable);
     ASSERT_EQ(merge.recordCount(), 1);
     EXPECT_EQ(merge.value("Nachname_Anspruchsteller_AST").toString(), "Zweiter");
     EXPECT_EQ(merge.value("Druckdatum").toDate(), QDate(2024, 2, 3));

@@ -6,6 +6,7 @@
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
+#include "support/tablebycomponent.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,9 +68,9 @@ TEST_F(SessionTest, AReconnectKeepsSwitchedOnFiltersExceptTheInsurancesAndStands
     ASSERT_GE(insurances, 2);
     session.ConnectDatabase();
 
-    Table& kunden = session.table(QStringLiteral("Kunden"));
-    Table& reports = session.table(QStringLiteral("gafelder1"));
-    Table& versicherungen = session.table(QStringLiteral("Versicherungen"));
+    Table& kunden = session.table(zav::db::kCustomers);
+    Table& reports = session.table(zav::db::kReports);
+    Table& versicherungen = session.table(zav::db::kInsurers);
     ASSERT_EQ(zav::core::SetFilterAndCount(kunden, Filter::eq(QStringLiteral("KundenNr"), 2)), 1);
     reports.moveTo(2);
     ASSERT_EQ(reports.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000003"));
@@ -79,7 +80,7 @@ TEST_F(SessionTest, AReconnectKeepsSwitchedOnFiltersExceptTheInsurancesAndStands
 
     session.ConnectDatabase();
 
-    EXPECT_EQ(&session.table(QStringLiteral("Kunden")), &kunden) << "the components outlive the reconnect";
+    EXPECT_EQ(&session.table(zav::db::kCustomers), &kunden) << "the components outlive the reconnect";
     EXPECT_TRUE(kunden.isFiltered());
     EXPECT_EQ(kunden.recordCount(), 1);
     EXPECT_EQ(kunden.value(QStringLiteral("Nachname_Anspruchsteller_AST")).toString(), QStringLiteral("Özdemir"));
@@ -110,9 +111,9 @@ TEST_F(SessionTest, TablesOpenInTheirConfiguredOrderAndSortsSetByTheUserAreLost)
                          "('1000', 'Kasse')"),
           QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext) VALUES (3, 'c'), (1, 'z'), (2, 'a')")});
     session.ConnectDatabase();
-    Table& bookings = session.table(QStringLiteral("Buchungen_Lexware"));
-    Table& accounts = session.table(QStringLiteral("SKR03"));
-    Table& lines = session.table(QStringLiteral("Bankauszug_Text"));
+    Table& bookings = session.table(zav::db::kBookings);
+    Table& accounts = session.table(zav::db::kAccounts);
+    Table& lines = session.table(zav::db::kStatementLines);
     lines.setSort(QStringLiteral("Zeilentext"));
     accounts.setSort(QStringLiteral("Name DESC"));
     session.ConnectDatabase();
@@ -160,7 +161,7 @@ TEST_F(SessionTest, AMissingPictureDatabaseFailsAfterEveryMainTableIsOpen)
                   QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(base.file(QStringLiteral("gaPic0.mdb"))));
     }
     for (const QString& component : Session::tableComponents())
-        EXPECT_TRUE(session.table(component).isOpen()) << component.toStdString();
+        EXPECT_TRUE(session.table(zav::test::TableByComponent(component)).isOpen()) << component.toStdString();
     EXPECT_FALSE(progress.visible);
     EXPECT_TRUE(session.pictureDatabase().isEmpty());
     EXPECT_TRUE(exitCodes.isEmpty());
@@ -170,8 +171,8 @@ TEST_F(SessionTest, AMissingTableFailsTheConnectWithTheBarHidden)
 {
     seed({QStringLiteral("DROP TABLE Texte_GA_All")});
     EXPECT_THROW(session.ConnectDatabase(), DbError);
-    EXPECT_TRUE(session.table(QStringLiteral("TB_Angebote")).isOpen());
-    EXPECT_FALSE(session.table(QStringLiteral("Texte_GA_All")).isOpen());
+    EXPECT_TRUE(session.table(zav::db::kOffers).isOpen());
+    EXPECT_FALSE(session.table(zav::db::kTextBlocksSpare).isOpen());
     EXPECT_FALSE(progress.visible);
 }
 

@@ -189,7 +189,7 @@ TEST_F(SqlHelpersTest, FilterValuesMatchLiterallyWhateverTheyContain)
 {
     for (const char* name : {"O'Brien", "100%", "1000", "a_b", "axb"})
         exec(QStringLiteral("INSERT INTO Kunden (Nachname_Anspruchsteller_AST) VALUES (?)"), {QString::fromUtf8(name)});
-    Table& kunden = session.table(QStringLiteral("Kunden"));
+    Table& kunden = session.table(zav::db::kCustomers);
     ReopenAdoTable(kunden);
     const QString column = QStringLiteral("Nachname_Anspruchsteller_AST");
 
@@ -212,7 +212,7 @@ TEST_F(SqlHelpersTest, FilterValuesMatchLiterallyWhateverTheyContain)
 TEST_F(SqlHelpersTest, AFilterThatMatchesNothingStaysOnUntilCleared)
 {
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002'), ('GA000003')"));
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(zav::db::kReports);
     ReopenAdoTable(reports);
     const Filter none = Filter::eq(QStringLiteral("GutachtenNr"), QStringLiteral("GA999999"));
 
@@ -230,7 +230,7 @@ TEST_F(SqlHelpersTest, AFilterThatMatchesNothingStaysOnUntilCleared)
 TEST_F(SqlHelpersTest, SetFilterAndCountPostsAPendingEditAndShowsOnlyTheFilteredRows)
 {
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002'), ('GA000003')"));
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(zav::db::kReports);
     ReopenAdoTable(reports);
     const QString number = QStringLiteral("GutachtenNr");
     const struct {
@@ -262,7 +262,7 @@ TEST_F(SqlHelpersTest, SetFilterAndCountPostsAPendingEditAndShowsOnlyTheFiltered
 TEST_F(SqlHelpersTest, ClearingAnUnfilteredTableKeepsTheCurrentRow)
 {
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002'), ('GA000003')"));
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(zav::db::kReports);
     ReopenAdoTable(reports);
     reports.moveTo(2);
     EXPECT_EQ(ClearFilterAndCount(reports), 3);
@@ -273,7 +273,7 @@ TEST_F(SqlHelpersTest, ClearingAnUnfilteredTableKeepsTheCurrentRow)
 
 TEST_F(SqlHelpersTest, ReopeningShowsRowsChangedBySqlAndKeepsFilterAndSort)
 {
-    Table& accounts = session.table(QStringLiteral("SKR03"));
+    Table& accounts = session.table(zav::db::kAccounts);
     exec(QStringLiteral("DELETE FROM SKR03"));  // the seeded chart
     exec(QStringLiteral("INSERT INTO SKR03 (Kontonummer, Name) VALUES ('1200', 'Bank'), ('1000', 'Kasse')"));
     SetFilterAndCount(accounts, Filter::like(QStringLiteral("Kontonummer"), QStringLiteral("1"),
@@ -291,7 +291,7 @@ TEST_F(SqlHelpersTest, ReopeningShowsRowsChangedBySqlAndKeepsFilterAndSort)
 TEST_F(SqlHelpersTest, PostAndReopenStoresTheEditAndRefusesABrowsingTable)
 {
     exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
-    Table& reports = session.table(QStringLiteral("gafelder1"));
+    Table& reports = session.table(zav::db::kReports);
     ReopenAdoTable(reports);
     EXPECT_THROW(PostAndReopenAdoTable(reports), DbError);
 

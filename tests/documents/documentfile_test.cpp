@@ -53,12 +53,12 @@ protected:
     }
     void setReport(const QString& column, const QVariant& value)
     {
-        db::Table& report = session.table("gafelder1");
+        db::Table& report = session.table(zav::db::kReports);
         report.edit();
         report.setValue(column, value);
         report.post();
     }
-    QString wordDatei() { return session.table("gafelder1").value("WordDatei").toString(); }
+    QString wordDatei() { return session.table(zav::db::kReports).value("WordDatei").toString(); }
     int mergeRows()
     {
         QSqlQuery q = session.database().exec("SELECT COUNT(*) FROM gaFelderDruck");
@@ -141,7 +141,7 @@ TEST_F(DocumentFileTest, AnExistingWordDateiIsTheDocumentWithoutAnyDialog)
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(contentOf(existing), before);
     EXPECT_EQ(mergeRows(), 1);
-    EXPECT_EQ(session.table("gafelder1").value("Druckdatum").toDate(), session.now().date());
+    EXPECT_EQ(session.table(zav::db::kReports).value("Druckdatum").toDate(), session.now().date());
 }
 
 TEST_F(DocumentFileTest, AWordDateiThatIsGoneGetsANewCopyProposedInTheReportsFolder)

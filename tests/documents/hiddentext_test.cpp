@@ -100,8 +100,8 @@ protected:
         test::ReportFixture::SetUp();
         // The demo's profiles: nine active report paragraphs and the receipt's profile.
         useDemoRows();
-        session.table("gafelder1").locate("GutachtenNr", "GA000123");
-        session.table("gafelder1").editRecord({{"Forderung", 321.5}, {"Rechnungsnummer", 260309101}});
+        session.table(zav::db::kReports).locate("GutachtenNr", "GA000123");
+        session.table(zav::db::kReports).editRecord({{"Forderung", 321.5}, {"Rechnungsnummer", 260309101}});
         fillInvoiceAddress();
     }
 

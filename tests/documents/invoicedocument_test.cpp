@@ -52,7 +52,7 @@ protected:
                     {QString("A%1").arg(i + 1), QString("Posten %1").arg(i + 1), amounts[i]});
         db.exec("INSERT INTO Rechnungsdetails (Rechnungsnummer, ArtikelNr, Artikelbeschreibung, Summe_pos) "
                 "VALUES (999, 'X', 'fremd', 1)");
-        session.table("gafelder1").reopen();
+        session.table(zav::db::kReports).reopen();
         file = QDir(base.root()).filePath("t.docx");
     }
 
@@ -107,7 +107,7 @@ TEST_F(InvoiceDocumentTest, ItemAmountsAreMoneyTextsOfTheCurrentInvoice)
 
 TEST_F(InvoiceDocumentTest, TheStatementListsTheShownReportsAndLeavesTheCurrentOne)
 {
-    db::Table& reports = session.table("gafelder1");
+    db::Table& reports = session.table(zav::db::kReports);
     reports.moveTo(1);
     const QString current = reports.value("GutachtenNr").toString();
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(InvoiceDocumentTest, TheCompanyLineKeepsItsSeparatorsAroundEmptyParts)
 TEST_F(InvoiceDocumentTest, TheFeeInvoiceIsMadeFilledAndOpened)
 {
     test::RecordingDesktop desktop;
-    db::Table& reports = session.table("gafelder1");
+    db::Table& reports = session.table(zav::db::kReports);
     reports.first();
     fillInvoiceAddress();
     const QString target = QDir(base.root()).filePath("GA000123-Rechnung.docx");
@@ -229,12 +229,12 @@ TEST_F(InvoiceDocumentTest, TheBookingsPageMakesTheBookkeepingInvoiceAndACancelE
     // Cancelled: the company line is stored and the merge row copied all the same.
     session.database().exec("DELETE FROM gaP.gaFelderDruck");
     session.database().exec("UPDATE gafelder1 SET Feld1 = '' ");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     dialogs.expectFile(kSaveTitle, "");
     EXPECT_EQ(CallWord4InvoiceClick(session, desktop, "BBT_Rng_druck"), "");
     dialogs.verify();
     EXPECT_EQ(desktop.opened, QStringList{target});
-    EXPECT_FALSE(session.table("gafelder1").value("Feld1").toString().isEmpty());
+    EXPECT_FALSE(session.table(zav::db::kReports).value("Feld1").toString().isEmpty());
     QSqlQuery merged = session.database().exec("SELECT COUNT(*) FROM gaP.gaFelderDruck");
     ASSERT_TRUE(merged.next());
     EXPECT_EQ(merged.value(0).toInt(), 1);
@@ -249,7 +249,7 @@ TEST_F(InvoiceDocumentTest, ATemplateWithAStatementAndOfferItemsFillsBothAndKeep
                         + test::table({{"Rechnungspositionen", "", ""}, {"a", "b", "c"}, {"", "", ""}})
                         + test::table({{"Angebots-Positionen", "", ""}, {"a", "b", "c"}, {"", "", ""}}),
                     header, footer);
-    db::Table& reports = session.table("gafelder1");
+    db::Table& reports = session.table(zav::db::kReports);
     reports.locate("GutachtenNr", "GA000123");
     const int position = reports.recNo();
     test::RecordingDesktop desktop;
@@ -282,12 +282,12 @@ protected:
     {
         test::ReportFixture::SetUp();
         useDemoRows();
-        session.table("gafelder1").reopen();
+        session.table(zav::db::kReports).reopen();
     }
 
     QString makeInvoice(const QString& report)
     {
-        EXPECT_TRUE(session.table("gafelder1").locate("GutachtenNr", report));
+        EXPECT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", report));
         const QString target = QDir(base.root()).filePath(report + "-Rechnung.docx");
         dialogs.expectFile(kSaveTitle, target);
         dialogs.expectMessage("Die Datei wurde angelegt...", "OK");

@@ -32,7 +32,7 @@ protected:
         test::ReportFixture::SetUp();
         session.database().exec("UPDATE gafelder1 SET Kalkulation = ?",
                                 {QString("Reparaturkosten-Kalkulation        GA000123\nSeite 1\r\fSeite 2")});
-        session.table("gafelder1").reopen();
+        session.table(zav::db::kReports).reopen();
         for (int i = 1; i <= 3; ++i)
             session.database().exec(
                 "INSERT INTO tblBilderBLOB2ktmp (Bildbeschriftung, Bildbeschriftung1, BildBLOB, ImageFileExtension, "
@@ -118,7 +118,7 @@ TEST_F(LabelDocumentTest, TheShippedRemindersAndTheLawyerOrder)
                             "Forderung = 321.5, Rechnungsnummer = 260309101, Mahndatum1 = '2026-03-01 10:15:00', "
                             "Mahndatum2 = '2026-03-12', Mahndatum3 = '2026-03-23', Nachname_RG = 'Schäfer', "
                             "Nachname_RA = 'Winkler'");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     const struct {
         const char* label;
         const char* file;
@@ -296,7 +296,7 @@ TEST_F(LabelDocumentTest, CancelMakesNothingAndStampsNothing)
 {
     session.database().exec("INSERT INTO Regulierungsverlauf (GutachtenNr, Ereignis, Notiz) VALUES "
                             "('GA000123', 'Kürzung', 'Text der Stellungnahme')");
-    db::Table history(session.database(), casefile::kHistoryTable);
+    db::Table history(session.database(), zav::db::kSettlementHistory.sql());
     history.open();
     history.first();
     dialogs.expectFile(kSaveTitle, "");

@@ -70,7 +70,7 @@ TEST_F(MarkerTest, UnknownColumnsAndTableNamesEndTheExpansionWithTheDataError)
         }
     }
     try {
-        ExpandMarkersFromDataset(session, "«Gibtsnicht»", session.table("gafelder1"));
+        ExpandMarkersFromDataset(session, "«Gibtsnicht»", session.table(zav::db::kReports));
         ADD_FAILURE() << "expanded a guillemet marker of no column";
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.message(), "Das Feld \"Gibtsnicht\" gibt es in der Tabelle \"gafelder1\" nicht.");
@@ -80,19 +80,19 @@ TEST_F(MarkerTest, UnknownColumnsAndTableNamesEndTheExpansionWithTheDataError)
 TEST_F(MarkerTest, AValueHoldingItsOwnMarkerStillEnds)
 {
     session.database().exec("UPDATE gafelder1 SET Ort_AST = 'x<<Ort_AST>>'");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     const QString result = ExpandMarkers(session, "<<Ort_AST>>");
     EXPECT_TRUE(result.startsWith("xxx")) << result.toStdString();
 
     // Twice its own marker doubles the text on every pass: it still ends, soon.
     session.database().exec("UPDATE gafelder1 SET Ort_AST = '<<Ort_AST>>-<<Ort_AST>>'");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     EXPECT_LE(ExpandMarkers(session, "<<Ort_AST>>").size(), 2 * (100000 + 11));
 }
 
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)
 {
-    db::Table& report = session.table("gafelder1");
+    db::Table& report = session.table(zav::db::kReports);
     EXPECT_EQ(ExpandMarkersFromDataset(session, "Ort: «Ort_AST», «ort_ast»", report), "Ort: Leipzig, Leipzig");
     EXPECT_EQ(ExpandMarkersFromDataset(session, "»Ort_AST«", report), "»Ort_AST«");
     EXPECT_EQ(ExpandMarkersFromDataset(session, "<<Ort_AST>>", report), "<<Ort_AST>>");

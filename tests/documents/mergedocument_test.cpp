@@ -139,8 +139,8 @@ TEST_F(MergeDocumentTest, AppraiserValuesAfterTheCopyDoNotReachThePrintDatabase)
 
 TEST_F(MergeDocumentTest, AReportWithoutRowLeavesThePrintDatabaseEmpty)
 {
-    session.table("gafelder1").setFilter(db::Filter::eq("GutachtenNr", "GA999999"));
-    session.table("gafelder1").setFiltered(true);
+    session.table(zav::db::kReports).setFilter(db::Filter::eq("GutachtenNr", "GA999999"));
+    session.table(zav::db::kReports).setFiltered(true);
     core::FillGaFelderDruck(session);
     CopyMergeRowToPrintDb(session);
     EXPECT_EQ(printValue("GutachtenNr"), "<keine Zeile>");

@@ -61,7 +61,7 @@ protected:
 
     void report(const QString& number)
     {
-        ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", number));
+        ASSERT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", number));
     }
 
     test::GermanLocale locale;
@@ -87,10 +87,10 @@ TEST_F(PaymentReceiptTest, EveryBlockOfTheStandardProfileEndsWithTheReportsOwnPa
     EXPECT_EQ(pageText(next).count("Zahlungseingang am 07.03.2026 : 250,00"), 3);
 
     // The booking named in Bank_ID comes first.
-    session.table("gafelder1").editRecord({{"Bank_ID", 1}});
+    session.table(zav::db::kReports).editRecord({{"Bank_ID", 1}});
     EXPECT_EQ(PaymentLine(ReportPayment(session)), "\nZahlungseingang am  06.03.2026 : 99,00");
     // A Bank_ID without its booking falls back to the assigned ones.
-    session.table("gafelder1").editRecord({{"Bank_ID", 77}});
+    session.table(zav::db::kReports).editRecord({{"Bank_ID", 77}});
     EXPECT_EQ(ReportPayment(session).Buchungsbetrag, "250,00");
 }
 
@@ -149,7 +149,7 @@ TEST_F(PaymentReceiptTest, FileNamesArePlainNamesInThePrintFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appraiser);
         report("GA000123");
-        session.table("gafelder1").editRecord(
+        session.table(zav::db::kReports).editRecord(
             {{"Sachverstaendiger", QString::fromUtf8(c.appraiser)},
              {"Datum_ZE", *c.datumZe ? QVariant(QString::fromUtf8(c.datumZe)) : QVariant()}});
         const QString path = PrintPaymentReceiptPdf(session);

@@ -351,7 +351,7 @@ struct ReportBase {
         session.BaseDir = base.root();
         session.AppDir = base.root();
         session.ConnectDatabase();
-        zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+        zav::db::Table& report = session.table(zav::db::kReports);
         report.append();
         report.setValue(QStringLiteral("GutachtenNr"), QStringLiteral("24-0815"));
         report.setValue(QStringLiteral("Rechnungsnummer"), 240131101);
@@ -486,7 +486,7 @@ TEST(PdfTestDocument, FailuresEndItWithoutAFile)
          }},
         {"report number with a folder",
          [](ReportBase& r) {
-             zav::db::Table& report = r.session.table(QStringLiteral("gafelder1"));
+             zav::db::Table& report = r.session.table(zav::db::kReports);
              report.edit();
              report.setValue(QStringLiteral("GutachtenNr"), QStringLiteral("../24-0815"));
              report.post();

@@ -45,8 +45,8 @@ TEST_F(ReminderDocumentTest, TheReminderShowsTheCurrentReportAfterNamingIt)
 {
     session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Nachname_Anspruchsteller_AST) VALUES "
                             "('GA000124', 'Meier')");
-    session.table("gafelder1").reopen();
-    ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", "GA000123"));
+    session.table(zav::db::kReports).reopen();
+    ASSERT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", "GA000123"));
     dialogs.expectFile(kSaveTitle, target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");
     dialogs.expectMessage(templateFile, "Dateipfad quelle :");
@@ -57,11 +57,11 @@ TEST_F(ReminderDocumentTest, TheReminderShowsTheCurrentReportAfterNamingIt)
     const QMap<QString, QString> fields = test::fieldResults(test::readBack(target)["body"]);
     EXPECT_EQ(fields.value("GutachtenNr"), "GA000123");
     EXPECT_EQ(fields.value("Nachname_Anspruchsteller_AST"), "O'Brien");
-    EXPECT_EQ(session.table("gafelder1").value("GutachtenNr").toString(), "GA000123");
+    EXPECT_EQ(session.table(zav::db::kReports).value("GutachtenNr").toString(), "GA000123");
 
     // The second time the document is there: no file choice, the report is named again.
     dialogs.expectMessage("GA000123", "Öffne Gutachten Nr : ");
-    session.table("gafelder1").editRecord({{"WordDatei", QDir(base.root()).filePath("GA000123.docx")}});
+    session.table(zav::db::kReports).editRecord({{"WordDatei", QDir(base.root()).filePath("GA000123.docx")}});
     EXPECT_EQ(make(), target);
     dialogs.verify();
 }
@@ -70,7 +70,7 @@ TEST_F(ReminderDocumentTest, TheShippedTemplateGivesAWholeLetter)
 {
     QFile::remove(templateFile);
     ASSERT_TRUE(QFile::copy(QDir(ZAV_TEMPLATE_DIR).filePath(kReminderTemplate), templateFile));
-    session.table("gafelder1").editRecord({{"Rechnungsnummer", 260309101}, {"Forderung", 1234.5}});
+    session.table(zav::db::kReports).editRecord({{"Rechnungsnummer", 260309101}, {"Forderung", 1234.5}});
     fillInvoiceAddress();
     dialogs.expectFile(kSaveTitle, target);
     dialogs.expectMessage("Die Datei wurde angelegt...", "OK");

@@ -67,7 +67,7 @@ protected:
     // An invoice address for the current report, other than its client's.
     void fillInvoiceAddress()
     {
-        session.table("gafelder1").editRecord({{"Firma_RG", "Autohaus Krause GmbH"},
+        session.table(zav::db::kReports).editRecord({{"Firma_RG", "Autohaus Krause GmbH"},
                                                {"Anrede_RG", "Herr"},
                                                {"Vorname_RG", "Peter"},
                                                {"Nachname_RG", "Krause"},

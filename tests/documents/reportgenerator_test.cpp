@@ -162,7 +162,7 @@ protected:
         dialogs.expectMessage(QDir(templates).filePath(kReportTemplate), "Dateipfad quelle :");
     }
 
-    QString feld1() { return session.table("gafelder1").value("Feld1").toString(); }
+    QString feld1() { return session.table(zav::db::kReports).value("Feld1").toString(); }
 
     test::RecordingDesktop desktop;
     QString target;
@@ -177,7 +177,7 @@ TEST_F(ReportGeneratorTest, TheReportIsMadeWholeWithPhotosArchivePagesAndTheCalc
     dialogs.verify();
     EXPECT_EQ(session.documents.WordUpdateFlags, "100000100000000001");
     EXPECT_EQ(desktop.opened, QStringList{target});
-    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+    EXPECT_EQ(session.table(zav::db::kReports).value("WordDatei").toString(), target);
     EXPECT_EQ(feld1(), "Muster GmbH, Hauptstr 7, 12345  Ort");
     EXPECT_TRUE(test::packageProblems(target).isEmpty()) << test::packageProblems(target).join('\n').toStdString();
     EXPECT_FALSE(progress.visible);
@@ -298,7 +298,7 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
     dialogs.verify();
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), "");
+    EXPECT_EQ(session.table(zav::db::kReports).value("WordDatei").toString(), "");
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_FALSE(progress.visible);
 
@@ -306,7 +306,7 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     expectCopy();
     ASSERT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
     dialogs.verify();
-    EXPECT_EQ(session.table("gafelder1").value("WordDatei").toString(), target);
+    EXPECT_EQ(session.table(zav::db::kReports).value("WordDatei").toString(), target);
     EXPECT_EQ(test::fieldResults(test::readBack(target)["body"]).value("GutachtenNr"), "GA000123");
     EXPECT_EQ(QDir(base.root()).entryList({".zav-temp~*"}, QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(running.path).fileName()});
@@ -342,7 +342,7 @@ TEST_F(ReportGeneratorTest, AnAppraiserFieldWithoutAColumnStopsBeforeTheDocument
     EXPECT_EQ(printed.value(0).toString(), "GA000777");
     EXPECT_FALSE(printed.next());
     // The merge table's component shows what is stored, not the row taken back.
-    db::Table& mergeTable = session.table("gaFelderDruck");
+    db::Table& mergeTable = session.table(zav::db::kMergeTable);
     ASSERT_EQ(mergeTable.recordCount(), 1);
     EXPECT_EQ(mergeTable.value("GutachtenNr").toString(), "GA000777");
 }
@@ -656,8 +656,8 @@ protected:
     {
         test::ReportFixture::SetUp();
         useDemoRows();
-        session.table("gafelder1").reopen();
-        ASSERT_TRUE(session.table("gafelder1").locate("GutachtenNr", "GA000001"));
+        session.table(zav::db::kReports).reopen();
+        ASSERT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", "GA000001"));
         const struct {
             int width;
             int height;

@@ -192,7 +192,7 @@ TEST_F(TextBlockTest, NoStandardProfileWritesNothing)
 TEST_F(TextBlockTest, TheFirstStandardProfileCountsAndTheTextPagesKeepTheirTables)
 {
     EXPECT_EQ(GetStandardProfileId(session), 8);
-    db::Table& texts = session.table("Texte_GA");
+    db::Table& texts = session.table(zav::db::kTextBlocks);
     texts.setFilter(db::Filter::eq("TTyp", "Beurteilung"));
     texts.setFiltered(true);
     texts.last();

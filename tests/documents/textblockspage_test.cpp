@@ -179,7 +179,7 @@ TEST_F(TextBlocksPageTest, AnApostropheAndTenThousandCharactersReachTheDocument)
     const QString file = QDir(base.root()).filePath("bausteine.docx");
     test::writeDocx(file, test::markerTable("Textbaustein1") + test::markerTable("Textbaustein2"));
     docx::Document document = docx::Document::open(file);
-    session.table("gafelder1").first();
+    session.table(zav::db::kReports).first();
     FillTextBlockMarkers(session, document);
     document.save();
     docx::Document read = docx::Document::open(file);

@@ -139,14 +139,14 @@ TEST_F(InvoiceItemTest, SevenItemsGrowAThreeRowTableWithGermanAmounts)
     EXPECT_EQ(rows[2], (QStringList{"A1", "Posten 1", "Zeile eins\rZeile zwei", "0,50", "12,50", "6,25"}));
     EXPECT_EQ(rows[8], (QStringList{"A7", "Posten 7", "Zeile eins\rZeile zwei", "3,50", "12,50", "43,75"}));
     // The shared component stays on the invoice.
-    EXPECT_EQ(session.table("Rechnungsdetails").recordCount(), 7);
+    EXPECT_EQ(session.table(zav::db::kInvoiceItems).recordCount(), 7);
 }
 
 TEST_F(InvoiceItemTest, AnEmptyNameLeavesItsColumnAndNoTableWritesNothing)
 {
     test::writeDocx(file, test::table({QStringList{"Rechnungspositionen", "", ""}, QStringList{"a", "b", "c"}}));
     docx::Document document = docx::Document::open(file);
-    db::Table& items = session.table("Rechnungsdetails");
+    db::Table& items = session.table(zav::db::kInvoiceItems);
     items.last();
     EXPECT_TRUE(DbFieldsToWordTableRow(session, document, items, 2, "ArtikelNr;;Summe_pos"));
     EXPECT_EQ(texts(document.tables().front())[1], (QStringList{"A7", "b", "43,75"}));
@@ -162,7 +162,7 @@ TEST_F(InvoiceItemTest, AnEmptyNameLeavesItsColumnAndNoTableWritesNothing)
 TEST_F(InvoiceItemTest, AnInvoiceWithoutItemsLeavesTheTable)
 {
     session.database().exec("UPDATE gafelder1 SET Rechnungsnummer = 5");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     test::writeDocx(file, test::table({QStringList{"Rechnungspositionen"}, QStringList{"Kopf"}, QStringList{"Ende"}}));
     docx::Document document = docx::Document::open(file);
     EXPECT_EQ(BBT_PrintInvoiceItems2Table(session, document), 0);

@@ -155,8 +155,8 @@ protected:
         setText("MailToCustomerZE", "Offen: <<GutachtenNr>>");
     }
 
-    zav::db::Table& report() { return session.table(QStringLiteral("gafelder1")); }
-    zav::db::Table& form() { return session.table(QStringLiteral("EmailSentTemp")); }
+    zav::db::Table& report() { return session.table(zav::db::kReports); }
+    zav::db::Table& form() { return session.table(zav::db::kMailForm); }
     QString formText(const char* column) { return form().value(QString::fromLatin1(column)).toString(); }
 
     void setText(const char* feld, const char* memo)

@@ -125,8 +125,8 @@ protected:
         session.CurrentUserName = QStringLiteral("Berger");
         core::StoreMailPassword(session, QStringLiteral("EmailPW1"), QStringLiteral("geheim-1"));
         core::StoreMailPassword(session, QStringLiteral("EmailPW2"), QStringLiteral("geheim-2"));
-        session.table(QStringLiteral("gafelder1")).first();
-        session.table(QStringLiteral("Kunden")).first();
+        session.table(zav::db::kReports).first();
+        session.table(zav::db::kCustomers).first();
         session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(10, 15, 0)); };
     }
 
@@ -134,7 +134,7 @@ protected:
     void compose(const QString& an, const QString& cc = {}, const QString& attachment = {}, int kind = 0,
                  bool reminderMode = false)
     {
-        db::Table& form = session.table(QStringLiteral("EmailSentTemp"));
+        db::Table& form = session.table(zav::db::kMailForm);
         if (form.hasCurrentRow())
             form.edit();
         else

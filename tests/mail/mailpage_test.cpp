@@ -119,7 +119,7 @@ TEST_F(MailPageTest, ARefusedConnectionShowsItsReasonInTheText)
 TEST_F(MailPageTest, TypingIntoTheEmptyFormMakesTheDraftThatIsKeptAndSent)
 {
     session.database().exec(QStringLiteral("DELETE FROM EmailSentTemp"));
-    zav::db::Table& form = session.table(QStringLiteral("EmailSentTemp"));
+    zav::db::Table& form = session.table(zav::db::kMailForm);
     form.reopen();
     ASSERT_FALSE(form.hasCurrentRow());
     host.activateWindow();
@@ -206,7 +206,7 @@ TEST_F(MailPageTest, ComposerButtonsFillTheFormAndShowTheirSendButton)
     EXPECT_FALSE(page->BitBtn16->isVisible());
 
     session.database().exec("UPDATE gafelder1 SET Forderung = 100");
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
     QTest::mouseClick(page->btnInsuranceInquiry, Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>("DBE_EmailReceiver")->text(), "schaden@versicherung.example");
     EXPECT_TRUE(page->BitBtn16->isVisible());

@@ -242,10 +242,10 @@ TEST_F(MailSendTest, AFailingHistoryRowStoresNothingOfTheReminder)
     EXPECT_EQ(reportText("Bearbeitung"), "");
     EXPECT_EQ(reportText("Status"), "3");
     // The components show what is stored, not what the rollback took back.
-    const zav::db::Table& report = session.table(QStringLiteral("gafelder1"));
+    const zav::db::Table& report = session.table(zav::db::kReports);
     EXPECT_EQ(report.value(QStringLiteral("GutachtenNr")).toString(), QStringLiteral("GA000042"));
     EXPECT_TRUE(report.value(QStringLiteral("Mahndatum1")).isNull());
-    EXPECT_EQ(session.table(QStringLiteral("EmailSentTemp")).state(), zav::db::Table::State::Browse);
+    EXPECT_EQ(session.table(zav::db::kMailForm).state(), zav::db::Table::State::Browse);
 
     // Once the history can be written, the next send stores all three.
     session.database().exec(QStringLiteral("DROP TRIGGER history_fails"));
@@ -378,7 +378,7 @@ TEST_P(StatusRaiseTest, RaisedOnlyForTheReportPdfSentToExactlyOneParty)
     for (const auto& [an, attachment] : GetParam().logged)
         session.database().exec("INSERT INTO EmailSent (An, Attachment, GANr) VALUES (?, ?, 'GA000042')",
                                 {an, attachment});
-    session.table("gafelder1").reopen();
+    session.table(zav::db::kReports).reopen();
 
     EXPECT_EQ(zav::mail::UpdateStatusFromSentMail(session), GetParam().expected != GetParam().status);
     EXPECT_EQ(scalar("SELECT Status FROM gafelder1").toInt(), GetParam().expected);
@@ -403,7 +403,7 @@ TEST_F(MailSendTest, CopyFromTheLogResetsKindAndMode)
 {
     compose(QStringLiteral("kunde@example.org"), QStringLiteral("kollege@sv-berger.example"), {}, 5, true);
     EXPECT_EQ(SendMailForm(session, transport), 1);
-    zav::db::Table& log = session.table("EmailSent");
+    zav::db::Table& log = session.table(zav::db::kMailLog);
     log.first();
 
     zav::mail::CopyLoggedMailToForm(session);

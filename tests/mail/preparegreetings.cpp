@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     return zav::test::RunHelperProgram(
         argc, argv, 1, "mail_preparegreetings <ga.mdb>",
         [](zav::core::Session& session, zav::test::HelperDialogs&, const QStringList&) {
-            session.table(QStringLiteral("Kunden")).first();
+            session.table(zav::db::kCustomers).first();
             std::cout << zav::mail::PrepareGreetings(session).size() << '\n';
         });
 }

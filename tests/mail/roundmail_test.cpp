@@ -34,7 +34,7 @@ protected:
             "(1, 'anna@example.org', 'Frau', 'Anna', 'Schmidt'), (2, 'bert@example.org', 'Herr', 'Bert', 'Kaiser'), "
             "(3, 'ANNA@example.org', 'Frau', 'Anna', 'Schmidt-Lenz'), (4, '@example.org', '', '', ''), "
             "(5, 'keine-adresse', '', '', ''), (6, '', '', '', ''), (7, 'c@example.org', 'Herr', 'C', 'Ce')"));
-        session.table(QStringLiteral("Kunden")).reopen();
+        session.table(zav::db::kCustomers).reopen();
         session.database().exec(QStringLiteral("UPDATE System SET WertMemo = ? WHERE Feld = 'MailToCustomerHPN'"),
                                 {QStringLiteral("Liebe(r) <<Anrede_Anspruchsteller_AST>> <<Nachname_Anspruchsteller_AST>>"
                                                 " (<<GutachtenNr>>)")});
@@ -132,10 +132,10 @@ TEST_F(RoundMailTest, PromptSequences)
     EXPECT_EQ(RunRoundMail(session, transport, hooks).sent, 1);
     EXPECT_EQ(sentTo(), QStringList{"anna@example.org"});
     // A skipped first customer is asked about too.
-    session.table("Kunden").setSort("KundenNr DESC");
-    session.table("Kunden").reopen();
+    session.table(zav::db::kCustomers).setSort("KundenNr DESC");
+    session.table(zav::db::kCustomers).reopen();
     session.database().exec(QStringLiteral("UPDATE Kunden SET Email_AST = '' WHERE KundenNr = 7"));
-    session.table("Kunden").reopen();
+    session.table(zav::db::kCustomers).reopen();
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::No);
     EXPECT_EQ(RunRoundMail(session, transport, hooks).prepared, 0);

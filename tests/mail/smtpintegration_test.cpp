@@ -207,7 +207,7 @@ TEST_F(SmtpIntegrationTest, MailWithUmlautSubjectAndTwoAttachmentsArrivesIntact)
     const QString photoPath = file(QStringLiteral("Schadenfoto Müller.jpg"), photo);
     compose(QStringLiteral("schaden@versicherung.example"), QStringLiteral("kollege@sv-berger.example"),
             pdfPath + QStringLiteral(";\n") + photoPath + QStringLiteral(";\n"), 2);
-    zav::db::Table& form = session.table("EmailSentTemp");
+    zav::db::Table& form = session.table(zav::db::kMailForm);
     form.edit();
     form.setValue("subject", QStringLiteral("Schadengutachten Größe – Überführung nach Düsseldorf, Schadennummer "
                                             "4711/0815, Anspruchsteller Jürgen Weiß"));
@@ -254,7 +254,7 @@ TEST_F(SmtpIntegrationTest, PaymentReminderComposedAndSentEndToEnd)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(pdf);
     f.close();
-    session.table("gafelder1").editRecord({{"InitialDir", folder}, {"Versicherungsnummer", "V-77"}, {"Forderung", 412.5}});
+    session.table(zav::db::kReports).editRecord({{"InitialDir", folder}, {"Versicherungsnummer", "V-77"}, {"Forderung", 412.5}});
     ASSERT_TRUE(zav::mail::ComposePaymentReminder(session));
     CurlSmtpTransport transport(options());
 
@@ -304,8 +304,8 @@ TEST_F(SmtpIntegrationTest, AReminderThatWentOutButWasNotStoredIsToldAndStoredOn
         session.database().exec(QStringLiteral("DELETE FROM Regulierungsverlauf"));
         session.database().exec(QStringLiteral("DELETE FROM EmailSentTemp"));
         session.database().exec(QStringLiteral("UPDATE gafelder1 SET Mahndatum1 = NULL, Mahndatum2 = NULL"));
-        session.table("gafelder1").reopen();
-        session.table("EmailSentTemp").reopen();
+        session.table(zav::db::kReports).reopen();
+        session.table(zav::db::kMailForm).reopen();
         session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(10, 15, 0)); };
         compose(QStringLiteral("kunde@example.org"), {}, {}, 5, true);
         CurlSmtpTransport curl(options());
@@ -318,8 +318,8 @@ TEST_F(SmtpIntegrationTest, AReminderThatWentOutButWasNotStoredIsToldAndStoredOn
                 EXPECT_EQ(scalar("SELECT Mahndatum1 FROM gafelder1").toString(), "");
                 EXPECT_EQ(scalar("SELECT Datum FROM EmailSentTemp").toString(), "");
                 // The components show what is stored.
-                EXPECT_TRUE(session.table("gafelder1").value("Mahndatum1").isNull());
-                EXPECT_EQ(session.table("EmailSentTemp").state(), zav::db::Table::State::Browse);
+                EXPECT_TRUE(session.table(zav::db::kReports).value("Mahndatum1").isNull());
+                EXPECT_EQ(session.table(zav::db::kMailForm).state(), zav::db::Table::State::Browse);
                 // Still locked: the retry fails and is asked about again. A retry stores the time of the send.
                 session.clock = [] { return QDateTime(QDate(2026, 3, 10), QTime(7, 0, 0)); };
             });

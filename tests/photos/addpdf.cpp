@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     return zav::test::RunHelperProgram(
         argc, argv, 5, "photos_addpdf <ga.mdb> <converter> <work folder> <report> <pdf>",
         [](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
-            if (!session.table(QStringLiteral("gafelder1")).locate(QStringLiteral("GutachtenNr"), args[4]))
+            if (!session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"), args[4]))
                 throw std::runtime_error("no report " + args[4].toStdString());
             const zav::photos::AddResult added = zav::photos::AddDocumentFile(
                 session, {args[2], args[3]}, dialogs, args[5], QStringLiteral("Sonstige Kosten"));

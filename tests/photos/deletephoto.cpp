@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         [](zav::core::Session& session, zav::test::HelperDialogs&, const QStringList& args) {
             using zav::photos::PhotoKind;
             const PhotoKind kind = args[3] == u"repair" ? PhotoKind::Repair : PhotoKind::Accident;
-            if (!session.table(QStringLiteral("gafelder1")).locate(QStringLiteral("GutachtenNr"), args[2]))
+            if (!session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"), args[2]))
                 throw std::runtime_error("no report " + args[2].toStdString());
             zav::photos::LoadPhotoSet(session, kind, false);
             // Only the notice may speak inside SQLite's wait.

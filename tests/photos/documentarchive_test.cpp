@@ -122,7 +122,7 @@ TEST_F(DocumentArchiveTest, PdfPagesOfDifferentSizesComeInOrderAndOnlyOnce)
     const std::vector<ArchivePage> shown = photos::LoadGaDocuments(session, kCategory);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].sourcePath, folder + QStringLiteral("Kalkulation1pdf-003.jpg"));
-    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 3);
+    EXPECT_EQ(session.table(zav::db::kPhotos).recordCount(), 3);
 
     // The same document again: one message for it, not one per page.
     dialogs.expectMessage(kDuplicate, kDuplicateCaption);
@@ -299,11 +299,11 @@ TEST_F(DocumentArchiveTest, ACategoryComesFromEveryPictureDatabaseAMissingOneSki
     EXPECT_EQ(pages[0].bildId, 1);
     EXPECT_EQ(pages[1].sourcePath, QStringLiteral("/alt/b.jpg"));
     EXPECT_EQ(pages[1].bildId, 4);  // the picture database's number is kept
-    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 2);
+    EXPECT_EQ(session.table(zav::db::kPhotos).recordCount(), 2);
     // Shown again, the working copy is not copied twice.
     EXPECT_EQ(photos::LoadGaDocuments(session, kCategory).size(), 2u);
     EXPECT_TRUE(photos::LoadGaDocuments(session, QStringLiteral("User8")).empty());
-    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 0);
+    EXPECT_EQ(session.table(zav::db::kPhotos).recordCount(), 0);
     EXPECT_EQ(mainRows(QStringLiteral("tblBilderBLOB2k")).size(), 2);
 }
 

@@ -25,7 +25,7 @@ using zav::core::Session;
 
 void selectReport(Session& session, const QString& number)
 {
-    if (!session.table(QStringLiteral("gafelder1")).locate(QStringLiteral("GutachtenNr"), number))
+    if (!session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"), number))
         throw std::runtime_error("no report " + number.toStdString());
 }
 

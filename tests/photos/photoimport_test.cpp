@@ -313,7 +313,7 @@ TEST_F(PhotoImportTest, ExportNamesOrderAndBytes)
     series(0, {0});
     selectReport(QStringLiteral("GA000002"));
     session.database().exec(QStringLiteral("UPDATE gafelder1 SET GutachtenNr = 'GA123456' WHERE GutachtenNr = 'GA000002'"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     selectReport(QStringLiteral("GA123456"));
     const QByteArray first = jpegOf(30, 20, Qt::red), second = jpegOf(40, 20, Qt::green), third = jpegOf(50, 20);
     addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA123456"), QStringLiteral("/a"), 3, third);
@@ -348,7 +348,7 @@ TEST_F(PhotoImportTest, AReportNumberThatIsNoPlainNameIsRefused)
     EXPECT_TRUE(IsPlainReportNumber(QStringLiteral("GA123456")));
     series(0, {0});
     session.database().exec(QStringLiteral("UPDATE gafelder1 SET GutachtenNr = '../x' WHERE GutachtenNr = 'GA000001'"));
-    session.table(QStringLiteral("gafelder1")).reopen();
+    session.table(zav::db::kReports).reopen();
     selectReport(QStringLiteral("../x"));
     try {
         ExportPhotos(session, PhotoKind::Accident, false, PrintFolder(base.root(), PhotoKind::Accident));

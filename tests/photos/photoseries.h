@@ -38,7 +38,7 @@ protected:
 
     void selectReport(const QString& number)
     {
-        ASSERT_TRUE(session.table(QStringLiteral("gafelder1")).locate(QStringLiteral("GutachtenNr"), number));
+        ASSERT_TRUE(session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"), number));
     }
 
     QString picFile(int n) const { return base.file(QStringLiteral("gaPic%1.mdb").arg(n)); }

@@ -46,7 +46,7 @@ protected:
         // The newest number may lie beyond the last file (a gap at the end).
         session.database().exec(QStringLiteral("UPDATE System SET WertInteger = ? WHERE Feld = 'DBPIC'"), {newest});
         session.system().reopen();
-        ASSERT_TRUE(session.table(QStringLiteral("gafelder1")).locate(QStringLiteral("GutachtenNr"),
+        ASSERT_TRUE(session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"),
                                                                       QStringLiteral("GA000001")));
     }
 
@@ -81,7 +81,7 @@ protected:
     void selectLoadedPhoto(const QString& path)
     {
         LoadAccidentPicsAllDBs(session);
-        Table& working = session.table(QStringLiteral("TblBilderTmp"));
+        Table& working = session.table(zav::db::kWorkingPhotos);
         working.reopen();
         ASSERT_TRUE(working.locate(QStringLiteral("Bildbeschriftung1"), path)) << path.toStdString();
     }
@@ -226,7 +226,7 @@ TEST_F(PhotoTablesTest, WithoutACurrentPhotoNothingIsDeleted)
 {
     series(0, {0});
     addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/a.jpg"));
-    session.table(QStringLiteral("TblBilderTmp")).reopen();
+    session.table(zav::db::kWorkingPhotos).reopen();
     EXPECT_EQ(DeletePicAllDBs(session), 0);
     EXPECT_EQ(rows(0, QStringLiteral("tblBilderBLOB2ktmp")).size(), 1);
 }
@@ -269,15 +269,15 @@ TEST_P(CheckTest, TheWorkingTableIsEmptiedOnlyWhenTheMainNumberIsBehind)
         session.database().exec(
             QStringLiteral("INSERT INTO tblBilderBLOB2k (BildID, Ganummer) VALUES (?, 'GA000001')"), {id});
     session.database().exec(QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (BildID, Ganummer) VALUES (1, 'GA000001')"));
-    session.table(QStringLiteral("TblBilderTmp")).reopen();
-    Table& rw = session.table(QStringLiteral("TblBilderRW"));
+    session.table(zav::db::kWorkingPhotos).reopen();
+    Table& rw = session.table(zav::db::kPhotos);
     rw.reopen();
     rw.setFilter(zav::db::Filter::eq(QStringLiteral("BildID"), -1));
     rw.setFiltered(true);
 
     EXPECT_EQ(Check_BildID_PicDB(session), c.emptied);
     EXPECT_EQ(workingRows().size(), c.emptied ? 0 : 1);
-    EXPECT_EQ(session.table(QStringLiteral("TblBilderTmp")).recordCount(), c.emptied ? 0 : 1);
+    EXPECT_EQ(session.table(zav::db::kWorkingPhotos).recordCount(), c.emptied ? 0 : 1);
     EXPECT_FALSE(rw.isFiltered());
     ASSERT_TRUE(session.RuntimeTable);
     EXPECT_TRUE(session.RuntimeTable->isOpen());

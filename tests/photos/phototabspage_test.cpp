@@ -232,14 +232,14 @@ TEST_F(PhotoTabsPageTest, BildNeuStartsInTheReportsFolder)
     const QString folder = base.root() + QStringLiteral("/GA/Fall 1");
     QString stored = folder;
     stored.replace(u'/', u'\\');
-    session.table("gafelder1").editRecord({{"InitialDir", stored}});
+    session.table(zav::db::kReports).editRecord({{"InitialDir", stored}});
     for (QPushButton* button : {page->BitBtn47, page->AddPicRB}) {
         dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {});
         button->click();
         dialogs.verify();
         EXPECT_EQ(dialogs.shown().last().defaultText, folder) << button->objectName().toStdString();
     }
-    session.table("gafelder1").editRecord({{"InitialDir", QString()}});
+    session.table(zav::db::kReports).editRecord({{"InitialDir", QString()}});
     dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {});
     page->BitBtn47->click();
     dialogs.verify();

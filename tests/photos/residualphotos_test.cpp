@@ -216,7 +216,7 @@ TEST_F(ResidualPhotosTest, ShowLoadsTheStoredSetWhenTheWorkingCopyHasNone)
     }
     // The working copy holds the report's stored rows now, with their numbers.
     EXPECT_EQ(mainRows(QStringLiteral("tblBilderBLOB2k")).size(), 5);
-    EXPECT_EQ(session.table(QStringLiteral("TblBilderRW")).recordCount(), 5);
+    EXPECT_EQ(session.table(zav::db::kPhotos).recordCount(), 5);
 
     // A second showing reads the working copy only.
     addPhoto(0, QStringLiteral("tblBilderBLOB2k"), 10, QStringLiteral("GA000001"), QStringLiteral("/p/10.jpg"), 0, tall);

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
                                                  true)
                        .imported;
         } else {
-            zav::db::Table& customers = session.table(QStringLiteral("Kunden"));
+            zav::db::Table& customers = session.table(zav::db::kCustomers);
             if (!customers.isOpen())
                 customers.open();
             customers.first();

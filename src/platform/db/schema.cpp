@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "schemaupgrade.h"
+#include "tablenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ QString mergeTableDdl(Database& db)
     if (columns.isEmpty())
         throw DbError(QStringLiteral("Die Tabelle \"gafelder1\" gibt es nicht."));
     // One text column per configured appraiser field, after the report columns.
-    QStringList names = columnNames(db, QStringLiteral("gafelder1"));
+    QStringList names = columnNames(db, kReports.sql());
     QSqlQuery sv = db.exec(QStringLiteral("SELECT DISTINCT Feld FROM System WHERE Typ = 'SV_DATA' AND Feld <> '' ORDER BY ID"));
     while (sv.next()) {
         const QString name = sv.value(0).toString();
@@ -61,8 +62,7 @@ QString mergeTableDdl(Database& db)
         names << name;
         columns << quoteIdentifier(name) + QStringLiteral(" TEXT(255) COLLATE NOCASE");
     }
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
-        .arg(quoteIdentifier(QString::fromLatin1(kMergeTable)), columns.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE TABLE \"gaFelderDruck\" (\n  %1\n)").arg(columns.join(QStringLiteral(",\n  ")));
 }
 
 namespace {
@@ -91,7 +91,7 @@ QString copiedTableDdl(Database& db, const QString& original, const QString& cop
 // Offers have the report table's columns, so rows copy between the two.
 QString offersTableDdl(Database& db)
 {
-    return copiedTableDdl(db, QStringLiteral("gafelder1"), QStringLiteral("Angebote"));
+    return copiedTableDdl(db, kReports.sql(), kOffers.sql());
 }
 
 // Creates `twin` with the columns, types and keys of `original` and a copy of
@@ -130,8 +130,6 @@ void createTwinTable(Database& db, const QString& original, const QString& twin,
     transaction.commit();
 }
 
-const QString kWorkingPhotoTable = QStringLiteral("tblBilderBLOB2ktmp");
-
 // The photo tables. A picture database also holds the accident photos, in the
 // twin of `tblBilderBLOB2k`; the main database's working set of a report's
 // photos is each connection's own (CreateConnectionTables).
@@ -140,7 +138,7 @@ void createPhotoTables(Database& db, DatabaseKind kind)
     runSqlScript(db, readResource(QStringLiteral(":/schema/photos.sql")));
     if (kind != DatabaseKind::Picture)
         return;
-    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), kWorkingPhotoTable);
+    createTwinTable(db, kPhotos.sql(), kAccidentPhotos.sql());
     runSqlScript(db, QStringLiteral("CREATE INDEX \"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
 }
 
@@ -150,7 +148,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
     case DatabaseKind::Main: {
         runSqlScript(db, readResource(QStringLiteral(":/schema/main.sql")));
         // A spare copy of the user texts; kept, not used.
-        createTwinTable(db, QStringLiteral("Texte_GA"), QStringLiteral("Texte_GA_All"));
+        createTwinTable(db, kTextBlocks.sql(), kTextBlocksSpare.sql());
         createPhotoTables(db, kind);
         runSqlScript(db, offersTableDdl(db));
         for (const QString& seed : seedScripts(QStringLiteral("main")))
@@ -160,7 +158,7 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
     }
     case DatabaseKind::Print: {
         Database main(mainForPrint);
-        runSqlScript(db, storedDdl(main, QString::fromLatin1(kMergeTable)));
+        runSqlScript(db, storedDdl(main, kMergeTable.sql()));
         break;
     }
     case DatabaseKind::Picture:
@@ -174,11 +172,11 @@ void fillDatabase(Database& db, DatabaseKind kind, const QString& mainForPrint)
 void CreateConnectionTables(Database& db)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?"),
-                          {kWorkingPhotoTable});
+                          {kWorkingPhotos.unqualified()});
     if (q.next())
         return;
     q = QSqlQuery();
-    createTwinTable(db, QStringLiteral("tblBilderBLOB2k"), kWorkingPhotoTable, true);
+    createTwinTable(db, kPhotos.sql(), kWorkingPhotos.unqualified(), true);
     db.exec(QStringLiteral("CREATE INDEX temp.\"IX_tblBilderBLOB2ktmp_Ganummer\" ON \"tblBilderBLOB2ktmp\" (\"Ganummer\")"));
 }
 

@@ -48,7 +48,4 @@ void seedDemoRows(Database& db);
 // field (`System` rows of Typ 'SV_DATA', each name once). Throws DbError.
 QString mergeTableDdl(Database& db);
 
-// The name of the merge table that is generated from the report table's columns.
-inline constexpr const char* kMergeTable = "gaFelderDruck";
-
 }  // namespace zav::db

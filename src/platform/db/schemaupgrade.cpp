@@ -1,6 +1,7 @@
 #include "schemaupgrade.h"
 
 #include "database.h"
+#include "tablenames.h"
 #include "platform/base/ownfiles.h"
 
 #include <QDir>
@@ -51,11 +52,11 @@ QStringList ownTables(DatabaseKind kind)
 {
     switch (kind) {
     case DatabaseKind::Main:
-        return {QStringLiteral("System"), QStringLiteral("Kunden"), QStringLiteral("gafelder1")};
+        return {kSystem.sql(), kCustomers.sql(), kReports.sql()};
     case DatabaseKind::Print:
-        return {QString::fromLatin1(kMergeTable)};
+        return {kMergeTable.sql()};
     case DatabaseKind::Picture:
-        return {QStringLiteral("tblBilderBLOB2k")};
+        return {kPhotos.sql()};
     }
     return {};
 }
