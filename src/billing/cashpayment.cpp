@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QDate>
@@ -111,8 +112,9 @@ bool BookCashPayment(Session& session)
             {report->currentKey()});
         if (!stored.next())
             throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
-        const Money claim = moneyOf(stored.value(0)) - *amount;
-        const Money paid = moneyOf(stored.value(1)) + *amount;
+        const db::RowReader r(stored);
+        const Money claim = moneyOf(r.value(u"Forderung")) - *amount;
+        const Money paid = moneyOf(r.value(u"Zahlungseingang")) + *amount;
         stored.finish();
         Table::Values payment{
             {QStringLiteral("Forderung"), claim.toDouble()},

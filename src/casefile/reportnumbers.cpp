@@ -6,6 +6,7 @@
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
 
@@ -71,7 +72,8 @@ std::optional<CounterRow> lockCounter(db::Database& db)
                           {kCounterFeld});
     if (!q.next())
         return std::nullopt;
-    return CounterRow{q.value(0).toLongLong(), q.value(1).toInt()};
+    const db::RowReader r(q);
+    return CounterRow{r.value(u"ID").toLongLong(), r.value(u"WertInteger").toInt()};
 }
 
 void storeCounter(db::Database& db, qint64 id, int value)
