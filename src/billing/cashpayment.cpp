@@ -110,9 +110,9 @@ bool BookCashPayment(Session& session)
         QSqlQuery stored = session.database().exec(
             QStringLiteral("SELECT \"Forderung\", \"Zahlungseingang\" FROM \"gafelder1\" WHERE rowid = ?"),
             {report->currentKey()});
+        const db::RowReader r(stored);
         if (!stored.next())
             throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
-        const db::RowReader r(stored);
         const Money claim = moneyOf(r.value(u"Forderung")) - *amount;
         const Money paid = moneyOf(r.value(u"Zahlungseingang")) + *amount;
         stored.finish();

@@ -57,9 +57,9 @@ std::optional<BookingRow> readBooking(Session& session, qint64 id)
         QStringLiteral("SELECT ifnull(GAZuordnung, '') AS GAZuordnung, Buchungsbetrag, Belegdatum, Status "
                        "FROM Buchungen_Lexware WHERE ID = ?"),
         {id});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    const db::RowReader r(q);
     return BookingRow{id, r.value(u"GAZuordnung").toString(), r.value(u"Buchungsbetrag").toString(),
                       r.value(u"Belegdatum"), r.value(u"Status")};
 }
@@ -70,9 +70,9 @@ std::optional<ReportRow> readReport(Session& session, const QString& number)
         QStringLiteral("SELECT Rechnungsnummer, Druckdatum, ifnull(Zahlunsstatus, 0) AS Zahlunsstatus, Forderung, "
                        "Zahlungseingang FROM gafelder1 WHERE GutachtenNr = ?"),
         {number});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    const db::RowReader r(q);
     return ReportRow{number,
                      r.value(u"Rechnungsnummer").toString(),
                      r.value(u"Druckdatum"),

@@ -37,10 +37,10 @@ StoredState readStoredState(Session& session, qint64 key)
                                    QStringLiteral("SELECT \"Zahlunsstatus\", \"Mahndatum1\", \"Mahndatum2\", "
                                                   "\"Mahndatum3\" FROM \"gafelder1\" WHERE rowid = ?"),
                                    {key});
+    const db::RowReader r(q);
     StoredState state;
     if (!q.next())
         throw db::DbError(QStringLiteral("Das Gutachten wurde inzwischen gelöscht."));
-    const db::RowReader r(q);
     state.paid = r.value(u"Zahlunsstatus").toBool();
     for (int i = 0; i < 3; ++i)
         state.dates[size_t(i)] = r.value(QStringLiteral("Mahndatum%1").arg(i + 1));

@@ -56,8 +56,8 @@ int CheckStatementAgainstBookings(core::Session& session)
                     QStringLiteral("SELECT ID, ZTyp FROM Buchungen_Lexware WHERE Verwendungszweck = ? AND "
                                    "substr(Belegdatum, 1, 10) = ? ORDER BY ID LIMIT 1"),
                     {values.value(QStringLiteral("Verwendungszweck")), day->toString(Qt::ISODate)});
+                const db::RowReader r(q);
                 if (q.next()) {
-                    const db::RowReader r(q);
                     booking = r.value(u"ID").toLongLong();
                     type = r.value(u"ZTyp").toString();
                 }

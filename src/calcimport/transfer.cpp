@@ -205,9 +205,9 @@ std::optional<ExistingReport> findReport(Session& session, const QString& number
         sql += QStringLiteral(", ") + db::quoteIdentifier(c);
     sql += QStringLiteral(" FROM gafelder1 WHERE GutachtenNr = ? ORDER BY rowid LIMIT 1");
     db::PreparedQuery q = session.database().execPrepared(sql, {number});
+    const db::RowReader row(*q);
     if (!q->next())
         return std::nullopt;
-    const db::RowReader row(*q);
     ExistingReport r;
     r.rowid = row.value(u"rowid").toLongLong();
     r.customer = row.value(u"KundenNr").toInt();

@@ -70,9 +70,9 @@ std::optional<CounterRow> lockCounter(db::Database& db)
     db.exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = ?"), {kCounterFeld});
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, WertInteger FROM System WHERE Feld = ? ORDER BY ID LIMIT 1"),
                           {kCounterFeld});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    const db::RowReader r(q);
     return CounterRow{r.value(u"ID").toLongLong(), r.value(u"WertInteger").toInt()};
 }
 

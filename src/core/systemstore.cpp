@@ -111,9 +111,9 @@ public:
                                                 .arg(columns.join(u", "),
                                                      zav::db::quoteIdentifier(m_uni.tableName()), keys),
                                             values);
+        const zav::db::RowReader r(q);
         std::optional<QVariantHash> row;
         if (q.next()) {
-            const zav::db::RowReader r(q);
             row.emplace();
             for (const zav::db::FieldInfo& f : fields)
                 row->insert(f.name.toLower(), r.value(f.name));

@@ -23,9 +23,9 @@ namespace {
 
 std::optional<ReceiptPayment> firstPayment(QSqlQuery query)
 {
+    const db::RowReader r(query);
     if (!query.next())
         return std::nullopt;
-    const db::RowReader r(query);
     return ReceiptPayment{r.value(u"Buchungsdatum").toString(), r.value(u"Buchungsbetrag").toString()};
 }
 
