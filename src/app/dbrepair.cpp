@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/schema.h"
 #include "platform/db/schemaupgrade.h"
 
@@ -100,8 +101,10 @@ QVector<Column> columnsOf(Database& db, const QString& table)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
     QVector<Column> columns;
+    const db::RowReader r(q);
+    const int name = r.column(u"name"), type = r.column(u"type"), pk = r.column(u"pk");
     while (q.next())
-        columns.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+        columns.push_back({q.value(name).toString(), q.value(type).toString(), q.value(pk).toInt()});
     if (q.lastError().isValid())
         throw DbError(QStringLiteral("Die Spalten von \"%1\" sind nicht lesbar: %2").arg(table, q.lastError().text()));
     return columns;
@@ -239,9 +242,11 @@ QStringList dropTriggers(Database& to)
 {
     QSqlQuery q = to.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
     QStringList names, statements;
+    const db::RowReader r(q);
+    const int name = r.column(u"name"), sql = r.column(u"sql");
     while (q.next()) {
-        names << q.value(0).toString();
-        statements << q.value(1).toString();
+        names << q.value(name).toString();
+        statements << q.value(sql).toString();
     }
     for (const QString& name : names)
         to.exec(QStringLiteral("DROP TRIGGER ") + quoteIdentifier(name));
@@ -254,11 +259,13 @@ void keepSequences(Database& from, Database& to)
     QSqlQuery q(from.sql());
     if (!q.exec(QStringLiteral("SELECT name, seq FROM sqlite_sequence")))
         return;  // no auto numbers, or unreadable: the copied keys still count
+    const db::RowReader r(q);
+    const int name = r.column(u"name"), seqColumn = r.column(u"seq");
     while (q.next()) {
-        const QString target = tableIn(to, q.value(0).toString());
+        const QString target = tableIn(to, q.value(name).toString());
         if (target.isEmpty())
             continue;
-        const qint64 seq = q.value(1).toLongLong();
+        const qint64 seq = q.value(seqColumn).toLongLong();
         QSqlQuery update = to.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
                                    {seq, target});
         if (update.numRowsAffected() == 0)

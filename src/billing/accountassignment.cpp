@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -75,9 +76,13 @@ int AutoAssignBookingAccounts(core::Session& session)
             QSqlQuery q = db.exec(QStringLiteral(
                 "SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware "
                 "WHERE \"Status\" IS NULL OR \"Status\" NOT IN (1, 2) ORDER BY ID"));
+            const db::RowReader r(q);
+            const int id = r.column(u"ID"), purpose = r.column(u"Verwendungszweck"),
+                      amount = r.column(u"Buchungsbetrag"), status = r.column(u"Status");
             while (q.next()) {
-                if (core::IsNewBooking(q.value(3)))
-                    bookings.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+                if (core::IsNewBooking(q.value(status)))
+                    bookings.push_back(
+                        {q.value(id).toLongLong(), q.value(purpose).toString(), q.value(amount).toString()});
             }
         }
         if (bookings.empty())
@@ -87,9 +92,12 @@ int AutoAssignBookingAccounts(core::Session& session)
         {
             QSqlQuery q = db.exec(QStringLiteral("SELECT Verwendungszweck, Sollkonto, Habenkonto, Steuerschluessel "
                                                  "FROM Musterbuchungen_Lexware ORDER BY ID"));
+            const db::RowReader r(q);
+            const int purpose = r.column(u"Verwendungszweck"), debit = r.column(u"Sollkonto"),
+                      credit = r.column(u"Habenkonto"), tax = r.column(u"Steuerschluessel");
             while (q.next()) {
-                patterns.emplace_back(q.value(0).toString());
-                samples.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+                patterns.emplace_back(q.value(purpose).toString());
+                samples.push_back({q.value(debit).toString(), q.value(credit).toString(), q.value(tax).toString()});
             }
         }
         if (samples.empty()) {

@@ -9,6 +9,7 @@
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -214,8 +215,10 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
         QVector<Row> rows;
         {
             QSqlQuery q = db.exec(QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_tmp ORDER BY id"));
+            const db::RowReader r(q);
+            const int id = r.column(u"id"), number = r.column(u"Zeilennr"), text = r.column(u"Zeilentext");
             while (q.next())
-                rows.push_back({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString()});
+                rows.push_back({q.value(id).toLongLong(), q.value(number).toInt(), q.value(text).toString()});
         }
         db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_tmp SET ToTransfer = 1 WHERE id = ?"));
         db::Statement insert(db::handleOf(db),
@@ -343,8 +346,10 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
     QMap<QString, QString> assignment;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT FeldName, Feldzuordnung FROM FieldmappingLexware ORDER BY ID"));
+        const db::RowReader r(q);
+        const int name = r.column(u"FeldName"), target = r.column(u"Feldzuordnung");
         while (q.next())
-            assignment.insert(q.value(0).toString(), q.value(1).toString());
+            assignment.insert(q.value(name).toString(), q.value(target).toString());
     }
     for (auto it = assignment.begin(); it != assignment.end();) {
         if (it.value().isEmpty())
@@ -374,9 +379,11 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
                 QStringLiteral("SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT "
                                "COALESCE(Mark, 0) ORDER BY id"),
                 {beginLine});
+            const db::RowReader r(q);
+            const int id = r.column(u"id"), number = r.column(u"Zeilennr"), text = r.column(u"Zeilentext");
             while (q.next())
-                lines.push_back(
-                    {q.value(0).toLongLong(), q.value(1).toInt(), SplitStatementFields(q.value(2).toString())});
+                lines.push_back({q.value(id).toLongLong(), q.value(number).toInt(),
+                                 SplitStatementFields(q.value(text).toString())});
         }
         // Every line is checked before the first booking, so a changed statement stores nothing.
         for (const Line& line : lines) {

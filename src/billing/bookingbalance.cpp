@@ -6,6 +6,7 @@
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
 
@@ -98,14 +99,17 @@ void AccountBalance(core::Session& session)
     std::vector<std::pair<qint64, Money>> balances;
     {
         QSqlQuery q = session.database().exec(
-            QStringLiteral("SELECT ID, ZTyp, Buchungsbetrag, Sollkonto = ? OR Habenkonto = ? "
+            QStringLiteral("SELECT ID, ZTyp, Buchungsbetrag, Sollkonto = ? OR Habenkonto = ? AS Bankbuchung "
                            "FROM Buchungen_Lexware ORDER BY Belegdatum, ID"),
             {kBankAccount, kBankAccount});
+        const db::RowReader r(q);
+        const int id = r.column(u"ID"), type = r.column(u"ZTyp"), amount = r.column(u"Buchungsbetrag"),
+                  onBankAccount = r.column(u"Bankbuchung");
         Money balance;
         while (q.next()) {
-            if (q.value(3).toBool())
-                balance += SignedAmount(q.value(1).toString(), q.value(2).toString());
-            balances.emplace_back(q.value(0).toLongLong(), balance);
+            if (q.value(onBankAccount).toBool())
+                balance += SignedAmount(q.value(type).toString(), q.value(amount).toString());
+            balances.emplace_back(q.value(id).toLongLong(), balance);
         }
     }
     writeBalances(session, balances);

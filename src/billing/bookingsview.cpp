@@ -5,6 +5,7 @@
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -163,15 +164,18 @@ bool DeleteDuplicateBooking(core::Session& session)
     QVariantList values;
     // The key statement comes from the table with its values bound; only it is nested here.
     QSqlQuery copies = session.database().exec(
-        QStringLiteral("SELECT ID, ifnull(GAZuordnung, '') FROM Buchungen_Lexware WHERE ID IN (%1) ORDER BY ID DESC")
+        QStringLiteral("SELECT ID, ifnull(GAZuordnung, '') AS GAZuordnung FROM Buchungen_Lexware WHERE ID IN (%1) "
+                       "ORDER BY ID DESC")
             .arg(bookings.keyQuery(same, values)),
         values);
     int count = 0;
     qint64 unassigned = -1;
+    const db::RowReader r(copies);
+    const int id = r.column(u"ID"), assignment = r.column(u"GAZuordnung");
     while (copies.next()) {
         ++count;
-        if (unassigned < 0 && copies.value(1).toString().isEmpty())
-            unassigned = copies.value(0).toLongLong();
+        if (unassigned < 0 && copies.value(assignment).toString().isEmpty())
+            unassigned = copies.value(id).toLongLong();
     }
     if (count < 2)
         return false;

@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QDate>
@@ -109,10 +110,11 @@ bool BookCashPayment(Session& session)
         QSqlQuery stored = session.database().exec(
             QStringLiteral("SELECT \"Forderung\", \"Zahlungseingang\" FROM \"gafelder1\" WHERE rowid = ?"),
             {report->currentKey()});
+        const db::RowReader r(stored);
         if (!stored.next())
             throw db::DbError(QStringLiteral("Das Gutachten %1 wurde inzwischen gelöscht.").arg(reportNumber));
-        const Money claim = moneyOf(stored.value(0)) - *amount;
-        const Money paid = moneyOf(stored.value(1)) + *amount;
+        const Money claim = moneyOf(r.value(u"Forderung")) - *amount;
+        const Money paid = moneyOf(r.value(u"Zahlungseingang")) + *amount;
         stored.finish();
         Table::Values payment{
             {QStringLiteral("Forderung"), claim.toDouble()},

@@ -9,6 +9,7 @@
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -148,9 +149,11 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
     QList<QPair<QString, QString>> mapping;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT FeldName, Feldzuordnung FROM FieldmappingLexware ORDER BY ID"));
+        const db::RowReader r(q);
+        const int name = r.column(u"FeldName"), target = r.column(u"Feldzuordnung");
         while (q.next()) {
-            if (!q.value(1).toString().isEmpty())
-                mapping.append({q.value(0).toString(), q.value(1).toString()});
+            if (!q.value(target).toString().isEmpty())
+                mapping.append({q.value(name).toString(), q.value(target).toString()});
         }
     }
     const QStringList names = namesAt(grid, nameLine);

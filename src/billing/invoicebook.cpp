@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QSqlQuery>
@@ -70,9 +71,10 @@ QStringList BookingOfReport(core::Session& session, const QString& reportNumber,
         if (!q.next())
             return {};
     }
+    const db::RowReader r(q);
     QStringList fields;
-    for (int i = 0; i < columns.size(); ++i)
-        fields << q.value(i).toString();
+    for (const QString& column : columns)
+        fields << r.value(column).toString();
     return fields;
 }
 
@@ -92,8 +94,9 @@ QString ReportBookText(core::Session& session, ReportBook kind)
             if (!report.isEmpty())
                 q = firstRow(session, db::kReports, names, Filter::eq(kReportNumber, report), QStringLiteral("rowid"));
             if (q.isActive() && q.next()) {
+                const db::RowReader r(q);
                 for (int i = 0; i < names.size(); ++i)
-                    values[i] = q.value(i);
+                    values[i] = r.value(names[i]);
             }
             text += ExportLine(kReportColumns, values) + kLineEnd;
         }

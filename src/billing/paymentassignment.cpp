@@ -8,6 +8,7 @@
 #include "core/storeddate.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -53,24 +54,31 @@ Money moneyOf(const QVariant& value)
 std::optional<BookingRow> readBooking(Session& session, qint64 id)
 {
     QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT ifnull(GAZuordnung, ''), Buchungsbetrag, Belegdatum, Status FROM Buchungen_Lexware "
-                       "WHERE ID = ?"),
+        QStringLiteral("SELECT ifnull(GAZuordnung, '') AS GAZuordnung, Buchungsbetrag, Belegdatum, Status "
+                       "FROM Buchungen_Lexware WHERE ID = ?"),
         {id});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    return BookingRow{id, q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3)};
+    return BookingRow{id, r.value(u"GAZuordnung").toString(), r.value(u"Buchungsbetrag").toString(),
+                      r.value(u"Belegdatum"), r.value(u"Status")};
 }
 
 std::optional<ReportRow> readReport(Session& session, const QString& number)
 {
     QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT Rechnungsnummer, Druckdatum, ifnull(Zahlunsstatus, 0), Forderung, Zahlungseingang "
-                       "FROM gafelder1 WHERE GutachtenNr = ?"),
+        QStringLiteral("SELECT Rechnungsnummer, Druckdatum, ifnull(Zahlunsstatus, 0) AS Zahlunsstatus, Forderung, "
+                       "Zahlungseingang FROM gafelder1 WHERE GutachtenNr = ?"),
         {number});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    return ReportRow{number,           q.value(0).toString(),         q.value(1),
-                     q.value(2).toBool(), moneyOf(q.value(3)), moneyOf(q.value(4))};
+    return ReportRow{number,
+                     r.value(u"Rechnungsnummer").toString(),
+                     r.value(u"Druckdatum"),
+                     r.value(u"Zahlunsstatus").toBool(),
+                     moneyOf(r.value(u"Forderung")),
+                     moneyOf(r.value(u"Zahlungseingang"))};
 }
 
 // The current booking's ID, or nullopt when the booking table stands on no row.

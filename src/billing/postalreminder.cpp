@@ -9,6 +9,7 @@
 #include "core/texthelpers.h"
 #include "documents/markers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -36,12 +37,13 @@ StoredState readStoredState(Session& session, qint64 key)
                                    QStringLiteral("SELECT \"Zahlunsstatus\", \"Mahndatum1\", \"Mahndatum2\", "
                                                   "\"Mahndatum3\" FROM \"gafelder1\" WHERE rowid = ?"),
                                    {key});
+    const db::RowReader r(q);
     StoredState state;
     if (!q.next())
         throw db::DbError(QStringLiteral("Das Gutachten wurde inzwischen gelöscht."));
-    state.paid = q.value(0).toBool();
+    state.paid = r.value(u"Zahlunsstatus").toBool();
     for (int i = 0; i < 3; ++i)
-        state.dates[size_t(i)] = q.value(i + 1);
+        state.dates[size_t(i)] = r.value(QStringLiteral("Mahndatum%1").arg(i + 1));
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QSqlQuery>
@@ -127,8 +128,10 @@ QVector<FeeClass> ReadFeeTable(Session& session)
     db::PreparedQuery q = session.database().execPrepared(QStringLiteral(
         "SELECT \"Reparaturkosten_Brutto\", \"Gutachtengebuehr_Brutto\" FROM \"GA_Gebuehr\" "
         "WHERE \"Reparaturkosten_Brutto\" IS NOT NULL ORDER BY \"Reparaturkosten_Brutto\", \"ID\""));
+    const db::RowReader r(*q);
+    const int bound = r.column(u"Reparaturkosten_Brutto"), gross = r.column(u"Gutachtengebuehr_Brutto");
     while (q->next())
-        classes.append({money(q->value(0)), money(q->value(1))});
+        classes.append({money(q->value(bound)), money(q->value(gross))});
     return classes;
 }
 

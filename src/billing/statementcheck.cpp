@@ -8,6 +8,7 @@
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -29,8 +30,10 @@ int CheckStatementAgainstBookings(core::Session& session)
     QVector<Line> lines;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text ORDER BY id"));
+        const db::RowReader r(q);
+        const int id = r.column(u"id"), text = r.column(u"Zeilentext");
         while (q.next())
-            lines.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+            lines.push_back({q.value(id).toLongLong(), q.value(text).toString()});
     }
     const QString caption = QStringLiteral("Zahlungstyp korrigieren ????? ");
     QStringList protocol;
@@ -53,9 +56,10 @@ int CheckStatementAgainstBookings(core::Session& session)
                     QStringLiteral("SELECT ID, ZTyp FROM Buchungen_Lexware WHERE Verwendungszweck = ? AND "
                                    "substr(Belegdatum, 1, 10) = ? ORDER BY ID LIMIT 1"),
                     {values.value(QStringLiteral("Verwendungszweck")), day->toString(Qt::ISODate)});
+                const db::RowReader r(q);
                 if (q.next()) {
-                    booking = q.value(0).toLongLong();
-                    type = q.value(1).toString();
+                    booking = r.value(u"ID").toLongLong();
+                    type = r.value(u"ZTyp").toString();
                 }
             }
             if (booking == 0) {

@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -153,8 +154,10 @@ int FinishPendingExportMoves(Session& session)
     {
         QSqlQuery q = session.database().exec(
             QStringLiteral("SELECT ID, WertText, WertMemo FROM System WHERE Feld = ? ORDER BY ID"), {kPendingMoveFeld});
+        const db::RowReader r(q);
+        const int id = r.column(u"ID"), report = r.column(u"WertText"), move = r.column(u"WertMemo");
         while (q.next())
-            pending.append({q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()}});
+            pending.append({q.value(id).toLongLong(), {q.value(report).toString(), q.value(move).toString()}});
     }
     const QString reportsRoot = casefile::ReportFoldersRoot(session);
     int left = 0;

@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
@@ -67,8 +68,10 @@ Sd3XmlSource Sd3XmlSource::fromScratchTable(Session& session)
     QList<DatEntry> rows;
     QSqlQuery q = session.database().exec(
         QStringLiteral("SELECT FeldnameSD3, FeldwertSD3 FROM ImpDatFelder ORDER BY ID"));
+    const db::RowReader r(q);
+    const int name = r.column(u"FeldnameSD3"), value = r.column(u"FeldwertSD3");
     while (q.next())
-        rows.append({q.value(0).toString(), q.value(1).toString()});
+        rows.append({q.value(name).toString(), q.value(value).toString()});
     return Sd3XmlSource(std::move(rows));
 }
 
@@ -196,14 +199,19 @@ void NormalizeImportedDates(Session& session, const QString& number)
         return;
     }
     QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT rowid, Ereignis_vom_Unfalltag, Erstzulassung, Letzte_Zulassung FROM gafelder1 "
+        QStringLiteral("SELECT rowid AS rowid, Ereignis_vom_Unfalltag, Erstzulassung, Letzte_Zulassung FROM gafelder1 "
                        "WHERE GutachtenNr = ?"),
         {number});
+    const db::RowReader r(q);
+    const int rowid = r.column(u"rowid");
+    QList<int> dates;
+    for (const QString& c : dateColumns())
+        dates << r.column(c);
     while (q.next()) {
         QVariantList values;
-        for (int i = 0; i < dateColumns().size(); ++i)
-            values << core::NormalizeDateText(q.value(1 + i).toString());
-        values << q.value(0);
+        for (const int date : dates)
+            values << core::NormalizeDateText(q.value(date).toString());
+        values << q.value(rowid);
         session.database().exec(QStringLiteral("UPDATE gafelder1 SET Ereignis_vom_Unfalltag = ?, Erstzulassung = ?, "
                                                "Letzte_Zulassung = ? WHERE rowid = ?"),
                                 values);

@@ -16,6 +16,7 @@
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
@@ -75,13 +76,15 @@ MappedColumns mapColumns(Session& session, const TransferValues& values)
     }
     MappedColumns map;
     db::PreparedQuery q = session.database().execPrepared(
-        QStringLiteral("SELECT ID, FeldName, %1 FROM FieldMapping ORDER BY ID")
+        QStringLiteral("SELECT ID, FeldName, %1 AS Schluessel FROM FieldMapping ORDER BY ID")
             .arg(db::quoteIdentifier(values.mappingKeyColumn)));
+    const db::RowReader r(*q);
+    const int id = r.column(u"ID"), name = r.column(u"FeldName"), keyColumn = r.column(u"Schluessel");
     while (q->next()) {
-        const QString key = q->value(2).toString();
+        const QString key = q->value(keyColumn).toString();
         const QString value = key.isEmpty() ? QString() : byKey.value(key.toCaseFolded());
-        map.rowValues.append({q->value(0).toLongLong(), value});
-        const QString column = q->value(1).toString();
+        map.rowValues.append({q->value(id).toLongLong(), value});
+        const QString column = q->value(name).toString();
         if (!column.isEmpty())
             map.columns.insert(column.toCaseFolded(), QString(value).remove(QLatin1Char('\t')));
     }
@@ -195,19 +198,20 @@ const QStringList& totalColumns()
 
 std::optional<ExistingReport> findReport(Session& session, const QString& number)
 {
-    QString sql = QStringLiteral("SELECT rowid, KundenNr, Rechnungsnummer");
+    QString sql = QStringLiteral("SELECT rowid AS rowid, KundenNr, Rechnungsnummer");
     for (const QString& c : totalColumns())
         sql += QStringLiteral(", ") + db::quoteIdentifier(c);
     sql += QStringLiteral(" FROM gafelder1 WHERE GutachtenNr = ? ORDER BY rowid LIMIT 1");
     db::PreparedQuery q = session.database().execPrepared(sql, {number});
+    const db::RowReader row(*q);
     if (!q->next())
         return std::nullopt;
     ExistingReport r;
-    r.rowid = q->value(0).toLongLong();
-    r.customer = q->value(1).toInt();
-    r.invoiceNumber = q->value(2).toInt();
-    for (int i = 0; i < totalColumns().size(); ++i)
-        r.amounts.insert(totalColumns()[i], q->value(3 + i).toDouble());
+    r.rowid = row.value(u"rowid").toLongLong();
+    r.customer = row.value(u"KundenNr").toInt();
+    r.invoiceNumber = row.value(u"Rechnungsnummer").toInt();
+    for (const QString& c : totalColumns())
+        r.amounts.insert(c, row.value(c).toDouble());
     return r;
 }
 

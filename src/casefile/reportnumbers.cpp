@@ -6,6 +6,7 @@
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/shell/shell.h"
 
@@ -69,9 +70,10 @@ std::optional<CounterRow> lockCounter(db::Database& db)
     db.exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = ?"), {kCounterFeld});
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, WertInteger FROM System WHERE Feld = ? ORDER BY ID LIMIT 1"),
                           {kCounterFeld});
+    const db::RowReader r(q);
     if (!q.next())
         return std::nullopt;
-    return CounterRow{q.value(0).toLongLong(), q.value(1).toInt()};
+    return CounterRow{r.value(u"ID").toLongLong(), r.value(u"WertInteger").toInt()};
 }
 
 void storeCounter(db::Database& db, qint64 id, int value)

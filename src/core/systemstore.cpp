@@ -5,6 +5,7 @@
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/keyscan.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QHash>
@@ -110,11 +111,12 @@ public:
                                                 .arg(columns.join(u", "),
                                                      zav::db::quoteIdentifier(m_uni.tableName()), keys),
                                             values);
+        const zav::db::RowReader r(q);
         std::optional<QVariantHash> row;
         if (q.next()) {
             row.emplace();
-            for (int i = 0; i < fields.size(); ++i)
-                row->insert(fields[i].name.toLower(), q.value(i));
+            for (const zav::db::FieldInfo& f : fields)
+                row->insert(f.name.toLower(), r.value(f.name));
         }
         return *m_rows.insert(cacheKey, std::move(row));
     }

@@ -7,6 +7,7 @@
 #include "documents/markers.h"
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QDir>
@@ -22,9 +23,10 @@ namespace {
 
 std::optional<ReceiptPayment> firstPayment(QSqlQuery query)
 {
+    const db::RowReader r(query);
     if (!query.next())
         return std::nullopt;
-    return ReceiptPayment{query.value(0).toString(), query.value(1).toString()};
+    return ReceiptPayment{r.value(u"Buchungsdatum").toString(), r.value(u"Buchungsbetrag").toString()};
 }
 
 }  // namespace
@@ -36,15 +38,19 @@ QVector<TextBausteinAttribute> ProfilePdfBlocks(Session& session, int profileId)
                        "FROM Texte_GA WHERE id_Profile = ? ORDER BY rowid"),
         {profileId});
     QVector<TextBausteinAttribute> blocks;
+    const db::RowReader r(q);
+    const int text = r.column(u"text"), name = r.column(u"name"), font = r.column(u"Schriftart"),
+              alignment = r.column(u"Justierung"), size = r.column(u"Schriftgrad"),
+              spacing = r.column(u"Zeilenabstand"), margin = r.column(u"Rand_Links");
     while (q.next()) {
         TextBausteinAttribute block;
-        block.text = q.value(0).toString();
-        block.name = q.value(1).toString();
-        block.Schriftart = q.value(2).toString();
-        block.Justierung = q.value(3).toString();
-        block.Schriftgrad = q.value(4).toInt();
-        block.Zeilenabstand = q.value(5).toInt();
-        block.Rand_Links = q.value(6).toInt();
+        block.text = q.value(text).toString();
+        block.name = q.value(name).toString();
+        block.Schriftart = q.value(font).toString();
+        block.Justierung = q.value(alignment).toString();
+        block.Schriftgrad = q.value(size).toInt();
+        block.Zeilenabstand = q.value(spacing).toInt();
+        block.Rand_Links = q.value(margin).toInt();
         blocks.append(block);
     }
     // Expanded once all rows are read: an expansion reads other tables.

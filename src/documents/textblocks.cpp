@@ -4,6 +4,7 @@
 #include "core/texthelpers.h"
 #include "documents/markers.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/docx/document.h"
 
 #include <QSqlQuery>
@@ -39,8 +40,10 @@ QVector<TextBlock> ActiveTextBlocks(Session& session, int profileId)
                        "ORDER BY rowid"),
         {profileId});
     QVector<TextBlock> blocks;
+    const db::RowReader r(q);
+    const int name = r.column(u"name"), text = r.column(u"text"), description = r.column(u"Beschreibung");
     while (q.next())
-        blocks.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        blocks.append({q.value(name).toString(), q.value(text).toString(), q.value(description).toString()});
     return blocks;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/plainname.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/shell/shell.h"
@@ -69,8 +70,10 @@ void collect(db::Database& db, const TableRef& table, const QString& key, Holdin
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT Bildbeschriftung1, BildBLOB FROM %1 WHERE Ganummer = ?").arg(table.sql()),
                           {key});
+    const db::RowReader r(q);
+    const int path = r.column(u"Bildbeschriftung1"), bytes = r.column(u"BildBLOB");
     while (q.next())
-        held[q.value(0).toString()].insert(contentHash(q.value(1).toByteArray()));
+        held[q.value(path).toString()].insert(contentHash(q.value(bytes).toByteArray()));
 }
 
 // The page path with the document's name made unique by "_<n>" (n from 2):
@@ -239,15 +242,20 @@ std::vector<ArchivePage> LoadGaDocuments(Session& session, const QString& catego
                                          "ImageFileExtension, BildOrder, BildBLOB FROM tblBilderBLOB2k WHERE ")
                               + where + QStringLiteral(" ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
                           {key, caption});
+    const db::RowReader r(q);
+    const int bildId = r.column(u"BildID"), keyColumn = r.column(u"Ganummer"),
+              sourcePath = r.column(u"Bildbeschriftung1"), captionColumn = r.column(u"Bildbeschriftung"),
+              extension = r.column(u"ImageFileExtension"), order = r.column(u"BildOrder"),
+              bytes = r.column(u"BildBLOB");
     while (q.next()) {
         ArchivePage page;
-        page.bildId = q.value(0).toInt();
-        page.key = q.value(1).toString();
-        page.sourcePath = q.value(2).toString();
-        page.caption = q.value(3).toString();
-        page.extension = q.value(4).toString();
-        page.order = q.value(5).toInt();
-        page.bytes = q.value(6).toByteArray();
+        page.bildId = q.value(bildId).toInt();
+        page.key = q.value(keyColumn).toString();
+        page.sourcePath = q.value(sourcePath).toString();
+        page.caption = q.value(captionColumn).toString();
+        page.extension = q.value(extension).toString();
+        page.order = q.value(order).toInt();
+        page.bytes = q.value(bytes).toByteArray();
         pages.push_back(std::move(page));
     }
     return pages;

@@ -5,6 +5,7 @@
 #include "photos/phototables.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
 
@@ -70,14 +71,18 @@ PhotoSet LoadPhotoSet(Session& session, PhotoKind kind, bool sortByOrder)
                                          "BildBLOB FROM temp.tblBilderBLOB2ktmp WHERE Ganummer = ? ORDER BY ")
                               + order,
                           {set.key});
+    const db::RowReader r(q);
+    const int bildId = r.column(u"BildID"), key = r.column(u"Ganummer"), sourcePath = r.column(u"Bildbeschriftung1"),
+              caption = r.column(u"Bildbeschriftung"), orderColumn = r.column(u"BildOrder"),
+              bytes = r.column(u"BildBLOB");
     while (q.next()) {
         PhotoRow row;
-        row.bildId = q.value(0).toInt();
-        row.key = q.value(1).toString();
-        row.sourcePath = q.value(2).toString();
-        row.caption = q.value(3).toString();
-        row.order = q.value(4).toInt();
-        row.bytes = q.value(5).toByteArray();
+        row.bildId = q.value(bildId).toInt();
+        row.key = q.value(key).toString();
+        row.sourcePath = q.value(sourcePath).toString();
+        row.caption = q.value(caption).toString();
+        row.order = q.value(orderColumn).toInt();
+        row.bytes = q.value(bytes).toByteArray();
         set.rows.push_back(std::move(row));
     }
     return set;

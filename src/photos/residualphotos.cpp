@@ -7,6 +7,7 @@
 #include "photos/jpegdata.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 #include "platform/jpeg/jpeg.h"
@@ -106,16 +107,21 @@ ResidualPhotoSet LoadResidualPhotos(Session& session)
                                              "BildBLOB, ImageFileExtension FROM tblBilderBLOB2k WHERE Ganummer = ? "
                                              "ORDER BY coalesce(BildOrder, 0), BildID, rowid"),
                               {set.reportNumber});
+        const db::RowReader r(q);
+        const int bildId = r.column(u"BildID"), key = r.column(u"Ganummer"),
+                  sourcePath = r.column(u"Bildbeschriftung1"), caption = r.column(u"Bildbeschriftung"),
+                  order = r.column(u"BildOrder"), bytes = r.column(u"BildBLOB"),
+                  extension = r.column(u"ImageFileExtension");
         while (q.next()) {
-            if (!shownExtension(q.value(6)))
+            if (!shownExtension(q.value(extension)))
                 continue;
             ResidualPhoto photo;
-            photo.row.bildId = q.value(0).toInt();
-            photo.row.key = q.value(1).toString();
-            photo.row.sourcePath = q.value(2).toString();
-            photo.row.caption = q.value(3).toString();
-            photo.row.order = q.value(4).toInt();
-            photo.row.bytes = q.value(5).toByteArray();
+            photo.row.bildId = q.value(bildId).toInt();
+            photo.row.key = q.value(key).toString();
+            photo.row.sourcePath = q.value(sourcePath).toString();
+            photo.row.caption = q.value(caption).toString();
+            photo.row.order = q.value(order).toInt();
+            photo.row.bytes = q.value(bytes).toByteArray();
             rows.push_back(std::move(photo));
         }
     }
