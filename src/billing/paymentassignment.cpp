@@ -137,15 +137,25 @@ bool refused(Session& session, const std::optional<ui::Notice>& refusal)
 }
 
 // Runs `decide` in a write transaction, which is committed when it returns
-// true and rolled back when it returns false: the refusal it noted is shown
-// (refused()) after this returns, so never while the transaction is open.
-bool writeDecided(Session& session, const std::function<bool()>& decide)
+// true and rolled back when it returns false; the refusal it noted is shown
+// once the transaction has ended, never while it is open. False when refused.
+bool writeDecided(Session& session, const std::optional<ui::Notice>& refusal, const std::function<bool()>& decide)
 {
-    db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-    if (!decide())
-        return false;
-    transaction.commit();
-    return true;
+    {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        if (decide()) {
+            transaction.commit();
+            return true;
+        }
+    }
+    return refused(session, refusal);
+}
+
+// After an assignment was stored: the grids show it, the other pages hear of the report.
+void showStored(Session& session, const QString& reportNumber, qint64 bookingId)
+{
+    ShowStoredPaymentState(session, reportNumber, bookingId);
+    session.changes.announceReportsChanged({reportNumber});
 }
 
 void writeAssignment(Session& session, const ReportRow& report, const BookingRow& booking, Money amount,
@@ -208,7 +218,7 @@ bool BookPayment(Session& session)
         return refused(session, refusal);
     if (session.dialogs().message(kBookPaymentQuestion, kBookPaymentCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
-    const bool stored = writeDecided(session, [&] {
+    const bool stored = writeDecided(session, refusal, [&] {
         // Another workstation may have booked in the meantime.
         rows = check();
         if (!rows)
@@ -217,9 +227,8 @@ bool BookPayment(Session& session)
         return true;
     });
     if (!stored)
-        return refused(session, refusal);
-    ShowStoredPaymentState(session, pair->report, pair->booking);
-    session.changes.announceReportsChanged({pair->report});
+        return false;
+    showStored(session, pair->report, pair->booking);
     return true;
 }
 
@@ -230,7 +239,7 @@ bool AssignPaymentByHand(Session& session)
     if (!pair)
         return false;
     std::optional<ui::Notice> refusal;
-    const bool stored = writeDecided(session, [&] {
+    const bool stored = writeDecided(session, refusal, [&] {
         const std::optional<ReportRow> report = readReport(session, pair->report);
         const std::optional<BookingRow> booking = readBooking(session, pair->booking);
         if (!report || !booking)
@@ -256,9 +265,8 @@ bool AssignPaymentByHand(Session& session)
         return true;
     });
     if (!stored)
-        return refused(session, refusal);
-    ShowStoredPaymentState(session, pair->report, pair->booking);
-    session.changes.announceReportsChanged({pair->report});
+        return false;
+    showStored(session, pair->report, pair->booking);
     return true;
 }
 
@@ -272,8 +280,7 @@ bool NoteBookingForReport(Session& session)
         return false;
     session.database().exec(QStringLiteral("UPDATE gafelder1 SET Feld2 = ? WHERE GutachtenNr = ?"),
                             {QString::number(pair->booking), pair->report});
-    ShowStoredPaymentState(session, pair->report, pair->booking);
-    session.changes.announceReportsChanged({pair->report});
+    showStored(session, pair->report, pair->booking);
     return true;
 }
 
@@ -287,7 +294,7 @@ bool UndoPaymentAssignment(Session& session)
         return false;
     QString paidReport;
     std::optional<ui::Notice> refusal;
-    const bool undone = writeDecided(session, [&] {
+    const bool undone = writeDecided(session, refusal, [&] {
         const std::optional<BookingRow> booking = readBooking(session, *bookingId);
         if (!booking)
             return false;
@@ -311,7 +318,7 @@ bool UndoPaymentAssignment(Session& session)
         return true;
     });
     if (!undone)
-        return refused(session, refusal);
+        return false;
     const Table& current = session.table(db::kReports);
     ShowStoredPaymentState(session, current.hasCurrentRow() ? current.value(kReportNumber).toString() : paidReport, *bookingId);
     session.changes.announceReportsChanged({paidReport});
@@ -336,8 +343,7 @@ bool ConfirmPaymentAssignment(Session& session)
                                 {number});
         transaction.commit();
     }
-    ShowStoredPaymentState(session, number, *bookingId);
-    session.changes.announceReportsChanged({number});
+    showStored(session, number, *bookingId);
     dialogs.message(kConfirmDone.arg(number), kConfirmDoneCaption, ui::Buttons::Ok);
     return true;
 }
