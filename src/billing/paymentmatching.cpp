@@ -114,8 +114,8 @@ std::vector<Report> loadUnpaidReports(db::Database& db)
 std::vector<Booking> loadOpenPayments(db::Database& db)
 {
     db::Statement query(db, QStringLiteral("SELECT ID, Belegdatum, Verwendungszweck, Buchungstext, Buchungsbetrag "
-                                          "FROM Buchungen_Lexware WHERE ZTyp = ? COLLATE BINARY "
-                                          "AND ifnull(GAZuordnung, '') = '' ORDER BY Belegdatum, ID"));
+                                           "FROM Buchungen_Lexware WHERE ZTyp = ? COLLATE BINARY "
+                                           "AND ifnull(GAZuordnung, '') = '' ORDER BY Belegdatum, ID"));
     const int id = query.column("ID");
     const int date = query.column("Belegdatum");
     const int purpose = query.column("Verwendungszweck");
@@ -215,7 +215,7 @@ MatchingResult RunPaymentMatching(core::Session& session)
 
         db::Statement updateReport(
             db, QStringLiteral("UPDATE gafelder1 SET Bank_ID = ?, Bank_ZE = ?, Zahlungseingang = ?, Forderung = ?, "
-                              "Datum_ZE = ?, Zahlunsstatus = ?, Status = ? WHERE rowid = ?"));
+                               "Datum_ZE = ?, Zahlunsstatus = ?, Status = ? WHERE rowid = ?"));
         for (const Report& r : reports) {
             if (r.lastBooking < 0)
                 continue;

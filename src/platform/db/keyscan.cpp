@@ -48,7 +48,8 @@ QVector<qint64> readKeys(const Request& r, std::atomic<bool>& cancel)
     if (!installUnicodeLike(h))
         throwSqlite(h);
     if (!r.schema.isEmpty()) {
-        Statement attach = RawStatement::prepare(h, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(r.schema));
+        Statement attach =
+            RawStatement::prepare(h, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(r.schema));
         attach.bind(1, r.schemaFile);
         while (attach.step()) {
         }

@@ -376,7 +376,8 @@ bool Table::locate(const QString& column, const QVariant& value, bool ignoreCase
     ensureAttached();
     // Text columns compare ignoring case; a case-sensitive locate keeps the exact matches.
     const bool exact = text && !ignoreCase;
-    Statement st(m_db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3").arg(quotedColumn(f.name), d->fromSql, where));
+    Statement st(m_db,
+                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3").arg(quotedColumn(f.name), d->fromSql, where));
     st.bindAll(values);
     QSet<qint64> hits;
     const QString wanted = typed.toString();

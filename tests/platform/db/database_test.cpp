@@ -450,6 +450,7 @@ TEST(Database, AStatementWithoutTheColumnAskedForFailsNamingIt)
         st.column("Fordrung");
         ADD_FAILURE() << "a missing column was found";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Datenbankfehler: Die Abfrage liefert keine Spalte \"Fordrung\": ") + sql);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Datenbankfehler: Die Abfrage liefert keine Spalte \"Fordrung\": ") + sql);
     }
 }
