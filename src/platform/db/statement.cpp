@@ -127,7 +127,7 @@ int Statement::column(const char* name) const
         if (own && sqlite3_stricmp(own, name) == 0)
             return col;
     }
-    throw DbError(QStringLiteral("Datenbankfehler: Die Abfrage liefert keine Spalte \"%1\": %2")
+    throw DbError(QStringLiteral("Das Feld \"%1\" gibt es im Ergebnis der Abfrage \"%2\" nicht.")
                       .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_sql(m_stmt))));
 }
 

@@ -451,6 +451,6 @@ TEST(Database, AStatementWithoutTheColumnAskedForFailsNamingIt)
         ADD_FAILURE() << "a missing column was found";
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(),
-                  QStringLiteral("Datenbankfehler: Die Abfrage liefert keine Spalte \"Fordrung\": ") + sql);
+                  QStringLiteral("Das Feld \"Fordrung\" gibt es im Ergebnis der Abfrage \"%1\" nicht.").arg(sql));
     }
 }
