@@ -156,9 +156,9 @@ struct BookedLineWriter {
     db::Statement line;
     db::Statement booking;
     explicit BookedLineWriter(db::Database& db)
-        : line(db::handleOf(db), QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
-                                                "Zeilentext2) VALUES (?, ?, 1, ?)")),
-          booking(db::handleOf(db),
+        : line(db, QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, "
+                                  "Zeilentext2) VALUES (?, ?, 1, ?)")),
+          booking(db,
                   QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, "
                                  "Verwendungszweck, Buchungsbetrag, Sollkonto, Habenkonto, ZTyp, Status) "
                                  "VALUES (?, ?, ?, ?, ?, ?, '1200', ?, 1)"))

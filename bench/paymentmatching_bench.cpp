@@ -69,7 +69,7 @@ struct Data {
         db::Database db(file);
         QRandomGenerator random(117);
         db::Transaction transaction(db);
-        db::Statement report(db::handleOf(db),
+        db::Statement report(db,
                              QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Schadennummer, "
                                             "Druckdatum, Forderung, Gebuehr_Brutto, Zahlungseingang, Zahlunsstatus, "
                                             "Status) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 3)"));
@@ -80,7 +80,7 @@ struct Data {
             report.step();
             report.reset();
         }
-        db::Statement booking(db::handleOf(db),
+        db::Statement booking(db,
                               QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, "
                                              "Buchungstext, Buchungsbetrag, ZTyp, Status) VALUES (?, ?, ?, ?, ?, 1)"));
         for (int b = 0; b < kBookings; ++b) {

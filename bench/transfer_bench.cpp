@@ -35,7 +35,7 @@
 #include "calcimport/transfer.h"
 #include "core/session.h"
 #include "platform/db/database.h"
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
 #include "platform/db/table.h"
 #include "platform/db/unicodelike.h"
 

@@ -50,23 +50,6 @@ void renameOnto(OwnTempFile& part, const QString& to)
                           .arg(to, QString::fromLocal8Bit(std::strerror(cause))));
 }
 
-// The database's write lock for the life of the object: no other connection
-// writes while it is held. It takes no change, so ending it rolls nothing back.
-class WriteLock {
-public:
-    explicit WriteLock(Database& db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
-    ~WriteLock()
-    {
-        QSqlQuery q(m_db.sql());
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-
-private:
-    Database& m_db;
-};
-
 // A byte copy of the main file, made while no one writes, under its own name
 // until it is complete.
 void makeBackup(Database& db, const QString& backup)
@@ -84,7 +67,9 @@ void makeBackup(Database& db, const QString& backup)
         throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht geschrieben werden: %2")
                           .arg(backup, source.errorString()));
     {
-        WriteLock lock(db);
+        // The write lock, so no other connection writes during the copy; it
+        // takes no change and ends without a commit.
+        const db::Transaction lock(db, {}, db::Transaction::Lock::Immediate);
         db::CopyDatabaseFileInto(source, part.path(), backup);
     }
     source.close();

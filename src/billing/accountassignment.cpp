@@ -109,7 +109,7 @@ int AutoAssignBookingAccounts(core::Session& session)
             bookings[size_t(i)].sample = NearestPattern(patterns, CodePoints(bookings[size_t(i)].purpose));
         });
         db::Statement update(
-            db::handleOf(db),
+            db,
             QStringLiteral("UPDATE Buchungen_Lexware SET Sollkonto = ?, Habenkonto = ?, Steuerschluessel = ?, "
                            "Status = 1, ZTyp = ?, Buchungsbetrag = ? WHERE ID = ?"));
         const size_t count = bookings.size();

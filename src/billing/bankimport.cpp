@@ -135,7 +135,7 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         db.exec(QStringLiteral("DELETE FROM Bankauszug_tmp"));
-        db::Statement insert(db::handleOf(db),
+        db::Statement insert(db,
                              QStringLiteral("INSERT INTO Bankauszug_tmp (Zeilennr, Zeilentext, Zeilentext2) "
                                             "VALUES (?, ?, ?)"));
         for (qsizetype i = 0; i < reading.lines.size(); ++i) {
@@ -194,16 +194,13 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         // Every stored line is in its stored form already: the lines that begin
         // alike (with the same day) are read through their index and compared exactly.
-        db::Statement stored(db::handleOf(db), QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
-                                                              "substr(Zeilentext, 1, 10) = substr(?, 1, 10)"));
+        db::Statement stored(db, QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
+                                                "substr(Zeilentext, 1, 10) = substr(?, 1, 10)"));
         auto present = [&stored](const QString& text) {
             stored.bindAll({text});
             bool found = false;
-            while (!found && stored.step()) {
-                sqlite3_stmt* st = stored.get();
-                found = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                          sqlite3_column_bytes(st, 0)) == text;
-            }
+            while (!found && stored.step())
+                found = stored.text(0) == text;
             stored.reset();
             return found;
         };
@@ -220,8 +217,8 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
             while (q.next())
                 rows.push_back({q.value(id).toLongLong(), q.value(number).toInt(), q.value(text).toString()});
         }
-        db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_tmp SET ToTransfer = 1 WHERE id = ?"));
-        db::Statement insert(db::handleOf(db),
+        db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_tmp SET ToTransfer = 1 WHERE id = ?"));
+        db::Statement insert(db,
                              QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, Zeilentext2) "
                                             "VALUES (?, ?, 0, ?)"));
         for (const Row& row : rows) {
@@ -392,7 +389,7 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
                 return ui::Notice{kStructureMessage, kStructureCaption};
             }
         }
-        db::Statement mark(db::handleOf(db), QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
+        db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
         int passed = 0;
         for (const Line& line : lines) {
             QHash<QString, QString> values;

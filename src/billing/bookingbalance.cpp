@@ -28,7 +28,7 @@ void writeBalances(core::Session& session, const std::vector<std::pair<qint64, M
 {
     db::Database& db = session.database();
     db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
-    db::Statement update(db::handleOf(db), QStringLiteral("UPDATE Buchungen_Lexware SET Saldo = ? WHERE ID = ?"));
+    db::Statement update(db, QStringLiteral("UPDATE Buchungen_Lexware SET Saldo = ? WHERE ID = ?"));
     for (const auto& [id, balance] : balances) {
         update.bindAll({balance.toDouble(), id});
         update.step();

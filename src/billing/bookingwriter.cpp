@@ -63,8 +63,13 @@ struct BookingWriter::Impl {
     core::Session& session;
     QHash<QString, db::FieldInfo> fields;  // by lower-case name
     std::map<QString, db::Statement> inserts;  // by column list
-    // The bookings of one day through the index on the day.
+    // The bookings of one day through the index on the day, and its columns.
     db::Statement sameDay;
+    int dayColumn = -1;
+    int bookedColumn = -1;
+    int purposeColumn = -1;
+    int textColumn = -1;
+    int amountColumn = -1;
     // The keys of each day looked up so far, added bookings included: a day
     // is read once per import, however many of its payments come.
     QHash<QString, QSet<QString>> keysOfDay;
@@ -79,16 +84,12 @@ struct BookingWriter::Impl {
         QSet<QString>& keys = keysOfDay[day];
         const QDate date = QDate::fromString(day, Qt::ISODate);
         sameDay.bindAll({day, date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : day});
-        sqlite3_stmt* st = sameDay.get();
-        auto text = [st](int column) {
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-            return QString::fromUtf8(bytes, sqlite3_column_bytes(st, column));
-        };
         while (sameDay.step()) {
             // The day as the table stored it, so the key is made exactly as from a full read.
-            const QVariant stored = sqlite3_column_type(st, 0) == SQLITE_NULL ? QVariant() : QVariant(text(0));
+            const QVariant stored = sameDay.isNull(dayColumn) ? QVariant() : QVariant(sameDay.text(dayColumn));
             const QString key =
-                BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), text(1), text(2), text(3), text(4));
+                BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), sameDay.text(bookedColumn),
+                                 sameDay.text(purposeColumn), sameDay.text(textColumn), sameDay.text(amountColumn));
             if (!key.isEmpty())
                 keys.insert(key);
         }
@@ -97,18 +98,23 @@ struct BookingWriter::Impl {
     }
 };
 
-BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, {}})
+BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, -1, -1, -1, -1, -1, {}})
 {
     const db::Table& table = session.table(db::kBookings);
     for (const db::FieldInfo& f : table.fields())
         d->fields.insert(f.name.toLower(), f);
-    d->sameDay = db::Statement(db::handleOf(session.database()),
+    d->sameDay = db::Statement(session.database(),
                                // The stored texts that begin with the day, as a range of the sorted index.
                                QStringLiteral("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
                                               "Buchungsbetrag FROM Buchungen_Lexware WHERE (Belegdatum >= ?1 AND "
                                               "Belegdatum < ?1 || char(1114111)) OR (Belegdatum >= ?2 AND "
                                               "Belegdatum < ?2 || char(1114111))"),
                                true);
+    d->dayColumn = d->sameDay.column("Belegdatum");
+    d->bookedColumn = d->sameDay.column("Buchungsdatum");
+    d->purposeColumn = d->sameDay.column("Verwendungszweck");
+    d->textColumn = d->sameDay.column("Buchungstext");
+    d->amountColumn = d->sameDay.column("Buchungsbetrag");
 }
 
 BookingWriter::~BookingWriter() = default;
@@ -222,7 +228,7 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
                                 ? QStringLiteral("INSERT INTO Buchungen_Lexware DEFAULT VALUES")
                                 : QStringLiteral("INSERT INTO Buchungen_Lexware (%1) VALUES (%2)")
                                       .arg(quoted.join(u", "), marks.join(u", "));
-        insert = d->inserts.emplace(list, db::Statement(db::handleOf(d->session.database()), sql, true)).first;
+        insert = d->inserts.emplace(list, db::Statement(d->session.database(), sql, true)).first;
     }
     db::Statement& st = insert->second;
     st.bindAll(values);

@@ -30,30 +30,23 @@ const std::array<QString, 3> kPassColumns{QStringLiteral("Rechnungsnummer"), QSt
 
 enum ReportStatus { kPartlyPaid = 10, kPaid = 11 };
 
-QString columnText(sqlite3_stmt* stmt, int column)
-{
-    const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
-    return text ? QString(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
-}
-
 // A stored number as the report shows it: an integer plainly, whatever the
 // column's storage class.
-QString numberText(sqlite3_stmt* stmt, int column)
+QString numberText(const db::Statement& st, int column)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return core::FloatToStdString(sqlite3_column_double(stmt, column));
+    switch (st.type(column)) {
+    case db::Statement::Type::Integer:
+        return QString::number(st.int64(column));
+    case db::Statement::Type::Float:
+        return core::FloatToStdString(st.real(column));
     default:
-        return columnText(stmt, column).trimmed();
+        return st.text16(column).trimmed();
     }
 }
 
-Money moneyAt(sqlite3_stmt* stmt, int column)
+Money moneyAt(const db::Statement& st, int column)
 {
-    return sqlite3_column_type(stmt, column) == SQLITE_NULL ? Money()
-                                                           : Money::fromDouble(sqlite3_column_double(stmt, column));
+    return st.isNull(column) ? Money() : Money::fromDouble(st.real(column));
 }
 
 // Seconds of a stored date or date-time for comparing; 0 for an empty or
@@ -88,47 +81,58 @@ struct Booking {
     QString report;
 };
 
-std::vector<Report> loadUnpaidReports(sqlite3* h)
+std::vector<Report> loadUnpaidReports(db::Database& db)
 {
-    db::Statement query(h, QStringLiteral(
-                               "SELECT rowid, GutachtenNr, Rechnungsnummer, Schadennummer, Druckdatum, Forderung, "
-                               "Zahlungseingang FROM gafelder1 WHERE NOT ifnull(Zahlunsstatus, 0) ORDER BY rowid"));
+    // "AS": a bare rowid takes the name of a column that stands for it.
+    db::Statement query(db, QStringLiteral("SELECT rowid AS rowid, GutachtenNr, Rechnungsnummer, Schadennummer, "
+                                           "Druckdatum, Forderung, Zahlungseingang FROM gafelder1 "
+                                           "WHERE NOT ifnull(Zahlunsstatus, 0) ORDER BY rowid"));
+    const int rowid = query.column("rowid");
+    const int number = query.column("GutachtenNr");
+    const int invoice = query.column("Rechnungsnummer");
+    const int claimNumber = query.column("Schadennummer");
+    const int printed = query.column("Druckdatum");
+    const int claim = query.column("Forderung");
+    const int received = query.column("Zahlungseingang");
     std::vector<Report> reports;
     while (query.step()) {
-        sqlite3_stmt* s = query.get();
         Report r;
-        r.rowid = sqlite3_column_int64(s, 0);
-        r.number = columnText(s, 1);
-        const std::array<QString, 3> values{numberText(s, 2), columnText(s, 3), r.number};
+        r.rowid = query.int64(rowid);
+        r.number = query.text16(number);
+        const std::array<QString, 3> values{numberText(query, invoice), query.text16(claimNumber), r.number};
         for (size_t pass = 0; pass < kPassColumns.size(); ++pass)
             r.keys[pass] = MatchingKey(kPassColumns[pass], values[pass]);
-        r.invoiceDate = dateKey(columnText(s, 4));
-        r.claim = moneyAt(s, 5);
-        r.received = moneyAt(s, 6);
+        r.invoiceDate = dateKey(query.text16(printed));
+        r.claim = moneyAt(query, claim);
+        r.received = moneyAt(query, received);
         reports.push_back(std::move(r));
     }
     return reports;
 }
 
 // Only unassigned incoming bookings with a date can ever qualify.
-std::vector<Booking> loadOpenPayments(sqlite3* h)
+std::vector<Booking> loadOpenPayments(db::Database& db)
 {
-    db::Statement query(h, QStringLiteral("SELECT ID, Belegdatum, Verwendungszweck, Buchungstext, Buchungsbetrag "
-                                          "FROM Buchungen_Lexware WHERE ZTyp = ? COLLATE BINARY "
-                                          "AND ifnull(GAZuordnung, '') = '' ORDER BY Belegdatum, ID"));
+    db::Statement query(db, QStringLiteral("SELECT ID, Belegdatum, Verwendungszweck, Buchungstext, Buchungsbetrag "
+                                           "FROM Buchungen_Lexware WHERE ZTyp = ? COLLATE BINARY "
+                                           "AND ifnull(GAZuordnung, '') = '' ORDER BY Belegdatum, ID"));
+    const int id = query.column("ID");
+    const int date = query.column("Belegdatum");
+    const int purpose = query.column("Verwendungszweck");
+    const int text = query.column("Buchungstext");
+    const int amount = query.column("Buchungsbetrag");
     query.bind(1, core::kPaymentIncoming);
     std::vector<Booking> bookings;
     while (query.step()) {
-        sqlite3_stmt* s = query.get();
         Booking b;
-        b.id = sqlite3_column_int64(s, 0);
-        b.storedDate = columnText(s, 1);
+        b.id = query.int64(id);
+        b.storedDate = query.text16(date);
         b.date = dateKey(b.storedDate);
         if (b.date == 0)
             continue;
-        b.purpose = columnText(s, 2);
-        b.text = columnText(s, 3);
-        b.amountText = columnText(s, 4);
+        b.purpose = query.text16(purpose);
+        b.text = query.text16(text);
+        b.amountText = query.text16(amount);
         bookings.push_back(std::move(b));
     }
     return bookings;
@@ -156,7 +160,6 @@ MatchingResult RunPaymentMatching(core::Session& session)
 {
     ui::ProgressShown shown(session.progress());
     db::Database& db = session.database();
-    sqlite3* h = db::handleOf(db);
     MatchingResult result;
     std::vector<Report> reports;
     std::vector<Booking> bookings;
@@ -164,8 +167,8 @@ MatchingResult RunPaymentMatching(core::Session& session)
         // Read inside the write lock: a second workstation's run waits and
         // then sees these assignments.
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
-        reports = loadUnpaidReports(h);
-        bookings = loadOpenPayments(h);
+        reports = loadUnpaidReports(db);
+        bookings = loadOpenPayments(db);
 
         KeyFinder finder;
         for (Report& r : reports)
@@ -211,8 +214,8 @@ MatchingResult RunPaymentMatching(core::Session& session)
         }
 
         db::Statement updateReport(
-            h, QStringLiteral("UPDATE gafelder1 SET Bank_ID = ?, Bank_ZE = ?, Zahlungseingang = ?, Forderung = ?, "
-                              "Datum_ZE = ?, Zahlunsstatus = ?, Status = ? WHERE rowid = ?"));
+            db, QStringLiteral("UPDATE gafelder1 SET Bank_ID = ?, Bank_ZE = ?, Zahlungseingang = ?, Forderung = ?, "
+                               "Datum_ZE = ?, Zahlunsstatus = ?, Status = ? WHERE rowid = ?"));
         for (const Report& r : reports) {
             if (r.lastBooking < 0)
                 continue;
@@ -226,7 +229,7 @@ MatchingResult RunPaymentMatching(core::Session& session)
             result.reports << r.number;
         }
         db::Statement updateBooking(
-            h, QStringLiteral("UPDATE Buchungen_Lexware SET Zahlungszuordnung = ?, GAZuordnung = ? WHERE ID = ?"));
+            db, QStringLiteral("UPDATE Buchungen_Lexware SET Zahlungszuordnung = ?, GAZuordnung = ? WHERE ID = ?"));
         for (const Booking& b : bookings) {
             if (!b.taken)
                 continue;

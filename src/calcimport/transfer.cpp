@@ -321,22 +321,21 @@ void refillScratch(Session& session, const TransferValues& values, const MappedC
     database.execPrepared(QStringLiteral("DELETE FROM ImpDatFelder"));
     database.execPrepared(
         QStringLiteral("UPDATE FieldMapping SET %1 = ''").arg(db::quoteIdentifier(values.mappingValueColumn)));
-    // A row per value: through SQLite's own statements, prepared once.
-    sqlite3* h = db::handleOf(database);
+    // A row per value: through statements prepared once.
     // A null text is stored as NULL, as Qt's driver binds it.
     auto text = [](const QString& t) { return t.isNull() ? QVariant() : QVariant(t); };
     try {
-        db::Statement insert(h, QStringLiteral("INSERT INTO ImpDatFelder (%1, %2) VALUES (?, ?)")
-                                    .arg(db::quoteIdentifier(values.scratchNameColumn),
-                                         db::quoteIdentifier(values.scratchValueColumn)));
+        db::Statement insert(database, QStringLiteral("INSERT INTO ImpDatFelder (%1, %2) VALUES (?, ?)")
+                                           .arg(db::quoteIdentifier(values.scratchNameColumn),
+                                                db::quoteIdentifier(values.scratchValueColumn)));
         for (const DatEntry& e : values.entries) {
             insert.bind(1, text(e.key));
             insert.bind(2, text(e.value));
             insert.step();
             insert.reset();
         }
-        db::Statement update(h, QStringLiteral("UPDATE FieldMapping SET %1 = ? WHERE ID = ?")
-                                    .arg(db::quoteIdentifier(values.mappingValueColumn)));
+        db::Statement update(database, QStringLiteral("UPDATE FieldMapping SET %1 = ? WHERE ID = ?")
+                                           .arg(db::quoteIdentifier(values.mappingValueColumn)));
         for (const auto& [id, value] : map.rowValues) {
             if (value.isEmpty())
                 continue;

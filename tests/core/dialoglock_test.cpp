@@ -116,8 +116,7 @@ TEST_F(DialogLock, AReadNotEndedCountsAndTheTextNamesItsStatement)
     // A kept statement stepped and not reset is open as well.
     EXPECT_DEATH(
         {
-            db::Statement kept(db::handleOf(session.database()), QStringLiteral("SELECT GutachtenNr FROM gafelder1"),
-                               true);
+            db::Statement kept(session.database(), QStringLiteral("SELECT GutachtenNr FROM gafelder1"), true);
             kept.step();
             session.dialogs().message(QStringLiteral("Weiter ?"), QStringLiteral("Frage"));
         },
@@ -136,7 +135,7 @@ TEST_F(DialogLock, AReadEndedFinishedOrResetDoesNotCount)
     QSqlQuery finished = db.exec(sql);
     finished.next();
     finished.finish();
-    db::Statement kept(db::handleOf(db), sql, true);
+    db::Statement kept(db, sql, true);
     kept.step();
     kept.reset();
     {

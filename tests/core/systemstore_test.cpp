@@ -2,7 +2,7 @@
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
 #include "platform/db/database.h"
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"

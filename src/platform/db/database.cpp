@@ -1,6 +1,6 @@
 #include "database.h"
 
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
 #include "platform/db/unicodelike.h"
 
 #include <QDate>
@@ -620,7 +620,7 @@ PreparedQuery::~PreparedQuery()
 
 void Database::run(Statement& statement, const QVariantList& values)
 {
-    sqlite3_stmt* st = statement.get();
+    sqlite3_stmt* st = RawStatement::of(statement);
     sqlite3_reset(st);
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i + 1, storedValue(values[i]));

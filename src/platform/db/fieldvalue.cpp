@@ -1,12 +1,11 @@
 #include "fieldvalue.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqlitehandle.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-
-#include <sqlite3.h>
 
 namespace zav::db {
 

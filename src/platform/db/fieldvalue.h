@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-struct sqlite3_stmt;
-
 namespace zav::db {
 
 // The fields of a table and their values: the kind a declared column type stands
@@ -50,12 +48,7 @@ struct FieldInfo {
 // True for the kinds that hold text.
 bool isTextKind(FieldKind kind);
 
-// A stored value as routines see it, by the field's kind: dates and times as
-// QDate/QDateTime (text that is no date as stored), numbers as numbers, bytes
-// stored in a text column as QByteArray. Null for NULL.
-QVariant readColumn(sqlite3_stmt* st, int col, FieldKind kind);
-
-// The value as readColumn() will read it back; text is converted (the user's
+// The value as readColumn() (sqlitehandle.h) will read it back; text is converted (the user's
 // decimal separator, dd.MM.yyyy dates), empty text becomes NULL for other kinds.
 // Throws DbError for text that does not convert.
 QVariant typedValue(const FieldInfo& f, const QVariant& v);

@@ -1,7 +1,7 @@
 #include "keyscan.h"
 
 #include "platform/db/database.h"
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
 #include "platform/db/table.h"
 #include "platform/db/unicodelike.h"
 
@@ -48,17 +48,18 @@ QVector<qint64> readKeys(const Request& r, std::atomic<bool>& cancel)
     if (!installUnicodeLike(h))
         throwSqlite(h);
     if (!r.schema.isEmpty()) {
-        Statement attach(h, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(r.schema));
+        Statement attach =
+            RawStatement::prepare(h, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(r.schema));
         attach.bind(1, r.schemaFile);
         while (attach.step()) {
         }
     }
     sqlite3_progress_handler(h, 1000, progress, &cancel);
-    Statement st(h, r.sql);
+    Statement st = RawStatement::prepare(h, r.sql);
     st.bindAll(r.values);
     QVector<qint64> keys;
     while (st.step())
-        keys.append(sqlite3_column_int64(st.get(), 0));
+        keys.append(st.int64(0));
     return keys;
 }
 

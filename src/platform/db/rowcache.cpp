@@ -1,6 +1,7 @@
 #include "rowcache.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqlitehandle.h"
 
 #include <algorithm>
 #include <utility>
@@ -59,11 +60,10 @@ void RowCache::attach()
 void RowCache::loadKeys(const QString& sql, const QVariantList& values, bool sortKeys)
 {
     attach();
-    sqlite3* h = handleOf(m_db);
     // A filter set again with other values reads through the statement prepared for the last one.
     if (!m_keyStmt || sql != m_keySql) {
         m_keyStmt = Statement();
-        m_keyStmt = Statement(h, sql, true);
+        m_keyStmt = Statement(m_db, sql, true);
         m_keySql = sql;
     }
     Statement& st = m_keyStmt;
@@ -72,7 +72,7 @@ void RowCache::loadKeys(const QString& sql, const QVariantList& values, bool sor
     try {
         st.bindAll(values);
         while (st.step())
-            keys.append(sqlite3_column_int64(st.get(), 0));
+            keys.append(st.int64(0));
     } catch (...) {
         st.reset();
         throw;
@@ -184,7 +184,7 @@ void RowCache::fetchBlock(int number)
         const QString names = selectList(columns, m_quotedNames);
         QStringList marks;
         marks.fill(QStringLiteral("?"), kBlockSize);
-        m_blockStmt = Statement(handleOf(m_db),
+        m_blockStmt = Statement(m_db,
                                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                                     .arg(names, m_fromSql, marks.join(u", ")),
                                 true);
@@ -192,7 +192,7 @@ void RowCache::fetchBlock(int number)
     const int start = number * kBlockSize;
     const int count = std::min(kBlockSize, int(m_keys.size()) - start);
     const qint64* keys = m_keys.constData() + start;
-    sqlite3_stmt* st = m_blockStmt.get();
+    sqlite3_stmt* st = RawStatement::of(m_blockStmt);
     for (int i = 0; i < kBlockSize; ++i)
         sqlite3_bind_int64(st, i + 1, keys[std::min(i, count - 1)]);
 
@@ -226,12 +226,12 @@ void RowCache::fetchRow(Block& block, int row)
     attach();
     if (!m_rowStmt) {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(columns, m_quotedNames), m_fromSql);
-        m_rowStmt = Statement(handleOf(m_db), sql, true);
+        m_rowStmt = Statement(m_db, sql, true);
     }
     const int width = int(columns.size());
     const int offset = row % kBlockSize;
     QVariant* values = block.values.data() + offset * width;
-    sqlite3_stmt* st = m_rowStmt.get();
+    sqlite3_stmt* st = RawStatement::of(m_rowStmt);
     sqlite3_bind_int64(st, 1, m_keys[row]);
     try {
         // A row deleted behind the table's back reads as nulls, as in a block.

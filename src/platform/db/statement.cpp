@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "platform/db/database.h"
+#include "platform/db/sqlitehandle.h"
 
 #include <QSqlDriver>
 
@@ -34,6 +35,11 @@ Statement::Statement(sqlite3* h, const QString& sql, bool persistent) : m_h(h)
         m_stmt = nullptr;
         throwSqlite(h);
     }
+}
+
+Statement::Statement(Database& db, const QString& sql, bool persistent)
+    : Statement(handleOf(db), sql, persistent)
+{
 }
 
 Statement::~Statement()
@@ -111,6 +117,56 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::column(const char* name) const
+{
+    const int count = sqlite3_column_count(m_stmt);
+    for (int col = 0; col < count; ++col) {
+        const char* own = sqlite3_column_name(m_stmt, col);
+        if (own && sqlite3_stricmp(own, name) == 0)
+            return col;
+    }
+    throw DbError(QStringLiteral("Das Feld \"%1\" gibt es im Ergebnis der Abfrage \"%2\" nicht.")
+                      .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_sql(m_stmt))));
+}
+
+Statement::Type Statement::type(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Float;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+qint64 Statement::int64(int col) const
+{
+    return sqlite3_column_int64(m_stmt, col);
+}
+
+double Statement::real(int col) const
+{
+    return sqlite3_column_double(m_stmt, col);
+}
+
+QString Statement::text(int col) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, col));
+}
+
+QString Statement::text16(int col) const
+{
+    const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(m_stmt, col));
+    return chars ? QString(chars, sqlite3_column_bytes16(m_stmt, col) / 2) : QString();
 }
 
 }  // namespace zav::db

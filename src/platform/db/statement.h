@@ -4,35 +4,37 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <sqlite3.h>
+// Named only as the pointers a statement keeps; what uses them is in sqlitehandle.h.
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zav::db {
 
 class Database;
 
-// The SQLite handle under Qt's connection; throws DbError when the connection is not open.
-sqlite3* handleOf(Database& db);
-
-// Throws DbError with the connection's last SQLite error.
-[[noreturn]] void throwSqlite(sqlite3* h);
-
-// A prepared SQLite statement on Qt's connection, finalized on destruction.
-// The table reads its row keys and rows through it: that is the hot path, and
-// the C API reads there without QSqlQuery's copies. Errors throw DbError.
+// A prepared statement on a Database's connection, finalized on destruction:
+// for reads and writes run often enough that QSqlQuery's copies would cost
+// (the table's row keys and rows, an import's inserts, the payment matching).
+// Errors throw DbError.
 //
-// Order of use: bind()/bindAll(), step() until false, reset() before binding again.
+// Order of use: bind()/bindAll(), step() until false, reset() before binding
+// again. Columns are looked up by name once, after preparing (column()), and
+// read by that number in the loop.
 class Statement {
 public:
+    // How SQLite stores a column's value in the current row.
+    enum class Type { Integer, Float, Text, Blob, Null };
+
     Statement() = default;
-    // `persistent` tells SQLite the statement is kept and reused.
-    Statement(sqlite3* h, const QString& sql, bool persistent = false);
+    // `persistent` tells SQLite the statement is kept and reused. Throws
+    // DbError when the connection is not open or the SQL does not prepare.
+    Statement(Database& db, const QString& sql, bool persistent = false);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement(Statement&& o) noexcept;
     Statement& operator=(Statement&& o) noexcept;
 
-    sqlite3_stmt* get() const { return m_stmt; }
     explicit operator bool() const { return m_stmt != nullptr; }
 
     // Binds a value as it is: integers and booleans as integers, bytes as a blob,
@@ -44,7 +46,25 @@ public:
     // Resets the statement and clears its bindings.
     void reset();
 
+    // The number of the result column `name` (ignoring case), for the readers
+    // below. Throws DbError naming the column when the statement has none by
+    // that name.
+    int column(const char* name) const;
+
+    // The current row's value in column `col`, converted as SQLite converts it.
+    Type type(int col) const;
+    bool isNull(int col) const { return type(col) == Type::Null; }
+    qint64 int64(int col) const;
+    double real(int col) const;
+    // The text read from its UTF-8; a null QString for NULL.
+    QString text(int col) const;
+    // The text as SQLite converts it to UTF-16; a null QString for NULL.
+    QString text16(int col) const;
+
 private:
+    friend struct RawStatement;
+    Statement(sqlite3* h, const QString& sql, bool persistent);
+
     sqlite3* m_h = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "table.h"
 
 #include "platform/db/database.h"
-#include "platform/db/rowcache.h"
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
+#include "platform/db/tableimpl.h"
 #include "platform/db/unicodelike.h"
 
 #include <QHash>
@@ -11,57 +11,10 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zav::db {
-
-struct Table::Impl {
-    explicit Impl(Database& db) : rows(db), watches(db.keyWatches()) {}
-
-    bool open = false;
-    TableRef ref;
-    QString fromSql;  // quoted table reference
-    QVector<FieldInfo> fields;
-    QHash<QString, int> fieldByName;  // as stored and lower-case
-    QStringList quotedNames;
-    QString rowidAlias;  // the quoted column that is the rowid by another name, if any
-
-    Filter filter;
-    bool filtered = false;
-    QString sort;
-    QString indexFieldNames;
-
-    RowCache rows;  // the row keys, and the rows read on demand
-    // Reads one whole row by its key for edit(): prepared once per open, since
-    // the column list of a wide table costs more to parse than to run.
-    Statement rowStmt;
-    Statement stampStmt;  // the database's data_version
-    // The last writes of post(), most recent first: a wide row posted again
-    // (a report per import, then its fee and defaults) is not parsed again.
-    std::vector<std::pair<QString, Statement>> posts;
-    // What the keys were read with, to narrow them when a prefix grows; not
-    // known for keys read inside a transaction, which may yet be rolled back.
-    bool keysKnown = false;
-    Filter keysFilter;     // empty: unfiltered
-    QString keysOrder;
-    DataStamp keysStamp;
-    // Every key of the table as last read whole, kept over close() and filters.
-    std::shared_ptr<KeyWatches> watches;
-    KeyWatch watch;
-    int row = -1;
-    bool eof = true;
-    bool bof = true;
-
-    State state = State::Inactive;
-    QVector<QVariant> buffer;
-    std::vector<bool> changed;
-    bool refuseLongText = false;
-
-    const QVector<qint64>& keys() const { return rows.keys(); }
-};
 
 Table::Table(Database& db, const QString& name, QObject* parent)
     : QObject(parent), m_db(db), m_name(name), d(new Impl(db))
@@ -423,15 +376,15 @@ bool Table::locate(const QString& column, const QVariant& value, bool ignoreCase
     ensureAttached();
     // Text columns compare ignoring case; a case-sensitive locate keeps the exact matches.
     const bool exact = text && !ignoreCase;
-    Statement st(handleOf(m_db), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3")
-                                     .arg(quotedColumn(f.name), d->fromSql, where));
+    Statement st(m_db,
+                 QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3").arg(quotedColumn(f.name), d->fromSql, where));
     st.bindAll(values);
     QSet<qint64> hits;
     const QString wanted = typed.toString();
     while (st.step()) {
-        if (exact && readColumn(st.get(), 1, f.kind).toString() != wanted)
+        if (exact && readColumn(RawStatement::of(st), 1, f.kind).toString() != wanted)
             continue;
-        hits.insert(sqlite3_column_int64(st.get(), 0));
+        hits.insert(st.int64(0));
     }
     if (hits.isEmpty())
         return false;
@@ -500,15 +453,16 @@ void Table::forEachRow(const QStringList& columns,
         sql += QStringLiteral(" WHERE ")
                + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values);
     ensureAttached();
-    Statement st(handleOf(m_db), sql);
+    Statement st(m_db, sql);
+    sqlite3_stmt* raw = RawStatement::of(st);
     st.bindAll(values);
     QVector<QVariant> row(fields.size());
     while (st.step()) {
-        const int at = position.value(sqlite3_column_int64(st.get(), 0), -1);
+        const int at = position.value(st.int64(0), -1);
         if (at < 0 || (at == d->row && d->state == State::Edit))
             continue;  // not listed (added since the list was read), or taken from the edit buffer below
         for (int i = 0; i < fields.size(); ++i)
-            row[i] = readColumn(st.get(), i + 1, d->fields[fields[i]].kind);
+            row[i] = readColumn(raw, i + 1, d->fields[fields[i]].kind);
         seen[size_t(at)] = true;
         visit(at, row);
     }
@@ -644,7 +598,7 @@ void Table::runPost(const QString& sql, const QVariantList& values)
     if (it == posts.end()) {
         if (posts.size() == kKept)
             posts.pop_back();
-        posts.emplace_back(sql, Statement(handleOf(m_db), sql, true));
+        posts.emplace_back(sql, Statement(m_db, sql, true));
         it = posts.end() - 1;
     }
     std::rotate(posts.begin(), it, it + 1);
@@ -737,22 +691,6 @@ QString Table::keyQuery(const Filter& filter, QVariantList& values) const
 QString Table::schemaName() const
 {
     return TableRef::parse(m_name).schema;
-}
-
-void Table::setFilterWithKeys(const Filter& filter, QVector<qint64> keys, const DataStamp& readAt)
-{
-    requireOpen();
-    checkBrowseMode();
-    d->filter = filter;
-    d->filtered = true;
-    d->rows.setKeys(std::move(keys));
-    // The stamp of the read, not of now: a commit of another workstation
-    // since the read began (the keys may miss it) makes the next letter read again.
-    d->keysKnown = !readAt.inTransaction && !dataStamp().inTransaction;
-    d->keysFilter = filter;
-    d->keysOrder = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    d->keysStamp = readAt;
-    resetRows(d->keys().isEmpty() ? -1 : 0);
 }
 
 qint64 Table::currentKey() const
@@ -858,181 +796,6 @@ QString Table::rowidAliasSql() const
     return d->rowidAlias;
 }
 
-void Table::loadKeys()
-{
-    QVariantList values;
-    const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
-    const QString sql = keySql(filter, values);
-    const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
-    const QString alias = rowidAliasSql();
-    const bool wholeInKeyOrder = !filter && (order.isEmpty() || order == alias);
-    ensureAttached();  // not inside the read below
-    sqlite3* h = handleOf(m_db);
-    // The keys and the data version they belong to come from one read.
-    const bool ownRead = sqlite3_get_autocommit(h) != 0;
-    if (ownRead && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throwSqlite(h);
-    struct EndRead {
-        sqlite3* h;
-        bool own;
-        ~EndRead()
-        {
-            if (own && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } endRead{h, ownRead};
-    const DataStamp stamp = dataStamp();
-    if (wholeInKeyOrder) {
-        // Every row in key order: without ORDER BY SQLite reads the keys from
-        // the smallest index instead of every page of the table (100,000
-        // reports: a few MB instead of 430 MB); sorting them here is cheap.
-        if (alias.isEmpty() || !readAddedKeys(stamp.version)) {
-            d->keysKnown = false;
-            d->rows.loadKeys(QStringLiteral("SELECT rowid FROM ") + d->fromSql, values, true);
-        }
-    } else if (!filter || !narrowKeys(*filter, order)) {
-        d->keysKnown = false;
-        d->rows.loadKeys(sql, values);
-    }
-    // Keys read inside a transaction may yet be rolled back without a trace:
-    // neither narrowed nor watched.
-    d->keysKnown = ownRead;
-    d->keysFilter = filter ? *filter : Filter();
-    d->keysOrder = order;
-    d->keysStamp = stamp;
-    if (!filter && !alias.isEmpty() && ownRead)
-        watchKeys(wholeInKeyOrder, stamp.version);
-}
-
-// Remembers every key of the table, just read, for readAddedKeys().
-void Table::watchKeys(bool ascending, qint64 dataVersion)
-{
-    KeyWatch& w = d->watch;
-    w.table = d->ref.table.toUtf8();
-    w.keys = d->keys();
-    w.sorted = ascending;
-    if (w.keys.isEmpty())
-        w.highest = std::numeric_limits<qint64>::min();
-    else
-        w.highest = ascending ? w.keys.last() : *std::max_element(w.keys.cbegin(), w.keys.cend());
-    w.dataVersion = dataVersion;
-    w.generation = d->watches->generation();
-    w.attachments = d->watches->attachments();
-    w.disturbed = false;
-    w.armed = true;
-    d->watches->add(&w);
-}
-
-// The whole table in key order, when no row among the keys last read whole
-// has been inserted, deleted or renumbered since, by this connection (the
-// watch) or another (the data version): those keys and the rows above them.
-bool Table::readAddedKeys(qint64 dataVersion)
-{
-    const KeyWatch& w = d->watch;
-    const KeyWatches& all = *d->watches;
-    if (!w.armed || w.disturbed || w.dataVersion != dataVersion || w.generation != all.generation()
-        || (!d->ref.schema.isEmpty() && w.attachments != all.attachments()))
-        return false;
-    sqlite3* h = handleOf(m_db);
-    QVector<qint64> keys = w.keys;
-    if (!w.sorted)
-        std::sort(keys.begin(), keys.end());
-    Statement added(h, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid").arg(d->fromSql));
-    added.bind(1, w.highest);
-    while (added.step())
-        keys.append(sqlite3_column_int64(added.get(), 0));
-    // Rows removed wholesale (all at once, by a REPLACE, with their table) leave
-    // no trace in the watch, but in the count.
-    Statement count(h, QStringLiteral("SELECT count(*) FROM ") + d->fromSql);
-    if (!count.step() || sqlite3_column_int64(count.get(), 0) != keys.size())
-        return false;
-    d->rows.setKeys(std::move(keys));
-    return true;
-}
-
-// Changes by this connection, and commits by others, to the table's database.
-DataStamp Table::dataStamp() const
-{
-    requireOpen();
-    sqlite3* h = handleOf(m_db);
-    if (!d->stampStmt) {
-        const QString schema = d->ref.schema.isEmpty() ? QStringLiteral("main") : d->ref.schema;
-        d->stampStmt = Statement(h, QStringLiteral("PRAGMA %1.data_version").arg(quoteIdentifier(schema)), true);
-    }
-    Statement& st = d->stampStmt;
-    const qint64 version = st.step() ? sqlite3_column_int64(st.get(), 0) : -1;
-    st.reset();
-    return {sqlite3_total_changes64(h), version, sqlite3_get_autocommit(h) == 0};
-}
-
-// Typing one more letter of a prefix search: the rows are those of the
-// shorter prefix whose folded value starts with the longer one, and in the
-// order of the folded column they stand together, so two binary searches over
-// the keys find them instead of a new read. Only when nothing has changed
-// since the keys were read, and the table is ordered by that column alone.
-bool Table::narrowKeys(const Filter& filter, const QString& order)
-{
-    QString column;
-    QString text;
-    if (!d->keysKnown || !filter.prefixMatch(column, text))
-        return false;
-    const int field = fieldIndex(column);
-    if (field < 0 || !isTextKind(d->fields[field].kind))
-        return false;
-    const QString folded = QLatin1String(kFoldFunction) + u'(' + d->quotedNames[field] + u')';
-    if (order != folded || d->keysOrder != order)
-        return false;
-    const QString prefix = foldCase(text);
-    if (prefix.isEmpty())
-        return false;
-    if (!d->keysFilter.isEmpty()) {
-        QString oldColumn;
-        QString oldText;
-        if (!d->keysFilter.prefixMatch(oldColumn, oldText) || fieldIndex(oldColumn) != field
-            || !prefix.startsWith(foldCase(oldText)))
-            return false;
-    }
-    if (!sameData(d->keysStamp, dataStamp()))
-        return false;
-
-    ensureAttached();
-    Statement st(handleOf(m_db), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(folded, d->fromSql));
-    const QByteArray want = prefix.toUtf8();
-    const QVector<qint64>& keys = d->keys();
-    // <0: sorts before the prefix's rows, 0: one of them, >0: after them.
-    auto side = [&](int i) {
-        st.bind(1, keys[i]);
-        int result = -1;  // NULL (or a row gone) sorts first
-        if (st.step() && sqlite3_column_type(st.get(), 0) != SQLITE_NULL) {
-            const auto* v = static_cast<const char*>(sqlite3_column_blob(st.get(), 0));
-            const int n = sqlite3_column_bytes(st.get(), 0);
-            const QByteArrayView value(v, n);
-            if (value.startsWith(want))
-                result = 0;
-            else
-                result = value.compare(want) < 0 ? -1 : 1;
-        }
-        st.reset();
-        return result;
-    };
-    auto firstWhere = [&](int from, auto&& holds) {
-        int lo = from;
-        int hi = int(keys.size());
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (holds(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    const int begin = firstWhere(0, [&](int i) { return side(i) >= 0; });
-    const int end = firstWhere(begin, [&](int i) { return side(i) > 0; });
-    d->rows.setKeys(keys.mid(begin, end - begin));
-    return true;
-}
-
 // Reads the row set again; stands on the first row, or keeps the current row's key when asked.
 void Table::requery(bool keepCurrent)
 {
@@ -1060,7 +823,7 @@ QVector<QVariant> Table::readRow(qint64 key) const
 {
     ensureAttached();
     if (!d->rowStmt)
-        d->rowStmt = Statement(handleOf(m_db),
+        d->rowStmt = Statement(m_db,
                                QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(d->quotedNames.join(u", "), d->fromSql),
                                true);
     Statement& st = d->rowStmt;
@@ -1069,7 +832,7 @@ QVector<QVariant> Table::readRow(qint64 key) const
     const bool found = st.step();
     if (found) {
         for (int i = 0; i < d->fields.size(); ++i)
-            values[i] = readColumn(st.get(), i, d->fields[i].kind);
+            values[i] = readColumn(RawStatement::of(st), i, d->fields[i].kind);
     }
     st.reset();
     if (!found)

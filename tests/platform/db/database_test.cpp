@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/statement.h"
 #include "support/otherworkstation.h"
 #include "support/tempbase.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using zav::db::Database;
 using zav::db::DbError;
@@ -404,4 +406,51 @@ TEST(Database, AKeptStatementWithAStarForItsColumnsIsRefused)
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->record().count(), 2);
     EXPECT_EQ(q->value(1).toString(), QStringLiteral("Adam"));
+}
+
+// A statement finds its columns by name, ignoring case (SQLite names a plain
+// column as the table declares it), and reads each storage class; NULL reads
+// as null, also as text.
+TEST(Database, AStatementReadsItsColumnsByName)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("CREATE TABLE Probe (Nr INTEGER PRIMARY KEY, Name TEXT, Betrag REAL, Anzahl INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO Probe (Nr, Name, Betrag, Anzahl) VALUES (7, 'Müller €', 12.5, NULL)"));
+    zav::db::Statement st(db, QStringLiteral("SELECT anzahl, BETRAG, nr, Name FROM Probe"));
+    const int count = st.column("Anzahl");
+    const int amount = st.column("betrag");
+    const int number = st.column("NR");
+    const int name = st.column("name");
+    EXPECT_EQ((std::vector<int>{count, amount, number, name}), (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(number), 7);
+    EXPECT_EQ(st.type(number), zav::db::Statement::Type::Integer);
+    EXPECT_EQ(st.real(amount), 12.5);
+    EXPECT_EQ(st.type(amount), zav::db::Statement::Type::Float);
+    EXPECT_EQ(st.text(name), QStringLiteral("Müller €"));
+    EXPECT_EQ(st.text16(name), QStringLiteral("Müller €"));
+    EXPECT_EQ(st.type(name), zav::db::Statement::Type::Text);
+    EXPECT_TRUE(st.isNull(count));
+    EXPECT_FALSE(st.isNull(name));
+    EXPECT_TRUE(st.text(count).isNull());
+    EXPECT_TRUE(st.text16(count).isNull());
+    EXPECT_FALSE(st.step());
+}
+
+// A column the statement does not have is an error that names it, found
+// before the first row.
+TEST(Database, AStatementWithoutTheColumnAskedForFailsNamingIt)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    const QString sql = QStringLiteral("SELECT GutachtenNr, Forderung FROM gafelder1");
+    zav::db::Statement st(db, sql);
+    try {
+        st.column("Fordrung");
+        ADD_FAILURE() << "a missing column was found";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Das Feld \"Fordrung\" gibt es im Ergebnis der Abfrage \"%1\" nicht.").arg(sql));
+    }
 }

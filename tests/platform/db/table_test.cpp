@@ -1,7 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/db/keyscan.h"
-#include "platform/db/statement.h"
+#include "platform/db/sqlitehandle.h"
 #include "platform/db/table.h"
 #include "support/tempbase.h"
 #include "support/twoprograms.h"
