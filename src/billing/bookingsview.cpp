@@ -19,7 +19,7 @@ using db::Table;
 namespace {
 
 const QString kAssignment = QStringLiteral("GAZuordnung");
-const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kReportNumber = db::kReports.key();
 
 Table& bookingsOf(core::Session& session)
 {

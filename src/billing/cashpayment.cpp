@@ -20,7 +20,7 @@ using db::Table;
 
 namespace {
 
-const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kReportNumber = db::kReports.key();
 
 Money moneyOf(const QVariant& value)
 {

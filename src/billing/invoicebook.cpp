@@ -16,7 +16,7 @@ using db::Filter;
 
 namespace {
 
-const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kReportNumber = db::kReports.key();
 
 using F = ExportForm;
 

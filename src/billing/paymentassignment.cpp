@@ -26,7 +26,7 @@ using db::Table;
 
 namespace {
 
-const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kReportNumber = db::kReports.key();
 const QString kId = QStringLiteral("ID");
 
 struct BookingRow {

@@ -23,7 +23,7 @@ using db::Table;
 
 namespace {
 
-const QString kReportNumber = QStringLiteral("GutachtenNr");
+const QString kReportNumber = db::kReports.key();
 
 struct StoredState {
     bool paid = false;

@@ -44,7 +44,7 @@ using db::Filter;
 
 namespace {
 
-const QString kNumber = QStringLiteral("GutachtenNr");
+const QString kNumber = db::kReports.key();
 
 const QString kDiminishedCaption = QStringLiteral("Bitte geben Sie die berechnete Wertminderung ein ! ");
 const QString kDiminishedPrompt = QStringLiteral("Wertminderung :");

@@ -21,7 +21,7 @@ using db::Table;
 
 namespace {
 
-const QString kNumber = QStringLiteral("GutachtenNr");
+const QString kNumber = db::kReports.key();
 const QString kRowId = QStringLiteral("Nr");
 
 using Row = QVector<QPair<QString, QVariant>>;

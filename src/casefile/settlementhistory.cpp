@@ -24,7 +24,7 @@ using db::Table;
 namespace {
 
 const QString kId = QStringLiteral("id");
-const QString kGutachtenNr = QStringLiteral("GutachtenNr");
+const QString kGutachtenNr = db::kReports.key();
 const QString kTyp = QStringLiteral("Typ");
 const QString kEreignis = QStringLiteral("Ereignis");
 const QString kErledigt = QStringLiteral("Erledigt");
