@@ -46,13 +46,10 @@ inline void WaitForGo()
     std::getline(std::cin, go);
 }
 
-// Connects `session` to the main database `mainDb`, its folder as the
-// database folder.
+// Connects `session` to the base folder of the main database `mainDb`.
 inline void ConnectToMainDb(core::Session& session, const QString& mainDb)
 {
-    session.MainDbFile = mainDb;
-    session.DbDir = QFileInfo(mainDb).absolutePath();
-    session.GlobalPaths.PicDbDir = session.DbDir;
+    session.SetDatabaseFolder(QFileInfo(mainDb).absolutePath());
     session.ConnectDatabase();
 }
 
