@@ -20,8 +20,13 @@ int RowReader::column(QStringView name) const
         if (name.compare(m_columns[i], Qt::CaseInsensitive) == 0)
             return int(i);
     }
+    throwMissingColumn(name, m_query.lastQuery());
+}
+
+void throwMissingColumn(QStringView name, const QString& sql)
+{
     throw DbError(QStringLiteral("Das Feld \"%1\" gibt es im Ergebnis der Abfrage \"%2\" nicht.")
-                      .arg(name.toString(), m_query.lastQuery()));
+                      .arg(name.toString(), sql));
 }
 
 }  // namespace zav::db

@@ -18,6 +18,10 @@ namespace zav::db {
 // the positions of the columns with column(), then read each row with
 // q.value(position). value(name) reads the current row once, for a query of
 // one row.
+// Throws the DbError for a result column `name` that the query `sql` lacks
+// (RowReader::column, Statement::column).
+[[noreturn]] void throwMissingColumn(QStringView name, const QString& sql);
+
 class RowReader {
 public:
     explicit RowReader(const QSqlQuery& query);

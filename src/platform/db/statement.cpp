@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/sqlitehandle.h"
 
 #include <QSqlDriver>
@@ -127,8 +128,7 @@ int Statement::column(const char* name) const
         if (own && sqlite3_stricmp(own, name) == 0)
             return col;
     }
-    throw DbError(QStringLiteral("Das Feld \"%1\" gibt es im Ergebnis der Abfrage \"%2\" nicht.")
-                      .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_sql(m_stmt))));
+    throwMissingColumn(QString::fromUtf8(name), QString::fromUtf8(sqlite3_sql(m_stmt)));
 }
 
 Statement::Type Statement::type(int col) const
