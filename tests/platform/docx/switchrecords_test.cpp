@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <string>
 
 namespace docx = zav::docx;
 using zav::test::Folder;
@@ -30,8 +31,8 @@ QString field(const QString& instruction)
     return "<w:p><w:fldSimple w:instr=\" " + escaped(instruction) + " \"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>";
 }
 
-// The "plain" fixture with `body` in place of its paragraph and `extra`
-// entries (a custom.xml with its relationship) added.
+// The "plain" fixture with a paragraph per field in place of its own; `more`
+// may change the other parts.
 void writeDocument(const QString& file, const QStringList& instructions,
                    const std::function<QByteArray(const QString&, const QByteArray&)>& more = {})
 {
@@ -72,6 +73,9 @@ docx::MergeRow row()
     r.set("Summe", 3.5);
     return r;
 }
+
+// A list as its lines, readable in a failure.
+std::string lines(const QStringList& list) { return list.join(u'\n').toStdString(); }
 
 // Fills the file's fields, saves it and gives what they show.
 QStringList fill(const QString& file)
@@ -140,14 +144,14 @@ TEST(SwitchRecords, FieldsThatLostTheirSwitchesShowWhatTheyShowedBefore)
         Folder dir;
         const QString file = dir.at("Dokument.docx");
         writeDocument(file, kFields);
-        ASSERT_EQ(fill(file), cases[0].shown);
+        ASSERT_EQ(lines(fill(file)), lines(cases[0].shown));
         editBody(file, [&](QByteArray b) { return c.change(withoutSwitches(b)); });
         const QStringList& expected = c.shown;
-        ASSERT_EQ(fill(file), expected);
+        ASSERT_EQ(lines(fill(file)), lines(expected));
         // Saved by LibreOffice once more: the records of this fill hold.
         editBody(file, withoutSwitches);
-        EXPECT_EQ(fill(file), expected);
-        EXPECT_EQ(zav::test::packageProblems(file), QStringList());
+        EXPECT_EQ(lines(fill(file)), lines(expected));
+        EXPECT_EQ(lines(zav::test::packageProblems(file)), "");
     }
 }
 
@@ -191,16 +195,16 @@ TEST(SwitchRecords, RecordsJoinTheOfficesOwnPropertiesAndReplaceOnlyTheirOwn)
         names << QString::fromUtf8(p.attribute("name").value()) + "=" + QString::fromUtf8(p.first_child().text().get());
         pids << p.attribute("pid").value();
     }
-    EXPECT_EQ(names, (QStringList{"Büro=Leipzig", R"(ZAV-Feld body Datum 1=\@ "dd.MM.yyyy" \* MERGEFORMAT)",
+    EXPECT_EQ(lines(names), lines(QStringList{"Büro=Leipzig", R"(ZAV-Feld body Datum 1=\@ "dd.MM.yyyy" \* MERGEFORMAT)",
                                   R"(ZAV-Feld body Betrag 1=\# "#.##0,00 €")", R"(ZAV-Feld body Datum 2=\@ "d. MMMM yyyy")",
                                   R"(ZAV-Feld body Name 1=\* Upper)", "ZAV-Feld body Name 2="}));
-    EXPECT_EQ(pids, (QStringList{"7", "8", "9", "10", "11", "12"}));
-    EXPECT_EQ(zav::test::packageProblems(file), QStringList());
+    EXPECT_EQ(lines(pids), lines({"7", "8", "9", "10", "11", "12"}));
+    EXPECT_EQ(lines(zav::test::packageProblems(file)), "");
 
     // Without switches: no part is made.
     const QString none = dir.at("Ohne.docx");
     writeDocument(none, {"MERGEFIELD Name", "MERGEFIELD Summe"});
-    EXPECT_EQ(fill(none), (QStringList{"body Name: Müller", "body Summe: 3,5"}));
+    EXPECT_EQ(lines(fill(none)), lines({"body Name: Müller", "body Summe: 3,5"}));
     EXPECT_FALSE(zav::test::zipEntries(none).contains("docProps/custom.xml"));
 
     // A new part: its relationship and content type; switches too long for a property are not recorded.
@@ -208,8 +212,10 @@ TEST(SwitchRecords, RecordsJoinTheOfficesOwnPropertiesAndReplaceOnlyTheirOwn)
     const QString longPicture = QString(R"(MERGEFIELD Name \b ")") + QString(260, u'x') + "\"";
     writeDocument(fresh, {kFields[0], longPicture});
     fill(fresh);
-    EXPECT_EQ(properties(fresh), (QMap<QString, QString>{{"ZAV-Feld body Datum 1", R"(\@ "dd.MM.yyyy" \* MERGEFORMAT)"}}));
+    const QMap<QString, QString> recorded = properties(fresh);
+    EXPECT_EQ(lines(recorded.keys()), "ZAV-Feld body Datum 1");
+    EXPECT_EQ(recorded.value("ZAV-Feld body Datum 1").toStdString(), R"(\@ "dd.MM.yyyy" \* MERGEFORMAT)");
     EXPECT_TRUE(zav::test::zipEntry(fresh, "_rels/.rels").contains("Target=\"docProps/custom.xml\""));
     EXPECT_TRUE(zav::test::zipEntry(fresh, "[Content_Types].xml").contains("/docProps/custom.xml"));
-    EXPECT_EQ(zav::test::packageProblems(fresh), QStringList());
+    EXPECT_EQ(lines(zav::test::packageProblems(fresh)), "");
 }
