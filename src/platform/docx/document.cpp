@@ -1,17 +1,22 @@
 #include "document.h"
 
+#include "fieldformat.h"
 #include "layout.h"
 #include "package.h"
 #include "picture.h"
 #include "platform/jpeg/jpeg.h"
+#include "switchrecords.h"
 #include "wordxml.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace zav::docx {
 
@@ -243,6 +248,45 @@ struct DocumentData {
                 if (relIs(rel, kind) && pkg->has(rel.target) && !parts.contains(rel.target))
                     parts << rel.target;
         return parts;
+    }
+
+    // The names the switch records know the story parts by: "body",
+    // headers and footers numbered in the order the sections first refer to
+    // them ("header1", "footer1"; in a section the default one, then the
+    // first page's, then the even pages'), notes and comments by their kind,
+    // and a header or footer no section refers to by its part's name.
+    QHash<QString, QString> storyNames()
+    {
+        QHash<QString, QString> names{{mainPart(), QStringLiteral("body")}};
+        QHash<QString, QString> byId;
+        for (const auto& rel : pkg->relationships(mainPart()))
+            for (const char* kind : {"header", "footer", "footnotes", "endnotes", "comments"})
+                if (relIs(rel, kind)) {
+                    byId.insert(rel.id, rel.target);
+                    if (!names.contains(rel.target))
+                        names.insert(rel.target, QString(rel.target).replace(u' ', u'_'));
+                    if (std::strcmp(kind, "header") != 0 && std::strcmp(kind, "footer") != 0)
+                        names.insert(rel.target, QString::fromLatin1(kind));
+                }
+        QSet<QString> numbered;
+        int headers = 0, footers = 0;
+        for (pugi::xpath_node s : body().select_nodes(".//w:sectPr"))
+            for (const char* kind : {"header", "footer"})
+                for (const char* type : {"default", "first", "even"}) {
+                    const std::string ref = std::string("w:") + kind + "Reference";
+                    for (pugi::xml_node r : s.node().children(ref.c_str())) {
+                        const char* t = r.attribute("w:type").value();
+                        if (std::strcmp(*t ? t : "default", type) != 0)
+                            continue;
+                        const QString part = byId.value(QString::fromUtf8(r.attribute("r:id").value()));
+                        if (part.isEmpty() || numbered.contains(part))
+                            continue;
+                        numbered.insert(part);
+                        const bool header = std::strcmp(kind, "header") == 0;
+                        names.insert(part, QString::fromLatin1(kind) + QString::number(header ? ++headers : ++footers));
+                    }
+                }
+        return names;
     }
 
     // The first section's properties: those of the first paragraph that ends
@@ -763,9 +807,26 @@ QString Document::path() const { return m_data->path; }
 MergeResult Document::fillMergeFields(const MergeRow& row)
 {
     MergeResult result;
-    for (const QString& part : m_data->storyParts())
-        docx::fillMergeFields(m_data->pkg->xml(part).document_element(), row, result);
+    SwitchRecords records(*m_data->pkg);
+    const QHash<QString, QString> names = m_data->storyNames();
+    for (const QString& part : m_data->storyParts()) {
+        pugi::xml_node root = m_data->pkg->xml(part).document_element();
+        const std::vector<QString> instructions = records.instructions(names.value(part), surveyFields(root));
+        docx::fillMergeFields(root, row, result, &instructions);
+    }
+    records.write();
     return result;
+}
+
+std::vector<MergeFieldShown> Document::mergeFields()
+{
+    std::vector<MergeFieldShown> out;
+    const QHash<QString, QString> names = m_data->storyNames();
+    for (const QString& part : m_data->storyParts())
+        for (const FieldSeen& f : surveyFields(m_data->pkg->xml(part).document_element()))
+            if (auto in = parseMergeInstruction(f.instruction))
+                out.push_back({names.value(part), in->name, f.shown});
+    return out;
 }
 
 std::vector<Table> Document::tables()

@@ -86,6 +86,14 @@ private:
 
 enum class HeightRule { Auto, AtLeast, Exact };
 
+// A merge field as the document shows it: its story ("body", "header1",
+// "footer1", ...), its name and its result.
+struct MergeFieldShown {
+    QString story;
+    QString name;
+    QString shown;
+};
+
 // A table (w:tbl). Rows and columns count from 1, as in Word.
 class Table {
 public:
@@ -165,8 +173,14 @@ public:
     QString path() const;
 
     // Fills every MERGEFIELD of the body, the headers, footers, footnotes and
-    // endnotes and their text boxes from `row`.
+    // endnotes and their text boxes from `row`. A field without switches
+    // that had them at an earlier fill (LibreOffice drops them when it saves)
+    // is filled with those (switchrecords.h); each fill records them anew.
     MergeResult fillMergeFields(const MergeRow& row);
+
+    // Every MERGEFIELD with the result it shows, story by story (in the order
+    // fillMergeFields takes them), in document order.
+    std::vector<MergeFieldShown> mergeFields();
 
     // Word's Document.Tables: the body's top-level tables in document order,
     // including those inside block content controls.

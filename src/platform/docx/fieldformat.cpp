@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zav::docx {
 
@@ -14,7 +16,8 @@ namespace {
 
 // Field-code tokens: quoted texts (with \" and \\ escapes), switches such as
 // \@, and bare words; a switch may stick to its argument (\@"dd.MM.yyyy").
-QStringList tokenize(const QString& text)
+// `ends`, when given, gets the position after each token.
+QStringList tokenize(const QString& text, std::vector<qsizetype>* ends = nullptr)
 {
     QStringList tokens;
     qsizetype i = 0;
@@ -23,7 +26,9 @@ QStringList tokenize(const QString& text)
         const QChar c = text[i];
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'"' || c == u'\u201C' || c == u'\u201E') {
+            continue;
+        }
+        if (c == u'"' || c == u'\u201C' || c == u'\u201E') {
             QString t;
             ++i;
             while (i < n && text[i] != u'"' && text[i] != u'\u201D' && text[i] != u'\u201C') {
@@ -42,6 +47,8 @@ QStringList tokenize(const QString& text)
                 ++i;
             tokens << text.mid(start, i - start);
         }
+        if (ends)
+            ends->push_back(std::min(i, n));
     }
     return tokens;
 }
@@ -269,6 +276,15 @@ std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction
             in.textCase = textCaseOf(tokens[++i], in.textCase);
     }
     return in;
+}
+
+QString mergeSwitches(const QString& instruction)
+{
+    std::vector<qsizetype> ends;
+    const QStringList tokens = tokenize(instruction, &ends);
+    if (tokens.size() < 2 || tokens[0].compare(u"MERGEFIELD", Qt::CaseInsensitive) != 0 || tokens[1].startsWith(u'\\'))
+        return QString();
+    return instruction.mid(ends[1]).trimmed();
 }
 
 std::optional<QString> formatDatePicture(const QDateTime& value, const QString& picture)

@@ -28,6 +28,11 @@ struct MergeInstruction {
 // ignored.
 std::optional<MergeInstruction> parseMergeInstruction(const QString& instruction);
 
+// A MERGEFIELD instruction's switches as they stand after the name
+// ("\@ "dd.MM.yyyy" \* MERGEFORMAT"), trimmed; empty when it has none or is
+// no MERGEFIELD.
+QString mergeSwitches(const QString& instruction);
+
 // The value as a German user expects it. The QVariant's type decides: QDate
 // "dd.MM.yyyy", QDateTime "dd.MM.yyyy HH:mm" (the date alone at midnight),
 // numbers with a decimal comma and no grouping, bool "Ja"/"Nein", text as it

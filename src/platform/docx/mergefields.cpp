@@ -49,6 +49,7 @@ struct Field {
     bool separated = false;
     bool inInstruction = false;  // part of another field's instruction (IF)
     int depth = 0;               // fields around it
+    size_t ordinal = 0;          // the story's fields counted at their beginning
 
     // What the fill computed.
     std::optional<std::vector<Segment>> content;  // the new result; nullopt: unchanged
@@ -64,18 +65,33 @@ struct Field {
     }
 };
 
+// What the walks of one story (its text boxes included) share: the fields
+// counted in document order, and either the fields seen (a survey, which
+// changes nothing) or the instructions that the fill reads in place of the
+// document's.
+struct StoryContext {
+    size_t nextOrdinal = 0;
+    std::vector<FieldSeen>* seen = nullptr;
+    const std::vector<QString>* instructions = nullptr;
+};
+
 // One story's walk: every run child (and simple field) in document order
 // (the items), and the fields completed, innermost first. Nothing changes
 // until the walk is done: then every new result is computed from the
 // untouched document, and only then are the old results replaced.
 class Walk {
 public:
-    Walk(const MergeRow& row, MergeResult& result) : m_row(row), m_result(result) {}
+    Walk(const MergeRow& row, MergeResult& result, StoryContext& context)
+        : m_row(row), m_result(result), m_context(context)
+    {
+    }
 
     void story(pugi::xml_node root)
     {
         xml::isolateFieldChars(root);
         walk(root);
+        if (m_context.seen)
+            return;
         compute();
         apply();
     }
@@ -87,11 +103,18 @@ private:
     {
         f.inInstruction = inInstruction();
         f.depth = int(m_stack.size());
+        f.ordinal = m_context.nextOrdinal++;
         m_stack.push_back(std::move(f));
     }
 
     void close()
     {
+        if (std::vector<FieldSeen>* seen = m_context.seen) {
+            const Field& f = m_stack.back();
+            if (seen->size() <= f.ordinal)
+                seen->resize(f.ordinal + 1);
+            (*seen)[f.ordinal] = {f.instruction, oldText(f)};
+        }
         m_fields.push_back(std::move(m_stack.back()));
         m_stack.pop_back();
         if (inInstruction())
@@ -106,7 +129,7 @@ private:
             if (is(c, "w:del") || is(c, "w:moveFrom"))
                 continue;  // deleted revisions take no part
             if (is(c, "w:txbxContent")) {
-                Walk inner(m_row, m_result);
+                Walk inner(m_row, m_result, m_context);
                 inner.story(c);  // a text box is a story of its own
             } else if (is(c, "w:fldSimple")) {
                 simple(c);
@@ -187,7 +210,7 @@ private:
             std::vector<pugi::xml_node> boxes;
             findBoxes(c, boxes);
             for (pugi::xml_node box : boxes) {
-                Walk inner(m_row, m_result);
+                Walk inner(m_row, m_result, m_context);
                 inner.story(box);
             }
         }
@@ -264,7 +287,10 @@ private:
     {
         for (Field& f : m_fields) {
             f.format = oldFormat(f);
-            if (auto in = parseMergeInstruction(f.instruction)) {
+            const std::vector<QString>* given = m_context.instructions;
+            const QString& instruction =
+                given && f.ordinal < given->size() ? (*given)[f.ordinal] : f.instruction;
+            if (auto in = parseMergeInstruction(instruction)) {
                 f.merge = in;
                 QString value;
                 if (const QVariant* v = m_row.find(in->name))
@@ -443,6 +469,7 @@ private:
 
     const MergeRow& m_row;
     MergeResult& m_result;
+    StoryContext& m_context;
     std::vector<pugi::xml_node> m_items;
     std::vector<size_t> m_skipTo;  // per item: for a simple field, the item after its content
     std::vector<Field> m_stack;    // fields open at this point of the walk
@@ -452,10 +479,25 @@ private:
 
 }  // namespace
 
-void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result)
+void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result,
+                     const std::vector<QString>* instructions)
 {
-    Walk walk(row, result);
+    StoryContext context;
+    context.instructions = instructions;
+    Walk walk(row, result, context);
     walk.story(root);
+}
+
+std::vector<FieldSeen> surveyFields(pugi::xml_node root)
+{
+    std::vector<FieldSeen> seen;
+    StoryContext context;
+    context.seen = &seen;
+    const MergeRow row;
+    MergeResult result;
+    Walk walk(row, result, context);
+    walk.story(root);
+    return seen;
 }
 
 }  // namespace zav::docx

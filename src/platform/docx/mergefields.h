@@ -11,6 +11,8 @@
 
 #include <pugixml.hpp>
 
+#include <vector>
+
 namespace zav::docx {
 
 // One row of merge values by column name; names are matched ignoring case.
@@ -43,6 +45,22 @@ struct MergeResult {
 // on the new results of the fields in its instruction; an IF that cannot be
 // read keeps its result. Fields in the old result of a field that gets a new
 // one go with that result.
-void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result);
+// `instructions`, when given, holds for each field of the story in the order
+// of surveyFields the instruction the fill reads in its place; the document
+// keeps its own.
+void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result,
+                     const std::vector<QString>* instructions = nullptr);
+
+// A field as the document holds it: its instruction and the result it shows
+// (nested instructions left out).
+struct FieldSeen {
+    QString instruction;
+    QString shown;
+};
+
+// Every field below `root` in the order of its beginning, the fields of text
+// boxes where they stand; nothing but the runs around field characters
+// changes (each such character gets a run of its own, as the fill does).
+std::vector<FieldSeen> surveyFields(pugi::xml_node root);
 
 }  // namespace zav::docx

@@ -266,6 +266,8 @@ QString resolvePartName(const QString& sourcePart, const QString& target)
 
 QString relativeTarget(const QString& sourcePart, const QString& part)
 {
+    if (sourcePart.isEmpty())
+        return part;  // the package's own relationships start at its root
     const int slash = sourcePart.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : sourcePart.left(slash + 1);
     if (!folder.isEmpty() && part.startsWith(folder))

@@ -15,20 +15,24 @@ TEST(FieldFormat, InstructionsAsWordAndLibreOfficeWriteThem)
         QString name;       // empty: no MERGEFIELD
         QString date;       // "-": none
         QString number;     // "-": none
+        QString switches;   // as they stand after the name
     } cases[] = {
-        {" MERGEFIELD  Name ", "Name", "-", "-"},
-        {" mergefield \"Name mit Leerzeichen\" \\* MERGEFORMAT ", "Name mit Leerzeichen", "-", "-"},
-        {" MERGEFIELD Schadentag \\@ \"dd.MM.yyyy\" \\* MERGEFORMAT ", "Schadentag", "dd.MM.yyyy", "-"},
-        {" MERGEFIELD Schadentag \\@\"dd.MM.yyyy HH:mm\"", "Schadentag", "dd.MM.yyyy HH:mm", "-"},
-        {" MERGEFIELD Betrag \\# #.##0,00 ", "Betrag", "-", "#.##0,00"},
-        {" MERGEFIELD Betrag \\b \"Betrag: \" \\# \"#.##0,00 €\"", "Betrag", "-", "#.##0,00 €"},
-        {" PAGE ", "", "-", "-"},
-        {" MERGEFIELD ", "", "-", "-"},
-        {" MERGEFIELD \\* MERGEFORMAT ", "", "-", "-"},
+        {" MERGEFIELD  Name ", "Name", "-", "-", ""},
+        {" mergefield \"Name mit Leerzeichen\" \\* MERGEFORMAT ", "Name mit Leerzeichen", "-", "-", "\\* MERGEFORMAT"},
+        {" MERGEFIELD Schadentag \\@ \"dd.MM.yyyy\" \\* MERGEFORMAT ", "Schadentag", "dd.MM.yyyy", "-",
+         "\\@ \"dd.MM.yyyy\" \\* MERGEFORMAT"},
+        {" MERGEFIELD Schadentag \\@\"dd.MM.yyyy HH:mm\"", "Schadentag", "dd.MM.yyyy HH:mm", "-", "\\@\"dd.MM.yyyy HH:mm\""},
+        {" MERGEFIELD Betrag \\# #.##0,00 ", "Betrag", "-", "#.##0,00", "\\# #.##0,00"},
+        {" MERGEFIELD Betrag \\b \"Betrag: \" \\# \"#.##0,00 €\"", "Betrag", "-", "#.##0,00 €",
+         "\\b \"Betrag: \" \\# \"#.##0,00 €\""},
+        {" PAGE ", "", "-", "-", ""},
+        {" MERGEFIELD ", "", "-", "-", ""},
+        {" MERGEFIELD \\* MERGEFORMAT ", "", "-", "-", ""},
     };
     for (const Case& c : cases) {
         const auto in = parseMergeInstruction(c.instruction);
         SCOPED_TRACE(c.instruction.toStdString());
+        EXPECT_EQ(zav::docx::mergeSwitches(c.instruction), c.switches);
         if (c.name.isEmpty()) {
             EXPECT_FALSE(in.has_value());
             continue;

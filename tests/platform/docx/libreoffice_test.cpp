@@ -175,10 +175,14 @@ TEST(DocxLibreOffice, AFilledDocumentSavedByLibreOfficeIsFilledAgain)
     const QString filled = dir.at("gefuellt/GA.docx");
     dir.mkdir("gefuellt");
     zav::test::zipFixture("report", filled);
+    QStringList before;  // each merge field's story, name and result
     {
         docx::Document doc = docx::Document::open(filled);
         doc.fillMergeFields(zav::test::reportRow());
         doc.save();
+        for (const docx::MergeFieldShown& f : doc.mergeFields())
+            if (f.name != "GutachtenNr" && f.name.compare("name", Qt::CaseInsensitive) != 0)
+                before << f.story + " " + f.name + ": " + f.shown;
     }
     // The user opens the document in LibreOffice and saves it as .docx.
     const QString saved = zav::test::convertWithLibreOffice(filled, "docx:MS Word 2007 XML", dir.mkdir("gespeichert"));
@@ -193,7 +197,16 @@ TEST(DocxLibreOffice, AFilledDocumentSavedByLibreOfficeIsFilledAgain)
         const docx::MergeResult result = doc.fillMergeFields(second);
         EXPECT_EQ(result.unknown, QStringList{"Unbekannt"});
         doc.save();
+        // LibreOffice wrote the fields without their pictures: each shows what it showed all the same.
+        QStringList after;
+        for (const docx::MergeFieldShown& f : doc.mergeFields())
+            if (f.name != "GutachtenNr" && f.name.compare("name", Qt::CaseInsensitive) != 0)
+                after << f.story + " " + f.name + ": " + f.shown;
+        // All but the one inside the IF's instruction, which LibreOffice drops with the condition.
+        before.removeOne("body Totalschaden: Ja");
+        EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
     }
+    EXPECT_FALSE(zav::test::zipEntry(saved, "word/document.xml").contains("dd.MM.yyyy"));
     expectSound(saved);
     const QMap<QString, QString> results = mergeResults(zav::test::readBack(saved));
     EXPECT_EQ(results.value("MERGEFIELD GutachtenNr"), "GA000999");
@@ -201,6 +214,8 @@ TEST(DocxLibreOffice, AFilledDocumentSavedByLibreOfficeIsFilledAgain)
     const QString pdf = zav::test::convertWithLibreOffice(saved, "pdf", dir.path());
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = zav::test::pdfText(pdf);
-    expectContains(text, {"Gutachten Nr. GA000999 Auftraggeber: Schadentag: 05.03.2026", "Hans Halter"});
+    expectContains(text, {"Gutachten Nr. GA000999 Auftraggeber: Schadentag: 05.03.2026, Besichtigung: 7. März 2026, "
+                          "14:30 Uhr, Erstellt: 09.03.2026",
+                          "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km", "Hans Halter"});
     EXPECT_FALSE(text.contains("GA000123"));
 }
