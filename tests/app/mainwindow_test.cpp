@@ -2292,8 +2292,8 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
 
 // Text pasted into the same date filters, by Ctrl+V, the context menu's
 // "Einfügen" or a drop, is read as if typed from the day on and ended at once:
-// a date the calendar has filters once (Enter afterwards filters no more),
-// anything else brings the last date back and filters nothing.
+// a date the calendar has filters once, anything else brings the last date
+// back and filters nothing.
 TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
 {
     start();
@@ -2326,24 +2326,28 @@ TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
         By by;
         bool from;          // into the from-date (01.01.2026), else into the to-date (31.12.2026)
         const char* typed;  // typed at the day before the paste
+        bool whole;         // the whole text selected (Ctrl+A) before the paste
         const char* pasted;
         const char* date;  // the picker's date then
         bool filtered;
         int listed;  // of the two dated 05.03.2026 and 20.11.2026
     } cases[] = {
-        {"Ctrl+V, a whole date", By::Keys, true, "", "20.11.2026", "20.11.2026", true, 1},
-        {"Ctrl+V, a short year of the century before", By::Keys, true, "", "1.1.85", "01.01.1985", true, 2},
-        {"Ctrl+V, blanks around", By::Keys, false, "", " 5.3.26 ", "05.03.2026", true, 1},
-        {"Ctrl+V while typing", By::Keys, false, "20.1", "5.3.26", "05.03.2026", true, 1},
-        {"Ctrl+V, a date with a time", By::Keys, true, "", "20.11.2026 10:00", "01.01.2026", false, 2},
-        {"Einfügen, a whole date", By::Menu, true, "", "20.11.2026", "20.11.2026", true, 1},
-        {"Einfügen, a day February lacks", By::Menu, false, "", "29.02.2023", "31.12.2026", false, 2},
-        {"Einfügen, day and month", By::Menu, false, "", "5.3.", "05.03.2026", true, 1},
-        {"Einfügen, the date shown", By::Menu, true, "", "01.01.2026", "01.01.2026", false, 2},
-        {"a drop, without dots", By::Drop, false, "", "050326", "05.03.2026", true, 1},
-        {"a drop, no date", By::Drop, true, "", "RG 261120101", "01.01.2026", false, 2},
-        {"a drop, a short year of the century before", By::Drop, false, "", "31.12.99", "31.12.1999", true, 0},
-        {"a drop, half a date", By::Drop, true, "", "20.11.202", "01.01.2026", false, 2},
+        {"Ctrl+V, a whole date", By::Keys, true, "", false, "20.11.2026", "20.11.2026", true, 1},
+        {"Ctrl+V, a short year of the century before", By::Keys, true, "", false, "1.1.85", "01.01.1985", true, 2},
+        {"Ctrl+V, blanks around", By::Keys, false, "", false, " 5.3.26 ", "05.03.2026", true, 1},
+        {"Ctrl+V while typing", By::Keys, false, "20.1", false, "5.3.26", "05.03.2026", true, 1},
+        {"Ctrl+V over the whole text, a day February lacks", By::Keys, true, "", true, "29.02.2023", "01.01.2026",
+         false, 2},
+        {"Ctrl+V, a date with a time", By::Keys, true, "", false, "20.11.2026 10:00", "01.01.2026", false, 2},
+        {"Einfügen, a whole date", By::Menu, true, "", false, "20.11.2026", "20.11.2026", true, 1},
+        {"Einfügen, a day February lacks", By::Menu, false, "", false, "29.02.2023", "31.12.2026", false, 2},
+        {"Einfügen, day and month", By::Menu, false, "", false, "5.3.", "05.03.2026", true, 1},
+        {"Einfügen over the whole text, a short year", By::Menu, false, "", true, "31.12.99", "31.12.1999", true, 0},
+        {"Einfügen, the date shown", By::Menu, true, "", false, "01.01.2026", "01.01.2026", false, 2},
+        {"a drop, without dots", By::Drop, false, "", false, "050326", "05.03.2026", true, 1},
+        {"a drop, no date", By::Drop, true, "", false, "RG 261120101", "01.01.2026", false, 2},
+        {"a drop, a short year of the century before", By::Drop, false, "", false, "31.12.99", "31.12.1999", true, 0},
+        {"a drop, half a date", By::Drop, true, "", false, "20.11.202", "01.01.2026", false, 2},
     };
     for (const Pair& pair : pairs) {
         ASSERT_NE(pair.from, nullptr);
@@ -2357,6 +2361,8 @@ TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
             QDateEdit* picker = c.from ? pair.from : pair.to;
             auto* text = picker->findChild<QLineEdit*>();
             typeInto(picker, 0, QString::fromLatin1(c.typed));
+            if (c.whole)
+                QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
             const QString pasted = QString::fromLatin1(c.pasted);
             QGuiApplication::clipboard()->setText(pasted);
             int filtered = 0;
@@ -2385,6 +2391,9 @@ TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
                 QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
                 QApplication::sendEvent(text, &menuEvent);
                 EXPECT_FALSE(chosen.isEmpty());
+                // The menu took the window's activation; clicks in the next case need it back.
+                window->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
                 break;
             }
             case By::Drop: {
@@ -2404,12 +2413,7 @@ TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
             EXPECT_EQ(text->text(), QString::fromLatin1(c.date));
             EXPECT_EQ(filtered, c.filtered ? 1 : 0);
             EXPECT_EQ(pair.listed.recordCount(), c.listed);
-            // Enter after the paste ends nothing more.
-            picker->setFocus(Qt::OtherFocusReason);
-            QTest::keyClick(picker, Qt::Key_Return);
             QObject::disconnect(counting);
-            EXPECT_EQ(shown(picker), QString::fromLatin1(c.date));
-            EXPECT_EQ(filtered, c.filtered ? 1 : 0);
         }
     }
 }

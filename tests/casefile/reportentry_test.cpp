@@ -117,7 +117,8 @@ TEST(ReportEntryText, TypedTextBecomesTheStoredValueOrIsRefused)
     };
     for (const Case& c : cases) {
         QString refusal;
-        const std::optional<QVariant> value = ReadEntryText(c.kind, QString::fromUtf8(c.typed), QDate(2026, 3, 20), refusal);
+        const std::optional<QVariant> value =
+            ReadEntryText(c.kind, QString::fromUtf8(c.typed), QDate(2026, 3, 20), refusal);
         if (c.refusal) {
             EXPECT_FALSE(value.has_value()) << c.typed;
             EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));

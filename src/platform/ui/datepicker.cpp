@@ -157,7 +157,9 @@ protected:
         if (!menu)
             return;
         for (QAction* action : menu->actions()) {
-            if (action->objectName() == QStringLiteral("edit-paste")) {
+            // Qt names the action in later versions only; its text is Qt's own, translated as here.
+            if (action->objectName() == QStringLiteral("edit-paste")
+                || action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
                 disconnect(action, &QAction::triggered, nullptr, nullptr);
                 connect(action, &QAction::triggered, this,
                         [this] { paste(QGuiApplication::clipboard()->text()); });
