@@ -2182,6 +2182,38 @@ protected:
 
 enum class End { Enter, Leave, Escape };
 
+// Chooses the item `text` (without its "&" and shortcut) of the next context
+// menu as it is shown, and closes the menu; `chosen` gets the item's full text.
+class MenuChooser final : public QObject {
+public:
+    MenuChooser(QString text, QString& chosen) : m_text(std::move(text)), m_chosen(chosen)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::Show)
+            return false;
+        qApp->removeEventFilter(this);
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(u'\t', 0, 0).remove(u'&') == m_text) {
+                m_chosen = action->text();
+                action->trigger();
+                break;
+            }
+        }
+        QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_text;
+    QString& m_chosen;
+};
+
 }  // namespace
 
 // Dates typed the German way into the date filters of "Ausgangsrechnungen"
@@ -2373,20 +2405,7 @@ TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
                 break;
             case By::Menu: {
                 QString chosen;
-                QTimer::singleShot(0, [&chosen] {
-                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                    if (!menu)
-                        return;
-                    for (QAction* action : menu->actions()) {
-                        if (action->text().section(u'\t', 0, 0).remove(u'&') == QStringLiteral("Einfügen")) {
-                            chosen = action->text();
-                            menu->setActiveAction(action);
-                            QTest::keyClick(menu, Qt::Key_Return);
-                            return;
-                        }
-                    }
-                    menu->close();
-                });
+                MenuChooser chooser(QStringLiteral("Einfügen"), chosen);
                 const QPoint at(4, text->height() / 2);
                 QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
                 QApplication::sendEvent(text, &menuEvent);
