@@ -83,8 +83,10 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     Label187 = ui::MakePlainLabel(QStringLiteral("Suche nach"), this, "Label187");
     SuchEditFeld3 = ui::MakeNamed<QLineEdit>(QStringLiteral("SuchEditFeld3"), this);
     const QDate today = session.clock().date();
-    DateTimePicker1 = ui::MakeDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1), this);
-    DateTimePicker2 = ui::MakeDatePicker(QStringLiteral("DateTimePicker2"), today, this);
+    DateTimePicker1 = ui::MakeDatePicker(QStringLiteral("DateTimePicker1"), QDate(today.year(), 1, 1),
+                                         [&session] { return session.now(); }, this);
+    DateTimePicker2 = ui::MakeDatePicker(QStringLiteral("DateTimePicker2"), today,
+                                         [&session] { return session.now(); }, this);
     ui::FollowTheDay(DateTimePicker2, [&session] { return session.now(); });
     CB_ZEingang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZEingang"), QStringLiteral("Zahlungseingänge"), this);
     CB_ZAusgang = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_ZAusgang"), QStringLiteral("Zahlungsausgänge"), this);

@@ -175,7 +175,7 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
         } else if (text.trimmed().isEmpty()) {
             value = QVariant();
         } else if (f.kind == db::FieldKind::DateTime || f.kind == db::FieldKind::Date) {
-            const std::optional<QDate> day = core::ParseGermanDate(text);
+            const std::optional<QDate> day = core::ParseStoredGermanDate(text);
             if (!day)
                 return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Datum").arg(f.name, text)};
             value = day->toString(Qt::ISODate);

@@ -69,7 +69,7 @@ bool BookCashPayment(Session& session)
         dialogs.message(kBadPaymentAmount.arg(typedAmount), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
-    const std::optional<QDate> date = core::ParseGermanDate(typedDate);
+    const std::optional<QDate> date = core::ParseGermanDate(typedDate, session.now().date());
     if (!date) {
         dialogs.message(kBadPaymentDate.arg(typedDate), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;

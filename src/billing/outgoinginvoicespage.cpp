@@ -110,8 +110,10 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     E_Jahr_Von = yearEdit(QStringLiteral("E_Jahr_Von"), 2009, this);
     E_Jahr_Bis = yearEdit(QStringLiteral("E_Jahr_Bis"), 2030, this);
     const QDate today = session.clock().date();
-    DateTimePicker3 = ui::MakeDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1), this);
-    DateTimePicker4 = ui::MakeDatePicker(QStringLiteral("DateTimePicker4"), today, this);
+    DateTimePicker3 = ui::MakeDatePicker(QStringLiteral("DateTimePicker3"), QDate(today.year(), 1, 1),
+                                         [&session] { return session.now(); }, this);
+    DateTimePicker4 = ui::MakeDatePicker(QStringLiteral("DateTimePicker4"), today,
+                                         [&session] { return session.now(); }, this);
     ui::FollowTheDay(DateTimePicker4, [&session] { return session.now(); });
     CheckBoxOffen = ui::MakeNamed<QCheckBox>(QStringLiteral("CheckBoxOffen"), QStringLiteral("Offen"), this);
     CheckBoxZweifelhaft =

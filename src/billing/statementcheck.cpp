@@ -48,7 +48,7 @@ int CheckStatementAgainstBookings(core::Session& session)
             QHash<QString, QString> values;
             for (int i = 0; i < names.size() && i < fields.size(); ++i)
                 values.insert(names[i], fields[i]);
-            const std::optional<QDate> day = core::ParseGermanDate(values.value(QStringLiteral("Buchungstag")));
+            const std::optional<QDate> day = core::ParseStoredGermanDate(values.value(QStringLiteral("Buchungstag")));
             qint64 booking = 0;
             QString type;
             if (day) {

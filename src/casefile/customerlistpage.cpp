@@ -84,7 +84,8 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     LB_Regulierungsstatus->setContentsMargins(6, 1, 6, 1);
     LB_Regulierungsstatus->setPalette(labelColours);
     // A typed date searches once it is whole, not at each digit.
-    DTP_Search = ui::MakeDatePicker(QStringLiteral("DTP_Search"), m_session.now().date(), this);
+    DTP_Search = ui::MakeDatePicker(QStringLiteral("DTP_Search"), m_session.now().date(),
+                                    [this] { return m_session.now(); }, this);
     DTP_Search->hide();
     DBGrid2 = ui::MakeRowGrid("DBGrid2", this, false);
     DBGrid2->setToolTip(QStringLiteral("zum sortieren oder filtern auf Überschrift klicken"));

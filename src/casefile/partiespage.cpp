@@ -132,7 +132,7 @@ ClientPage::ClientPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     }
     // The order date takes German dates only, as every date field of the report tab.
     SetEntryFormat(*findChild<QLineEdit*>(QStringLiteral("DBEdit_Auftrag_vom"))->findChild<ui::FieldBinding*>(),
-                   EntryKind::Date);
+                   EntryKind::Date, session);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CheckBox1);
     layout->addLayout(columns);

@@ -290,7 +290,7 @@ QString BadNumberText(const QString& typed)
     return QStringLiteral("Die Zahl \"") + typed + QStringLiteral("\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.");
 }
 
-std::optional<QVariant> ReadEntryText(EntryKind kind, const QString& typed, QString& refusal)
+std::optional<QVariant> ReadEntryText(EntryKind kind, const QString& typed, const QDate& today, QString& refusal)
 {
     if (kind == EntryKind::Text || kind == EntryKind::Memo)
         return QVariant(typed);
@@ -301,7 +301,7 @@ std::optional<QVariant> ReadEntryText(EntryKind kind, const QString& typed, QStr
     switch (kind) {
     case EntryKind::Date:
     case EntryKind::DateText:
-        if (const std::optional<QDate> date = core::ParseGermanDate(typed))
+        if (const std::optional<QDate> date = core::ParseGermanDate(typed, today))
             return kind == EntryKind::Date ? QVariant(*date) : QVariant(date->toString(kDateForm));
         refusal = BadDateText(typed);
         return std::nullopt;

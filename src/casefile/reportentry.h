@@ -10,6 +10,7 @@
 #include "platform/db/fieldvalue.h"
 #include "platform/db/tablenames.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -68,9 +69,9 @@ QString BadAmountText(const QString& typed);
 QString BadNumberText(const QString& typed);
 
 // The value to store for `typed` in a field of `kind`; an empty text is no
-// value (null). Nothing, and `refusal` set, for a text that is no date, amount
-// or number.
-std::optional<QVariant> ReadEntryText(EntryKind kind, const QString& typed, QString& refusal);
+// value (null), a two-digit year is read near `today`. Nothing, and `refusal`
+// set, for a text that is no date, amount or number.
+std::optional<QVariant> ReadEntryText(EntryKind kind, const QString& typed, const QDate& today, QString& refusal);
 
 // A stored value as the field shows it: dates "dd.MM.yyyy", amounts with a
 // decimal comma and two decimals, null as empty.

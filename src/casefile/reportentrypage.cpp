@@ -51,11 +51,13 @@ QString editorName(const QString& table, const QString& column)
 
 }  // namespace
 
-void SetEntryFormat(ui::FieldBinding& binding, EntryKind kind)
+void SetEntryFormat(ui::FieldBinding& binding, EntryKind kind, const core::Session& session)
 {
     binding.setTextFormat({
         [kind](const QVariant& stored) { return EntryText(kind, stored); },
-        [kind](const QString& typed, QString& refusal) { return ReadEntryText(kind, typed, refusal); },
+        [kind, &session](const QString& typed, QString& refusal) {
+            return ReadEntryText(kind, typed, session.now().date(), refusal);
+        },
         EntryRefusalCaption(),
     });
 }
@@ -76,7 +78,7 @@ ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, c
             editor->setObjectName(editorName(g.table.sql(), f.column));
             auto* binding = new ui::FieldBinding(table, f.column, editor, dialogs);
             if (qobject_cast<QLineEdit*>(editor))
-                SetEntryFormat(*binding, f.kind);
+                SetEntryFormat(*binding, f.kind, session);
             m_bindings.push_back(binding);
             if (f.kind == EntryKind::YesNo)
                 form->addRow(editor);

@@ -22,8 +22,9 @@ class PageHooks;
 namespace zav::casefile {
 
 // Makes the line edit of `binding` show and take its field as a field of
-// `kind` (dates, amounts, numbers), refusing a bad text with the standard message.
-void SetEntryFormat(ui::FieldBinding& binding, EntryKind kind);
+// `kind` (dates, amounts, numbers), refusing a bad text with the standard
+// message; a two-digit year is read near the session's day.
+void SetEntryFormat(ui::FieldBinding& binding, EntryKind kind, const core::Session& session);
 
 class ReportEntryPage : public QWidget {
     Q_OBJECT

@@ -64,7 +64,7 @@ std::optional<StoredDate> ReadStoredDate(const QVariant& value)
         return StoredDate{day, text.size() > 11 ? timeOf(text.mid(11)) : QTime(0, 0)};
     }
     const qsizetype blank = text.indexOf(u' ');
-    const std::optional<QDate> day = ParseGermanDate((blank < 0 ? text : text.left(blank)).toString());
+    const std::optional<QDate> day = ParseStoredGermanDate((blank < 0 ? text : text.left(blank)).toString());
     if (!day)
         return std::nullopt;
     return StoredDate{*day, blank < 0 ? QTime(0, 0) : timeOf(text.mid(blank + 1).trimmed())};

@@ -20,9 +20,10 @@ struct StoredDate {
 // The one reader of stored dates: a QDate or QDateTime value, or a text whose
 // first 10 characters are "yyyy-MM-dd", after one more character (a blank or
 // "T") optionally the time "HH:mm" or "HH:mm:ss" (seconds' fractions and a
-// zone after it ignored), or a text whose day is written as ParseGermanDate
-// reads it, a time after a blank. Blanks around the text are ignored. Nothing
-// for a null or empty value, any other text, and a day the calendar lacks.
+// zone after it ignored), or a text whose day is written as
+// ParseStoredGermanDate reads it (a two-digit year is 20YY, whatever the day
+// it is read on), a time after a blank. Blanks around the text are ignored.
+// Nothing for a null or empty value, any other text, and a day the calendar lacks.
 std::optional<StoredDate> ReadStoredDate(const QVariant& value);
 // The day of ReadStoredDate; an invalid QDate when there is none.
 QDate StoredDay(const QVariant& value);

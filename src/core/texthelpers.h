@@ -149,9 +149,11 @@ QString TodayText(const QString& separator, const QDate& today = QDate::currentD
 // a year below 1900, a month above 12 or a day above 31, comes back unchanged.
 QString NormalizeDateText(const QString& text);
 
-// A typed date ("D.M.YY" to "DD.MM.YYYY", a two-digit year is 20YY); it lives
-// with the platform so that the date pickers read dates the same way.
+// A typed date ("D.M.YY" to "DD.MM.YYYY", a two-digit year near today), and
+// the same forms stored or in files (a two-digit year is 20YY); they live with
+// the platform so that the date pickers read dates the same way.
 using ::zav::ParseGermanDate;
+using ::zav::ParseStoredGermanDate;
 
 // The code page of texts from Windows programs and of scrambled settings.
 // Characters outside Windows-1252 become '?'; U+0080..U+009F stand for the byte

@@ -41,7 +41,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTranslator>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -2174,13 +2182,46 @@ protected:
 
 enum class End { Enter, Leave, Escape };
 
+// Chooses the item `text` (without its "&" and shortcut) of the next context
+// menu as it is shown, and closes the menu; `chosen` gets the item's full text.
+class MenuChooser final : public QObject {
+public:
+    MenuChooser(QString text, QString& chosen) : m_text(std::move(text)), m_chosen(chosen)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::Show)
+            return false;
+        qApp->removeEventFilter(this);
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(u'\t', 0, 0).remove(u'&') == m_text) {
+                m_chosen = action->text();
+                action->trigger();
+                break;
+            }
+        }
+        QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_text;
+    QString& m_chosen;
+};
+
 }  // namespace
 
 // Dates typed the German way into the date filters of "Ausgangsrechnungen"
 // (DateTimePicker3 and 4) and "Bankbuchungen" (DateTimePicker1 and 2): the
 // list is filtered once, when Enter or leaving the field ends the typing, by
-// the date typed; half a date or one the calendar lacks brings the last date
-// back and filters nothing.
+// the date typed; a two-digit year is read near the session's day (at most 20
+// years ahead), "D.M." in the year shown; half a date or one the calendar
+// lacks brings the last date back and filters nothing.
 TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
 {
     start();
@@ -2223,6 +2264,12 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
         {"without dots, short year", false, 0, "050326", "05.03.26", End::Enter, "05.03.2026", true, 1},
         {"the month clicked", true, 3, "11", "01.11", End::Enter, "01.11.2026", true, 1},
         {"the year clicked, two digits", false, 6, "25", "31.12.25", End::Enter, "31.12.2025", true, 0},
+        {"the year clicked, the century before", false, 6, "99", "31.12.99", End::Enter, "31.12.1999", true, 0},
+        {"a short year of the century before", true, 0, "1.1.85", "1.1.85", End::Enter, "01.01.1985", true, 2},
+        {"a short year 20 years ahead", false, 0, "1.1.46", "1.1.46", End::Enter, "01.01.2046", true, 2},
+        {"a short year 21 years ahead", false, 0, "1.1.47", "1.1.47", End::Enter, "01.01.1947", true, 0},
+        {"day and month, the year shown", true, 0, "20.11.", "20.11.", End::Enter, "20.11.2026", true, 1},
+        {"day and month, leaving the field", false, 0, "5.3.", "5.3.", End::Leave, "05.03.2026", true, 1},
         {"the month clicked, month and year", true, 3, "3.26", "01.3.26", End::Enter, "01.03.2026", true, 2},
         {"leaving the field", false, 0, "20.11.2026", "20.11.2026", End::Leave, "20.11.2026", true, 2},
         {"a digit taken back", true, 0, "20.11.20277\b\b6", "20.11.2026", End::Enter, "20.11.2026", true, 1},
@@ -2230,7 +2277,8 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
         {"a thirteenth month", false, 3, "13", "31.13", End::Enter, "31.12.2026", false, 2},
         {"a year of three digits", true, 0, "20.11.202", "20.11.202", End::Enter, "01.01.2026", false, 2},
         {"a year of five digits", true, 0, "20.11.20266", "20.11.20266", End::Enter, "01.01.2026", false, 2},
-        {"a dot and nothing after it", false, 0, "20.11.", "20.11.", End::Leave, "31.12.2026", false, 2},
+        {"a day and a dot", false, 0, "20.", "20.", End::Enter, "20.12.2026", true, 2},
+        {"two dots and nothing between them", true, 0, "20..2026", "20..2026", End::Enter, "01.01.2026", false, 2},
         {"more parts than a date has", false, 3, "11.2026.5", "31.11.2026.5", End::Enter, "31.12.2026", false, 2},
         {"Escape", true, 0, "20.11.2026", "20.11.2026", End::Escape, "01.01.2026", false, 2},
     };
@@ -2270,6 +2318,121 @@ TEST_F(TypedDateTest, TheDateFiltersTakeDatesTypedTheGermanWay)
             EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.date));
             EXPECT_EQ(filtered, c.filtered ? 1 : 0);
             EXPECT_EQ(pair.listed.recordCount(), c.listed);
+        }
+    }
+}
+
+// Text pasted into the same date filters, by Ctrl+V, the context menu's
+// "Einfügen" or a drop, is read as if typed from the day on and ended at once:
+// a date the calendar has filters once, anything else brings the last date
+// back and filters nothing.
+TEST_F(TypedDateTest, PastedTextIsReadAsTypedText)
+{
+    start();
+    auto* open = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxOffen"));
+    auto* doubtful = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxZweifelhaft"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(doubtful, nullptr);
+    showTabPage(open);
+    open->click();
+    doubtful->click();
+    // The context menu in German, as the program shows it.
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&german);
+    const auto english = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+
+    struct Pair {
+        QDateEdit* from;
+        QDateEdit* to;
+        const zav::db::Table& listed;
+    };
+    const Pair pairs[] = {
+        {picker("DateTimePicker3"), picker("DateTimePicker4"), table(zav::db::kReports)},
+        {picker("DateTimePicker1"), picker("DateTimePicker2"), table(zav::db::kBookings)},
+    };
+    enum class By { Keys, Menu, Drop };
+    struct Case {
+        const char* name;
+        By by;
+        bool from;          // into the from-date (01.01.2026), else into the to-date (31.12.2026)
+        const char* typed;  // typed at the day before the paste
+        bool whole;         // the whole text selected (Ctrl+A) before the paste
+        const char* pasted;
+        const char* date;  // the picker's date then
+        bool filtered;
+        int listed;  // of the two dated 05.03.2026 and 20.11.2026
+    } cases[] = {
+        {"Ctrl+V, a whole date", By::Keys, true, "", false, "20.11.2026", "20.11.2026", true, 1},
+        {"Ctrl+V, a short year of the century before", By::Keys, true, "", false, "1.1.85", "01.01.1985", true, 2},
+        {"Ctrl+V, blanks around", By::Keys, false, "", false, " 5.3.26 ", "05.03.2026", true, 1},
+        {"Ctrl+V while typing", By::Keys, false, "20.1", false, "5.3.26", "05.03.2026", true, 1},
+        {"Ctrl+V over the whole text, a day February lacks", By::Keys, true, "", true, "29.02.2023", "01.01.2026",
+         false, 2},
+        {"Ctrl+V, a date with a time", By::Keys, true, "", false, "20.11.2026 10:00", "01.01.2026", false, 2},
+        {"Einfügen, a whole date", By::Menu, true, "", false, "20.11.2026", "20.11.2026", true, 1},
+        {"Einfügen, a day February lacks", By::Menu, false, "", false, "29.02.2023", "31.12.2026", false, 2},
+        {"Einfügen, day and month", By::Menu, false, "", false, "5.3.", "05.03.2026", true, 1},
+        {"Einfügen over the whole text, a short year", By::Menu, false, "", true, "31.12.99", "31.12.1999", true, 0},
+        {"Einfügen, the date shown", By::Menu, true, "", false, "01.01.2026", "01.01.2026", false, 2},
+        {"a drop, without dots", By::Drop, false, "", false, "050326", "05.03.2026", true, 1},
+        {"a drop, no date", By::Drop, true, "", false, "RG 261120101", "01.01.2026", false, 2},
+        {"a drop, a short year of the century before", By::Drop, false, "", false, "31.12.99", "31.12.1999", true, 0},
+        {"a drop, half a date", By::Drop, true, "", false, "20.11.202", "01.01.2026", false, 2},
+    };
+    for (const Pair& pair : pairs) {
+        ASSERT_NE(pair.from, nullptr);
+        ASSERT_NE(pair.to, nullptr);
+        showTabPage(pair.from);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(pair.from->objectName().toStdString() + ": " + c.name);
+            pair.from->setDate(QDate(2026, 1, 1));
+            pair.to->setDate(QDate(2026, 12, 31));
+            ASSERT_EQ(pair.listed.recordCount(), 2);
+            QDateEdit* picker = c.from ? pair.from : pair.to;
+            auto* text = picker->findChild<QLineEdit*>();
+            typeInto(picker, 0, QString::fromLatin1(c.typed));
+            if (c.whole)
+                QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            const QString pasted = QString::fromLatin1(c.pasted);
+            QGuiApplication::clipboard()->setText(pasted);
+            int filtered = 0;
+            const auto counting = QObject::connect(picker, &QDateEdit::dateChanged, [&filtered] { ++filtered; });
+            switch (c.by) {
+            case By::Keys:
+                QTest::keyClick(picker, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case By::Menu: {
+                QString chosen;
+                MenuChooser chooser(QStringLiteral("Einfügen"), chosen);
+                const QPoint at(4, text->height() / 2);
+                QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+                QApplication::sendEvent(text, &menuEvent);
+                EXPECT_FALSE(chosen.isEmpty());
+                // The menu took the window's activation; clicks in the next case need it back.
+                window->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+                break;
+            }
+            case By::Drop: {
+                QMimeData data;
+                data.setText(pasted);
+                const QPoint at(4, text->height() / 2);
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                QApplication::sendEvent(text, &enter);
+                EXPECT_TRUE(enter.isAccepted());
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                QApplication::sendEvent(text, &drop);
+                EXPECT_TRUE(drop.isAccepted());
+                break;
+            }
+            }
+            EXPECT_EQ(shown(picker), QString::fromLatin1(c.date));
+            EXPECT_EQ(text->text(), QString::fromLatin1(c.date));
+            EXPECT_EQ(filtered, c.filtered ? 1 : 0);
+            EXPECT_EQ(pair.listed.recordCount(), c.listed);
+            QObject::disconnect(counting);
         }
     }
 }
@@ -2317,6 +2480,7 @@ TEST_F(TypedDateTest, TheReportSearchByDateTakesATypedDateWhenItIsWhole)
         {"31.02.2026", "05.03.2026", false, "GA000001"},
         {"20112026", "20.11.2026", true, "GA000002"},
         {"20.11.202", "20.11.2026", false, "GA000002"},
+        {"5.3.", "05.03.2026", true, "GA000001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

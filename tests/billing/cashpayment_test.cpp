@@ -131,6 +131,32 @@ TEST_F(CashPayment, SixCases)
     }
 }
 
+// The typed date is read near the session's day (09.03.2026): a two-digit year
+// at most 20 years ahead, else in the century before. The booking keeps the
+// text as typed; its date and the report's date of payment take the day read.
+TEST_F(CashPayment, ATwoDigitYearIsReadNearTheSessionsDay)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"5.3.26", "2026-03-05"},
+        {"31.12.99", "1999-12-31"},
+        {"1.1.46", "2046-01-01"},
+        {"1.1.47", "1947-01-01"},
+    };
+    for (const auto& [typed, day] : cases) {
+        SCOPED_TRACE(typed);
+        setReport(350, 0);
+        expectPayment(QStringLiteral("100"), QString::fromUtf8(typed),
+                      QStringLiteral("Zahlungseingang in Höhe von 100 aus der Gesamtforederung 350 ausbuchen ?"),
+                      ui::Answer::Yes, QStringLiteral("Müller"));
+        ASSERT_TRUE(BookCashPayment(session));
+        dialogs.verify();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT Buchungsdatum || '|' || Belegdatum || '|' || "
+                                          "(SELECT Datum_ZE FROM gafelder1) FROM Buchungen_Lexware"))
+                      .toString(),
+                  QString::fromUtf8(typed) + u'|' + QString::fromUtf8(day) + u'|' + QString::fromUtf8(day));
+    }
+}
+
 // A cash booking carries its accounts and Status 1, so the account assignment
 // of the bank chain passes it by.
 TEST_F(CashPayment, TheAccountAssignmentLeavesACashBookingAsItIs)

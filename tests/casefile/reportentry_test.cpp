@@ -94,6 +94,9 @@ TEST(ReportEntryText, TypedTextBecomesTheStoredValueOrIsRefused)
     const Case cases[] = {
         {EntryKind::Date, "12.03.2024", QDate(2024, 3, 12), nullptr},
         {EntryKind::Date, " 1.3.24 ", QDate(2024, 3, 1), nullptr},
+        {EntryKind::Date, "1.1.85", QDate(1985, 1, 1), nullptr},  // near the day given: 20.03.2026
+        {EntryKind::Date, "1.1.46", QDate(2046, 1, 1), nullptr},
+        {EntryKind::DateText, "5.1.47", QStringLiteral("05.01.1947"), nullptr},
         {EntryKind::Date, "", QVariant(), nullptr},
         {EntryKind::Date, "31.02.2024", {},
          "Das Datum \"31.02.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein."},
@@ -114,7 +117,8 @@ TEST(ReportEntryText, TypedTextBecomesTheStoredValueOrIsRefused)
     };
     for (const Case& c : cases) {
         QString refusal;
-        const std::optional<QVariant> value = ReadEntryText(c.kind, QString::fromUtf8(c.typed), refusal);
+        const std::optional<QVariant> value =
+            ReadEntryText(c.kind, QString::fromUtf8(c.typed), QDate(2026, 3, 20), refusal);
         if (c.refusal) {
             EXPECT_FALSE(value.has_value()) << c.typed;
             EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));

@@ -235,20 +235,55 @@ TEST(TextHelpers, ParseMoneyTextReadsGermanAmountsExactly)
         EXPECT_EQ(Money::fromCents(cents).toShortText(), QString::fromUtf8(text));
 }
 
-TEST(TextHelpers, ParseGermanDateReadsTheFourForms)
+// Typed dates, read near a fixed day (20.03.2026, and two turns of a century):
+// a two-digit year at most 20 years ahead, else in the century before. Stored
+// texts and files keep 20YY whatever the day.
+TEST(TextHelpers, ParseGermanDateReadsTheFourFormsNearTheDayGiven)
 {
-    const std::pair<const char*, QDate> cases[] = {
-        {"1.2.26", QDate(2026, 2, 1)},     {"01.02.26", QDate(2026, 2, 1)}, {"1.2.2026", QDate(2026, 2, 1)},
-        {"31.12.1999", QDate(1999, 12, 31)}, {" 29.02.2024 ", QDate(2024, 2, 29)},
-        {"05.03.99", QDate(2099, 3, 5)},  // two-digit years are 20YY, as the README says
-        {"29.02.2023", QDate()}, {"1.2.026", QDate()}, {"2026-02-01", QDate()}, {"", QDate()},
-        {"1.13.26", QDate()},    {"001.2.26", QDate()},
+    const QDate today(2026, 3, 20);
+    struct Case {
+        const char* text;
+        QDate typed;   // read near `today`
+        QDate stored;  // read by ParseStoredGermanDate
+    } cases[] = {
+        {"1.2.26", QDate(2026, 2, 1), QDate(2026, 2, 1)},
+        {"01.02.26", QDate(2026, 2, 1), QDate(2026, 2, 1)},
+        {"1.2.2026", QDate(2026, 2, 1), QDate(2026, 2, 1)},
+        {"31.12.1999", QDate(1999, 12, 31), QDate(1999, 12, 31)},
+        {" 29.02.2024 ", QDate(2024, 2, 29), QDate(2024, 2, 29)},
+        {"1.1.85", QDate(1985, 1, 1), QDate(2085, 1, 1)},
+        {"05.03.99", QDate(1999, 3, 5), QDate(2099, 3, 5)},
+        {"1.1.00", QDate(2000, 1, 1), QDate(2000, 1, 1)},
+        {"31.12.46", QDate(2046, 12, 31), QDate(2046, 12, 31)},  // 20 years ahead
+        {"1.1.47", QDate(1947, 1, 1), QDate(2047, 1, 1)},
+        {"29.02.48", QDate(1948, 2, 29), QDate(2048, 2, 29)},
+        {"29.02.2023", QDate(), QDate()},
+        {"29.02.23", QDate(), QDate()},
+        {"1.2.026", QDate(), QDate()},
+        {"2026-02-01", QDate(), QDate()},
+        {"", QDate(), QDate()},
+        {"1.13.26", QDate(), QDate()},
+        {"001.2.26", QDate(), QDate()},
+        {"1.1.", QDate(), QDate()},
+        {"1.1.5", QDate(), QDate()},
     };
-    for (const auto& [text, date] : cases)
-        EXPECT_EQ(ParseGermanDate(QString::fromUtf8(text)).value_or(QDate()), date) << text;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(ParseGermanDate(text, today).value_or(QDate()), c.typed) << c.text;
+        EXPECT_EQ(ParseStoredGermanDate(text).value_or(QDate()), c.stored) << c.text;
+    }
+    // The window moves with the day: the last year it reaches, and the one after.
+    const std::tuple<QDate, const char*, QDate> days[] = {
+        {QDate(2080, 1, 1), "1.1.00", QDate(2100, 1, 1)},
+        {QDate(2080, 1, 1), "1.1.01", QDate(2001, 1, 1)},
+        {QDate(1999, 12, 31), "1.1.19", QDate(2019, 1, 1)},
+        {QDate(1999, 12, 31), "1.1.20", QDate(1920, 1, 1)},
+        {QDate(), "1.1.85", QDate(2085, 1, 1)},  // no day: as stored
+    };
+    for (const auto& [day, text, date] : days)
+        EXPECT_EQ(ParseGermanDate(QString::fromUtf8(text), day).value_or(QDate()), date) << text;
 }
 
-// The one reader of stored dates, for every form a date column may hold.
 TEST(TextHelpers, ReadStoredDateReadsEveryStoredForm)
 {
     const QDate day(2026, 3, 1);

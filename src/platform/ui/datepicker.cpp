@@ -2,10 +2,18 @@
 
 #include "platform/base/germandate.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -50,16 +58,20 @@ bool isModifierKey(int key)
 // everywhere else in the program, instead of Qt's part-by-part editing (which
 // jumps to the month after two digits and on again at the "."). Typing starts
 // at the part the user clicked (the day after Tab) and fills it and the parts
-// after it; the parts before it stay. The picker keeps its date until Enter or
-// leaving the field: then a typed date the calendar has becomes the date, and
-// anything else (half typed, 31.02., a year of three digits) brings back the
-// date it had, without `dateChanged`. Escape, a click, the wheel and the arrow
-// keys drop the typing.
+// after it; the parts before it stay, and so does the year after "D.M.". The
+// picker keeps its date until Enter or leaving the field: then a typed date the
+// calendar has becomes the date, and anything else (half typed, 31.02., a year
+// of three digits) brings back the date it had, without `dateChanged`. Escape,
+// a click, the wheel and the arrow keys drop the typing. Pasted or dropped
+// text is typed from the day on and ended at once, never read by Qt, which
+// would make 29.02.2023 the 28th.
 class DatePicker final : public QDateEdit {
 public:
-    DatePicker(const QDate& date, QWidget* parent) : QDateEdit(date, parent)
+    DatePicker(const QDate& date, std::function<QDateTime()> now, QWidget* parent)
+        : QDateEdit(date, parent), m_now(std::move(now))
     {
         lineEdit()->installEventFilter(this);
+        lineEdit()->setAcceptDrops(true);
     }
 
 protected:
@@ -74,11 +86,37 @@ protected:
                 dropTyping();
                 break;
             case QEvent::MouseButtonRelease:
+                // The middle button pastes the selection where the desktop has one.
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+                    if (QGuiApplication::clipboard()->supportsSelection())
+                        paste(QGuiApplication::clipboard()->text(QClipboard::Selection));
+                    return true;
+                }
                 // The day, month or year under the mouse gets selected, so what is
                 // typed replaces it; a selection dragged by the mouse stays.
                 if (!lineEdit()->hasSelectedText())
                     setSelectedSection(currentSection());
                 break;
+            case QEvent::ContextMenu:
+                contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+                return true;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (!drag->mimeData()->hasText())
+                    return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!drop->mimeData()->hasText())
+                    return false;
+                drop->acceptProposedAction();
+                setFocus(Qt::OtherFocusReason);
+                paste(drop->mimeData()->text());
+                return true;
+            }
             default:
                 break;
             }
@@ -110,6 +148,39 @@ protected:
         QDateEdit::mousePressEvent(event);
     }
 
+    // The menu of the text with its "Einfügen" going the typed way, and the
+    // steps up and down the date edit adds.
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        dropTyping();
+        QPointer<QMenu> menu = lineEdit()->createStandardContextMenu();
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            // Qt names the action in later versions only; its text is Qt's own, translated as here.
+            if (action->objectName() == QStringLiteral("edit-paste")
+                || action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this,
+                        [this] { paste(QGuiApplication::clipboard()->text()); });
+            }
+        }
+        menu->addSeparator();
+        const StepEnabled steps = stepEnabled();
+        QAction* up = menu->addAction(QAbstractSpinBox::tr("&Step up"));
+        up->setEnabled(steps & StepUpEnabled);
+        QAction* down = menu->addAction(QAbstractSpinBox::tr("Step &down"));
+        down->setEnabled(steps & StepDownEnabled);
+        const QPointer<DatePicker> self(this);
+        const QAction* chosen = menu->exec(event->globalPos());
+        delete menu.data();
+        if (self && chosen == up)
+            stepBy(1);
+        else if (self && chosen == down)
+            stepBy(-1);
+        event->accept();
+    }
+
 #if QT_CONFIG(wheelevent)
     void wheelEvent(QWheelEvent* event) override
     {
@@ -130,6 +201,10 @@ private:
     // True when the key was taken for the typing.
     bool takeKey(QKeyEvent* event)
     {
+        if (event->matches(QKeySequence::Paste)) {
+            paste(QGuiApplication::clipboard()->text());
+            return true;
+        }
         const QString text = event->text();
         const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
         const QChar c = text.size() == 1 ? text.at(0) : QChar();
@@ -205,21 +280,55 @@ private:
         text->setText(shown.join(u'.'));
     }
 
-    // The typed date with the parts not typed as they stand: nothing for half
-    // a date, a day the calendar does not have and a date outside the range.
+    // The typed date with the parts not typed as they stand (a dot with
+    // nothing after it types nothing): nothing for half a date, a day the
+    // calendar does not have and a date outside the range. A two-digit year is
+    // read near the day of `m_now`.
     std::optional<QDate> typedDate() const
     {
-        if (m_first + m_parts.size() > Year + 1)
+        QStringList typed = m_parts;
+        if (typed.size() > 1 && typed.last().isEmpty())
+            typed.removeLast();
+        if (m_first + typed.size() > Year + 1)
             return std::nullopt;
-        const QDate now = date();
-        QStringList parts = {QString::number(now.day()), QString::number(now.month()),
-                             QStringLiteral("%1").arg(now.year(), 4, 10, QLatin1Char('0'))};
-        for (qsizetype i = 0; i < m_parts.size(); ++i)
-            parts[m_first + i] = m_parts.at(i);
-        const std::optional<QDate> typed = ParseGermanDate(parts.join(u'.'));
-        if (!typed || *typed < minimumDate() || *typed > maximumDate())
+        const QDate shown = date();
+        QStringList parts = {QString::number(shown.day()), QString::number(shown.month()),
+                             QStringLiteral("%1").arg(shown.year(), 4, 10, QLatin1Char('0'))};
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            parts[m_first + i] = typed.at(i);
+        const std::optional<QDate> result = ParseGermanDate(parts.join(u'.'), m_now ? m_now().date() : QDate());
+        if (!result || *result < minimumDate() || *result > maximumDate())
             return std::nullopt;
-        return typed;
+        return result;
+    }
+
+    // `text` typed from the day on and ended: a date becomes the date at once,
+    // anything else brings back the date the picker had.
+    void paste(const QString& text)
+    {
+        m_typing = true;
+        m_first = Day;
+        m_parts = {QString()};
+        const QString trimmed = text.trimmed();
+        bool typable = !trimmed.isEmpty();
+        for (const QChar c : trimmed) {
+            if (c >= u'0' && c <= u'9') {
+                typeDigit(c);
+            } else if (c == u'.') {
+                m_parts.append(QString());
+            } else {
+                typable = false;
+                break;
+            }
+        }
+        if (typable) {
+            finishTyping();
+        } else {
+            m_typing = false;
+            m_parts.clear();
+            setDate(date());
+        }
+        setSelectedSection(QDateTimeEdit::DaySection);
     }
 
     void finishTyping()
@@ -243,6 +352,7 @@ private:
         setSelectedSection(sectionOf(m_first));
     }
 
+    std::function<QDateTime()> m_now;
     bool m_typing = false;
     int m_first = Day;    // the part typing began at
     QStringList m_parts;  // the typed parts, the last one still open
@@ -296,9 +406,9 @@ private:
 
 }  // namespace
 
-QDateEdit* MakeDatePicker(const QString& name, const QDate& date, QWidget* parent)
+QDateEdit* MakeDatePicker(const QString& name, const QDate& date, std::function<QDateTime()> now, QWidget* parent)
 {
-    auto* picker = new DatePicker(date, parent);
+    auto* picker = new DatePicker(date, std::move(now), parent);
     picker->setObjectName(name);
     picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     picker->setCalendarPopup(true);
