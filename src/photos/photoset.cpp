@@ -210,7 +210,8 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
         return 0;
     // Committed before the first copy goes: a program that ends anywhere
     // after it leaves the record, by which the next start finishes the delete.
-    // The import keeps the original of a repair photo as well, under its key.
+    // The import keeps the original of a repair photo as well, under its key,
+    // so both kinds are recorded.
     const bool recorded = RecordPhotoDelete(session, PhotoDelete{kind, photo});
     if (kind == PhotoKind::Accident) {
         deleted = DeletePicAllDBs(session, photo);

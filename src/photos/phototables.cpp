@@ -200,7 +200,7 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         return std::nullopt;
     // Oldest first, so that the batch of the newest stays attached for the removal.
     const QList<QStringList> batches = PictureDatabaseBatches(session, SeriesOrder::OldestFirst);
-    QList<qint64> done = records.keys();
+    QList<qint64> due = records.keys();
     for (const QStringList& batch : batches) {
         try {
             for (const QString& name : batch)
@@ -214,11 +214,11 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         QSet<qint64> withoutCopy;
         while (q.next())
             withoutCopy.insert(q.value(0).toLongLong());
-        done.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
-        if (done.isEmpty())
+        due.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
+        if (due.isEmpty())
             return 0;
     }
-    std::sort(done.begin(), done.end());
+    std::sort(due.begin(), due.end());
 
     // Only the newest picture database takes new photos, and an import drops
     // the photo's record in its own write: each removal checks both again, so
@@ -232,11 +232,11 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
     const QString dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
     int removed = 0;
     int originals = 0;
-    for (qsizetype i = 0; i < done.size(); ++i) {
+    for (qsizetype i = 0; i < due.size(); ++i) {
         // At least one a run, so that a slow check never keeps every record waiting.
         if (maxMillis >= 0 && i > 0 && clock.elapsed() >= maxMillis)
             break;
-        const qint64 row = done[i];
+        const qint64 row = due[i];
         const Record& r = records[row];
         const QVariantList identity{r.key, r.path, r.kind};
         db::Transaction transaction(db);

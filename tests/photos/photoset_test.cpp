@@ -356,6 +356,23 @@ TEST_F(PhotoSetTest, AnOriginalGoesOnlyThroughItsRecordWhenNoPictureDatabaseHold
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+// A run stops starting removals once its time is up, the clock read before
+// each; one is always done, so that a slow check never keeps every record waiting.
+TEST_F(PhotoSetTest, ARunWithoutTimeLeftRemovesOneOriginalAndLeavesTheRestToTheNext)
+{
+    series(0, {0});
+    for (const char* path : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+        addOriginal(QStringLiteral("GA000001"), QString::fromLatin1(path));
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+    }
+    for (const int left : {2, 1, 0}) {
+        EXPECT_EQ(RemoveDeletedOriginals(session, std::nullopt, 0), 1);
+        EXPECT_EQ(originals().size(), left);
+        EXPECT_EQ(records().size(), left);
+    }
+    EXPECT_EQ(RemoveDeletedOriginals(session, std::nullopt, 0), 0);
+}
+
 // A picture database that is missing, or that cannot be read, may hold the
 // copy: then no original goes, until the series is whole again.
 TEST_F(PhotoSetTest, WithAPictureDatabaseMissingOrUnreadableNoOriginalGoes)
@@ -447,6 +464,47 @@ TEST_F(PhotoSetTest, AReimportedPhotoKeepsItsOriginalWhenItsNewCopyIsLost)
     zav::db::Database(picFile(0)).exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
     EXPECT_EQ(RemoveDeletedOriginals(session), 0);
     EXPECT_EQ(originals(), QStringList{QStringLiteral("GA000001|") + file});
+}
+
+// Another workstation imports a photo again, whose delete's record is still
+// there, while a start removes originals through the records: the start's
+// removal waits for the import's write, then finds the record gone and keeps
+// the originals, the one left by the delete and the new one.
+TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsOriginal)
+{
+    series(0, {0});
+    const QString file = QDir(base.root()).filePath(QStringLiteral("p.jpg"));
+    zav::test::WriteFile(file, jpegOf(64, 48));
+    addOriginal(QStringLiteral("GA000001"), file);
+    ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", file, {}}}));
+
+    QProcess sweep;
+    sweep.setProcessChannelMode(QProcess::SeparateChannels);
+    sweep.start(QStringLiteral(ZAV_SWEEP_EXE), {base.mainDb()});
+    ASSERT_TRUE(zav::test::detail::WaitReady(sweep, QStringLiteral(ZAV_SWEEP_EXE)));
+    const auto line = [&] {
+        while (!sweep.canReadLine())
+            if (!sweep.waitForReadyRead(20000))
+                return QByteArray("(nothing) ") + sweep.readAllStandardError();
+        return sweep.readLine().trimmed();
+    };
+    QByteArray whileImporting;
+    // Called inside the import's write, once the photo is stored.
+    const auto stored = [&](int) {
+        if (!whileImporting.isEmpty())
+            return;
+        sweep.write("go\n");
+        sweep.waitForBytesWritten(10000);
+        whileImporting = line();
+    };
+    EXPECT_EQ(ImportPhotoFiles(session, PhotoKind::Accident, QStringLiteral("GA000001"), {file}, stored).imported, 1);
+    EXPECT_EQ(whileImporting, "waiting");
+    EXPECT_EQ(line(), "removed 0");
+    ASSERT_TRUE(sweep.waitForFinished(10000));
+    EXPECT_EQ(sweep.exitCode(), 0) << sweep.readAllStandardError().toStdString();
+    EXPECT_EQ(originals(), (QStringList{"GA000001|" + file, "GA000001|" + file}));
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(shownCopies(0), QStringList{"GA000001|" + file});
 }
 
 // Two photos of one report whose path is NULL, as bases of earlier versions
@@ -584,7 +642,7 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
     EXPECT_EQ(sorted(originals()), sorted({p, q, other}));
     EXPECT_EQ(records(), c.recorded ? QStringList{p} : QStringList());
     // The next start: the photo whole (a copy left, the user deletes again) or wholly gone.
-    ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 500).has_value());
+    ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 250).has_value());
     EXPECT_EQ(sorted(originals()), sorted(c.copiesLeft > 0 ? QStringList{p, q, other} : QStringList{q, other}));
     EXPECT_EQ(shownCopies(11), c.copiesLeft > 0 ? (QStringList{p, q}) : QStringList{q});
     EXPECT_EQ(records(), c.recorded && c.copiesLeft > 0 ? QStringList{p} : QStringList());
