@@ -12,7 +12,7 @@
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -250,7 +250,7 @@ double start(const zav::test::TempBase& base, bool cold)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     try {
         zav::test::TempBase empty;
         zav::test::AddUser(empty.mainDb(), kUser, 1, 500, kPassword);

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <functional>
+#include <tuple>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -492,12 +493,14 @@ TEST(StartSession, RemovesTheOriginalOfARecordedDeleteOnly)
 }
 
 // What takes a photo's copy without a user's delete: the start keeps every
-// camera original. Three photos of GA000001 were imported into gaPic0.mdb (the
-// newest); each case leaves the series as an office event does.
+// camera original. Three photos of GA000001 and one of GA000002 whose path is
+// NULL were imported into gaPic0.mdb (the newest); each case leaves the series
+// as an office event does, in a base made by the set-up and in one of the
+// first version (upgraded by the same start; its own photo has a NULL path).
 struct LostCopies {
     const char* name;
-    // Changes the folder after the import, and expects what the start asks then.
-    std::function<void(const TempBase&, ScriptedDialogs&)> event;
+    // Changes the folder after the import; true when the start offers an empty picture database then.
+    std::function<bool(const TempBase&)> event;
 };
 
 const QString kPictureOffer = QStringLiteral(
@@ -506,30 +509,71 @@ const QString kPictureOffer = QStringLiteral(
     "Sie gaPic0.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.\n\nLeere Bilddatenbank "
     "jetzt anlegen ?");
 
-class StartWithLostCopies : public ::testing::TestWithParam<LostCopies> {};
+const QStringList kVersion0Files{QStringLiteral("ga.mdb"), QStringLiteral("gaP.mdb"), QStringLiteral("gaPic0.mdb"),
+                                 QStringLiteral("gaPicDefault.mdb")};
+
+// Puts the files of tests/data/base-version0 in place of the set-up's.
+void useVersion0(const TempBase& base)
+{
+    for (const QString& name : kVersion0Files) {
+        const QString file = base.file(name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_TEST_DATA_DIR "/base-version0/") + name, file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// The start's notice of the upgrade of the files now in the folder of a base of the first version.
+void expectUpgradeNotice(ScriptedDialogs& dialogs, const TempBase& base)
+{
+    QStringList lines{QStringLiteral("ga.mdb: Version 0 → %1")
+                          .arg(zav::db::programSchemaVersion(zav::db::DatabaseKind::Main))};
+    const QStringList pictures = QDir(base.dbDir()).entryList({QStringLiteral("gaP*.mdb")}, QDir::Files, QDir::Name);
+    for (const QString& name : pictures)
+        lines << name + QStringLiteral(": Version 0 → 1");
+    dialogs.expectMessage(QStringLiteral("Die Datenbanken im Ordner %1 stammen von einer älteren Programmversion "
+                                         "und werden jetzt umgestellt:\n%2\n"
+                                         "Vorher wird von jeder Datei eine geprüfte Sicherung neben ihr angelegt, "
+                                         "benannt mit der alten Version (zum Beispiel ga.mdb.v0.bak).")
+                              .arg(QDir::toNativeSeparators(base.dbDir()), lines.join(u'\n')),
+                          QStringLiteral("Datenbank umstellen"), zav::ui::Buttons::Ok, zav::ui::Answer::Ok,
+                          zav::ui::Icon::Information);
+}
+
+class StartWithLostCopies : public ::testing::TestWithParam<std::tuple<LostCopies, bool>> {};
 
 TEST_P(StartWithLostCopies, KeepsEveryOriginal)
 {
+    const auto& [lost, version0] = GetParam();
     TempBase base;
+    if (version0)
+        useVersion0(base);
     zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
     {
         zav::db::Database db(base.mainDb());
-        db.attach(QStringLiteral("gaPic0"));
+        db.exec(QStringLiteral("ATTACH ? AS pic"), {base.file(QStringLiteral("gaPic0.mdb"))});
         for (const char* photo : {"/1.jpg", "/2.jpg", "/3.jpg"}) {
-            for (const char* table : {"main.tblBilderUC", "gaPic0.tblBilderBLOB2ktmp"})
+            for (const char* table : {"main.tblBilderUC", "pic.tblBilderBLOB2ktmp"})
                 db.exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
                                        "VALUES (1, 'GA000001', ?, x'FFD8FFD9')")
                             .arg(QString::fromLatin1(table)),
                         {QString::fromLatin1(photo)});
         }
         // A photo of a base of an earlier version, its path NULL.
-        for (const char* table : {"main.tblBilderUC", "gaPic0.tblBilderBLOB2ktmp"})
+        for (const char* table : {"main.tblBilderUC", "pic.tblBilderBLOB2ktmp"})
             db.exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
                                    "VALUES (2, 'GA000002', NULL, x'FFD8FFD9')")
                         .arg(QString::fromLatin1(table)));
+        db.exec(QStringLiteral("DETACH pic"));
     }
+    const bool offered = lost.event(base);
     ScriptedDialogs dialogs;
-    GetParam().event(base, dialogs);
+    if (version0)
+        expectUpgradeNotice(dialogs, base);
+    if (offered)
+        dialogs.expectMessage(kPictureOffer.arg(QDir::toNativeSeparators(base.file(QStringLiteral("gaPic0.mdb")))),
+                              QStringLiteral("Fehler bei der Datenbankverbindung"), zav::ui::Buttons::YesNo,
+                              zav::ui::Answer::Yes);
     RecordingProgress progress;
     zav::core::Session session(dialogs, progress);
     session.BaseDir = base.root();
@@ -538,69 +582,63 @@ TEST_P(StartWithLostCopies, KeepsEveryOriginal)
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
-    EXPECT_EQ(originalsIn(session.database()),
-              (QStringList{"GA000001|/1.jpg", "GA000001|/2.jpg", "GA000001|/3.jpg", "GA000002|"}));
+    QStringList expected{"GA000001|/1.jpg", "GA000001|/2.jpg", "GA000001|/3.jpg", "GA000002|"};
+    if (version0)
+        expected.prepend(QStringLiteral("26-0001|"));
+    EXPECT_EQ(originalsIn(session.database()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, StartWithLostCopies,
-    ::testing::Values(
-        // Put back from a backup taken after the first import.
-        LostCopies{"PictureDatabaseFromAnOlderBackup",
-                   [](const TempBase& base, ScriptedDialogs&) {
-                       zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
-                           .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 <> '/1.jpg' "
-                                                "OR Bildbeschriftung1 IS NULL"));
-                   }},
-        // Missing at the start, and the offer of an empty one answered "Ja".
-        LostCopies{"NewestMissingAndReplacedByAnEmptyOne",
-                   [](const TempBase& base, ScriptedDialogs& dialogs) {
-                       const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
-                       ASSERT_TRUE(QFile::rename(picture, picture + QStringLiteral(".kept")));
-                       dialogs.expectMessage(kPictureOffer.arg(QDir::toNativeSeparators(picture)),
-                                             QStringLiteral("Fehler bei der Datenbankverbindung"),
-                                             zav::ui::Buttons::YesNo, zav::ui::Answer::Yes);
-                   }},
-        // The copies lie in a picture database above the count in DBPIC.
-        LostCopies{"CopiesAboveTheCount",
-                   [](const TempBase& base, ScriptedDialogs&) {
-                       ASSERT_TRUE(QFile::rename(base.file(QStringLiteral("gaPic0.mdb")),
-                                                 base.file(QStringLiteral("gaPic1.mdb"))));
-                       ASSERT_TRUE(QFile::copy(base.file(QStringLiteral("gaPicDefault.mdb")),
-                                               base.file(QStringLiteral("gaPic0.mdb"))));
-                   }},
-        // A picture database that opens but lost rows; the NULL-path photo keeps its copy.
-        LostCopies{"PictureDatabaseLostRows",
-                   [](const TempBase& base, ScriptedDialogs&) {
-                       zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
-                           .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 IS NOT NULL"));
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            // Put back from a backup taken after the first import.
+            LostCopies{"PictureDatabaseFromAnOlderBackup",
+                       [](const TempBase& base) {
+                           zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
+                               .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 <> "
+                                                    "'/1.jpg' OR Bildbeschriftung1 IS NULL"));
+                           return false;
+                       }},
+            // Missing at the start, and the offer of an empty one answered "Ja".
+            LostCopies{"NewestMissingAndReplacedByAnEmptyOne",
+                       [](const TempBase& base) {
+                           const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+                           EXPECT_TRUE(QFile::rename(picture, picture + QStringLiteral(".kept")));
+                           return true;
+                       }},
+            // The copies lie in a picture database above the count in DBPIC.
+            LostCopies{"CopiesAboveTheCount",
+                       [](const TempBase& base) {
+                           EXPECT_TRUE(QFile::rename(base.file(QStringLiteral("gaPic0.mdb")),
+                                                     base.file(QStringLiteral("gaPic1.mdb"))));
+                           EXPECT_TRUE(QFile::copy(base.file(QStringLiteral("gaPicDefault.mdb")),
+                                                   base.file(QStringLiteral("gaPic0.mdb"))));
+                           return false;
+                       }},
+            // A picture database that opens but lost rows; the NULL-path photos keep their copies.
+            LostCopies{"PictureDatabaseLostRows",
+                       [](const TempBase& base) {
+                           zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
+                               .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 IS NOT "
+                                                    "NULL"));
+                           return false;
+                       }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Version0" : "_SetUp");
+    });
 
-// A base of the first version: its only camera original has a NULL path and
-// its copy lies in gaPic0.tblBilderBLOB2k. The start upgrades it to the
-// version with the record of deletes and keeps the original.
+// A base of the first version as it is: its only camera original has a NULL
+// path and its copy lies in gaPic0.tblBilderBLOB2k. The start upgrades it to
+// the version with the record of deletes and keeps the original.
 TEST(StartSession, KeepsTheOriginalsOfABaseOfTheFirstVersion)
 {
     TempBase base;
-    for (const char* name : {"ga.mdb", "gaP.mdb", "gaPic0.mdb", "gaPicDefault.mdb"}) {
-        const QString file = base.file(QString::fromLatin1(name));
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_TEST_DATA_DIR "/base-version0/") + QString::fromLatin1(name), file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    useVersion0(base);
     zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Die Datenbanken im Ordner %1 stammen von einer älteren Programmversion "
-                                         "und werden jetzt umgestellt:\n"
-                                         "ga.mdb: Version 0 → %2\ngaP.mdb: Version 0 → 1\ngaPic0.mdb: Version 0 → 1\n"
-                                         "gaPicDefault.mdb: Version 0 → 1\n"
-                                         "Vorher wird von jeder Datei eine geprüfte Sicherung neben ihr angelegt, "
-                                         "benannt mit der alten Version (zum Beispiel ga.mdb.v0.bak).")
-                              .arg(QDir::toNativeSeparators(base.dbDir()))
-                              .arg(zav::db::programSchemaVersion(zav::db::DatabaseKind::Main)),
-                          QStringLiteral("Datenbank umstellen"), zav::ui::Buttons::Ok, zav::ui::Answer::Ok,
-                          zav::ui::Icon::Information);
+    expectUpgradeNotice(dialogs, base);
     expectLogin(dialogs);
     RecordingProgress progress;
     zav::core::Session session(dialogs, progress);
