@@ -3,10 +3,12 @@
 // empty base, in the same run: without records of photo deletes, with 1,000
 // records whose photos still have a copy (they wait), and with 1,000 records
 // whose copies are gone (their originals go, within the start's budget);
-// each warm and cold (the page cache dropped before the start, as root).
+// each warm and cold (the page cache dropped before the start, as root); the
+// start's sweep also alone, on a connected session.
 // Timed program (build/bench/zav_bench_startsweep; Release build for figures).
 #include "app/startup.h"
 #include "core/session.h"
+#include "photos/phototables.h"
 #include "platform/ui/dialogs.h"
 #include "reportfixture.h"
 #include "support/sessionfixture.h"
@@ -38,6 +40,8 @@ constexpr int kPictureDatabases = 12;
 constexpr int kPhotosPerDatabase = 120;
 constexpr int kRecords = 1000;
 constexpr int kRuns = 3;
+// What the start gives the sweep, in ms.
+constexpr qint64 kStartBudget = 250;
 
 const QString kUser = QStringLiteral("Anna");
 const QString kPassword = QStringLiteral("pw");
@@ -207,18 +211,6 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting)
     sqlite3_close(h);
 }
 
-int countOf(const zav::test::TempBase& base, const char* sql)
-{
-    sqlite3* h = nullptr;
-    check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), h);
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h);
-    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return n;
-}
-
 bool dropCaches()
 {
     ::sync();
@@ -240,6 +232,26 @@ double start(const zav::test::TempBase& base, bool cold)
     const auto t = Clock::now();
     if (!zav::app::StartSession(session, view, QStringLiteral("Test"), QString()))
         throw std::runtime_error("the start failed");
+    const double ms = msSince(t);
+    session.Disconnect();
+    return ms;
+}
+
+// The start's sweep alone on a connected session of the base, in ms; `removed`
+// gets what it removed.
+double sweep(const zav::test::TempBase& base, bool cold, int& removed)
+{
+    LoginDialogs dialogs;
+    zav::ui::NoProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    session.SetDatabaseFolder(base.dbDir());
+    session.ConnectDatabase();
+    if (cold && !dropCaches())
+        throw std::runtime_error("the page cache cannot be dropped (needs root)");
+    const auto t = Clock::now();
+    removed = zav::photos::RemoveDeletedOriginals(session, std::nullopt, kStartBudget).value_or(-1);
     const double ms = msSince(t);
     session.Disconnect();
     return ms;
@@ -269,22 +281,24 @@ int main(int argc, char** argv)
         } phases[] = {{"no records", 0, true},
                       {"1,000 records, copies still there", kRecords, true},
                       {"1,000 records, copies gone", kRecords, false}};
-        std::printf("%-36s %-5s %10s %10s %10s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
-                    "difference", "removed", "target 300");
+        std::printf("%-36s %-5s %8s %8s %10s %8s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
+                    "difference", "sweep", "removed", "target 300");
         for (const auto& phase : phases) {
             for (const bool cold : {false, true}) {
-                std::vector<double> e, l;
+                std::vector<double> e, l, alone;
                 int removed = 0;
                 for (int run = 0; run < kRuns; ++run) {
                     setRecords(large, phase.records, phase.waiting);
-                    const int before = countOf(large, "SELECT count(*) FROM tblBilderUC");
                     e.push_back(start(empty, cold));
                     l.push_back(start(large, cold));
-                    removed += before - countOf(large, "SELECT count(*) FROM tblBilderUC");
+                    setRecords(large, phase.records, phase.waiting);
+                    int n = 0;
+                    alone.push_back(sweep(large, cold, n));
+                    removed += n;
                 }
                 const double d = median(l) - median(e);
-                std::printf("%-36s %-5s %10.0f %10.0f %10.0f %8d %s\n", phase.what, cold ? "cold" : "warm",
-                            median(e), median(l), d, removed / kRuns, d < 300 ? "ok" : "MISSED");
+                std::printf("%-36s %-5s %8.0f %8.0f %10.0f %8.1f %8d %s\n", phase.what, cold ? "cold" : "warm",
+                            median(e), median(l), d, median(alone), removed / kRuns, d < 300 ? "ok" : "MISSED");
             }
         }
         setRecords(large, 0, true);
