@@ -513,7 +513,6 @@ TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsO
 TEST_F(PhotoSetTest, TwoPhotosWithoutPathKeepTheirOriginals)
 {
     series(0, {0});
-    const QVariant null{QMetaType::fromType<QString>()};
     for (int id : {1, 2}) {
         zav::db::Database(picFile(0)).exec(
             QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
