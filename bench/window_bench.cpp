@@ -325,7 +325,7 @@ struct Figures {
     std::vector<double> photoFirst, photoBlocked, photoLogic;
     std::vector<double> deleteWindow, deleteLogic, captionWindow, captionLogic;
     std::vector<double> startEmpty, startLarge;
-    std::vector<double> startSweep;  // the start's sweep for originals left by a delete
+    std::vector<double> startSweep;  // the start's sweep through the records of photo deletes
     std::vector<double> keysIndexed, keysEveryRow;
     // Per round, window and plain reference, interleaved.
     std::vector<double> roundFirst[kRounds], roundFirstPlain[kRounds];
@@ -744,11 +744,12 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
         zav::photos::DeletePhoto(s, zav::photos::PhotoKind::Accident, set.rows[5].key, set.rows[5].sourcePath);
         f.deleteLogic.push_back(msSince(t));
     }
-    // The start's sweep over the 1,000 originals, every one of them still with its photo.
+    // The start's sweep over the records of photo deletes: every delete above
+    // finished, so none is left, and nothing of the 1,000 originals is read.
     for (int i = 0; i < 5; ++i) {
         const auto t = Clock::now();
-        if (zav::photos::RemoveOrphanedOriginals(s).value_or(-1) != 0)
-            throw std::runtime_error("the sweep removed an original that has its photo");
+        if (zav::photos::RemoveDeletedOriginals(s).value_or(-1) != 0)
+            throw std::runtime_error("the sweep removed an original without a record");
         f.startSweep.push_back(msSince(t));
     }
 }
@@ -810,7 +811,7 @@ int main(int argc, char** argv)
     std::printf("start to window: empty base %.0f ms, large base %.0f ms, difference %.0f ms (target under 300: "
                 "%s)\n",
                 empty, large, large - empty, large - empty < 300 ? "ok" : "MISSED");
-    std::printf("start: sweep for originals without their photo, 1,000 originals kept: %.1f ms\n",
+    std::printf("start: sweep through the records of photo deletes, none left, 1,000 originals: %.1f ms\n",
                 median(f.startSweep));
     const double indexed = median(f.keysIndexed), everyRow = median(f.keysEveryRow);
     std::printf("report key list at start (100,000 keys): from an index %.1f ms, reading every row %.1f ms "

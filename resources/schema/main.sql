@@ -577,3 +577,16 @@ CREATE TABLE "EmailSent" (
 );
 -- Selecting a report shows the mails sent about it.
 CREATE INDEX "IX_EmailSent_GANr" ON "EmailSent" ("GANr");
+
+-- Photos a user deletes, each recorded in a short transaction of its own before the first of
+-- its copies goes. The camera original in tblBilderUC goes only through such a record, once no
+-- picture database holds a copy: a copy that is missing for any other reason (a picture
+-- database put back from an older backup, or replaced by an empty one) never takes the
+-- original with it. The key compares ignoring case, the path exactly; Art is the kind of the
+-- photo (0 accident, 1 repair). An import of the photo drops its record.
+CREATE TABLE "tblBilderLoeschung" (
+  "Ganummer" TEXT(50) COLLATE NOCASE NOT NULL,
+  "Bildbeschriftung1" TEXT(255) NOT NULL,
+  "Art" INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX "IX_tblBilderLoeschung_Bild" ON "tblBilderLoeschung" ("Ganummer", "Bildbeschriftung1", "Art");

@@ -374,11 +374,12 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         calcimport::FinishPendingExportMoves(session);
     } catch (const DbError&) {
     }
-    // The originals of photos whose delete ended before they went go now: at
-    // most half a second of them per start, the rest at the next. A failure
-    // here stops no start either.
+    // The originals of photos whose delete was recorded but ended before they
+    // went go now, through their records only: at most a quarter second of
+    // them per start (the clock read before each), the rest at the next. A
+    // failure here stops no start either.
     try {
-        photos::RemoveOrphanedOriginals(session, std::nullopt, 500);
+        photos::RemoveDeletedOriginals(session, std::nullopt, 250);
     } catch (const DbError&) {
     }
 

@@ -151,6 +151,11 @@ public:
         m_db.exec(QStringLiteral("INSERT INTO tblBilderUC (BildID, Bildbeschriftung1, Ganummer, BildBLOB) "
                                  "VALUES (?, ?, ?, ?)"),
                   {m_nextCollected++, path, key, p.original});
+        // A photo deleted earlier and imported again is no delete any more:
+        // its old record must not take the new original.
+        m_db.exec(QStringLiteral("DELETE FROM main.tblBilderLoeschung WHERE Ganummer = ? AND "
+                                 "Bildbeschriftung1 = ?"),
+                  {key, path});
         const qint64 id = m_nextWorking++;
         m_db.exec(QStringLiteral("INSERT INTO temp.tblBilderBLOB2ktmp (BildID, Bildbeschriftung1, Ganummer, BildBLOB) "
                                  "VALUES (?, ?, ?, ?)"),

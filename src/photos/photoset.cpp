@@ -200,14 +200,20 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
     int deleted = 0;
     if (originalLeft)
         *originalLeft = false;
+    // Only a photo the working table shows; looked up by SQL, since walking
+    // the table component would read every photo's bytes.
+    if (kind == PhotoKind::Accident
+        && !db.exec(QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql()
+                        + QStringLiteral(" LIMIT 1"),
+                    photo.values())
+                .next())
+        return 0;
+    // Committed before the first copy goes: a program that ends anywhere
+    // after it leaves the record, by which the next start finishes the delete.
+    // The import keeps the original of a repair photo as well, under its key,
+    // so both kinds are recorded.
+    const bool recorded = RecordPhotoDelete(session, PhotoDelete{kind, photo});
     if (kind == PhotoKind::Accident) {
-        // Only a photo the working table shows; looked up by SQL, since walking
-        // the table component would read every photo's bytes.
-        if (!db.exec(QStringLiteral("SELECT 1 FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql()
-                         + QStringLiteral(" LIMIT 1"),
-                     photo.values())
-                 .next())
-            return 0;
         deleted = DeletePicAllDBs(session, photo);
     } else {
         ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
@@ -217,17 +223,16 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
                            .numRowsAffected();
         });
     }
-    // The import keeps the original of a repair photo as well, under its key.
     if (originalLeft)
-        *originalLeft = true;
+        *originalLeft = recorded;
     db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());
     reopenWorking(session);
     return deleted;
 }
 
-void DeletePhotoOriginal(Session& session, const QString& key, const QString& sourcePath)
+void DeletePhotoOriginal(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)
 {
-    RemoveOrphanedOriginals(session, PhotoIdentity{key, sourcePath, std::nullopt});
+    RemoveDeletedOriginals(session, PhotoDelete{kind, PhotoIdentity{key, sourcePath, std::nullopt}});
 }
 
 int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QString& sourcePath)
@@ -235,7 +240,7 @@ int DeletePhoto(Session& session, PhotoKind kind, const QString& key, const QStr
     bool originalLeft = false;
     const int deleted = DeletePhotoCopies(session, kind, key, sourcePath, &originalLeft);
     if (originalLeft)
-        DeletePhotoOriginal(session, key, sourcePath);
+        DeletePhotoOriginal(session, kind, key, sourcePath);
     return deleted;
 }
 

@@ -7,6 +7,8 @@
 // be shown (and then emptied of every key first). The grids and the photo
 // pages of the report document read the set; nothing reads back from a grid.
 
+#include "photos/phototables.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QSize>
@@ -20,8 +22,6 @@ class Session;
 }
 
 namespace zav::photos {
-
-enum class PhotoKind { Accident, Repair };
 
 // The photo key: the report number, + "RP" for repair photos; empty for an
 // empty report number.
@@ -109,26 +109,28 @@ inline constexpr int kMaxCaptionLength = 255;
 // Returns the order number. Throws DbError.
 int SavePicDescription(core::Session& session, const QString& key, const QString& sourcePath, QString caption);
 
-// Deletes the photo (key and source path) from the working table and every
-// picture database: an accident photo from `tblBilderBLOB2k`,
+// Deletes the photo (key and source path): first records the delete
+// (RecordPhotoDelete), then deletes its copies from the working table and
+// every picture database (an accident photo from `tblBilderBLOB2k`,
 // `tblBilderBLOB2ktmp` and `tblBilderUC` of each, a repair photo from
-// `tblBilderReparatur` of each; then its original from the main database's
-// `tblBilderUC`, once no picture database holds a copy any more
-// (RemoveOrphanedOriginals). Returns the number of picture-database rows
-// deleted. Throws DbError; what was deleted before stays deleted, and the
-// original stays while a copy does.
+// `tblBilderReparatur` of each), then its original from the main database's
+// `tblBilderUC` through the record, once no picture database holds a copy
+// any more (RemoveDeletedOriginals). Returns the number of picture-database
+// rows deleted. Throws DbError; what was deleted before stays deleted, and
+// the original and the record stay while a copy does.
 int DeletePhoto(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
 
 // DeletePhoto in two steps, for a caller that shows the rest before the
 // original goes (with secure delete, zeroing a camera original of a few MB
-// costs more than all the rest): DeletePhotoCopies deletes all but the
-// original and sets `originalLeft` when DeletePhotoOriginal is still to
-// follow. A program that ends between the two leaves the original to the
-// next RemoveOrphanedOriginals (at start-up). Both throw DbError.
+// costs more than all the rest): DeletePhotoCopies records the delete and
+// deletes all but the original, and sets `originalLeft` when
+// DeletePhotoOriginal is still to follow. A program that ends between the two
+// leaves the record, and the next start's RemoveDeletedOriginals takes the
+// original. Both throw DbError.
 int DeletePhotoCopies(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath,
                       bool* originalLeft);
-// The photo's original in the main database's `tblBilderUC`, unless a
-// picture database still holds a copy, or one of them is missing.
-void DeletePhotoOriginal(core::Session& session, const QString& key, const QString& sourcePath);
+// The photo's original in the main database's `tblBilderUC`, through its
+// record, unless a picture database still holds a copy, or one of them is missing.
+void DeletePhotoOriginal(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
 
 }  // namespace zav::photos

@@ -9,6 +9,7 @@
 #include "platform/db/table.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -65,17 +66,22 @@ const QStringList& copyTables()
     return tables;
 }
 
-// A condition on the original `u` (a row of the main database's `tblBilderUC`):
-// no database of `batch` holds a copy of its photo.
+// A condition on the record `r` (a row of the main database's
+// `tblBilderLoeschung`): no database of `batch` holds a copy of its photo.
 QString noCopyIn(const QStringList& batch)
 {
     QStringList conditions;
     for (const QString& name : batch)
         for (const QString& table : copyTables())
-            conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 c WHERE c.Ganummer = u.Ganummer AND "
-                                         "c.Bildbeschriftung1 = u.Bildbeschriftung1 COLLATE BINARY)")
+            conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 c WHERE c.Ganummer = r.Ganummer AND "
+                                         "c.Bildbeschriftung1 = r.Bildbeschriftung1 COLLATE BINARY)")
                               .arg(TableRef{name, table}.sql());
     return conditions.join(QStringLiteral(" AND "));
+}
+
+int kindValue(PhotoKind kind)
+{
+    return kind == PhotoKind::Repair ? 1 : 0;
 }
 
 }  // namespace
@@ -143,63 +149,102 @@ int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
     return deleted;
 }
 
-std::optional<int> RemoveOrphanedOriginals(Session& session, const std::optional<PhotoIdentity>& photo,
-                                           qint64 maxMillis)
+bool RecordPhotoDelete(Session& session, const PhotoDelete& deleted)
+{
+    const PhotoIdentity& photo = deleted.photo;
+    if (photo.key.isNull() || photo.sourcePath.isNull())
+        return false;
+    auto& db = session.database();
+    db::Transaction transaction(db);
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO main.tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) "
+                           "VALUES (?, ?, ?)"),
+            {photo.key, photo.sourcePath, kindValue(deleted.kind)});
+    transaction.commit();
+    return true;
+}
+
+std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<PhotoDelete>& only, qint64 maxMillis)
 {
     QElapsedTimer clock;
     clock.start();
+    auto& db = session.database();
+    QString filter = QStringLiteral("1");
+    QVariantList values;
+    if (only) {
+        if (only->photo.key.isNull() || only->photo.sourcePath.isNull())
+            return 0;
+        filter = QStringLiteral("r.Ganummer = ? AND r.Bildbeschriftung1 = ? AND r.Art = ?");
+        values = {only->photo.key, only->photo.sourcePath, kindValue(only->kind)};
+    }
+    struct Record {
+        QString key;
+        QString path;
+        int kind = 0;
+    };
+    // Without records nothing more is read: no picture database, no original.
+    QHash<qint64, Record> records;
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT r.rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM main.tblBilderLoeschung AS r "
+                           "WHERE ")
+                + filter,
+            values);
+        while (q.next())
+            records.insert(q.value(0).toLongLong(), Record{q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+    }
+    if (records.isEmpty())
+        return 0;
+
     const core::PictureSeries series = core::ReadPictureSeries(session.system());
     if (!series.valid() || ExistingPictureDatabases(session).size() != qsizetype(series.newest) + 1)
         return std::nullopt;
-    auto& db = session.database();
-    // The originals are read through the key's index: a row's key lies behind
-    // its photo bytes, and reading it from the row would read them all.
-    QString originals = QStringLiteral("SELECT u.rowid FROM main.tblBilderUC AS u INDEXED BY "
-                                       "\"IX_tblBilderUC_Ganummer\" WHERE u.Ganummer >= ''");
-    QVariantList values;
-    if (photo) {
-        originals += QStringLiteral(" AND u.Ganummer = ? AND u.Bildbeschriftung1 = ? COLLATE BINARY");
-        values = {photo->key, photo->sourcePath};
-    }
-    // Oldest first, so that the batch of the newest stays attached for the delete.
+    // Oldest first, so that the batch of the newest stays attached for the removal.
     const QList<QStringList> batches = PictureDatabaseBatches(session, SeriesOrder::OldestFirst);
-    QList<qint64> orphans;
-    for (qsizetype i = 0; i < batches.size(); ++i) {
-        const QStringList& batch = batches[i];
+    QList<qint64> due = records.keys();
+    for (const QStringList& batch : batches) {
         try {
             for (const QString& name : batch)
                 db.attach(name, batch);
         } catch (const DbError&) {
             return std::nullopt;  // a picture database that cannot be read may hold the copy
         }
-        QSqlQuery q = db.exec(originals + QStringLiteral(" AND ") + noCopyIn(batch), values);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT r.rowid FROM main.tblBilderLoeschung AS r WHERE ") + filter
+                                  + QStringLiteral(" AND ") + noCopyIn(batch),
+                              values);
         QSet<qint64> withoutCopy;
         while (q.next())
             withoutCopy.insert(q.value(0).toLongLong());
-        if (i == 0) {
-            orphans = withoutCopy.values();
-        } else {
-            orphans.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
-        }
-        if (orphans.isEmpty())
+        due.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
+        if (due.isEmpty())
             return 0;
     }
-    std::sort(orphans.begin(), orphans.end());
+    std::sort(due.begin(), due.end());
 
-    // Only the newest picture database takes new photos, so a photo imported
-    // again since the check can only lie there: each delete checks again.
-    const QString remove = QStringLiteral("DELETE FROM main.tblBilderUC AS u WHERE u.rowid = ? AND ")
+    // Only the newest picture database takes new photos, and an import drops
+    // the photo's record in its own write: each removal checks both again, so
+    // that a photo imported anew since keeps its original.
+    const QString record = QStringLiteral("r.Ganummer = ? AND r.Bildbeschriftung1 = ? AND r.Art = ? AND ")
                            + noCopyIn(batches.last());
+    const QString removeOriginals =
+        QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY "
+                       "AND EXISTS (SELECT 1 FROM main.tblBilderLoeschung AS r WHERE ")
+        + record + u')';
+    const QString dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
     int removed = 0;
-    for (qsizetype start = 0; start < orphans.size(); start += kOriginalsPerWrite) {
-        if (maxMillis >= 0 && start > 0 && clock.elapsed() >= maxMillis)
+    int originals = 0;
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        // At least one a run, so that a slow check never keeps every record waiting.
+        if (maxMillis >= 0 && i > 0 && clock.elapsed() >= maxMillis)
             break;
+        const qint64 row = due[i];
+        const Record& r = records[row];
+        const QVariantList identity{r.key, r.path, r.kind};
         db::Transaction transaction(db);
-        for (qsizetype i = start; i < std::min(orphans.size(), start + kOriginalsPerWrite); ++i)
-            removed += db.exec(remove, {orphans[i]}).numRowsAffected();
+        originals += db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
+        removed += db.exec(dropRecord, identity).numRowsAffected();
         transaction.commit();
     }
-    if (removed > 0) {
+    if (originals > 0) {
         Table& collected = session.table(db::kCollectedPhotos);
         if (collected.isOpen())
             collected.reopen();

@@ -4,9 +4,10 @@
 // a report's photos from every picture database into the working table
 // `temp.tblBilderBLOB2ktmp` (component `TblBilderTmp`), which belongs to the
 // window's connection alone, so that no other workstation's click empties it; deleting a
-// photo in every picture database, and the test tab's check of the working
-// table against the current picture database. Every routine reads the report
-// number from the current row of `gafelder1`.
+// photo in every picture database, the record of a photo the user deletes
+// (through which alone its camera original goes), and the test tab's check of
+// the working table against the current picture database. Every routine reads
+// the report number from the current row of `gafelder1`.
 
 #include <QString>
 #include <QVariantList>
@@ -22,6 +23,8 @@ class Table;
 }
 
 namespace zav::photos {
+
+enum class PhotoKind { Accident, Repair };
 
 // One photo, wherever copies of it lie: its key `Ganummer` (the report
 // number, + "RP" for repair photos, + "DOC" for archive pages) and the path of
@@ -66,26 +69,37 @@ int DeletePicAllDBs(core::Session& session);
 // The same for `photo`, wherever the working table stands.
 int DeletePicAllDBs(core::Session& session, const PhotoIdentity& photo);
 
-// The most originals one write of RemoveOrphanedOriginals deletes: zeroing
-// each takes a few tens of ms, and other workstations wait for the lock.
-inline constexpr int kOriginalsPerWrite = 20;
+// A photo the user deletes, as its record names it: its kind (`Art` 0 or 1)
+// and its identity without caption.
+struct PhotoDelete {
+    PhotoKind kind = PhotoKind::Accident;
+    PhotoIdentity photo;
+};
 
-// The camera originals of deleted photos: removes from the main database's
-// `tblBilderUC` every row whose photo (its key and path) no picture database
-// holds any more, in any of its four photo tables. A photo's delete takes its
-// copies first, so this follows every delete, also one whose program ended
-// before the original went: it is the delete's record of what is still to go.
-// With `photo`, only that photo's original. Runs only when every picture
-// database 0 to N exists and attaches (a missing one may hold the copy):
-// otherwise nothing is removed and the result is empty. Reads no photo bytes.
-// Deletes in write transactions of at most kOriginalsPerWrite rows, each
-// checking again the batch of the newest picture database, the one new
-// photos go to; stops starting new ones after `maxMillis` (no limit when
-// negative) and leaves the rest to the next run. Returns the number of rows
-// removed. Throws DbError.
-std::optional<int> RemoveOrphanedOriginals(core::Session& session,
-                                           const std::optional<PhotoIdentity>& photo = std::nullopt,
-                                           qint64 maxMillis = -1);
+// Records in the main database's `tblBilderLoeschung`, in a write transaction
+// of its own, that the user deletes the photo: the one thing by which its
+// camera original in `tblBilderUC` may go later (RemoveDeletedOriginals). A
+// record already there stays as it is. A photo whose key or path is NULL
+// cannot be named, and gets none: the result is false. Throws DbError.
+bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
+
+// The camera originals of deleted photos: for each record of
+// `tblBilderLoeschung` (with `only`, that photo's record alone) whose photo no
+// picture database holds any more in any of its four photo tables, removes
+// the originals of that key and path from the main database's `tblBilderUC`
+// and drops the record; a record without an original is dropped too. A record
+// whose photo still has a copy stays, until the copy goes. An original without
+// a record always stays, whatever the picture databases hold: a missing copy
+// is no delete. Without records nothing else is read. Runs only when every
+// picture database 0 to N exists and attaches (a missing one may hold the
+// copy): otherwise nothing is removed and the result is empty. Reads no
+// photo bytes. Each record goes in a write transaction of its own, which
+// checks again the record and the batch of the newest picture database, the
+// one new photos go to; the clock is read before each, and after `maxMillis`
+// (no limit when negative) no further one starts: the rest is left to the next
+// run. Returns the number of records done. Throws DbError.
+std::optional<int> RemoveDeletedOriginals(core::Session& session, const std::optional<PhotoDelete>& only = std::nullopt,
+                                          qint64 maxMillis = -1);
 
 // `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
 // database in the session's run-time table (it stays open there) and compares

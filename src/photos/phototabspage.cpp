@@ -161,9 +161,9 @@ PhotoTabsPage::~PhotoTabsPage()
 {
     // A delete the event loop did not finish still takes its original; no
     // message can be shown any more.
-    for (const auto& [key, sourcePath] : m_originalsToDelete) {
+    for (const photos::PhotoDelete& deleted : m_originalsToDelete) {
         try {
-            photos::DeletePhotoOriginal(m_session, key, sourcePath);
+            photos::DeletePhotoOriginal(m_session, deleted.kind, deleted.photo.key, deleted.photo.sourcePath);
         } catch (const std::exception&) {
         }
     }
@@ -414,7 +414,7 @@ void PhotoTabsPage::deletePhoto(PhotoKind kind)
     // The grid is shown whole before the original goes (decodeSlice): zeroing
     // its megabytes (secure delete) takes longer than all the rest of the delete.
     if (originalLeft)
-        m_originalsToDelete.push_back({row.key, row.sourcePath});
+        m_originalsToDelete.push_back({kind, {row.key, row.sourcePath, std::nullopt}});
     try {
         rebuild(kind);
     } catch (...) {
@@ -427,9 +427,11 @@ void PhotoTabsPage::deletePhoto(PhotoKind kind)
 void PhotoTabsPage::deleteOriginals()
 {
     while (!m_originalsToDelete.empty()) {
-        const auto [key, sourcePath] = m_originalsToDelete.front();
+        const photos::PhotoDelete deleted = m_originalsToDelete.front();
         m_originalsToDelete.erase(m_originalsToDelete.begin());
-        ui::guard(m_dialogs, [&] { photos::DeletePhotoOriginal(m_session, key, sourcePath); });
+        ui::guard(m_dialogs, [&] {
+            photos::DeletePhotoOriginal(m_session, deleted.kind, deleted.photo.key, deleted.photo.sourcePath);
+        });
     }
 }
 

@@ -140,8 +140,8 @@ private:
     QHash<QByteArray, QImage> m_thumbnails;
     int m_generation = 0;
     QPointer<PhotoEditorWindow> m_editor;
-    // Photos deleted from the grid whose original in the main database is still to go (key, source path).
-    std::vector<std::pair<QString, QString>> m_originalsToDelete;
+    // Photos deleted from the grid whose original in the main database is still to go through their record.
+    std::vector<photos::PhotoDelete> m_originalsToDelete;
     QWidget* m_accidentHost;
     QWidget* m_repairHost;
 };

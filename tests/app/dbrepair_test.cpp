@@ -244,6 +244,9 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
     // Deleted reports leave their numbers used.
     session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000009')"));
     session.database().exec(QStringLiteral("DELETE FROM gafelder1 WHERE GutachtenNr = 'GA000009'"));
+    // A photo delete's record, by which its original is still to go.
+    session.database().exec(QStringLiteral("INSERT INTO tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) "
+                                           "VALUES ('GA000001RP', '/a.jpg', 1)"));
     const QStringList before = everyRow(base.mainDb());
     QSqlQuery count = session.database().exec(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));

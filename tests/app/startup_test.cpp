@@ -2,6 +2,7 @@
 #include "core/session.h"
 #include "app/startup.h"
 #include "platform/db/database.h"
+#include "platform/db/schemaupgrade.h"
 #include "platform/db/table.h"
 #include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <tuple>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -440,9 +443,22 @@ INSTANTIATE_TEST_SUITE_P(Points, StartAfterAKilledRepair,
                                            KillPoint{"WhileItRebuilds", "~ga.mdb.neu.tmp-journal"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The camera originals in ga.mdb as "key|path", sorted.
+QStringList originalsIn(zav::db::Database& db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Ganummer, Bildbeschriftung1 FROM main.tblBilderUC"));
+    QStringList left;
+    while (q.next())
+        left << q.value(0).toString() + u'|' + q.value(1).toString();
+    left.sort();
+    return left;
+}
+
 // A program that ended between a photo's copies and its original left the
-// original behind: the next start removes it, and only it.
-TEST(StartSession, RemovesTheOriginalOfAPhotoWhoseCopiesAreGone)
+// original and the record of its delete behind: the next start removes that
+// original, and only it. An original whose copies are gone without a record
+// stays, and so does a record whose photo still has a copy.
+TEST(StartSession, RemovesTheOriginalOfARecordedDeleteOnly)
 {
     TempBase base;
     zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
@@ -451,9 +467,13 @@ TEST(StartSession, RemovesTheOriginalOfAPhotoWhoseCopiesAreGone)
                              "VALUES (1, 'GA000001RP', '/kept.jpg')"));
     {
         zav::db::Database db(base.mainDb());
-        for (const char* photo : {"/kept.jpg", "/deleted.jpg"})
+        for (const char* photo : {"/kept.jpg", "/deleted.jpg", "/lost.jpg"})
             db.exec(QStringLiteral("INSERT INTO tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
                                    "VALUES (1, 'GA000001RP', ?, x'FFD8FFD9')"),
+                    {QString::fromLatin1(photo)});
+        for (const char* photo : {"/kept.jpg", "/deleted.jpg"})
+            db.exec(QStringLiteral("INSERT INTO tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) "
+                                   "VALUES ('GA000001RP', ?, 1)"),
                     {QString::fromLatin1(photo)});
     }
     ScriptedDialogs dialogs;
@@ -465,11 +485,175 @@ TEST(StartSession, RemovesTheOriginalOfAPhotoWhoseCopiesAreGone)
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
-    QSqlQuery q = session.database().exec(QStringLiteral("SELECT Bildbeschriftung1 FROM main.tblBilderUC"));
-    QStringList left;
-    while (q.next())
-        left << q.value(0).toString();
-    EXPECT_EQ(left, QStringList{QStringLiteral("/kept.jpg")});
+    EXPECT_EQ(originalsIn(session.database()), (QStringList{"GA000001RP|/kept.jpg", "GA000001RP|/lost.jpg"}));
+    QSqlQuery records = session.database().exec(QStringLiteral("SELECT Bildbeschriftung1 FROM tblBilderLoeschung"));
+    ASSERT_TRUE(records.next());
+    EXPECT_EQ(records.value(0).toString(), QStringLiteral("/kept.jpg"));
+    EXPECT_FALSE(records.next());
+}
+
+// What takes a photo's copy without a user's delete: the start keeps every
+// camera original. Three photos of GA000001 and one of GA000002 whose path is
+// NULL were imported into gaPic0.mdb (the newest); each case leaves the series
+// as an office event does, in a base made by the set-up and in one of the
+// first version (upgraded by the same start; its own photo has a NULL path).
+struct LostCopies {
+    const char* name;
+    // Changes the folder after the import; true when the start offers an empty picture database then.
+    std::function<bool(const TempBase&)> event;
+};
+
+const QString kPictureOffer = QStringLiteral(
+    "Die Bilddatenbank %1 fehlt.\n\nSie kann jetzt leer aus gaPicDefault.mdb angelegt werden; die Gutachten "
+    "bleiben erhalten, die Fotos, die in ihr lagen, fehlen dann aber. Mit „Nein“ bleibt alles unverändert: Spielen "
+    "Sie gaPic0.mdb aus Ihrer Datensicherung zurück oder wählen Sie eine andere Filiale.\n\nLeere Bilddatenbank "
+    "jetzt anlegen ?");
+
+const QStringList kVersion0Files{QStringLiteral("ga.mdb"), QStringLiteral("gaP.mdb"), QStringLiteral("gaPic0.mdb"),
+                                 QStringLiteral("gaPicDefault.mdb")};
+
+// Puts the files of tests/data/base-version0 in place of the set-up's.
+void useVersion0(const TempBase& base)
+{
+    for (const QString& name : kVersion0Files) {
+        const QString file = base.file(name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_TEST_DATA_DIR "/base-version0/") + name, file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// The start's notice of the upgrade of the files now in the folder of a base of the first version.
+void expectUpgradeNotice(ScriptedDialogs& dialogs, const TempBase& base)
+{
+    QStringList lines{QStringLiteral("ga.mdb: Version 0 → %1")
+                          .arg(zav::db::programSchemaVersion(zav::db::DatabaseKind::Main))};
+    const QStringList pictures = QDir(base.dbDir()).entryList({QStringLiteral("gaP*.mdb")}, QDir::Files, QDir::Name);
+    for (const QString& name : pictures)
+        lines << name + QStringLiteral(": Version 0 → 1");
+    dialogs.expectMessage(QStringLiteral("Die Datenbanken im Ordner %1 stammen von einer älteren Programmversion "
+                                         "und werden jetzt umgestellt:\n%2\n"
+                                         "Vorher wird von jeder Datei eine geprüfte Sicherung neben ihr angelegt, "
+                                         "benannt mit der alten Version (zum Beispiel ga.mdb.v0.bak).")
+                              .arg(QDir::toNativeSeparators(base.dbDir()), lines.join(u'\n')),
+                          QStringLiteral("Datenbank umstellen"), zav::ui::Buttons::Ok, zav::ui::Answer::Ok,
+                          zav::ui::Icon::Information);
+}
+
+class StartWithLostCopies : public ::testing::TestWithParam<std::tuple<LostCopies, bool>> {};
+
+TEST_P(StartWithLostCopies, KeepsEveryOriginal)
+{
+    const auto& [lost, version0] = GetParam();
+    TempBase base;
+    if (version0)
+        useVersion0(base);
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
+    {
+        zav::db::Database db(base.mainDb());
+        db.exec(QStringLiteral("ATTACH ? AS pic"), {base.file(QStringLiteral("gaPic0.mdb"))});
+        for (const char* photo : {"/1.jpg", "/2.jpg", "/3.jpg"}) {
+            for (const char* table : {"main.tblBilderUC", "pic.tblBilderBLOB2ktmp"})
+                db.exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                       "VALUES (1, 'GA000001', ?, x'FFD8FFD9')")
+                            .arg(QString::fromLatin1(table)),
+                        {QString::fromLatin1(photo)});
+        }
+        // A photo of a base of an earlier version, its path NULL.
+        for (const char* table : {"main.tblBilderUC", "pic.tblBilderBLOB2ktmp"})
+            db.exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                   "VALUES (2, 'GA000002', NULL, x'FFD8FFD9')")
+                        .arg(QString::fromLatin1(table)));
+        db.exec(QStringLiteral("DETACH pic"));
+    }
+    const bool offered = lost.event(base);
+    ScriptedDialogs dialogs;
+    if (version0)
+        expectUpgradeNotice(dialogs, base);
+    if (offered)
+        dialogs.expectMessage(kPictureOffer.arg(QDir::toNativeSeparators(base.file(QStringLiteral("gaPic0.mdb")))),
+                              QStringLiteral("Fehler bei der Datenbankverbindung"), zav::ui::Buttons::YesNo,
+                              zav::ui::Answer::Yes);
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    expectLogin(dialogs);
+    RecordingView view;
+    EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
+    dialogs.verify();
+    QStringList expected{"GA000001|/1.jpg", "GA000001|/2.jpg", "GA000001|/3.jpg", "GA000002|"};
+    if (version0)
+        expected.prepend(QStringLiteral("26-0001|"));
+    EXPECT_EQ(originalsIn(session.database()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, StartWithLostCopies,
+    ::testing::Combine(
+        ::testing::Values(
+            // Put back from a backup taken after the first import.
+            LostCopies{"PictureDatabaseFromAnOlderBackup",
+                       [](const TempBase& base) {
+                           zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
+                               .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 <> "
+                                                    "'/1.jpg' OR Bildbeschriftung1 IS NULL"));
+                           return false;
+                       }},
+            // Missing at the start, and the offer of an empty one answered "Ja".
+            LostCopies{"NewestMissingAndReplacedByAnEmptyOne",
+                       [](const TempBase& base) {
+                           const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+                           EXPECT_TRUE(QFile::rename(picture, picture + QStringLiteral(".kept")));
+                           return true;
+                       }},
+            // The copies lie in a picture database above the count in DBPIC.
+            LostCopies{"CopiesAboveTheCount",
+                       [](const TempBase& base) {
+                           EXPECT_TRUE(QFile::rename(base.file(QStringLiteral("gaPic0.mdb")),
+                                                     base.file(QStringLiteral("gaPic1.mdb"))));
+                           EXPECT_TRUE(QFile::copy(base.file(QStringLiteral("gaPicDefault.mdb")),
+                                                   base.file(QStringLiteral("gaPic0.mdb"))));
+                           return false;
+                       }},
+            // A picture database that opens but lost rows; the NULL-path photos keep their copies.
+            LostCopies{"PictureDatabaseLostRows",
+                       [](const TempBase& base) {
+                           zav::db::Database(base.file(QStringLiteral("gaPic0.mdb")))
+                               .exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp WHERE Bildbeschriftung1 IS NOT "
+                                                    "NULL"));
+                           return false;
+                       }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Version0" : "_SetUp");
+    });
+
+// A base of the first version as it is: its only camera original has a NULL
+// path and its copy lies in gaPic0.tblBilderBLOB2k. The start upgrades it to
+// the version with the record of deletes and keeps the original.
+TEST(StartSession, KeepsTheOriginalsOfABaseOfTheFirstVersion)
+{
+    TempBase base;
+    useVersion0(base);
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
+    ScriptedDialogs dialogs;
+    expectUpgradeNotice(dialogs, base);
+    expectLogin(dialogs);
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    RecordingView view;
+    EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
+    dialogs.verify();
+    EXPECT_EQ(originalsIn(session.database()), QStringList{"26-0001|"});
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version), "
+                       "(SELECT count(*) FROM main.tblBilderLoeschung)"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(1).toInt(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Deletes a photo as "löschen" does, for the test of a delete killed part-way:
 //   photos_deletephoto <ga.mdb> <report> accident|repair <path>
-// Shows the report's photos of that kind, deletes the photo, its copies first
-// and then its original, and prints "deleted". When a lock that another
-// workstation holds keeps it waiting, it prints "waiting": the test kills it
-// there.
+// Shows the report's photos of that kind, deletes the photo (its record, its
+// copies, then its original) and prints "deleted". Each time a lock that
+// another workstation holds keeps it waiting, it prints "waiting": the test
+// kills it there, or lets it go on to the next.
 #include "core/session.h"
 #include "photos/photoset.h"
 #include "platform/db/database.h"

@@ -1,3 +1,4 @@
+#include "photos/photoimport.h"
 #include "photos/photoset.h"
 #include "photos/phototables.h"
 #include "photoseries.h"
@@ -32,6 +33,21 @@ protected:
     {
         QSqlQuery q = session.database().exec(
             QStringLiteral("SELECT Ganummer, Bildbeschriftung1 FROM main.tblBilderUC ORDER BY 1, 2"));
+        QStringList photos;
+        while (q.next())
+            photos << q.value(0).toString() + u'|' + q.value(1).toString();
+        return photos;
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+    // "key|path" of every record of a photo delete, sorted.
+    QStringList records()
+    {
+        QSqlQuery q = session.database().exec(
+            QStringLiteral("SELECT Ganummer, Bildbeschriftung1 FROM main.tblBilderLoeschung ORDER BY 1, 2"));
         QStringList photos;
         while (q.next())
             photos << q.value(0).toString() + u'|' + q.value(1).toString();
@@ -253,40 +269,108 @@ TEST_F(PhotoSetTest, AReportClickOnOneWorkstationLeavesTheOthersPhotoTabWhole)
     EXPECT_EQ(shared.value(0).toInt(), 0);
 }
 
-// An original goes only when no picture database holds its photo, in any of
-// its photo tables; the key compares ignoring case, the path exactly. Also
-// past ten picture databases, more than one connection attaches at once.
-TEST_F(PhotoSetTest, AnOriginalGoesOnlyWhenNoPictureDatabaseHoldsItsPhoto)
+// An original goes only through the record of its photo's delete, and only
+// when no picture database holds the photo, in any of its photo tables; the
+// key compares ignoring case, the path exactly. An original without a record
+// stays, whatever the picture databases hold. Also past ten picture
+// databases, more than one connection attaches at once.
+TEST_F(PhotoSetTest, AnOriginalGoesOnlyThroughItsRecordWhenNoPictureDatabaseHoldsItsPhoto)
 {
     std::vector<int> all(12);
     std::iota(all.begin(), all.end(), 0);
     series(11, all);
-    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/oldest.jpg"));
-    addPhoto(11, QStringLiteral("tblBilderReparatur"), 1, QStringLiteral("GA000001RP"), QStringLiteral("/newest.jpg"));
-    addPhoto(5, QStringLiteral("tblBilderUC"), 1, QStringLiteral("GA000001"), QStringLiteral("/collected.jpg"));
-    addPhoto(3, QStringLiteral("tblBilderBLOB2k"), 1, QStringLiteral("GA000001"), QStringLiteral("/residual.jpg"));
-    addPhoto(1, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("ga000001"), QStringLiteral("/case.jpg"));
-    addPhoto(1, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/Path.jpg"));
-    for (const char* kept : {"/oldest.jpg", "/collected.jpg", "/residual.jpg", "/case.jpg"})
-        addOriginal(QStringLiteral("GA000001"), QString::fromLatin1(kept));
-    addOriginal(QStringLiteral("GA000001RP"), QStringLiteral("/newest.jpg"));
-    addOriginal(QVariant(), QStringLiteral("/no key.jpg"));  // no photo's: left alone
-    // Without a copy: the path differs in case; the repair photo of a file
-    // whose accident photo stays; a photo deleted everywhere.
-    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/path.jpg"));
-    addOriginal(QStringLiteral("GA000001RP"), QStringLiteral("/oldest.jpg"));
-    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/gone.jpg"));
+    const QVariant null{QMetaType::fromType<QString>()};
+    const struct {
+        const char* why;
+        QVariant key, path;  // of the original; a null key: none
+        int db;              // of the copy; -1: none
+        const char* table;
+        const char* copyKey;
+        const char* copyPath;
+        std::optional<PhotoDelete> record;
+        bool originalStays, recordStays;
+    } cases[] = {
+        {"copy in the oldest", "GA000001", "/oldest.jpg", 0, "tblBilderBLOB2ktmp", "GA000001", "/oldest.jpg",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/oldest.jpg", {}}}, true, true},
+        {"repair copy in the newest", "GA000001RP", "/newest.jpg", 11, "tblBilderReparatur", "GA000001RP",
+         "/newest.jpg", PhotoDelete{PhotoKind::Repair, {"GA000001RP", "/newest.jpg", {}}}, true, true},
+        {"collected copy", "GA000001", "/collected.jpg", 5, "tblBilderUC", "GA000001", "/collected.jpg",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/collected.jpg", {}}}, true, true},
+        {"residual copy", "GA000001", "/residual.jpg", 3, "tblBilderBLOB2k", "GA000001", "/residual.jpg",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/residual.jpg", {}}}, true, true},
+        {"copy's key in other case", "GA000001", "/case.jpg", 1, "tblBilderBLOB2ktmp", "ga000001", "/case.jpg",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/case.jpg", {}}}, true, true},
+        {"copy's path in other case", "GA000001", "/path.jpg", 1, "tblBilderBLOB2ktmp", "GA000001", "/Path.jpg",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/path.jpg", {}}}, false, false},
+        {"repair photo of a file whose accident photo stays", "GA000001RP", "/oldest.jpg", -1, "", "", "",
+         PhotoDelete{PhotoKind::Repair, {"GA000001RP", "/oldest.jpg", {}}}, false, false},
+        {"record's key in other case", "GA000001", "/gone.jpg", -1, "", "", "",
+         PhotoDelete{PhotoKind::Accident, {"ga000001", "/gone.jpg", {}}}, false, false},
+        {"record's path in other case", "GA000001", "/Case.jpg", -1, "", "", "",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/CASE.jpg", {}}}, true, false},
+        {"no copy, no record", "GA000001", "/lost.jpg", -1, "", "", "", std::nullopt, true, false},
+        {"no key", null, "/no key.jpg", -1, "", "", "", std::nullopt, true, false},
+        {"no path, its copy neither", "GA000001", null, 2, "tblBilderBLOB2ktmp", "GA000001", nullptr,
+         std::nullopt, true, false},
+        {"no path, no copy", "GA000001RP", null, -1, "", "", "", std::nullopt, true, false},
+        {"record without original", QVariant(), QVariant(), -1, "", "", "",
+         PhotoDelete{PhotoKind::Accident, {"GA000001", "/never.jpg", {}}}, false, false},
+    };
+    QStringList keptOriginals, keptRecords;
+    for (const auto& c : cases) {
+        if (!c.key.isNull() || !c.path.isNull()) {
+            addOriginal(c.key, c.path.toString());
+            if (c.originalStays)
+                keptOriginals << c.key.toString() + u'|' + c.path.toString();
+        }
+        if (c.db >= 0)
+            zav::db::Database(picFile(c.db))
+                .exec(QStringLiteral("INSERT INTO %1 (BildID, Ganummer, Bildbeschriftung1) VALUES (1, ?, ?)")
+                          .arg(QString::fromLatin1(c.table)),
+                      {QString::fromLatin1(c.copyKey),
+                       c.copyPath ? QVariant(QString::fromLatin1(c.copyPath)) : null});
+        if (c.record) {
+            ASSERT_TRUE(RecordPhotoDelete(session, *c.record)) << c.why;
+            if (c.recordStays)
+                keptRecords << c.record->photo.key + u'|' + c.record->photo.sourcePath;
+        }
+    }
+    keptOriginals.sort();
+    keptRecords.sort();
+    // A photo without key or path cannot be named, and gets no record.
+    EXPECT_FALSE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", QString(), {}}}));
+    EXPECT_EQ(records().size(), 10);
 
-    // One photo's alone.
-    EXPECT_EQ(RemoveOrphanedOriginals(session, PhotoIdentity{"GA000001", "/gone.jpg", std::nullopt}), 1);
-    EXPECT_EQ(RemoveOrphanedOriginals(session, PhotoIdentity{"GA000001", "/oldest.jpg", std::nullopt}), 0);
-    EXPECT_EQ(originals().size(), 8);
+    // One photo's alone, of its kind only.
+    const PhotoDelete gone{PhotoKind::Accident, {"ga000001", "/gone.jpg", {}}};
+    EXPECT_EQ(RemoveDeletedOriginals(session, PhotoDelete{PhotoKind::Repair, gone.photo}), 0);
+    EXPECT_EQ(RemoveDeletedOriginals(session, gone), 1);
+    EXPECT_EQ(RemoveDeletedOriginals(session, PhotoDelete{PhotoKind::Accident, {"GA000001", "/oldest.jpg", {}}}), 0);
+    EXPECT_EQ(originals().size(), 12);
     // All of them.
-    EXPECT_EQ(RemoveOrphanedOriginals(session), 2);
-    EXPECT_EQ(originals(), (QStringList{"|/no key.jpg", "GA000001|/case.jpg", "GA000001|/collected.jpg",
-                                        "GA000001|/oldest.jpg", "GA000001|/residual.jpg", "GA000001RP|/newest.jpg"}));
-    EXPECT_EQ(RemoveOrphanedOriginals(session), 0);
+    EXPECT_EQ(RemoveDeletedOriginals(session), 4);
+    EXPECT_EQ(sorted(originals()), keptOriginals);
+    EXPECT_EQ(sorted(records()), keptRecords);
+    EXPECT_EQ(RemoveDeletedOriginals(session), 0);
+    EXPECT_EQ(sorted(originals()), keptOriginals);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A run stops starting removals once its time is up, the clock read before
+// each; one is always done, so that a slow check never keeps every record waiting.
+TEST_F(PhotoSetTest, ARunWithoutTimeLeftRemovesOneOriginalAndLeavesTheRestToTheNext)
+{
+    series(0, {0});
+    for (const char* path : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+        addOriginal(QStringLiteral("GA000001"), QString::fromLatin1(path));
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+    }
+    for (const int left : {2, 1, 0}) {
+        EXPECT_EQ(RemoveDeletedOriginals(session, std::nullopt, 0), 1);
+        EXPECT_EQ(originals().size(), left);
+        EXPECT_EQ(records().size(), left);
+    }
+    EXPECT_EQ(RemoveDeletedOriginals(session, std::nullopt, 0), 0);
 }
 
 // A picture database that is missing, or that cannot be read, may hold the
@@ -303,24 +387,153 @@ TEST_F(PhotoSetTest, WithAPictureDatabaseMissingOrUnreadableNoOriginalGoes)
     ASSERT_TRUE(QFile::rename(picFile(1), kept));
 
     session.ConnectDatabase();
-    EXPECT_EQ(RemoveOrphanedOriginals(session), std::nullopt);
+    // Without a record nothing is read, and nothing goes.
+    EXPECT_EQ(RemoveDeletedOriginals(session), 0);
     EXPECT_EQ(originals(), before);
-    // The photo deleted meanwhile from what is there keeps its original too.
+    // The photo deleted meanwhile from what is there keeps its original too, and its record.
     selectReport(QStringLiteral("GA000001"));
     LoadPhotoSet(session, PhotoKind::Accident, false);
     EXPECT_EQ(DeletePhoto(session, PhotoKind::Accident, QStringLiteral("GA000001"), QStringLiteral("/gone.jpg")), 1);
     EXPECT_EQ(originals(), before);
+    EXPECT_EQ(RemoveDeletedOriginals(session), std::nullopt);
+    EXPECT_EQ(originals(), before);
 
     zav::test::WriteFile(picFile(1), "kein SQLite");
     session.ConnectDatabase();
-    EXPECT_EQ(RemoveOrphanedOriginals(session), std::nullopt);
+    EXPECT_EQ(RemoveDeletedOriginals(session), std::nullopt);
     EXPECT_EQ(originals(), before);
 
     ASSERT_TRUE(QFile::remove(picFile(1)));
     ASSERT_TRUE(QFile::rename(kept, picFile(1)));
     session.ConnectDatabase();
-    EXPECT_EQ(RemoveOrphanedOriginals(session), 1);
+    EXPECT_EQ(RemoveDeletedOriginals(session), 1);
     EXPECT_EQ(originals(), QStringList{"GA000001|/a.jpg"});
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// A photo deleted while the picture database holding one of its copies is
+// missing: its record waits. When the file is back, its copy shows the photo
+// again with its original; the record waits on while the copy is there, and
+// the user's delete again takes the copy and then the original.
+TEST_F(PhotoSetTest, ADeleteWhileAPictureDatabaseIsMissingWaitsUntilItsCopiesGo)
+{
+    series(2, {0, 1, 2});
+    for (const int n : {0, 1})
+        addPhoto(n, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/p.jpg"));
+    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/p.jpg"));
+    const QString kept = picFile(1) + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(picFile(1), kept));
+    session.ConnectDatabase();
+    selectReport(QStringLiteral("GA000001"));
+    LoadPhotoSet(session, PhotoKind::Accident, false);
+    EXPECT_EQ(DeletePhoto(session, PhotoKind::Accident, QStringLiteral("GA000001"), QStringLiteral("/p.jpg")), 1);
+    EXPECT_EQ(originals(), QStringList{"GA000001|/p.jpg"});
+    EXPECT_EQ(records(), QStringList{"GA000001|/p.jpg"});
+
+    ASSERT_TRUE(QFile::rename(kept, picFile(1)));
+    session.ConnectDatabase();
+    selectReport(QStringLiteral("GA000001"));
+    EXPECT_EQ(RemoveDeletedOriginals(session), 0);
+    EXPECT_EQ(originals(), QStringList{"GA000001|/p.jpg"});
+    EXPECT_EQ(records(), QStringList{"GA000001|/p.jpg"});
+    EXPECT_EQ(shownCopies(2), QStringList{"GA000001|/p.jpg"});
+
+    EXPECT_EQ(LoadPhotoSet(session, PhotoKind::Accident, false).rows.size(), 1u);
+    EXPECT_EQ(DeletePhoto(session, PhotoKind::Accident, QStringLiteral("GA000001"), QStringLiteral("/p.jpg")), 1);
+    EXPECT_TRUE(originals().isEmpty());
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_TRUE(shownCopies(2).isEmpty());
+}
+
+// A photo deleted and imported again from the same file is a new photo: the
+// import drops the old record, so that the new original stays when its copy
+// is lost later (a picture database put back from a backup).
+TEST_F(PhotoSetTest, AReimportedPhotoKeepsItsOriginalWhenItsNewCopyIsLost)
+{
+    series(0, {0});
+    const QString file = QDir(base.root()).filePath(QStringLiteral("p.jpg"));
+    zav::test::WriteFile(file, jpegOf(64, 48));
+    // The delete's record, left by a program killed before the original went.
+    ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", file, {}}}));
+    LoadPhotoSet(session, PhotoKind::Accident, false);
+    const ImportResult imported = ImportPhotoFiles(session, PhotoKind::Accident, QStringLiteral("GA000001"), {file});
+    EXPECT_EQ(imported.imported, 1);
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(originals(), QStringList{QStringLiteral("GA000001|") + file});
+
+    zav::db::Database(picFile(0)).exec(QStringLiteral("DELETE FROM tblBilderBLOB2ktmp"));
+    EXPECT_EQ(RemoveDeletedOriginals(session), 0);
+    EXPECT_EQ(originals(), QStringList{QStringLiteral("GA000001|") + file});
+}
+
+// Another workstation imports a photo again, whose delete's record is still
+// there, while a start removes originals through the records: the start's
+// removal waits for the import's write, then finds the record gone and keeps
+// the originals, the one left by the delete and the new one.
+TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsOriginal)
+{
+    series(0, {0});
+    const QString file = QDir(base.root()).filePath(QStringLiteral("p.jpg"));
+    zav::test::WriteFile(file, jpegOf(64, 48));
+    addOriginal(QStringLiteral("GA000001"), file);
+    ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", file, {}}}));
+
+    QProcess sweep;
+    sweep.setProcessChannelMode(QProcess::SeparateChannels);
+    sweep.start(QStringLiteral(ZAV_SWEEP_EXE), {base.mainDb()});
+    ASSERT_TRUE(zav::test::detail::WaitReady(sweep, QStringLiteral(ZAV_SWEEP_EXE)));
+    const auto line = [&] {
+        while (!sweep.canReadLine())
+            if (!sweep.waitForReadyRead(20000))
+                return QByteArray("(nothing) ") + sweep.readAllStandardError();
+        return sweep.readLine().trimmed();
+    };
+    QByteArray whileImporting;
+    // Called inside the import's write, once the photo is stored.
+    const auto stored = [&](int) {
+        if (!whileImporting.isEmpty())
+            return;
+        sweep.write("go\n");
+        sweep.waitForBytesWritten(10000);
+        whileImporting = line();
+    };
+    EXPECT_EQ(ImportPhotoFiles(session, PhotoKind::Accident, QStringLiteral("GA000001"), {file}, stored).imported, 1);
+    EXPECT_EQ(whileImporting, "waiting");
+    EXPECT_EQ(line(), "removed 0");
+    ASSERT_TRUE(sweep.waitForFinished(10000));
+    EXPECT_EQ(sweep.exitCode(), 0) << sweep.readAllStandardError().toStdString();
+    EXPECT_EQ(originals(), (QStringList{"GA000001|" + file, "GA000001|" + file}));
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(shownCopies(0), QStringList{"GA000001|" + file});
+}
+
+// Two photos of one report whose path is NULL, as bases of earlier versions
+// hold them: neither can be named, so neither original ever goes by a record,
+// nor by the delete of one of them from its tab (its filter matches no row).
+TEST_F(PhotoSetTest, TwoPhotosWithoutPathKeepTheirOriginals)
+{
+    series(0, {0});
+    for (int id : {1, 2}) {
+        zav::db::Database(picFile(0)).exec(
+            QStringLiteral("INSERT INTO tblBilderBLOB2ktmp (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                           "VALUES (?, 'GA000001', NULL, ?)"),
+            {id, jpegOf(64, 48)});
+        addOriginal(QStringLiteral("GA000001"), QString());
+    }
+    // A record of a photo with an empty path is no record of them.
+    ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", QStringLiteral(""), {}}}));
+    const PhotoSet set = LoadPhotoSet(session, PhotoKind::Accident, false);
+    ASSERT_EQ(set.rows.size(), 2u);
+    EXPECT_TRUE(set.rows[0].sourcePath.isNull());
+    EXPECT_EQ(DeletePhoto(session, PhotoKind::Accident, set.rows[0].key, set.rows[0].sourcePath), 0);
+    EXPECT_EQ(RemoveDeletedOriginals(session), 1);  // the empty path's record, without original
+    EXPECT_EQ(originals(), (QStringList{"GA000001|", "GA000001|"}));
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT count(*) FROM main.tblBilderUC WHERE Bildbeschriftung1 IS NULL"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(LoadPhotoSet(session, PhotoKind::Accident, false).rows.size(), 2u);
+    EXPECT_TRUE(records().isEmpty());
 }
 
 // Deleting a photo takes its original, a repair photo's too; a delete that
@@ -352,18 +565,20 @@ TEST_F(PhotoSetTest, ADeletedPhotoTakesItsOriginalARepairPhotoToo)
     EXPECT_TRUE(shownCopies(1).isEmpty());
 }
 
-// A delete killed part-way: another workstation's read holds it at one of its
-// writes (the picture databases' batches newest first, ten at a time, then
-// the original in ga.mdb) until it is killed there.
+// A delete killed part-way: other workstations' reads hold it at one of its
+// writes (the record in ga.mdb, the picture databases' batches newest first,
+// ten at a time, then the original in ga.mdb) until it is killed there; a
+// hold moves on by taking the next file before letting the last go.
 struct KilledDelete {
     PhotoKind kind;
-    const char* held;  // the file whose lock it waits for
-    int copiesLeft;    // of the photo's two, after the kill
+    std::vector<const char*> held;  // the files whose locks it waits for, in turn
+    int copiesLeft;                 // of the photo's two, after the kill
+    bool recorded;                  // the record was committed before the kill
 };
 
 class KilledDeleteTest : public PhotoSetTest, public ::testing::WithParamInterface<KilledDelete> {};
 
-TEST_P(KilledDeleteTest, AfterTheRestartsSweepNoOriginalIsLeftWithoutItsPhotoNorAPhotoWithoutItsOriginal)
+TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingElseTouched)
 {
     const KilledDelete& c = GetParam();
     std::vector<int> all(12);
@@ -372,14 +587,15 @@ TEST_P(KilledDeleteTest, AfterTheRestartsSweepNoOriginalIsLeftWithoutItsPhotoNor
     const QString table = c.kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur")
                                                       : QStringLiteral("tblBilderBLOB2ktmp");
     const QString key = PhotoKey(c.kind, QStringLiteral("GA000001"));
-    // The photo lies in the oldest and the newest database, another photo beside it.
+    // The photo lies in the oldest and the newest database, another photo beside it;
+    // another report's original whose copy is lost stays whatever happens.
     for (const int n : {0, 11})
         addPhoto(n, table, 1, key, QStringLiteral("/p.jpg"));
     addPhoto(11, table, 2, key, QStringLiteral("/q.jpg"));
     addOriginal(key, QStringLiteral("/p.jpg"));
     addOriginal(key, QStringLiteral("/q.jpg"));
+    addOriginal(QStringLiteral("GA000002"), QStringLiteral("/p.jpg"));
 
-    const QString held = QDir(base.dbDir()).filePath(QString::fromLatin1(c.held) + QStringLiteral(".mdb"));
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QStringLiteral(ZAV_DELETEPHOTO_EXE),
@@ -388,46 +604,66 @@ TEST_P(KilledDeleteTest, AfterTheRestartsSweepNoOriginalIsLeftWithoutItsPhotoNor
                  QStringLiteral("/p.jpg")});
     ASSERT_TRUE(zav::test::detail::WaitReady(child, QStringLiteral(ZAV_DELETEPHOTO_EXE)));
     {
-        zav::db::Database reader(held);
-        reader.exec(QStringLiteral("BEGIN"));
-        reader.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")).next();
+        std::vector<std::unique_ptr<zav::db::Database>> readers;
+        const auto hold = [&](const char* file) {
+            readers.push_back(std::make_unique<zav::db::Database>(
+                QDir(base.dbDir()).filePath(QString::fromLatin1(file) + QStringLiteral(".mdb"))));
+            readers.back()->exec(QStringLiteral("BEGIN"));
+            readers.back()->exec(QStringLiteral("SELECT count(*) FROM sqlite_master")).next();
+        };
+        const auto waiting = [&] {
+            while (!child.canReadLine())
+                ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+            ASSERT_EQ(child.readLine().trimmed(), "waiting") << child.readAllStandardError().toStdString();
+        };
+        hold(c.held.front());
         child.write("go\n");
         ASSERT_TRUE(child.waitForBytesWritten(10000));
-        while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
-        ASSERT_EQ(child.readLine().trimmed(), "waiting") << child.readAllStandardError().toStdString();
+        waiting();
+        for (size_t i = 1; i < c.held.size(); ++i) {
+            hold(c.held[i]);
+            readers[i - 1]->exec(QStringLiteral("COMMIT"));
+            waiting();
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
-        reader.exec(QStringLiteral("COMMIT"));
+        readers.back()->exec(QStringLiteral("COMMIT"));
     }
 
-    // The kill left the original whatever it took of the copies; the next start sweeps.
+    // The kill left the original whatever it took of the copies.
     session.ConnectDatabase();
     const QString p = key + QStringLiteral("|/p.jpg"), q = key + QStringLiteral("|/q.jpg");
+    const QString other = QStringLiteral("GA000002|/p.jpg");
     int copies = 0;
     for (int n = 0; n <= 11; ++n)
         copies += int(rows(n, table).filter(QStringLiteral("|/p.jpg|")).size());
     EXPECT_EQ(copies, c.copiesLeft);
-    EXPECT_EQ(originals(), (QStringList{p, q}));
-    ASSERT_TRUE(RemoveOrphanedOriginals(session).has_value());
-    EXPECT_EQ(originals(), shownCopies(11));
-    EXPECT_EQ(originals(), c.copiesLeft > 0 ? (QStringList{p, q}) : QStringList{q});
+    EXPECT_EQ(sorted(originals()), sorted({p, q, other}));
+    EXPECT_EQ(records(), c.recorded ? QStringList{p} : QStringList());
+    // The next start: the photo whole (a copy left, the user deletes again) or wholly gone.
+    ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 250).has_value());
+    EXPECT_EQ(sorted(originals()), sorted(c.copiesLeft > 0 ? QStringList{p, q, other} : QStringList{q, other}));
+    EXPECT_EQ(shownCopies(11), c.copiesLeft > 0 ? (QStringList{p, q}) : QStringList{q});
+    EXPECT_EQ(records(), c.recorded && c.copiesLeft > 0 ? QStringList{p} : QStringList());
 
     // The delete again completes it.
     selectReport(QStringLiteral("GA000001"));
     LoadPhotoSet(session, c.kind, false);
     DeletePhoto(session, c.kind, key, QStringLiteral("/p.jpg"));
-    EXPECT_EQ(originals(), QStringList{q});
+    EXPECT_EQ(sorted(originals()), sorted({q, other}));
     EXPECT_EQ(shownCopies(11), QStringList{q});
+    EXPECT_TRUE(records().isEmpty());
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachWrite, KilledDeleteTest,
-    ::testing::Values(KilledDelete{PhotoKind::Accident, "gaPic11", 2},  // before its first commit
-                      KilledDelete{PhotoKind::Accident, "gaPic0", 1},   // after the newest ten
-                      KilledDelete{PhotoKind::Accident, "ga", 0},       // after every copy, before the original
-                      KilledDelete{PhotoKind::Repair, "gaPic0", 1},
-                      KilledDelete{PhotoKind::Repair, "ga", 0}));
+    ::testing::Values(KilledDelete{PhotoKind::Accident, {"ga"}, 2, false},              // before the record
+                      KilledDelete{PhotoKind::Accident, {"gaPic11"}, 2, true},          // after it, before the first copy
+                      KilledDelete{PhotoKind::Accident, {"gaPic0"}, 1, true},           // after the newest ten
+                      KilledDelete{PhotoKind::Accident, {"gaPic0", "ga"}, 0, true},     // after every copy, before the original
+                      KilledDelete{PhotoKind::Repair, {"gaPic11"}, 2, true},
+                      KilledDelete{PhotoKind::Repair, {"gaPic0"}, 1, true},
+                      KilledDelete{PhotoKind::Repair, {"gaPic0", "ga"}, 0, true}));
 
 }  // namespace

@@ -30,9 +30,11 @@ const QStringList& upgradeSteps(DatabaseKind kind)
     // 2 (main): the indexes by which an import reads what is new, not what is
     //    stored (statement lines by text and unbooked, bookings by day and new),
     //    by adoption.
+    // 3 (main): the record of photo deletes, tblBilderLoeschung, by adoption;
+    //    it starts empty, so every camera original stays until a user deletes its photo.
     static const QStringList main{
         QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL"),
-        QString()};
+        QString(), QString()};
     static const QStringList print{QString()};
     static const QStringList picture{QString()};
     switch (kind) {

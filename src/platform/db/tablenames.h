@@ -98,6 +98,9 @@ inline constexpr TableName kAccidentPhotos{"tblBilderBLOB2ktmp"};
 // The working set of a report's accident and repair photos: each connection's
 // own twin of kPhotos (CreateConnectionTables).
 inline constexpr TableName kWorkingPhotos{"temp.tblBilderBLOB2ktmp", "TblBilderTmp"};
+// ga.mdb only: the photos a user deletes, recorded before their first copy
+// goes; a camera original of kCollectedPhotos goes only through a record.
+inline constexpr TableName kPhotoDeletes{"tblBilderLoeschung"};
 
 // Every table above, by group.
 inline constexpr const TableName* kAllTables[] = {
@@ -109,7 +112,7 @@ inline constexpr const TableName* kAllTables[] = {
     &kFeeClasses, &kInvoiceItems, &kArticles, &kStatementScratch, &kStatementLines, &kStatementFields,
     &kStatementFieldMapping, &kBookings, &kBookingPatterns, &kBookingPatternWords, &kAccounts,
     &kMailForm, &kMailLog,
-    &kPhotos, &kRepairPhotos, &kCollectedPhotos, &kAccidentPhotos, &kWorkingPhotos,
+    &kPhotos, &kRepairPhotos, &kCollectedPhotos, &kAccidentPhotos, &kWorkingPhotos, &kPhotoDeletes,
 };
 
 }  // namespace zav::db
