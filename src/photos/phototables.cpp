@@ -6,6 +6,7 @@
 #include "core/baselayout.h"
 #include "photos/picturedb.h"
 #include "platform/db/database.h"
+#include "platform/db/rowreader.h"
 #include "platform/db/table.h"
 
 #include <QElapsedTimer>
@@ -185,12 +186,18 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
     QHash<qint64, Record> records;
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT r.rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM main.tblBilderLoeschung AS r "
-                           "WHERE ")
+            QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM main.tblBilderLoeschung "
+                           "AS r WHERE ")
                 + filter,
             values);
+        const db::RowReader read(q);
+        const int row = read.column(u"rowid");
+        const int key = read.column(u"Ganummer");
+        const int path = read.column(u"Bildbeschriftung1");
+        const int kind = read.column(u"Art");
         while (q.next())
-            records.insert(q.value(0).toLongLong(), Record{q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+            records.insert(q.value(row).toLongLong(),
+                           Record{q.value(key).toString(), q.value(path).toString(), q.value(kind).toInt()});
     }
     if (records.isEmpty())
         return 0;
