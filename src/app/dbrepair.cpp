@@ -3,6 +3,7 @@
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "platform/base/ownfiles.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/ui/dialogs.h"
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
@@ -26,8 +27,6 @@
 #include <memory>
 #include <optional>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zav::app {
 
@@ -72,6 +71,8 @@ void makeBackup(Database& db, const QString& backup)
         const db::Transaction lock(db, {}, db::Transaction::Lock::Immediate);
         db::CopyDatabaseFileInto(source, part.path(), backup);
     }
+    // Another account's repair or restore uses it as this one would.
+    TakeAccessOf(part.path(), db.mainFile(), 07777);
     source.close();
     renameOnto(part, backup);
 }
@@ -321,25 +322,17 @@ RepairResult buildReplacement(Database& db, const OwnTempFile& fresh)
     return copyDatabase(backup, fresh.path());
 }
 
-// Step 3, while no connection of this program is open on `mainFile`.
-void putInPlace(OwnTempFile& fresh, const QString& mainFile)
+// Step 3, while no connection of this program is open on `mainFile`: the
+// lock moves to the new file as it takes the old one's place.
+void putInPlace(OwnTempFile& fresh, const QString& mainFile, db::ExclusiveBaseLock& alone)
 {
     // A journal left beside ga.mdb would be played into the new file.
     if (QFileInfo::exists(mainFile + QStringLiteral("-journal")))
         throw DbError(QStringLiteral("Die Datenbank wird noch von einem anderen Programm benutzt."));
     // The new file serves the same user accounts as the old one: it takes the
-    // old one's modes (and owner, where allowed), not the repairing user's.
-    struct stat old {};
-    const QByteArray freshName = QFile::encodeName(fresh.path());
-    if (::stat(QFile::encodeName(mainFile).constData(), &old) == 0) {
-        if (::chmod(freshName.constData(), old.st_mode & 07777) != 0) {
-            // A file system without modes: the file is as its folder makes it.
-        }
-        if (::geteuid() == 0 && ::chown(freshName.constData(), old.st_uid, old.st_gid) != 0) {
-            // The same for owners.
-        }
-    }
-    renameOnto(fresh, mainFile);
+    // old one's modes and group (and owner, where allowed), not the repairing user's.
+    TakeAccessOf(fresh.path(), mainFile, 07777);
+    alone.replaceDatabase(fresh.path(), [&] { renameOnto(fresh, mainFile); });
 }
 
 // The rebuilt database, under a name of the repair's own until it takes the
@@ -347,7 +340,8 @@ void putInPlace(OwnTempFile& fresh, const QString& mainFile)
 std::unique_ptr<OwnTempFile> freshFile(const QString& mainFile)
 {
     auto fresh = std::make_unique<OwnTempFile>(QFileInfo(mainFile).absolutePath(),
-                                               QFileInfo(mainFile).fileName() + QStringLiteral(".neu"));
+                                               QFileInfo(mainFile).fileName() + QStringLiteral(".neu"),
+                                               TempUse::Database);
     if (!fresh->isValid())
         throw DbError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
                           .arg(fresh->path(), fresh->errorString()));
@@ -390,24 +384,24 @@ RepairResult RebuildMainDatabase(Session& session)
     const QString mainFile = db.mainFile();
     // Another program with the base open would go on writing into the old
     // file, which becomes the backup: its work would be lost without a word.
-    const db::ExclusiveBaseLock alone(mainFile);
+    db::ExclusiveBaseLock alone(mainFile);
     const std::unique_ptr<OwnTempFile> fresh = freshFile(mainFile);
     RepairResult result = buildReplacement(db, *fresh);
-    session.ReopenMainConnection([&] { putInPlace(*fresh, mainFile); });
+    session.ReopenMainConnection([&] { putInPlace(*fresh, mainFile, alone); });
     return result;
 }
 
 RepairResult RebuildDatabaseFile(const QString& mainFile)
 {
     const QString file = QFileInfo(mainFile).absoluteFilePath();
-    const db::ExclusiveBaseLock alone(file);
+    db::ExclusiveBaseLock alone(file);
     const std::unique_ptr<OwnTempFile> fresh = freshFile(file);
     RepairResult result;
     {
         Database db(file, Database::OpenMode::Salvage);
         result = buildReplacement(db, *fresh);
     }
-    putInPlace(*fresh, file);
+    putInPlace(*fresh, file, alone);
     return result;
 }
 

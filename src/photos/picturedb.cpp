@@ -3,6 +3,7 @@
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/shell/shell.h"
 
@@ -81,14 +82,23 @@ NextFile inspectNextFile(const QString& path)
     }
 }
 
+// The main database beside a picture database: the model of its access.
+QString mainDatabaseBeside(const QString& file)
+{
+    return QDir(QFileInfo(file).absolutePath()).filePath(core::kMainDatabaseName);
+}
+
 // Copies the template over `target`. The copy is made under a temporary name
-// first, so a failed copy leaves no half file. False when it failed.
+// first, so a failed copy leaves no half file; it takes ga.mdb's group and
+// modes, so that every account of the base can store photos in it. False
+// when it failed.
 bool copyTemplate(const QString& templatePath, const QString& target)
 {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     if (!QFile::copy(templatePath, partial))
         return false;
+    TakeAccessOf(partial, mainDatabaseBeside(target), 0666);
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);
@@ -230,7 +240,8 @@ bool OfferEmptyPictureDatabase(Session& session, const QString& file)
                         kNoTemplateCaption, ui::Buttons::Ok);
         return false;
     }
-    const shell::NewFileResult made = shell::copyToNewFile(templatePath, info.absoluteFilePath());
+    const shell::NewFileResult made =
+        shell::copyToNewFile(templatePath, info.absoluteFilePath(), mainDatabaseBeside(info.absoluteFilePath()));
     if (made.outcome == shell::NewFile::Failed) {
         dialogs.message(QStringLiteral("Die Bilddatenbank %1 kann nicht angelegt werden. %2\n\n")
                                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), made.error)

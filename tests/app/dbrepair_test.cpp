@@ -3,6 +3,7 @@
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/otheraccount.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
@@ -19,7 +20,6 @@
 
 #include <cstring>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,14 +161,10 @@ TEST_P(DbRepairAccounts, AnotherAccountsProgramHoldsItsLock)
     EXPECT_EQ(modeOf(lockFile), mode_t(GetParam().lockFileReadOnlyForOthers ? 0644 : 0666));
     const QStringList before = everyRow(base.mainDb());
 
+    // From a folder that account can reach: the build folder may lie in root's home.
+    zav::test::ReachablePrograms programs;
     QProcess other;
-    other.setChildProcessModifier([] {
-        constexpr id_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(127);
-        ::umask(022);
-    });
-    other.start(QStringLiteral(ZAV_REPAIRBASE_EXE), {base.mainDb()});
+    zav::test::StartAs(other, zav::test::kNobody, programs(QStringLiteral(ZAV_REPAIRBASE_EXE)), {base.mainDb()});
     ASSERT_TRUE(other.waitForStarted(10000));
     ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
     ASSERT_EQ(other.readLine().trimmed(), "ready") << other.readAllStandardError().toStdString();
@@ -443,6 +439,72 @@ TEST_F(DbRepairTest, NoProgramStartsOnABaseBeingRepaired)
     }
     session.ConnectDatabase();
     EXPECT_TRUE(session.isConnected());
+}
+
+// A lock file deleted while programs run (a user tidying the folder, a
+// restore that empties it first) is made anew by the next program, which
+// then holds it alone: the lock on ga.mdb itself still keeps a repair out
+// while another program has the base open, from the chooser and from a
+// running session alike.
+TEST_F(DbRepairTest, ADeletedLockFileLetsNoRepairInWhileAProgramRuns)
+{
+    session.Disconnect();
+    QProcess other;
+    other.start(QStringLiteral(ZAV_HOLDBASE_EXE), {base.mainDb()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    const QString lockFile = zav::db::BaseLockFile(base.mainDb());
+    ASSERT_TRUE(QFile::remove(lockFile));
+    const QString refusal = QString::fromUtf16(zav::db::kBaseOpenElsewhereText);
+    try {
+        RebuildDatabaseFile(base.mainDb());
+        ADD_FAILURE() << "the file was rebuilt under a running program";
+    } catch (const zav::db::DbError& e) {
+        EXPECT_EQ(e.message(), refusal);
+    }
+    ASSERT_TRUE(QFile::remove(lockFile));
+    session.ConnectDatabase();
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(kFailure + refusal, QString());
+    EXPECT_FALSE(RepairDatabase(session));
+    dialogs.verify();
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+
+    other.write("go\n");
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+}
+
+// The repair puts a new ga.mdb in place and goes on working on it: its lock
+// goes with it. Once the lock file is deleted, another program's repair is
+// still refused, and this one's work stays in the file.
+TEST_F(DbRepairTest, ARepairedBaseStaysHeldWhenTheLockFileIsDeleted)
+{
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    ASSERT_TRUE(RepairDatabase(session));
+    dialogs.verify();
+    ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
+    ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaBak.mdb"))));
+
+    QProcess other;
+    other.start(QStringLiteral(ZAV_REPAIRBASE_EXE), {base.mainDb()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    other.write("go\n");
+    ASSERT_TRUE(other.waitForFinished(60000));
+    EXPECT_EQ(other.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
+              QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
+    session.Disconnect();
+    Database after(base.mainDb());
+    EXPECT_EQ(reports(after).size(), 4);
 }
 
 }  // namespace

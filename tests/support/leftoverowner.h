@@ -15,9 +15,11 @@ namespace zav::test {
 
 class LeftoverOwner {
 public:
-    explicit LeftoverOwner(const QString& folder, const QString& kind = QStringLiteral("file"))
+    // `program`: ownfiles_child or another build of it.
+    explicit LeftoverOwner(const QString& folder, const QString& kind = QStringLiteral("file"),
+                           const QString& program = QStringLiteral(ZAV_OWNFILES_CHILD))
     {
-        m_process.start(QStringLiteral(ZAV_OWNFILES_CHILD), {folder, kind});
+        m_process.start(program, {folder, kind});
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(20000)) {
             ADD_FAILURE() << "ownfiles_child: " << m_process.readAllStandardError().toStdString();
             return;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,11 +48,15 @@ QString harmless(const QString& text)
     return out.left(80);
 }
 
-QString tempName(const QString& folder, const QString& purpose)
+// The mark of a file its owner could not hold (see holdEntry): no remover
+// can tell whether it lives, so none removes it. A purpose never holds a "~".
+const QString kUnheldMark = QStringLiteral("~unheld~");
+
+QString tempName(const QString& folder, const QString& purpose, bool unheld = false)
 {
     const QString random = QString::number(QRandomGenerator::global()->generate64(), 16);
-    return QDir(folder).filePath(QString::fromUtf16(kOwnTempPrefix) + random + u'~' + harmless(purpose)
-                                 + QStringLiteral(".tmp"));
+    return QDir(folder).filePath(QString::fromUtf16(kOwnTempPrefix) + random + (unheld ? kUnheldMark : QStringLiteral("~"))
+                                 + harmless(purpose) + QStringLiteral(".tmp"));
 }
 
 QString systemError(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
@@ -76,6 +81,64 @@ Lock lockHoldByte(int fd, short type)
         return Lock::Taken;
     // A file system that keeps no such locks: nobody there can take them either.
     return errno == EAGAIN || errno == EACCES ? Lock::Refused : Lock::Unsupported;
+}
+
+// The classic record lock on the hold byte: it sees the others' locks on
+// the byte of either kind, but belongs to the process, and any close of a
+// descriptor of the file ends it. For a remover where the kind above is
+// refused, on a file no connection of this process has open.
+Lock lockHoldByteClassic(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kHoldByte;
+    lock.l_len = 1;
+    int result = 0;
+    do {
+        result = ::fcntl(fd, F_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Taken;
+    return errno == EAGAIN || errno == EACCES ? Lock::Refused : Lock::Unsupported;
+}
+
+// A whole-file lock (flock) of the open file description of `fd`, without waiting.
+Lock lockWholeFile(int fd, int operation)
+{
+    int result = 0;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Refused : Lock::Unsupported;
+}
+
+// How an owner holds its entry: the lock on the hold byte; where the kernel
+// or file system refuses that kind (old kernels, some sandboxes) a whole-file
+// lock instead, but never on a file SQLite opens (`mayLockWhole` false): on
+// a network file system that lock is a record lock over the whole file,
+// which SQLite's own locks would cut up and its closes drop. Unsupported:
+// the entry is not held.
+Lock holdEntry(int fd, bool mayLockWhole)
+{
+    const Lock byte = lockHoldByte(fd, F_WRLCK);
+    if (byte != Lock::Unsupported || !mayLockWhole)
+        return byte;
+    return lockWholeFile(fd, LOCK_EX);
+}
+
+// True when no owner holds the entry open on `fd` in either way, whatever
+// its kernel gave it: the remover's own locks, kept until `fd` closes, then
+// keep an owner just making it from taking its lock.
+bool ownerGone(int fd)
+{
+    Lock byte = lockHoldByte(fd, F_RDLCK);
+    if (byte == Lock::Unsupported)
+        byte = lockHoldByteClassic(fd, F_RDLCK);
+    // A file system without whole-file locks: nobody there holds one either.
+    return byte == Lock::Taken && lockWholeFile(fd, LOCK_SH) != Lock::Refused;
 }
 
 // True when `path` (not followed if a link) names the file open on `fd`.
@@ -131,7 +194,7 @@ bool removeFileIfLeft(const QString& path)
     if (fd < 0)
         return false;
     bool removed = false;
-    if (lockHoldByte(fd, F_RDLCK) == Lock::Taken && sameFile(fd, name)) {
+    if (ownerGone(fd) && sameFile(fd, name)) {
         unlinkIfExists(path + kJournalSuffix);
         removed = ::unlink(name.constData()) == 0;
     }
@@ -151,7 +214,7 @@ bool removeFolderIfLeft(const QString& path)
     if (fd < 0)
         return false;
     bool removed = false;
-    if (lockHoldByte(fd, F_RDLCK) == Lock::Taken && sameFile(fd, lockName)) {
+    if (ownerGone(fd) && sameFile(fd, lockName)) {
         const QFileInfoList entries =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& entry : entries) {
@@ -174,7 +237,7 @@ bool removeFolderIfLeft(const QString& path)
 
 bool IsOwnTempName(const QString& name) { return name.startsWith(QStringView(kOwnTempPrefix)); }
 
-OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose)
+OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose, TempUse use)
 {
     // Made unnamed and locked, then named: nobody sees the file unheld.
     const QByteArray folderName = QFile::encodeName(QDir(folder).absolutePath());
@@ -183,8 +246,9 @@ OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose)
         ::close(unnamed);
         unnamed = -1;
     }
+    bool unheld = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m_path = tempName(folder, purpose);
+        m_path = tempName(folder, purpose, unheld);
         const QByteArray name = QFile::encodeName(m_path);
         int fd = -1;
         if (unnamed >= 0) {
@@ -208,8 +272,16 @@ OwnTempFile::OwnTempFile(const QString& folder, const QString& purpose)
             }
             // The lock first, then the name: a removal that found the new
             // file unlocked holds its own lock until the name is gone.
-            if (lockHoldByte(fd, F_WRLCK) == Lock::Refused || !sameFile(fd, name)) {
+            const Lock held = unheld ? Lock::Unsupported : holdEntry(fd, use == TempUse::Plain);
+            if (held == Lock::Refused || !sameFile(fd, name)) {
                 ::close(fd);  // the removal that took it removes it
+                continue;
+            }
+            if (held == Lock::Unsupported && !unheld) {
+                // Nothing holds it: made again under a name every remover leaves.
+                ::unlink(name.constData());
+                ::close(fd);
+                unheld = true;
                 continue;
             }
         }
@@ -260,7 +332,7 @@ int RemoveOwnLeftovers(const QString& folder)
     const QFileInfoList entries =
         QDir(folder).entryInfoList(filter, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (!IsOwnTempName(entry.fileName()))
+        if (!IsOwnTempName(entry.fileName()) || entry.fileName().contains(kUnheldMark))
             continue;
         const QString path = entry.absoluteFilePath();
         struct stat st {};
@@ -299,8 +371,9 @@ OwnTempFolder::OwnTempFolder(const QString& purpose, const QString& parent)
 {
     const QString in = parent.isEmpty() ? QDir::tempPath() : parent;
     RemoveOwnLeftovers(in);
+    bool unheld = false;
     for (int attempt = 0; attempt < kAttempts && !m_valid; ++attempt) {
-        m_path = tempName(in, purpose);
+        m_path = tempName(in, purpose, unheld);
         if (::mkdir(QFile::encodeName(m_path).constData(), 0777) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -316,7 +389,17 @@ OwnTempFolder::OwnTempFolder(const QString& purpose, const QString& parent)
             QDir().rmdir(m_path);
             return;
         }
-        if (lockHoldByte(fd, F_WRLCK) != Lock::Refused && sameFile(fd, lockName)) {
+        // Never opened by SQLite: a whole-file lock may stand in.
+        const Lock held = unheld ? Lock::Unsupported : holdEntry(fd, true);
+        if (held != Lock::Refused && sameFile(fd, lockName)) {
+            if (held == Lock::Unsupported && !unheld) {
+                // Nothing holds it: made again under a name every remover leaves.
+                ::close(fd);
+                ::unlink(lockName.constData());
+                QDir().rmdir(m_path);
+                unheld = true;
+                continue;
+            }
             m_lock = fd;
             m_valid = true;
         } else {

@@ -12,6 +12,15 @@
 // leftover is removed only when that lock can be taken: no name, clock or
 // process list decides. A folder is held through a file inside it, and a
 // "-journal" beside a file goes with it.
+//
+// Where the kernel or file system refuses locks on an open file description
+// (old kernels, some sandboxes), the owner holds its entry by a whole-file
+// lock (flock) instead, and a remover takes both kinds (the byte through a
+// classic record lock where its own kernel refuses the other kind) before it
+// removes anything. A file SQLite opens never gets a whole-file lock; where
+// it cannot be held otherwise, like any file that neither kind holds, it is
+// named with "~unheld~" after the marker and no remover removes it: such a
+// leftover of a killed program stays until a user deletes it.
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +33,10 @@ inline constexpr char16_t kOwnTempPrefix[] = u".zav-temp~";
 // True when `name` (a file name, not a path) begins with the marker.
 bool IsOwnTempName(const QString& name);
 
+// Whether SQLite opens a temporary file (it is then never held by a
+// whole-file lock, see OwnTempFile).
+enum class TempUse { Plain, Database };
+
 // A new, empty file of this process's own in `folder`, held until it is
 // renamed into place (RenameIntoPlace) or the object ends, which removes it.
 // Its name ends with `purpose` (usually the final file's name), made
@@ -31,7 +44,7 @@ bool IsOwnTempName(const QString& name);
 // takes it for one. The file may be opened and closed freely meanwhile.
 class OwnTempFile {
 public:
-    OwnTempFile(const QString& folder, const QString& purpose);
+    OwnTempFile(const QString& folder, const QString& purpose, TempUse use = TempUse::Plain);
     ~OwnTempFile();
     OwnTempFile(const OwnTempFile&) = delete;
     OwnTempFile& operator=(const OwnTempFile&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/db/baselock.h"
 
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 
 #include <QDir>
@@ -20,6 +21,11 @@ namespace zav::db {
 
 namespace {
 
+// The byte of the main database the lock holds: in SQLite's lock-byte page
+// (from 1 GiB on, never read or written), past the bytes SQLite locks there.
+constexpr off_t kDatabaseByte = 0x40000800;
+constexpr int kAttempts = 20;
+
 struct Held {
     int fd = -1;          // read-write where the file allows it, else read-only
     bool writable = false;
@@ -27,6 +33,12 @@ struct Held {
     // one. Kept while this process holds any lock on the file: closing a
     // descriptor of the file would drop them all.
     int writeFd = -1;
+    // The main database itself, opened for writing, with the same lock on
+    // kDatabaseByte for its open file description: a lock file deleted and
+    // made anew does not let a repair in while this program runs. Closed
+    // only once nobody here holds the lock, after the connections: closing
+    // it drops the record locks SQLite of this process holds on the file.
+    int databaseFd = -1;
     int shared = 0;
     int exclusive = 0;
 };
@@ -59,26 +71,49 @@ bool setLock(int fd, short type)
 
 QString systemError(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
 
+enum class Lock { Taken, Refused, Failed, Unsupported };
+
+// The lock on the database byte, for the open file description of `fd`.
+Lock lockDatabaseByte(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kDatabaseByte;
+    lock.l_len = 1;
+    int result = 0;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::Taken;
+    if (errno == EAGAIN || errno == EACCES)
+        return Lock::Refused;
+    // A kernel or file system without such locks: the lock file alone holds the base.
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Lock::Unsupported : Lock::Failed;
+}
+
+// True when `path` names the file open on `fd`.
+bool isFileAt(int fd, const QByteArray& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev
+           && open.st_ino == named.st_ino;
+}
+
 // Opens the lock file, made where it is missing: read-write where allowed,
 // read-only otherwise (a shared lock needs no more). A new file takes the
-// modes of the main database rather than its maker's umask, so that every
-// user account that works on the base can lock it; made by root, it takes
-// the main database's owner too. -1 with errno set on failure.
+// modes and group of the main database rather than its maker's umask and
+// primary group, so that every user account that works on the base can lock
+// it. -1 with errno set on failure.
 int openLockFile(const QString& file, const QString& mainFile, bool* writable)
 {
     const QByteArray name = QFile::encodeName(file);
     *writable = true;
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        struct stat main {};
-        if (::stat(QFile::encodeName(mainFile).constData(), &main) == 0) {
-            if (::fchmod(fd, main.st_mode & 0666) != 0) {
-                // A file system without modes: the file is as its folder makes it.
-            }
-            if (::geteuid() == 0 && ::fchown(fd, main.st_uid, main.st_gid) != 0) {
-                // The same for owners.
-            }
-        }
+        TakeAccessOf(fd, mainFile, 0666);
         return fd;
     }
     if (errno != EEXIST)
@@ -99,6 +134,8 @@ void release(const QString& file)
             ::close(h.fd);
         if (h.writeFd >= 0)
             ::close(h.writeFd);
+        if (h.databaseFd >= 0)
+            ::close(h.databaseFd);
         registry().remove(file);
     }
 }
@@ -109,11 +146,92 @@ DbError cannotLock(const QString& file, int cause)
                        .arg(QDir::toNativeSeparators(file), systemError(cause)));
 }
 
+DbError cannotLockDatabase(const QString& mainFile, int cause)
+{
+    return DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gesperrt werden: %2")
+                       .arg(QDir::toNativeSeparators(mainFile), systemError(cause)));
+}
+
 DbError cannotOpen(const QString& file, int cause)
 {
     const QString text = QFileInfo::exists(file) ? QStringLiteral("Die Sperrdatei \"%1\" kann nicht geöffnet werden: %2")
                                                  : QStringLiteral("Die Sperrdatei \"%1\" kann nicht angelegt werden: %2");
     return DbError(text.arg(QDir::toNativeSeparators(file), systemError(cause)));
+}
+
+// Opens the lock file into `h` and locks it (`type`), again where the file
+// was deleted or replaced before it was locked. Throws as the constructors say.
+void holdLockFile(Held& h, const QString& file, const QString& mainFile, short type)
+{
+    const QByteArray name = QFile::encodeName(file);
+    for (int attempt = 0;; ++attempt) {
+        h.fd = openLockFile(file, mainFile, &h.writable);
+        if (h.fd < 0) {
+            const int cause = errno;
+            release(file);
+            throw cannotOpen(file, cause);
+        }
+        if (type == F_WRLCK && !h.writable) {
+            h.writeFd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            if (h.writeFd < 0) {
+                const int cause = errno;
+                release(file);
+                throw DbError(QStringLiteral("Die Sperrdatei \"%1\" kann nicht zum Schreiben geöffnet werden: %2")
+                                  .arg(QDir::toNativeSeparators(file), systemError(cause)));
+            }
+        }
+        if (!setLock(type == F_WRLCK && !h.writable ? h.writeFd : h.fd, type)) {
+            const int cause = errno;
+            release(file);
+            if (cause == EAGAIN || cause == EACCES)
+                throw DbError(QString::fromUtf16(type == F_WRLCK ? kBaseOpenElsewhereText : kBaseBeingRepairedText));
+            throw cannotLock(file, cause);
+        }
+        if (isFileAt(h.fd, name) || attempt + 1 == kAttempts)
+            return;
+        // Deleted meanwhile: its lock would keep nobody out.
+        ::close(h.fd);
+        h.fd = -1;
+        if (h.writeFd >= 0)
+            ::close(h.writeFd);
+        h.writeFd = -1;
+    }
+}
+
+// Takes the lock on the database byte of the file now at `mainFile`
+// (`type`), through the descriptor held already where it still names that
+// file, else through a new one, which then replaces it. A descriptor closed
+// here is one of a file no longer at the path, or one just opened while
+// this process's connections hold no lock (before they open, or while the
+// repair has them idle). Taken, Refused, Unsupported, or Failed with errno set.
+Lock holdDatabaseByte(Held& h, const QString& mainFile, short type)
+{
+    const QByteArray name = QFile::encodeName(mainFile);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (h.databaseFd >= 0 && isFileAt(h.databaseFd, name)) {
+            const Lock lock = lockDatabaseByte(h.databaseFd, type);
+            if (lock != Lock::Taken || isFileAt(h.databaseFd, name))
+                return lock;
+            continue;  // replaced meanwhile
+        }
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return Lock::Failed;
+        const Lock lock = lockDatabaseByte(fd, type);
+        if (lock == Lock::Taken && isFileAt(fd, name)) {
+            if (h.databaseFd >= 0)
+                ::close(h.databaseFd);
+            h.databaseFd = fd;
+            return lock;
+        }
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        if (lock != Lock::Taken)
+            return lock;
+    }
+    errno = EAGAIN;
+    return Lock::Failed;
 }
 
 }  // namespace
@@ -125,23 +243,25 @@ QString BaseLockFile(const QString& mainFile)
 
 SharedBaseLock::SharedBaseLock(const QString& mainFile) : m_file(BaseLockFile(mainFile))
 {
+    const QString database = QFileInfo(mainFile).absoluteFilePath();
     QMutexLocker lock(&registryMutex());
     Held& h = registry()[m_file];
     // Held exclusively already, the process has what a shared lock gives.
     if (h.shared == 0 && h.exclusive == 0) {
-        if (h.fd < 0)
-            h.fd = openLockFile(m_file, mainFile, &h.writable);
-        if (h.fd < 0) {
+        holdLockFile(h, m_file, database, F_RDLCK);
+        // Then the database itself: the lock file may have been made anew.
+        switch (holdDatabaseByte(h, database, F_RDLCK)) {
+        case Lock::Taken:
+        case Lock::Unsupported:
+            break;
+        case Lock::Refused:
+            release(m_file);
+            throw DbError(QString::fromUtf16(kBaseBeingRepairedText));
+        case Lock::Failed: {
             const int cause = errno;
             release(m_file);
-            throw cannotOpen(m_file, cause);
+            throw cannotLockDatabase(database, cause);
         }
-        if (!setLock(h.fd, F_RDLCK)) {
-            const int cause = errno;
-            release(m_file);
-            if (cause == EAGAIN || cause == EACCES)
-                throw DbError(QString::fromUtf16(kBaseBeingRepairedText));
-            throw cannotLock(m_file, cause);
         }
     }
     ++h.shared;
@@ -154,32 +274,45 @@ SharedBaseLock::~SharedBaseLock()
     release(m_file);
 }
 
-ExclusiveBaseLock::ExclusiveBaseLock(const QString& mainFile) : m_file(BaseLockFile(mainFile))
+ExclusiveBaseLock::ExclusiveBaseLock(const QString& mainFile)
+    : m_file(BaseLockFile(mainFile)), m_mainFile(QFileInfo(mainFile).absoluteFilePath())
 {
     QMutexLocker lock(&registryMutex());
     Held& h = registry()[m_file];
-    if (h.fd < 0)
-        h.fd = openLockFile(m_file, mainFile, &h.writable);
-    if (h.fd < 0) {
-        const int cause = errno;
-        release(m_file);
-        throw cannotOpen(m_file, cause);
-    }
-    if (!h.writable && h.writeFd < 0) {
-        h.writeFd = ::open(QFile::encodeName(m_file).constData(), O_RDWR | O_CLOEXEC);
-        if (h.writeFd < 0) {
-            const int cause = errno;
-            release(m_file);
-            throw DbError(QStringLiteral("Die Sperrdatei \"%1\" kann nicht zum Schreiben geöffnet werden: %2")
-                              .arg(QDir::toNativeSeparators(m_file), systemError(cause)));
+    if (h.exclusive == 0) {
+        if (h.fd < 0) {
+            holdLockFile(h, m_file, m_mainFile, F_WRLCK);
+        } else {
+            // Held shared: converted, which lets no other program in between.
+            if (!h.writable && h.writeFd < 0) {
+                h.writeFd = ::open(QFile::encodeName(m_file).constData(), O_RDWR | O_CLOEXEC);
+                if (h.writeFd < 0) {
+                    const int cause = errno;
+                    release(m_file);
+                    throw DbError(QStringLiteral("Die Sperrdatei \"%1\" kann nicht zum Schreiben geöffnet werden: %2")
+                                      .arg(QDir::toNativeSeparators(m_file), systemError(cause)));
+                }
+            }
+            if (!setLock(h.writable ? h.fd : h.writeFd, F_WRLCK)) {
+                const int cause = errno;
+                release(m_file);
+                if (cause == EAGAIN || cause == EACCES)
+                    throw DbError(QString::fromUtf16(kBaseOpenElsewhereText));
+                throw cannotLock(m_file, cause);
+            }
         }
-    }
-    if (h.exclusive == 0 && !setLock(h.writable ? h.fd : h.writeFd, F_WRLCK)) {
-        const int cause = errno;
-        release(m_file);
-        if (cause == EAGAIN || cause == EACCES)
-            throw DbError(QString::fromUtf16(kBaseOpenElsewhereText));
-        throw cannotLock(m_file, cause);
+        // The database's own lock, converted where this process holds it
+        // shared: a second descriptor's exclusive lock would be refused by it.
+        const Lock database = holdDatabaseByte(h, m_mainFile, F_WRLCK);
+        if (database == Lock::Refused || database == Lock::Failed) {
+            const int cause = errno;
+            if (h.shared > 0)
+                setLock(h.fd, F_RDLCK);
+            release(m_file);
+            if (database == Lock::Refused)
+                throw DbError(QString::fromUtf16(kBaseOpenElsewhereText));
+            throw cannotLockDatabase(m_mainFile, cause);
+        }
     }
     ++h.exclusive;
 }
@@ -191,9 +324,48 @@ ExclusiveBaseLock::~ExclusiveBaseLock()
     --h.exclusive;
     // Back to what the rest of the process holds: converting never lets
     // another program's exclusive lock in between.
-    if (h.exclusive == 0 && h.shared > 0)
+    if (h.exclusive == 0 && h.shared > 0) {
         setLock(h.fd, F_RDLCK);
+        if (h.databaseFd >= 0)
+            lockDatabaseByte(h.databaseFd, F_RDLCK);
+    }
     release(m_file);
+}
+
+void ExclusiveBaseLock::replaceDatabase(const QString& replacement, const std::function<void()>& rename)
+{
+    QMutexLocker lock(&registryMutex());
+    Held& h = registry()[m_file];
+    int fd = ::open(QFile::encodeName(replacement).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotLockDatabase(replacement, errno);
+    switch (lockDatabaseByte(fd, F_WRLCK)) {
+    case Lock::Taken:
+        break;
+    case Lock::Unsupported:
+        ::close(fd);
+        fd = -1;
+        break;
+    case Lock::Refused:
+    case Lock::Failed: {
+        const int cause = errno;
+        ::close(fd);
+        throw cannotLockDatabase(replacement, cause);
+    }
+    }
+    try {
+        rename();
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        throw;
+    }
+    if (fd < 0)
+        return;
+    // The old file is gone from the path, and no connection has it open now.
+    if (h.databaseFd >= 0)
+        ::close(h.databaseFd);
+    h.databaseFd = fd;
 }
 
 }  // namespace zav::db

@@ -14,11 +14,24 @@
 // lock exclusively and already holds it shared (the repairing program)
 // converts its own lock.
 //
+// The lock is tied to the database too: the same lock, shared or exclusive,
+// is held as an open-file-description lock on one byte of the main database
+// that SQLite never uses (in its lock-byte page), through a descriptor of the
+// process's own. A lock file deleted while programs run (a user tidying the
+// folder, a restore that empties it) and made anew then still keeps a repair
+// out. The lock file is taken first, then the database; where the kernel or
+// file system refuses such locks, the lock file alone holds the base. The
+// database's descriptor is closed only when the process holds the lock no
+// more, after its connections are closed: closing it drops every record
+// lock the process holds on the file, SQLite's included.
+//
 // The base folder is shared between user accounts: the lock file is opened
 // read-write where allowed and read-only otherwise, and a new one takes the
-// modes (and, made by root, the owner) of the main database.
+// modes and group (and, made by root, the owner) of the main database.
 
 #include <QString>
+
+#include <functional>
 
 namespace zav::db {
 
@@ -50,8 +63,17 @@ public:
     ExclusiveBaseLock(const ExclusiveBaseLock&) = delete;
     ExclusiveBaseLock& operator=(const ExclusiveBaseLock&) = delete;
 
+    // For the work that puts a new main database in place (the repair):
+    // `replacement` is locked exclusively before `rename` moves it onto the
+    // main database, so that the file at the path is never without the
+    // lock; then the lock leaves the old file. Call it while no connection of
+    // this process has the main database open. Throws DbError when the
+    // replacement cannot be locked (nothing is renamed), and what `rename` throws.
+    void replaceDatabase(const QString& replacement, const std::function<void()>& rename);
+
 private:
     QString m_file;
+    QString m_mainFile;
 };
 
 // The refusal of the exclusive lock.

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "tablenames.h"
 #include "platform/base/ownfiles.h"
+#include "platform/base/sharedaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,8 @@ void CopyDatabaseFileChecked(QFile& source, const QString& to, const std::functi
         throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
                           .arg(QDir::toNativeSeparators(to), part.errorString()));
     CopyDatabaseFileInto(source, part.path(), to, progress);
+    // A backup of a shared base serves every account of it, as its database does.
+    TakeAccessOf(part.path(), source.fileName(), 07777);
     if (RenameIntoPlace(part, to, false) != 0)
         throw DbError(QStringLiteral("Die Sicherung \"%1\" kann nicht angelegt werden: %2")
                           .arg(QDir::toNativeSeparators(to), QStringLiteral("Sie kann nicht umbenannt werden.")));

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "platform/base/ownfiles.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDesktopServices>
@@ -263,7 +264,7 @@ FileResult copyFile(const QString& from, const QString& to)
     return {};
 }
 
-NewFileResult copyToNewFile(const QString& from, const QString& to)
+NewFileResult copyToNewFile(const QString& from, const QString& to, const QString& accessOf)
 {
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return {NewFile::AlreadyThere, {}};
@@ -274,6 +275,8 @@ NewFileResult copyToNewFile(const QString& from, const QString& to)
     OwnTempFile part(QFileInfo(to).absolutePath(), QFileInfo(to).fileName());
     if (!part.isValid() || !CopyFileTo(from, part.path()))
         return {NewFile::Failed, failed + u'.'};
+    if (!accessOf.isEmpty())
+        TakeAccessOf(part.path(), accessOf, 0666);
     const int cause = RenameIntoPlace(part, to, false);
     if (cause == 0)
         return {NewFile::Made, {}};

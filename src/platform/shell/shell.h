@@ -111,7 +111,9 @@ struct NewFileResult {
     NewFile outcome = NewFile::Failed;
     QString error;
 };
-NewFileResult copyToNewFile(const QString& from, const QString& to);
+// With `accessOf`, the new file takes that file's group and modes before it
+// appears (platform/base/sharedaccess.h), as a file of a shared base folder.
+NewFileResult copyToNewFile(const QString& from, const QString& to, const QString& accessOf = QString());
 
 // Copies a folder tree into `target` (created when missing, kept when it
 // exists): files of the same name are replaced, other files there stay.

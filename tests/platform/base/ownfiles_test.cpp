@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -171,5 +172,65 @@ TEST(OwnFiles, AFinishedFileNeverReplacesOneMadeMeanwhile)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "der andere");
 }
+
+// Where the kernel refuses locks on open file descriptions (old kernels, some
+// sandboxes), an owner holds its entry by a whole-file lock instead: a
+// remover, whether its own kernel has those locks or not, leaves it while
+// its owner runs and removes it once the owner has gone; an owner with those
+// locks is seen by a remover without them as well. A file SQLite opens never
+// gets a whole-file lock: held by nothing there, it is named so that no
+// remover takes it, and stays.
+struct RefusedCase {
+    const char* name;
+    const char* kind;
+    bool ownerRefused;    // the owner's kernel refuses the locks
+    bool removerRefused;  // the remover's kernel refuses them
+    bool removedOnceGone;
+};
+
+class OwnFilesWhereLocksAreRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+// Removes the leftovers in `folder` as a program whose kernel refuses the locks
+// or as this one; how many, or -1 when that program failed.
+int removeLeftovers(const QString& folder, bool refused)
+{
+    if (!refused)
+        return RemoveOwnLeftovers(folder);
+    QProcess remover;
+    remover.start(QStringLiteral(ZAV_OWNFILES_CHILD_NOOFD), {folder, QStringLiteral("remove")});
+    if (!remover.waitForFinished(20000) || remover.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const int removed = remover.readAllStandardOutput().trimmed().toInt(&ok);
+    return ok ? removed : -1;
+}
+
+TEST_P(OwnFilesWhereLocksAreRefused, StayWhileTheOwnerRunsAndGoOnlyWhereTheyCanBeHeld)
+{
+    const RefusedCase& c = GetParam();
+    QTemporaryDir dir;
+    test::LeftoverOwner owner(dir.path(), c.kind,
+                              c.ownerRefused ? QStringLiteral(ZAV_OWNFILES_CHILD_NOOFD) : QStringLiteral(ZAV_OWNFILES_CHILD));
+    ASSERT_FALSE(owner.path.isEmpty());
+    EXPECT_EQ(nameOf(owner.path).contains("~unheld~"), !c.removedOnceGone) << qPrintable(owner.path);
+    EXPECT_EQ(removeLeftovers(dir.path(), c.removerRefused), 0);
+    EXPECT_TRUE(QFileInfo::exists(owner.path));
+    owner.kill();
+    EXPECT_EQ(removeLeftovers(dir.path(), c.removerRefused), c.removedOnceGone ? 1 : 0);
+    EXPECT_EQ(QFileInfo::exists(owner.path), !c.removedOnceGone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnFilesWhereLocksAreRefused,
+    ::testing::Values(RefusedCase{"FileOfAnOwnerWithoutForARemoverWith", "file", true, false, true},
+                      RefusedCase{"FileOfAnOwnerWithoutForARemoverWithout", "file", true, true, true},
+                      RefusedCase{"FileOfAnOwnerWithForARemoverWithout", "file", false, true, true},
+                      RefusedCase{"FolderOfAnOwnerWithoutForARemoverWith", "folder", true, false, true},
+                      RefusedCase{"FolderOfAnOwnerWithoutForARemoverWithout", "folder", true, true, true},
+                      RefusedCase{"FolderOfAnOwnerWithForARemoverWithout", "folder", false, true, true},
+                      RefusedCase{"DatabaseOfAnOwnerWithoutForARemoverWith", "database", true, false, false},
+                      RefusedCase{"DatabaseOfAnOwnerWithoutForARemoverWithout", "database", true, true, false},
+                      RefusedCase{"DatabaseOfAnOwnerWithForARemoverWithout", "database", false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,9 @@
 //   oldclock:     last changed two days ago (a file server whose clock is behind)
 //   journal:      a database file with a journal beside it
 //   folder:       a work folder with a page in a sub-folder
+//   database:     a file that SQLite opens (the repair's new ga.mdb)
+//   ownfiles_child <folder> remove
+// Removes the leftovers in <folder>, prints how many, and ends.
 #include "platform/base/ownfiles.h"
 
 #include <QCoreApplication>
@@ -65,11 +68,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: ownfiles_child <folder> [file|samehost|pidnamespace|oldclock|journal|folder]\n";
+        std::cerr << "usage: ownfiles_child <folder> [file|samehost|pidnamespace|oldclock|journal|folder|database|remove]\n";
         return 2;
     }
     const QString folder = QFile::decodeName(argv[1]);
     const std::string kind = argc > 2 ? argv[2] : "file";
+    if (kind == "remove") {
+        std::cout << zav::RemoveOwnLeftovers(folder) << std::endl;
+        return 0;
+    }
     std::unique_ptr<zav::OwnTempFile> file;
     std::unique_ptr<zav::OwnTempFolder> work;
     QString path;
@@ -80,8 +87,10 @@ int main(int argc, char** argv)
             return 1;
         path = work->path();
     } else {
-        file = std::make_unique<zav::OwnTempFile>(folder, kind == "journal" ? QStringLiteral("ga.mdb.neu")
-                                                                           : QStringLiteral("GA000123.docx"));
+        const bool database = kind == "journal" || kind == "database";
+        file = std::make_unique<zav::OwnTempFile>(
+            folder, database ? QStringLiteral("ga.mdb.neu") : QStringLiteral("GA000123.docx"),
+            kind == "database" ? zav::TempUse::Database : zav::TempUse::Plain);
         if (!file->isValid() || !write(file->path(), "half a document") || !write(file->path(), "half a document"))
             return 1;
         path = file->path();

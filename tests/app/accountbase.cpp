@@ -1,0 +1,43 @@
+// A program of a user account on a shared base: connects a session to the
+// base of the given ga.mdb (and so holds its lock), prints "ready", and when
+// a line comes on standard input does its work:
+//   app_accountbase <ga.mdb> open          opens every picture database of
+//                                          the folder for writing, prints "opened"
+//   app_accountbase <ga.mdb> rollover      rolls the picture databases over, prints "rolled over"
+//   app_accountbase <ga.mdb> offer <file>  connects nothing; makes the missing
+//                                          picture database <file> empty, as the
+//                                          start offers it, and prints "made"
+#include "photos/picturedb.h"
+#include "platform/db/database.h"
+#include "support/helperprogram.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool offer = mode == u"offer";
+    return zav::test::RunHelperProgram(
+        argc, argv, offer ? 3 : 2, "app_accountbase <ga.mdb> open|rollover|offer <file>",
+        [&](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
+            if (mode == u"open") {
+                const QDir folder(QFileInfo(args[1]).absolutePath());
+                for (const QString& name : folder.entryList({QStringLiteral("gaPic*.mdb")}, QDir::Files))
+                    zav::db::Database picture(folder.filePath(name));
+                std::cout << "opened" << std::endl;
+            } else if (mode == u"rollover") {
+                zav::photos::RollOverPicDB(session);
+                std::cout << "rolled over" << std::endl;
+            } else if (offer) {
+                dialogs.answer = [](const QString&) { return zav::ui::Answer::Yes; };
+                if (zav::photos::OfferEmptyPictureDatabase(session, args[3]))
+                    std::cout << "made" << std::endl;
+            } else {
+                throw std::runtime_error("unknown work");
+            }
+        },
+        !offer);
+}

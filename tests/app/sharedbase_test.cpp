@@ -1,0 +1,182 @@
+// A base folder shared by an office's group, without the setgid bit: the
+// files one account's program makes there (the lock file, a repaired ga.mdb
+// and its backup, a new picture database) get that account's primary group
+// from the folder, which the other accounts may not share. They must take
+// ga.mdb's group, so that every account of the office works on the base
+// whoever made them, and a repair or roll-over takes nothing away.
+#include "photos/picturedb.h"
+#include "platform/db/baselock.h"
+#include "support/otheraccount.h"
+#include "support/tempbase.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using zav::test::Account;
+using zav::test::ReachablePrograms;
+using zav::test::TempBase;
+
+namespace {
+
+constexpr gid_t kOffice = 61000;
+// Three accounts, each with a primary group of its own, all in the office's group.
+const std::array<Account, 3> kAccounts{{{61001, 61001, {61001, kOffice}},
+                                        {61002, 61002, {61002, kOffice}},
+                                        {61003, 61003, {61003, kOffice}}}};
+
+struct Access {
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool operator==(const Access&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Access& a)
+{
+    return out << "group " << a.group << ", mode " << std::oct << a.mode << std::dec;
+}
+
+Access accessOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_gid, mode_t(st.st_mode & 07777)};
+}
+
+const Access kShared{kOffice, 0660};
+
+class SharedBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can run programs as other user accounts";
+        // Every folder root:office 0770 and every file root:office 0660: no setgid bit.
+        share(base.root(), 0770);
+        for (QDirIterator it(base.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QFileInfo entry = it.nextFileInfo();
+            share(entry.filePath(), entry.isDir() ? 0770 : 0660);
+        }
+    }
+
+    static void share(const QString& path, mode_t mode)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chown(name.constData(), 0, kOffice), 0);
+        ASSERT_EQ(::chmod(name.constData(), mode), 0);
+    }
+
+    // Starts the helper as `account` and waits for its "ready".
+    std::unique_ptr<QProcess> start(const Account& account, const QString& program, const QStringList& args)
+    {
+        auto process = std::make_unique<QProcess>();
+        zav::test::StartAs(*process, account, programs(program), QStringList{base.mainDb()} + args);
+        EXPECT_TRUE(process->waitForStarted(10000)) << "account " << account.uid;
+        const bool ready = process->waitForReadyRead(30000) && process->readLine().trimmed() == "ready";
+        EXPECT_TRUE(ready) << "account " << account.uid << ": "
+                           << process->readAllStandardError().toStdString();
+        return ready ? std::move(process) : nullptr;
+    }
+
+    // Lets a started helper do its work; what it printed, or its error.
+    static QString finish(QProcess& process)
+    {
+        process.write("go\n");
+        if (!process.waitForFinished(60000))
+            return QStringLiteral("<still running>");
+        return QString::fromUtf8(process.exitCode() == 0 ? process.readAllStandardOutput()
+                                                         : process.readAllStandardError())
+            .trimmed();
+    }
+
+    // `account` works on the base: connects and writes every picture database.
+    void works(const Account& account)
+    {
+        if (const auto p = start(account, QStringLiteral(ZAV_ACCOUNTBASE_EXE), {QStringLiteral("open")})) {
+            EXPECT_EQ(finish(*p), QStringLiteral("opened")) << "account " << account.uid;
+        }
+    }
+
+    TempBase base;
+    ReachablePrograms programs;
+};
+
+class SharedBaseFirstStart : public SharedBase, public ::testing::WithParamInterface<int> {};
+
+// Whichever account starts first makes the lock file; the other two open and
+// lock it all the same while its program runs.
+TEST_P(SharedBaseFirstStart, EveryAccountOpensTheBase)
+{
+    const QString lockFile = zav::db::BaseLockFile(base.mainDb());
+    ASSERT_FALSE(QFileInfo::exists(lockFile));
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int k = 0; k < 3; ++k) {
+        const Account& account = kAccounts[(GetParam() + k) % 3];
+        running.push_back(start(account, QStringLiteral(ZAV_ACCOUNTBASE_EXE), {QStringLiteral("open")}));
+        if (!running.back())
+            break;
+        if (k == 0) {
+            EXPECT_EQ(accessOf(lockFile), kShared);
+        }
+    }
+    for (const auto& p : running) {
+        if (p) {
+            EXPECT_EQ(finish(*p), QStringLiteral("opened"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, SharedBaseFirstStart, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return "Account" + std::to_string(info.param + 1) + "First"; });
+
+// A repair by a member: the new ga.mdb and its backup serve the office, and
+// every other account works on the base afterwards.
+TEST_F(SharedBase, ARepairByAMemberKeepsTheBaseForEveryAccount)
+{
+    if (const auto p = start(kAccounts[0], QStringLiteral(ZAV_REPAIRBASE_EXE), {})) {
+        ASSERT_EQ(finish(*p), QStringLiteral("repaired"));
+    }
+    EXPECT_EQ(accessOf(base.mainDb()), kShared);
+    EXPECT_EQ(accessOf(base.file(QStringLiteral("gaBak.mdb"))), kShared);
+    works(kAccounts[1]);
+    works(kAccounts[2]);
+}
+
+// A roll-over by a member, and the empty picture database the start offers
+// for a missing one: the new file serves the office.
+TEST_F(SharedBase, ANewPictureDatabaseByAMemberServesEveryAccount)
+{
+    // The newest picture database past the size of a roll-over (its pages stay readable).
+    {
+        QFile newest(base.file(QStringLiteral("gaPic0.mdb")));
+        ASSERT_TRUE(newest.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(newest.resize(zav::photos::kPicDbRollOverSize + 1));
+    }
+    if (const auto p = start(kAccounts[0], QStringLiteral(ZAV_ACCOUNTBASE_EXE), {QStringLiteral("rollover")})) {
+        ASSERT_EQ(finish(*p), QStringLiteral("rolled over"));
+    }
+    EXPECT_EQ(accessOf(base.file(QStringLiteral("gaPic1.mdb"))), kShared);
+    works(kAccounts[1]);
+
+    const QString missing = base.file(QStringLiteral("gaPic1.mdb"));
+    ASSERT_TRUE(QFile::remove(missing));
+    if (const auto p = start(kAccounts[2], QStringLiteral(ZAV_ACCOUNTBASE_EXE), {QStringLiteral("offer"), missing})) {
+        ASSERT_EQ(finish(*p), QStringLiteral("made"));
+    }
+    EXPECT_EQ(accessOf(missing), kShared);
+    works(kAccounts[0]);
+}
+
+}  // namespace
