@@ -186,9 +186,11 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
     QHash<qint64, Record> records;
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM main.tblBilderLoeschung "
-                           "AS r WHERE ")
-                + filter,
+            only ? QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM "
+                                  "main.tblBilderLoeschung AS r WHERE r.Ganummer = ? AND r.Bildbeschriftung1 = ? "
+                                  "AND r.Art = ?")
+                 : QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM "
+                                  "main.tblBilderLoeschung AS r"),
             values);
         const db::RowReader read(q);
         const int row = read.column(u"rowid");
