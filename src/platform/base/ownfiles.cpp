@@ -1,5 +1,7 @@
 #include "platform/base/ownfiles.h"
 
+#include "platform/base/recordlock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,24 +65,20 @@ QString systemError(int cause) { return QString::fromLocal8Bit(std::strerror(cau
 
 enum class Lock { Taken, Refused, Unsupported };
 
+Lock lockOutcome(int cause)
+{
+    if (cause == 0)
+        return Lock::Taken;
+    // A file system that keeps no such locks: nobody there can take them either.
+    return cause == EAGAIN || cause == EACCES ? Lock::Refused : Lock::Unsupported;
+}
+
 // A lock on the hold byte for the open file description of `fd`: it ends
 // only when the last descriptor of that description closes, whatever else
 // the process opens and closes on the file (SQLite does both).
 Lock lockHoldByte(int fd, short type)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kHoldByte;
-    lock.l_len = 1;
-    int result = 0;
-    do {
-        result = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return Lock::Taken;
-    // A file system that keeps no such locks: nobody there can take them either.
-    return errno == EAGAIN || errno == EACCES ? Lock::Refused : Lock::Unsupported;
+    return lockOutcome(TrySetRecordLock(fd, F_OFD_SETLK, type, kHoldByte, 1));
 }
 
 // The classic record lock on the hold byte: it sees the others' locks on
@@ -89,18 +87,7 @@ Lock lockHoldByte(int fd, short type)
 // refused, on a file no connection of this process has open.
 Lock lockHoldByteClassic(int fd, short type)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kHoldByte;
-    lock.l_len = 1;
-    int result = 0;
-    do {
-        result = ::fcntl(fd, F_SETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return Lock::Taken;
-    return errno == EAGAIN || errno == EACCES ? Lock::Refused : Lock::Unsupported;
+    return lockOutcome(TrySetRecordLock(fd, F_SETLK, type, kHoldByte, 1));
 }
 
 // A whole-file lock (flock) of the open file description of `fd`, without waiting.

@@ -1,5 +1,6 @@
 #include "platform/db/baselock.h"
 
+#include "platform/base/recordlock.h"
 #include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 
@@ -57,16 +58,7 @@ QHash<QString, Held>& registry()
 
 bool setLock(int fd, short type)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file
-    int result = 0;
-    do {
-        result = ::fcntl(fd, F_SETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return TrySetRecordLock(fd, F_SETLK, type, 0, 0) == 0;  // the whole file
 }
 
 QString systemError(int cause) { return QString::fromLocal8Bit(std::strerror(cause)); }
@@ -76,21 +68,13 @@ enum class Lock { Taken, Refused, Failed, Unsupported };
 // The lock on the database byte, for the open file description of `fd`.
 Lock lockDatabaseByte(int fd, short type)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kDatabaseByte;
-    lock.l_len = 1;
-    int result = 0;
-    do {
-        result = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0)
+    const int cause = TrySetRecordLock(fd, F_OFD_SETLK, type, kDatabaseByte, 1);
+    if (cause == 0)
         return Lock::Taken;
-    if (errno == EAGAIN || errno == EACCES)
+    if (cause == EAGAIN || cause == EACCES)
         return Lock::Refused;
     // A kernel or file system without such locks: the lock file alone holds the base.
-    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Lock::Unsupported : Lock::Failed;
+    return cause == EINVAL || cause == ENOSYS || cause == EOPNOTSUPP ? Lock::Unsupported : Lock::Failed;
 }
 
 // True when `path` names the file open on `fd`.
