@@ -103,6 +103,22 @@ void bindText(sqlite3_stmt* st, int i, const QString& text)
     sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+QString photoPath(const QString& key, int id)
+{
+    return QStringLiteral("/home/gutachter/Fotos/%1/IMG_%2.jpg").arg(key).arg(id);
+}
+
+// One row through `st`, an INSERT of (BildID, Bildbeschriftung1, BildBLOB, Ganummer).
+void insertPhoto(sqlite3* h, sqlite3_stmt* st, int id, const QString& key, const QByteArray& blob)
+{
+    sqlite3_bind_int(st, 1, id + 1);
+    bindText(st, 2, photoPath(key, id));
+    sqlite3_bind_blob(st, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+    bindText(st, 4, key);
+    check(sqlite3_step(st), h, SQLITE_DONE);
+    sqlite3_reset(st);
+}
+
 // The photos and their originals: photo p of picture database n belongs to
 // report 1 + (n * 120 + p) * 41 (spread over the reports).
 void fillPhotos(const zav::test::TempBase& base)
@@ -132,16 +148,8 @@ void fillPhotos(const zav::test::TempBase& base)
         for (int p = 0; p < kPhotosPerDatabase; ++p) {
             const int id = n * kPhotosPerDatabase + p;
             const QString key = reportNumber(1 + id * 41);
-            const QString path = QStringLiteral("/home/gutachter/Fotos/%1/IMG_%2.jpg").arg(key).arg(id);
-            for (sqlite3_stmt* st : {copy, original}) {
-                sqlite3_bind_int(st, 1, id + 1);
-                bindText(st, 2, path);
-                const QByteArray& b = st == copy ? copyBytes : originalBytes;
-                sqlite3_bind_blob(st, 3, b.constData(), int(b.size()), SQLITE_STATIC);
-                bindText(st, 4, key);
-                check(sqlite3_step(st), h, SQLITE_DONE);
-                sqlite3_reset(st);
-            }
+            insertPhoto(h, copy, id, key, copyBytes);
+            insertPhoto(h, original, id, key, originalBytes);
         }
         sqlite3_finalize(copy);
         sqlite3_finalize(original);
@@ -189,21 +197,14 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting)
         const int id = waiting ? i : 10000 + i;
         // Deleted photos have keys of their own, so that the originals are easy to put back.
         const QString key = waiting ? reportNumber(1 + id * 41) : QStringLiteral("GD%1").arg(i, 6, 10, QChar(u'0'));
-        const QString path = QStringLiteral("/home/gutachter/Fotos/%1/IMG_%2.jpg").arg(key).arg(id);
         if (record) {
             bindText(record, 1, key);
-            bindText(record, 2, path);
+            bindText(record, 2, photoPath(key, id));
             check(sqlite3_step(record), h, SQLITE_DONE);
             sqlite3_reset(record);
         }
-        if (!waiting) {
-            sqlite3_bind_int(original, 1, id + 1);
-            bindText(original, 2, path);
-            sqlite3_bind_blob(original, 3, originalBytes.constData(), int(originalBytes.size()), SQLITE_STATIC);
-            bindText(original, 4, key);
-            check(sqlite3_step(original), h, SQLITE_DONE);
-            sqlite3_reset(original);
-        }
+        if (!waiting)
+            insertPhoto(h, original, id, key, originalBytes);
     }
     sqlite3_finalize(record);
     sqlite3_finalize(original);

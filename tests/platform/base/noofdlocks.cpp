@@ -13,6 +13,16 @@ using Fcntl = int (*)(int, int, ...);
 
 bool refused(int cmd) { return cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW || cmd == F_OFD_GETLK; }
 
+// The refusal, or the call of the C library's `real`.
+int call(Fcntl real, int fd, int cmd, void* arg)
+{
+    if (refused(cmd)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fd, cmd, arg);
+}
+
 }  // namespace
 
 extern "C" {
@@ -23,12 +33,8 @@ int fcntl(int fd, int cmd, ...)
     va_start(args, cmd);
     void* arg = va_arg(args, void*);
     va_end(args);
-    if (refused(cmd)) {
-        errno = EINVAL;
-        return -1;
-    }
     static const auto real = reinterpret_cast<Fcntl>(::dlsym(RTLD_NEXT, "fcntl"));
-    return real(fd, cmd, arg);
+    return call(real, fd, cmd, arg);
 }
 
 int fcntl64(int fd, int cmd, ...)
@@ -37,12 +43,8 @@ int fcntl64(int fd, int cmd, ...)
     va_start(args, cmd);
     void* arg = va_arg(args, void*);
     va_end(args);
-    if (refused(cmd)) {
-        errno = EINVAL;
-        return -1;
-    }
     static const auto real = reinterpret_cast<Fcntl>(::dlsym(RTLD_NEXT, "fcntl64"));
-    return real(fd, cmd, arg);
+    return call(real, fd, cmd, arg);
 }
 
 }  // extern "C"
