@@ -9,6 +9,7 @@
 #include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
 #include "platform/db/table.h"
+#include "platform/ui/dialogs.h"
 
 #include <QSqlQuery>
 
@@ -66,6 +67,20 @@ Money SignedAmount(const QString& paymentType, const QString& amountText)
     return Money();
 }
 
+std::optional<Money> ReadStartBalance(const QString& text)
+{
+    if (const std::optional<Money> amount = core::ParseMoneyText(text))
+        return amount;
+    // As a bank statement may print it: "1000.50"; three digits after the
+    // dot were read above as thousands.
+    const QStringView trimmed = QStringView(text).trimmed();
+    const qsizetype dot = trimmed.indexOf(u'.');
+    const qsizetype decimals = trimmed.size() - dot - 1;
+    if (dot < 0 || decimals < 1 || decimals > 2 || trimmed.contains(u','))
+        return std::nullopt;
+    return core::ParseMoneyPointText(text);
+}
+
 int ShowBookingList(core::Session& session, const BookingListChoice& choice, const QString& startBalanceText)
 {
     db::Table& bookings = session.table(db::kBookings);
@@ -76,13 +91,19 @@ int ShowBookingList(core::Session& session, const BookingListChoice& choice, con
     return count;
 }
 
-void UpdateRunningBalance(core::Session& session, const QString& startBalanceText)
+bool UpdateRunningBalance(core::Session& session, const QString& startBalanceText)
 {
+    const std::optional<Money> start = ReadStartBalance(startBalanceText);
+    if (!start) {
+        session.dialogs().message(kStartBalanceRefused.arg(startBalanceText), kStartBalanceCaption, ui::Buttons::Ok,
+                                  ui::Icon::Warning);
+        return false;
+    }
     db::Table& bookings = session.table(db::kBookings);
     const int id = bookings.fieldIndex(QStringLiteral("ID"));
     const int type = bookings.fieldIndex(QStringLiteral("ZTyp"));
     const int amount = bookings.fieldIndex(QStringLiteral("Buchungsbetrag"));
-    Money balance = core::ParseMoneyText(startBalanceText).value_or(Money());
+    Money balance = *start;
     std::vector<std::pair<qint64, Money>> balances;
     const int rows = bookings.recordCount();
     balances.reserve(size_t(rows));
@@ -92,6 +113,7 @@ void UpdateRunningBalance(core::Session& session, const QString& startBalanceTex
     }
     writeBalances(session, balances);
     core::ReopenAdoTable(bookings);
+    return true;
 }
 
 void AccountBalance(core::Session& session)

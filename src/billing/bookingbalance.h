@@ -7,8 +7,9 @@
 //
 // Both add each amount with its sign: "ZE" adds, "ZA" subtracts, a booking
 // without payment type adds its amount as signed (so -30,00 lowers the
-// balance), any other type changes nothing. An amount that is no money text
-// counts as 0. Both write every `Saldo` in one transaction.
+// balance), any other type changes nothing. A booking's amount that is no
+// money text counts as 0 (the manual booking starts without one). Both write
+// every `Saldo` in one transaction.
 
 #include <QDate>
 #include <QString>
@@ -28,6 +29,8 @@ namespace zav::billing {
 inline const QString kStartBalanceHint =
     QStringLiteral("Tragen Sie bitte manuell hier den Anfangssaldo aus Ihrem Bankbeleg ein !");
 inline const QString kStartBalanceCaption = QStringLiteral("Anfangssaldo eintragen...");
+inline const QString kStartBalanceRefused =
+    QStringLiteral("Der Anfangssaldo \"%1\" ist kein Geldbetrag. Die Salden wurden nicht neu berechnet.");
 inline const QString kBankAccount = QStringLiteral("1210");
 
 // What the filter controls of the page say (`DateTimePicker1`/`2`,
@@ -46,15 +49,23 @@ db::Filter BookingListFilter(const BookingListChoice& choice);
 // The booking's amount with the sign it has in a balance, see above.
 core::Money SignedAmount(const QString& paymentType, const QString& amountText);
 
+// The start balance as typed from a bank statement: a money text as
+// ParseMoneyText reads it ("1.000,50", "1.500" is 1500), or with a decimal
+// point when the text's only dot has one or two digits after it and no comma
+// ("1000.50", "-12.3"). nullopt for anything else ("abc", "1,2,3").
+std::optional<core::Money> ReadStartBalance(const QString& text);
+
 // `DateTimePicker1SollkontoChange`: filters the booking table by `choice`,
 // sorts it by `Belegdatum` and writes the running balance from
-// `startBalanceText` (the shared money reader: "1.000,50" is 1000,50; no
-// money text is 0) into every listed booking. Returns the number listed.
+// `startBalanceText` into every listed booking, as UpdateRunningBalance.
+// Returns the number listed.
 int ShowBookingList(core::Session& session, const BookingListChoice& choice, const QString& startBalanceText);
 
 // UpdateRunningBalance: the running balance over the booking table's list as
-// it stands (filter and order), from `startBalanceText`.
-void UpdateRunningBalance(core::Session& session, const QString& startBalanceText);
+// it stands (filter and order), from `startBalanceText` (ReadStartBalance).
+// A start balance that is no amount leaves every `Saldo` as it is, says
+// kStartBalanceRefused and returns false.
+bool UpdateRunningBalance(core::Session& session, const QString& startBalanceText);
 
 // `GetSaldo`: switches the booking filter off and sorts by `Belegdatum`; the
 // balance of account 1210 (bookings with it as `Sollkonto` or `Habenkonto`)

@@ -305,12 +305,18 @@ bool UndoPaymentAssignment(Session& session)
             refusal = ui::Notice{kBookingNotAssigned, kUndoCaption, ui::Icon::Information};
             return false;
         }
-        const Money amount = core::ParseMoneyText(booking->amountText).value_or(Money());
-        const Money claim = report->claim + amount;
+        // The amount was read when it was assigned; edited since into no
+        // amount, taking back 0 would free the booking and keep its payment.
+        const std::optional<Money> amount = core::ParseMoneyText(booking->amountText);
+        if (!amount) {
+            refusal = ui::Notice{kBadUndoAmount.arg(booking->amountText), kUndoCaption, ui::Icon::Warning};
+            return false;
+        }
+        const Money claim = report->claim + *amount;
         session.database().exec(
             QStringLiteral("UPDATE gafelder1 SET Zahlungseingang = ?, Forderung = ?, Zahlunsstatus = ? "
                            "WHERE GutachtenNr = ?"),
-            {(report->received - amount).toDouble(), claim.toDouble(), claim <= Money() ? 1 : 0, report->number});
+            {(report->received - *amount).toDouble(), claim.toDouble(), claim <= Money() ? 1 : 0, report->number});
         session.database().exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = '', "
                                                "Zahlungszuordnung = '', Status = ? WHERE ID = ?"),
                                 {freedStatus(booking->status), booking->id});

@@ -47,6 +47,8 @@ inline const QString kResetCaption = QStringLiteral("Reset_Zahlungseingaenge");
 inline const QString kNoCurrentBooking = QStringLiteral("Es ist keine Buchung ausgewählt.");
 inline const QString kBadBookingAmount =
     QStringLiteral("Der Betrag \"%1\" der Buchung ist kein Geldbetrag. Es wurde nichts zugeordnet.");
+inline const QString kBadUndoAmount =
+    QStringLiteral("Der Betrag \"%1\" der Buchung ist kein Geldbetrag. Die Zuordnung wurde nicht gelöscht.");
 
 // Reopens the report and booking tables so their lists show what is stored,
 // standing on `reportNumber` and `bookingId` again where those rows remain.
@@ -78,7 +80,8 @@ bool NoteBookingForReport(core::Session& session);
 // is still 0 or below. Other payments of that report stay. The booking's
 // `Status` goes from 2 to 1; another status stays. Without a current booking
 // nothing happens; a booking assigned to no report (or a broker commission)
-// gets kBookingNotAssigned. Returns true when undone.
+// gets kBookingNotAssigned, one whose amount is no money text (edited since)
+// kBadUndoAmount, and nothing changes. Returns true when undone.
 bool UndoPaymentAssignment(core::Session& session);
 
 // "Man. Check ZE" (`ManCheckZE`): after Yes marks report and booking

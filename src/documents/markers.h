@@ -22,11 +22,11 @@ namespace zav::documents {
 // column X of the current customer, "gafelder1.X" and a name without table
 // (or beginning with ".") column X of the current report. Table names count
 // with their letter case; columns do not. Values are rendered by
-// GetFieldAccType. Each marker is looked up once and all its occurrences
-// replaced, then the text is searched again from its start, so a value that
-// holds a marker is expanded in turn; after 1000 lookups, or once the text
-// has grown by 100,000 characters, the expansion stops and returns the text as
-// it stands (a value holding its own marker). An
+// GetFieldAccType. Each name is looked up once, and every occurrence of its
+// marker gets that value; a value that holds a marker is expanded in turn.
+// Once such values have brought in 100,000 characters (a value holding its
+// own marker), the expansion stops and returns the text as it stands there;
+// plain values and the number of markers a text holds do not count. An
 // unknown column throws DbError; an opening "<<" without ">>" ends the
 // expansion there. Does not move the tables' current rows.
 QString ExpandMarkers(core::Session& session, const QString& text);

@@ -89,6 +89,32 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
     dialogs.verify();
 }
 
+// A typed start balance counts at the next filter click. One that is no
+// amount is said once at that click, not at each key, and the balance stays.
+TEST_F(BankBookingsPageTest, TheStartBalanceTypedCountsAtTheNextFilterClick)
+{
+    const struct {
+        const char* typed;
+        const char* balance;
+        bool refused;
+    } cases[] = {{"1000.50", "2190.5", false}, {"abc", "2190.5", true}, {"1.500", "2690", false}};
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.typed);
+        page->ED_StartSaldo->clear();
+        for (qsizetype key = 0; key < typed.size(); ++key)
+            dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
+        QTest::keyClicks(page->ED_StartSaldo, typed);
+        dialogs.verify();
+        if (c.refused)
+            dialogs.expectMessage(kStartBalanceRefused.arg(typed), kStartBalanceCaption, ui::Buttons::Ok,
+                                  ui::Answer::Ok, ui::Icon::Warning);
+        page->CB_ZEingang->click();
+        dialogs.verify();
+        EXPECT_EQ(sql(QStringLiteral("SELECT printf('%g', Saldo) FROM Buchungen_Lexware")), QString::fromUtf8(c.balance));
+    }
+}
+
 TEST_F(BankBookingsPageTest, ExportAndBookButtons)
 {
     const QList<QPair<QPushButton*, const char*>> captions{

@@ -60,6 +60,7 @@ TEST_F(BookingBalance, RunningBalanceTable)
         const char* start;
         BookingListChoice choice;
         const char* balances;
+        bool refused = false;  // after a start of 7, said kStartBalanceRefused
     } cases[] = {
         {"three_bookings", false,
          {{"2026-03-02", "ZE", "200,00", "1210", "8400", ""},
@@ -76,7 +77,17 @@ TEST_F(BookingBalance, RunningBalanceTable)
          "0", kMarch, "100 70 60"},
         {"start_with_thousands_dot", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "1.000,50", kMarch,
          "1001.5"},
-        {"start_not_a_number", false, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "abc", kMarch, "1"},
+        {"start_with_decimal_point", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "1000.50", kMarch,
+         "1001.5"},
+        {"start_with_one_decimal_after_the_point", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, " -12.3 ",
+         kMarch, "-11.3"},
+        {"start_below_one_thousand_with_point", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "1.50", kMarch,
+         "2.5"},
+        {"start_with_thousands_dot_only", false, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "1.500", kMarch,
+         "1501"},
+        // No amount at all: the balances from the start before stay, and it is said.
+        {"start_not_a_number", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "abc", kMarch, "8", true},
+        {"start_of_commas", true, {{"2026-03-02", "ZE", "1,00", "", "", ""}}, "1,2,3", kMarch, "8", true},
         {"outside_the_range_untouched", false,
          {{"2026-02-28", "ZE", "5,00", "", "", ""}, {"2026-03-31 18:00:00", "ZE", "1,00", "", "", ""},
           {"2026-04-01", "ZE", "7,00", "", "", ""}},
@@ -95,7 +106,14 @@ TEST_F(BookingBalance, RunningBalanceTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         seed(c.rows);
-        ShowBookingList(session, c.choice, QString::fromUtf8(c.start));
+        const QString start = QString::fromUtf8(c.start);
+        if (c.refused) {
+            ShowBookingList(session, c.choice, QStringLiteral("7"));
+            dialogs.expectMessage(kStartBalanceRefused.arg(start), kStartBalanceCaption, ui::Buttons::Ok,
+                                  ui::Answer::Ok, ui::Icon::Warning);
+        }
+        ShowBookingList(session, c.choice, start);
+        dialogs.verify();
         EXPECT_EQ(balances(), QString::fromUtf8(c.balances));
     }
 }

@@ -360,6 +360,24 @@ TEST_F(PaymentMatching, UndoLeavesTheOtherPayment)
     EXPECT_FALSE(UndoPaymentAssignment(session));
 }
 
+// An assigned booking whose amount was edited since into no amount: taking
+// back 0 would free it and keep its payment on the report, so nothing changes.
+TEST_F(PaymentMatching, UndoRefusesABookingWhoseAmountIsNoLongerAnAmount)
+{
+    seed({kReport}, {{"2026-03-05", "", "x", "100,00", "ZE"}});
+    makeCurrent(QStringLiteral("GA000123"), 1);
+    ASSERT_TRUE(AssignPaymentByHand(session));
+    exec(QStringLiteral("UPDATE Buchungen_Lexware SET Buchungsbetrag = 'zwölf'"));
+    makeCurrent(QStringLiteral("GA000123"), 1);
+    const QString before = report(QStringLiteral("GA000123")) + bookings();
+    dialogs.expectMessage(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo, ui::Answer::Yes)
+        .expectMessage(kBadUndoAmount.arg(QStringLiteral("zwölf")), kUndoCaption, ui::Buttons::Ok, ui::Answer::Ok,
+                       ui::Icon::Warning);
+    EXPECT_FALSE(UndoPaymentAssignment(session));
+    dialogs.verify();
+    EXPECT_EQ(report(QStringLiteral("GA000123")) + bookings(), before);
+}
+
 TEST_F(PaymentMatching, ResetAsksAndTouchesOnlyReportAssignments)
 {
     seed({kReport}, {{"2026-03-05", "", "RG 4711", "500,00", "ZE"}, {"2026-03-06", "", "x", "690,00", "ZE"},

@@ -90,6 +90,29 @@ TEST_F(MarkerTest, AValueHoldingItsOwnMarkerStillEnds)
     EXPECT_LE(ExpandMarkers(session, "<<Ort_AST>>").size(), 2 * (100000 + 11));
 }
 
+// Only values that hold a marker count against the guard: a long imported
+// calculation text leaves the markers after it expanded, and so does a text
+// with more distinct markers than any lookup limit would allow.
+TEST_F(MarkerTest, LongValuesAndManyMarkersAreExpandedToTheEnd)
+{
+    const QString calculation(150000, u'K');
+    session.database().exec("UPDATE gafelder1 SET Kalkulation = ?", {calculation});
+    session.table(zav::db::kReports).reopen();
+    EXPECT_EQ(ExpandMarkers(session, "<<Kalkulation>>|<<Ort_AST>>"), calculation + "|Leipzig");
+
+    QString text, expected;
+    db::Transaction transaction(session.database());
+    for (int i = 0; i < 1001; ++i) {
+        text += QStringLiteral("<<uni.Schluessel%1>>;").arg(i);
+        expected += QStringLiteral("W%1;").arg(i);
+        session.database().exec("INSERT INTO System (Feld, Typ, WertText) VALUES (?, 'Benutzer-Konfiguration-Firma', ?)",
+                                {QStringLiteral("Schluessel%1").arg(i), QStringLiteral("W%1").arg(i)});
+    }
+    transaction.commit();
+    session.table(zav::db::kSystem).reopen();
+    EXPECT_EQ(ExpandMarkers(session, text), expected);
+}
+
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)
 {
     db::Table& report = session.table(zav::db::kReports);
