@@ -109,6 +109,21 @@ protected:
         }
     }
 
+    // Runs the helper as `account` through its work: what it printed last, or its error.
+    QString run(const Account& account, const QString& work)
+    {
+        QProcess process;
+        zav::test::StartAs(process, account, programs(QStringLiteral(ZAV_ACCOUNTBASE_EXE)), {base.mainDb(), work});
+        if (!process.waitForStarted(10000))
+            return QStringLiteral("<not started>");
+        process.write("go\n");
+        if (!process.waitForFinished(60000))
+            return QStringLiteral("<still running>");
+        if (process.exitCode() != 0)
+            return QString::fromUtf8(process.readAllStandardError()).trimmed();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n').last();
+    }
+
     TempBase base;
     ReachablePrograms programs;
 };
@@ -178,5 +193,64 @@ TEST_F(SharedBase, ANewPictureDatabaseByAMemberServesEveryAccount)
     EXPECT_EQ(accessOf(missing), kShared);
     works(kAccounts[0]);
 }
+
+// Without the setgid bit, a program killed while writing leaves SQLite's
+// journal in its account's primary group, and another account may not write
+// it: SQLite then refuses the database with "unable to open database file",
+// or, where the journal is empty, the first write with "disk I/O error". The
+// other account's program says which journal it is, whose, and what mends
+// it; mended so, it works.
+struct JournalCase {
+    const char* name;
+    const char* database;
+    qsizetype journalSize;  // a killed write leaves bytes; an ended one may leave none
+    const char* work;       // of app_accountbase
+    const char* failure;    // how the message begins
+    const char* done;       // what the work prints once the journal is mended
+};
+
+class SharedBaseJournal : public SharedBase, public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(SharedBaseJournal, AJournalOfAnotherAccountIsNamedWithItsRemedy)
+{
+    const JournalCase& c = GetParam();
+    const QString database = base.file(QString::fromUtf8(c.database));
+    const QString journal = database + QStringLiteral("-journal");
+    {
+        QFile leftover(journal);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(c.journalSize, char(0xd9)));
+    }
+    const QByteArray name = QFile::encodeName(journal);
+    ASSERT_EQ(::chown(name.constData(), kAccounts[0].uid, kAccounts[0].gid), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+
+    EXPECT_EQ(run(kAccounts[1], QString::fromUtf8(c.work)),
+              QString::fromUtf8(c.failure).arg(database)
+                  + QStringLiteral(": ihr Journal \"%1\" (Besitzer 61001, Gruppe 61001) darf dieses Benutzerkonto "
+                                   "nicht lesen und schreiben. Ein Programm wurde beim Schreiben beendet und hat es so "
+                                   "hinterlassen.\n\n"
+                                   "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank "
+                                   "und Schreibrecht für die Gruppe:\n"
+                                   "chgrp 61000 \"%1\"; chmod g+rw \"%1\"\n"
+                                   "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. "
+                                   "Damit es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit "
+                                   "(chmod g+s).")
+                        .arg(journal));
+
+    ASSERT_EQ(::chown(name.constData(), uid_t(-1), kOffice), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+    EXPECT_EQ(run(kAccounts[1], QString::fromUtf8(c.work)), QString::fromUtf8(c.done));
+}
+
+const char* const kCannotOpen = "Die Datenbank \"%1\" kann nicht geöffnet werden";
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, SharedBaseJournal,
+    ::testing::Values(JournalCase{"MainAtTheStart", "ga.mdb", 512, "open", kCannotOpen, "opened"},
+                      JournalCase{"PictureDatabaseWhenOpened", "gaPic0.mdb", 512, "open", kCannotOpen, "opened"},
+                      JournalCase{"EmptyAtTheFirstWrite", "ga.mdb", 0, "write",
+                                  "Die Datenbank \"%1\" kann nicht gelesen oder geschrieben werden", "written"}),
+    [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
