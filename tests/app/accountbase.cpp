@@ -3,7 +3,6 @@
 // a line comes on standard input does its work:
 //   app_accountbase <ga.mdb> open          opens every picture database of
 //                                          the folder for writing, prints "opened"
-//   app_accountbase <ga.mdb> write         adds a report, prints "written"
 //   app_accountbase <ga.mdb> rollover      rolls the picture databases over, prints "rolled over"
 //   app_accountbase <ga.mdb> offer <file>  connects nothing; makes the missing
 //                                          picture database <file> empty, as the
@@ -22,16 +21,13 @@ int main(int argc, char** argv)
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool offer = mode == u"offer";
     return zav::test::RunHelperProgram(
-        argc, argv, offer ? 3 : 2, "app_accountbase <ga.mdb> open|write|rollover|offer <file>",
+        argc, argv, offer ? 3 : 2, "app_accountbase <ga.mdb> open|rollover|offer <file>",
         [&](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
             if (mode == u"open") {
                 const QDir folder(QFileInfo(args[1]).absolutePath());
                 for (const QString& name : folder.entryList({QStringLiteral("gaPic*.mdb")}, QDir::Files))
                     zav::db::Database picture(folder.filePath(name));
                 std::cout << "opened" << std::endl;
-            } else if (mode == u"write") {
-                session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000099')"));
-                std::cout << "written" << std::endl;
             } else if (mode == u"rollover") {
                 zav::photos::RollOverPicDB(session);
                 std::cout << "rolled over" << std::endl;

@@ -196,61 +196,42 @@ TEST_F(SharedBase, ANewPictureDatabaseByAMemberServesEveryAccount)
 
 // Without the setgid bit, a program killed while writing leaves SQLite's
 // journal in its account's primary group, and another account may not write
-// it: SQLite then refuses the database with "unable to open database file",
-// or, where the journal is empty, the first write with "disk I/O error". The
-// other account's program says which journal it is, whose, and what mends
-// it; mended so, it works.
-struct JournalCase {
-    const char* name;
-    const char* database;
-    qsizetype journalSize;  // a killed write leaves bytes; an ended one may leave none
-    const char* work;       // of app_accountbase
-    const char* failure;    // how the message begins
-    const char* done;       // what the work prints once the journal is mended
-};
-
-class SharedBaseJournal : public SharedBase, public ::testing::WithParamInterface<JournalCase> {};
+// it: SQLite then refuses the database with no more than "unable to open
+// database file". The other account's start, or its opening of a picture
+// database, says which journal it is, whose, and what mends it; mended so,
+// it works.
+class SharedBaseJournal : public SharedBase, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SharedBaseJournal, AJournalOfAnotherAccountIsNamedWithItsRemedy)
 {
-    const JournalCase& c = GetParam();
-    const QString database = base.file(QString::fromUtf8(c.database));
+    const QString database = base.file(QString::fromUtf8(GetParam()));
     const QString journal = database + QStringLiteral("-journal");
     {
         QFile leftover(journal);
         ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-        leftover.write(QByteArray(c.journalSize, char(0xd9)));
+        leftover.write(QByteArray(512, char(0xd9)));
     }
     const QByteArray name = QFile::encodeName(journal);
     ASSERT_EQ(::chown(name.constData(), kAccounts[0].uid, kAccounts[0].gid), 0);
     ASSERT_EQ(::chmod(name.constData(), 0644), 0);
 
-    EXPECT_EQ(run(kAccounts[1], QString::fromUtf8(c.work)),
-              QString::fromUtf8(c.failure).arg(database)
-                  + QStringLiteral(": ihr Journal \"%1\" (Besitzer 61001, Gruppe 61001) darf dieses Benutzerkonto "
-                                   "nicht lesen und schreiben. Ein Programm wurde beim Schreiben beendet und hat es so "
-                                   "hinterlassen.\n\n"
-                                   "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank "
-                                   "und Schreibrecht für die Gruppe:\n"
-                                   "chgrp 61000 \"%1\"; chmod g+rw \"%1\"\n"
-                                   "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. "
-                                   "Damit es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit "
-                                   "(chmod g+s).")
-                        .arg(journal));
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")),
+              QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: ihr Journal \"%2\" (Besitzer 61001, "
+                             "Gruppe 61001) darf dieses Benutzerkonto nicht lesen und schreiben. Ein Programm wurde "
+                             "beim Schreiben beendet und hat es so hinterlassen.\n\n"
+                             "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
+                             "Schreibrecht für die Gruppe:\n"
+                             "chgrp 61000 \"%2\"; chmod g+rw \"%2\"\n"
+                             "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
+                             "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
+                  .arg(database, journal));
 
     ASSERT_EQ(::chown(name.constData(), uid_t(-1), kOffice), 0);
     ASSERT_EQ(::chmod(name.constData(), 0664), 0);
-    EXPECT_EQ(run(kAccounts[1], QString::fromUtf8(c.work)), QString::fromUtf8(c.done));
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")), QStringLiteral("opened"));
 }
 
-const char* const kCannotOpen = "Die Datenbank \"%1\" kann nicht geöffnet werden";
-
-INSTANTIATE_TEST_SUITE_P(
-    Journals, SharedBaseJournal,
-    ::testing::Values(JournalCase{"MainAtTheStart", "ga.mdb", 512, "open", kCannotOpen, "opened"},
-                      JournalCase{"PictureDatabaseWhenOpened", "gaPic0.mdb", 512, "open", kCannotOpen, "opened"},
-                      JournalCase{"EmptyAtTheFirstWrite", "ga.mdb", 0, "write",
-                                  "Die Datenbank \"%1\" kann nicht gelesen oder geschrieben werden", "written"}),
-    [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Journals, SharedBaseJournal, ::testing::Values("ga.mdb", "gaPic0.mdb"),
+                         [](const auto& info) { return std::string(info.param[2] == '.' ? "Main" : "Picture"); });
 
 }  // namespace

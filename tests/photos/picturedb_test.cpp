@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using zav::core::Session;
@@ -178,14 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PictureDbTest, AFailedCopyOfTheTemplateSaysSoAndKeepsTheNewest)
 {
     newestOfSize(3, kPicDbRollOverSize + 1);
-    // A template whose first read fails (a bad sector would do the same).
-    const QString templateFile = base.file(QStringLiteral("gaPicDefault.mdb"));
-    ASSERT_TRUE(QFile::remove(templateFile));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), templateFile));
     dialogs.expectMessage(QStringLiteral("Die neue Bilder-Datenbank \"gaPic4.mdb\" kann nicht angelegt werden. "
                                          "Neue Bilder werden weiter in \"gaPic3.mdb\" gespeichert."),
                           QStringLiteral("Bilder-Datenbank"));
+    // A copy that cannot be written, as on a full disk: meanwhile no file may
+    // grow past 4 KiB, and the template is larger.
+    ASSERT_GT(QFileInfo(base.file(QStringLiteral("gaPicDefault.mdb"))).size(), 4096);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RollOverPicDB(session);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_EQ(newestNumber(), 3);
     EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("gaPic4.mdb"))));
     EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),

@@ -109,8 +109,8 @@ QString groupName(gid_t gid)
 // that journal has its account's primary group. SQLite then says no more
 // than "unable to open database file"; the message names the journal, its
 // owner and group, and what mends it: the group of the database, which
-// every account of the office shares. `failure` begins the message.
-std::optional<QString> refusedJournalText(const QString& file, int code, const QString& failure)
+// every account of the office shares.
+std::optional<QString> refusedJournalText(const QString& file, int code)
 {
     if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY && code != SQLITE_IOERR && code != SQLITE_PERM)
         return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<QString> refusedJournalText(const QString& file, int code, const Q
     struct stat database {};
     const QString office = ::stat(QFile::encodeName(file).constData(), &database) == 0 ? groupName(database.st_gid)
                                                                                          : QStringLiteral("GRUPPE");
-    return failure.arg(QDir::toNativeSeparators(file))
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden").arg(QDir::toNativeSeparators(file))
            + QStringLiteral(": ihr Journal \"%1\" (Besitzer %2, Gruppe %3) darf dieses Benutzerkonto nicht lesen und "
                             "schreiben. Ein Programm wurde beim Schreiben beendet und hat es so hinterlassen.\n\n"
                             "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
@@ -132,24 +132,6 @@ std::optional<QString> refusedJournalText(const QString& file, int code, const Q
                             "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
                             "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
                  .arg(journal, accountName(own.st_uid), groupName(own.st_gid), office);
-}
-
-const QString kCannotOpen = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden");
-
-// refusedJournalText for a statement's failure on the connection to
-// `mainFile` with the databases `attached` from `folder`.
-std::optional<QString> refusedJournalOf(const QString& mainFile, const QString& folder, const QStringList& attached,
-                                        int code)
-{
-    const QString failure = QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen oder geschrieben werden");
-    if (std::optional<QString> text = refusedJournalText(mainFile, code, failure))
-        return text;
-    for (const QString& name : attached) {
-        if (std::optional<QString> text = refusedJournalText(QDir(folder).filePath(name + QStringLiteral(".mdb")),
-                                                             code, failure))
-            return text;
-    }
-    return std::nullopt;
 }
 
 // The checks of checkDatabaseFile; a new file that is being filled may be empty.
@@ -227,7 +209,7 @@ void Database::open()
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         dropConnection();
-        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error), kCannotOpen))
+        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error)))
             throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(error))
             throw DbFileError(*problem, m_mainFile);
@@ -246,7 +228,7 @@ void Database::open()
     }
     if (failed) {
         dropConnection();
-        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(*failed), kCannotOpen))
+        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(*failed)))
             throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(*failed))
             throw DbFileError(*problem, m_mainFile);
@@ -325,8 +307,6 @@ DbError Database::statementError(const QSqlError& error, const QString& text) co
 {
     if (problemOf(error) == FileProblem::Locked)
         return DbError(busyText());
-    if (const std::optional<QString> journal = refusedJournalOf(m_mainFile, m_folder, m_attached, primaryCode(error)))
-        return DbError(*journal);
     return DbError(text);
 }
 
@@ -467,7 +447,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
     q.addBindValue(existingFileUri(path));
     if (!q.exec()) {
-        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(q.lastError()), kCannotOpen))
+        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(q.lastError())))
             throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(q.lastError()))
             throw DbFileError(*problem, path);
@@ -488,7 +468,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
         if (readOnly)
             throw DbFileError(FileProblem::ReadOnly, path);
-        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(*failed), kCannotOpen))
+        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(*failed)))
             throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(*failed))
             throw DbFileError(*problem, path);
@@ -728,8 +708,6 @@ void Database::run(Statement& statement, const QVariantList& values)
     const int code = rc & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         throw DbError(busyText());
-    if (const std::optional<QString> journal = refusedJournalOf(m_mainFile, m_folder, m_attached, code))
-        throw DbError(*journal);
     throw DbError(QStringLiteral("Datenbankfehler: %1").arg(text));
 }
 

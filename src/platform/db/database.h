@@ -190,9 +190,7 @@ private:
     static int busyWait(void* self, int count);
     // Ends a wait told through the busy notice.
     void waitOver();
-    // A statement's error: busyText() for a lock held too long, the journal's
-    // owner and remedy where a journal this account may not write failed it,
-    // else `text`.
+    // A statement's error: busyText() for a lock held too long, else `text`.
     DbError statementError(const QSqlError& error, const QString& text) const;
 
     QSqlDatabase m_db;
