@@ -515,12 +515,13 @@ TEST_F(DbRepairTest, ARepairedBaseStaysHeldWhenTheLockFileIsDeleted)
 // being repaired elsewhere.
 TEST_F(DbRepairTest, WithoutLocksOnOpenFileDescriptionsARepairKeepsOutOfARunningProgramsBase)
 {
+    // Deleted while this program runs: the other one makes it anew and holds it alone.
+    ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
     QProcess other;
     other.start(QStringLiteral(ZAV_REPAIRBASE_NOOFD_EXE), {base.mainDb()});
     ASSERT_TRUE(other.waitForStarted(10000));
     ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
     ASSERT_EQ(other.readLine().trimmed(), "ready");
-    ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
     other.write("go\n");
     ASSERT_TRUE(other.waitForFinished(60000));
     EXPECT_EQ(other.exitCode(), 1);
