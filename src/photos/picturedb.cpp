@@ -3,6 +3,7 @@
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "platform/base/ownfiles.h"
 #include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/shell/shell.h"
@@ -89,22 +90,17 @@ QString mainDatabaseBeside(const QString& file)
 }
 
 // Copies the template over `target`. The copy is made under a temporary name
-// first, so a failed copy leaves no half file; it takes ga.mdb's group and
-// modes, so that every account of the base can store photos in it. False
-// when it failed.
+// of the program's own first, so a failed copy leaves no half file and no
+// other program (another account's too) can foresee the name; it takes
+// ga.mdb's group and modes, so that every account of the base can store
+// photos in it. False when it failed.
 bool copyTemplate(const QString& templatePath, const QString& target)
 {
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(templatePath, partial))
+    OwnTempFile part(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    if (!part.isValid() || !CopyFileTo(templatePath, part.path()))
         return false;
-    TakeAccessOf(partial, mainDatabaseBeside(target), 0666);
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return QFileInfo(target).isFile();
+    TakeAccessOf(part.path(), mainDatabaseBeside(target), 0666);
+    return RenameIntoPlace(part, target, true) == 0 && QFileInfo(target).isFile();
 }
 
 const QString kNoTemplateText = QStringLiteral("Bilder - Default-Datenbank nicht gefunden !");

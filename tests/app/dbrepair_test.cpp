@@ -507,4 +507,53 @@ TEST_F(DbRepairTest, ARepairedBaseStaysHeldWhenTheLockFileIsDeleted)
     EXPECT_EQ(reports(after).size(), 4);
 }
 
+
+// Where the system refuses a program locks on open file descriptions, the
+// others' locks on ga.mdb still keep it out once the lock file is deleted:
+// its repair does not replace ga.mdb under a program that has the base open
+// (whose writes would be lost), and it does not start on a base that is
+// being repaired elsewhere.
+TEST_F(DbRepairTest, WithoutLocksOnOpenFileDescriptionsARepairKeepsOutOfARunningProgramsBase)
+{
+    // Deleted while this program runs: the other one makes it anew and holds it alone.
+    ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
+    QProcess other;
+    other.start(QStringLiteral(ZAV_REPAIRBASE_NOOFD_EXE), {base.mainDb()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    other.write("go\n");
+    ASSERT_TRUE(other.waitForFinished(60000));
+    EXPECT_EQ(other.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
+              QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
+    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+
+    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
+    session.Disconnect();
+    Database after(base.mainDb());
+    EXPECT_EQ(reports(after).size(), 4);
+}
+
+TEST_F(DbRepairTest, WithoutLocksOnOpenFileDescriptionsNoProgramStartsOnABaseBeingRepaired)
+{
+    QProcess other;
+    other.start(QStringLiteral(ZAV_HOLDBASE_NOOFD_EXE), {base.mainDb(), QStringLiteral("later")});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+    ASSERT_EQ(other.readLine().trimmed(), "ready");
+    session.Disconnect();
+    {
+        const zav::db::ExclusiveBaseLock repairing(base.mainDb());
+        ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
+        other.write("go\n");
+        ASSERT_TRUE(other.waitForFinished(30000));
+        EXPECT_EQ(other.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
+                  QString::fromUtf16(zav::db::kBaseBeingRepairedText));
+    }
+    session.ConnectDatabase();
+    EXPECT_TRUE(session.isConnected());
+}
+
 }  // namespace

@@ -109,6 +109,21 @@ protected:
         }
     }
 
+    // Runs the helper as `account` through its work: what it printed last, or its error.
+    QString run(const Account& account, const QString& work)
+    {
+        QProcess process;
+        zav::test::StartAs(process, account, programs(QStringLiteral(ZAV_ACCOUNTBASE_EXE)), {base.mainDb(), work});
+        if (!process.waitForStarted(10000))
+            return QStringLiteral("<not started>");
+        process.write("go\n");
+        if (!process.waitForFinished(60000))
+            return QStringLiteral("<still running>");
+        if (process.exitCode() != 0)
+            return QString::fromUtf8(process.readAllStandardError()).trimmed();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n').last();
+    }
+
     TempBase base;
     ReachablePrograms programs;
 };
@@ -178,5 +193,45 @@ TEST_F(SharedBase, ANewPictureDatabaseByAMemberServesEveryAccount)
     EXPECT_EQ(accessOf(missing), kShared);
     works(kAccounts[0]);
 }
+
+// Without the setgid bit, a program killed while writing leaves SQLite's
+// journal in its account's primary group, and another account may not write
+// it: SQLite then refuses the database with no more than "unable to open
+// database file". The other account's start, or its opening of a picture
+// database, says which journal it is, whose, and what mends it; mended so,
+// it works.
+class SharedBaseJournal : public SharedBase, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SharedBaseJournal, AJournalOfAnotherAccountIsNamedWithItsRemedy)
+{
+    const QString database = base.file(QString::fromUtf8(GetParam()));
+    const QString journal = database + QStringLiteral("-journal");
+    {
+        QFile leftover(journal);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write(QByteArray(512, char(0xd9)));
+    }
+    const QByteArray name = QFile::encodeName(journal);
+    ASSERT_EQ(::chown(name.constData(), kAccounts[0].uid, kAccounts[0].gid), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")),
+              QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: ihr Journal \"%2\" (Besitzer 61001, "
+                             "Gruppe 61001) darf dieses Benutzerkonto nicht lesen und schreiben. Ein Programm wurde "
+                             "beim Schreiben beendet und hat es so hinterlassen.\n\n"
+                             "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
+                             "Schreibrecht für die Gruppe:\n"
+                             "chgrp 61000 \"%2\"; chmod g+rw \"%2\"\n"
+                             "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
+                             "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
+                  .arg(database, journal));
+
+    ASSERT_EQ(::chown(name.constData(), uid_t(-1), kOffice), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")), QStringLiteral("opened"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, SharedBaseJournal, ::testing::Values("ga.mdb", "gaPic0.mdb"),
+                         [](const auto& info) { return std::string(info.param[2] == '.' ? "Main" : "Picture"); });
 
 }  // namespace

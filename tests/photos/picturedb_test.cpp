@@ -5,6 +5,7 @@
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
+#include "support/linkrace.h"
 #include "support/tempbase.h"
 #include "support/twoprograms.h"
 
@@ -12,7 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using zav::core::Session;
 using zav::core::SessionExit;
@@ -150,7 +157,8 @@ TEST_P(RollOverTest, TheNextDatabaseIsMadeFromTheTemplateOnlyWhenItHoldsNothing)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 3);
     }
-    EXPECT_FALSE(QFileInfo::exists(next + QStringLiteral(".part")));
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,14 +181,56 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PictureDbTest, AFailedCopyOfTheTemplateSaysSoAndKeepsTheNewest)
 {
     newestOfSize(3, kPicDbRollOverSize + 1);
-    // A folder where the copy is made first: the copy cannot be written.
-    ASSERT_TRUE(QDir().mkpath(base.file(QStringLiteral("gaPic4.mdb.part"))));
     dialogs.expectMessage(QStringLiteral("Die neue Bilder-Datenbank \"gaPic4.mdb\" kann nicht angelegt werden. "
                                          "Neue Bilder werden weiter in \"gaPic3.mdb\" gespeichert."),
                           QStringLiteral("Bilder-Datenbank"));
+    // A copy that cannot be written, as on a full disk: meanwhile no file may
+    // grow past 4 KiB, and the template is larger.
+    ASSERT_GT(QFileInfo(base.file(QStringLiteral("gaPicDefault.mdb"))).size(), 4096);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     RollOverPicDB(session);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_EQ(newestNumber(), 3);
     EXPECT_FALSE(QFileInfo::exists(base.file(QStringLiteral("gaPic4.mdb"))));
+    EXPECT_EQ(QDir(base.dbDir()).entryList({QStringLiteral(".zav-temp~*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+
+// Every account of the office may write the base folder. One that renames a
+// link onto the new picture database's name just before the program gives
+// it ga.mdb's modes must not have them given to the link's target, a private
+// file of the user who rolls over.
+TEST_F(PictureDbTest, ALinkRenamedOntoTheNewDatabaseKeepsItsTargetAsItWas)
+{
+    newestOfSize(3, kPicDbRollOverSize + 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(base.mainDb()).constData(), 0666), 0);
+    QTemporaryDir home;
+    const QString key = home.filePath(QStringLiteral("id_ed25519"));
+    {
+        QFile f(key);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0600), 0);
+
+    zav::test::RaceLinkOnto(base.dbDir(), key);
+    try {
+        RollOverPicDB(session);
+    } catch (...) {
+        zav::test::RaceLinkOnto(QString(), QString());
+        throw;
+    }
+    const int races = zav::test::LinkRaces();
+    zav::test::RaceLinkOnto(QString(), QString());
+    EXPECT_GE(races, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(key).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
 }
 
 TEST_F(PictureDbTest, AMissingNewestDatabaseEndsTheProgram)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +33,13 @@ void TakeAccessOf(int fd, const QString& model, mode_t modes)
     }
 }
 
-// By its name, so that no descriptor of the file is opened and closed: the
-// close would drop the locks SQLite of this process holds on it.
+// By its name, so that no readable descriptor of the file is opened and
+// closed: the close would drop the locks SQLite of this process holds on it.
+// Neither change follows a link: every account of the office may write the
+// folder and rename a link onto the name meanwhile, which would hand its
+// target (a private key of the running user) ga.mdb's modes. The C library
+// refuses the mode of a link, or changes it through an O_PATH descriptor,
+// whose close drops no lock.
 void TakeAccessOf(const QString& path, const QString& model, mode_t modes)
 {
     struct stat like {};
@@ -43,7 +49,8 @@ void TakeAccessOf(const QString& path, const QString& model, mode_t modes)
     if (::lchown(name.constData(), ownerFor(like), like.st_gid) != 0) {
     }
     struct stat now {};
-    if (::lstat(name.constData(), &now) == 0 && S_ISREG(now.st_mode) && ::chmod(name.constData(), like.st_mode & modes) != 0) {
+    if (::lstat(name.constData(), &now) == 0 && S_ISREG(now.st_mode)
+        && ::fchmodat(AT_FDCWD, name.constData(), like.st_mode & modes, AT_SYMLINK_NOFOLLOW) != 0) {
     }
 }
 

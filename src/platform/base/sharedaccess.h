@@ -17,7 +17,9 @@ namespace zav {
 // Gives the file open on `fd` the group (root: owner and group) of `model`
 // and its permission bits within `modes`. Nothing when `model` is missing.
 void TakeAccessOf(int fd, const QString& model, mode_t modes);
-// The same for the file at `path`.
+// The same for the file at `path`, without following a link there (another
+// account may have renamed one onto the name) and without a descriptor whose
+// close would drop this process's locks on the file.
 void TakeAccessOf(const QString& path, const QString& model, mode_t modes);
 
 }  // namespace zav

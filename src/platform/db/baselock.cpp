@@ -36,9 +36,10 @@ struct Held {
     int writeFd = -1;
     // The main database itself, opened for writing, with the same lock on
     // kDatabaseByte for its open file description: a lock file deleted and
-    // made anew does not let a repair in while this program runs. Closed
-    // only once nobody here holds the lock, after the connections: closing
-    // it drops the record locks SQLite of this process holds on the file.
+    // made anew does not let a repair in while this program runs. Kept where
+    // such locks are refused too, and closed only once nobody here holds the
+    // lock, after the connections: closing it drops the record locks SQLite
+    // of this process holds on the file.
     int databaseFd = -1;
     int shared = 0;
     int exclusive = 0;
@@ -182,37 +183,45 @@ void holdLockFile(Held& h, const QString& file, const QString& mainFile, short t
     }
 }
 
+// Where this process may take no lock on the database byte, the locks of
+// the others on it still keep it out: a classic F_GETLK takes nothing (a
+// classic lock would drop at any close of a descriptor of the file) and
+// reports other processes' open-file-description locks. Refused while one
+// would keep a lock of `type` out, else Unsupported; Failed with errno set.
+Lock testDatabaseByte(int fd, short type)
+{
+    const short held = HeldRecordLock(fd, type, kDatabaseByte, 1);
+    if (held < 0)
+        return Lock::Failed;
+    return held == F_UNLCK ? Lock::Unsupported : Lock::Refused;
+}
+
 // Takes the lock on the database byte of the file now at `mainFile`
 // (`type`), through the descriptor held already where it still names that
-// file, else through a new one, which then replaces it. A descriptor closed
-// here is one of a file no longer at the path, or one just opened while
-// this process's connections hold no lock (before they open, or while the
-// repair has them idle). Taken, Refused, Unsupported, or Failed with errno set.
+// file, else through a new one, which then replaces it; where such locks are
+// refused, tests the byte instead. The descriptor is kept whatever the
+// outcome, closed by release() only: closing it drops every record lock
+// this process holds on the file, SQLite's included. One closed here is of a
+// file no longer at the path. Taken, Refused, Unsupported, or Failed with
+// errno set.
 Lock holdDatabaseByte(Held& h, const QString& mainFile, short type)
 {
     const QByteArray name = QFile::encodeName(mainFile);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (h.databaseFd >= 0 && isFileAt(h.databaseFd, name)) {
-            const Lock lock = lockDatabaseByte(h.databaseFd, type);
-            if (lock != Lock::Taken || isFileAt(h.databaseFd, name))
-                return lock;
-            continue;  // replaced meanwhile
-        }
-        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return Lock::Failed;
-        const Lock lock = lockDatabaseByte(fd, type);
-        if (lock == Lock::Taken && isFileAt(fd, name)) {
+        if (h.databaseFd < 0 || !isFileAt(h.databaseFd, name)) {
+            const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                return Lock::Failed;
             if (h.databaseFd >= 0)
                 ::close(h.databaseFd);
             h.databaseFd = fd;
-            return lock;
         }
-        const int cause = errno;
-        ::close(fd);
-        errno = cause;
-        if (lock != Lock::Taken)
+        Lock lock = lockDatabaseByte(h.databaseFd, type);
+        if (lock == Lock::Unsupported)
+            lock = testDatabaseByte(h.databaseFd, type);
+        if (lock != Lock::Taken || isFileAt(h.databaseFd, name))
             return lock;
+        // Replaced meanwhile: its lock keeps nobody out.
     }
     errno = EAGAIN;
     return Lock::Failed;
@@ -320,15 +329,12 @@ void ExclusiveBaseLock::replaceDatabase(const QString& replacement, const std::f
 {
     QMutexLocker lock(&registryMutex());
     Held& h = registry()[m_file];
-    int fd = ::open(QFile::encodeName(replacement).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(replacement).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throw cannotLockDatabase(replacement, errno);
     switch (lockDatabaseByte(fd, F_WRLCK)) {
     case Lock::Taken:
-        break;
-    case Lock::Unsupported:
-        ::close(fd);
-        fd = -1;
+    case Lock::Unsupported:  // its descriptor is kept all the same, as for the file it replaces
         break;
     case Lock::Refused:
     case Lock::Failed: {
@@ -340,12 +346,9 @@ void ExclusiveBaseLock::replaceDatabase(const QString& replacement, const std::f
     try {
         rename();
     } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
         throw;
     }
-    if (fd < 0)
-        return;
     // The old file is gone from the path, and no connection has it open now.
     if (h.databaseFd >= 0)
         ::close(h.databaseFd);

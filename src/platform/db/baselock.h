@@ -19,11 +19,14 @@
 // that SQLite never uses (in its lock-byte page), through a descriptor of the
 // process's own. A lock file deleted while programs run (a user tidying the
 // folder, a restore that empties it) and made anew then still keeps a repair
-// out. The lock file is taken first, then the database; where the kernel or
-// file system refuses such locks, the lock file alone holds the base. The
-// database's descriptor is closed only when the process holds the lock no
-// more, after its connections are closed: closing it drops every record
-// lock the process holds on the file, SQLite's included.
+// out. The lock file is taken first, then the database. Where the kernel or
+// file system refuses this process such locks, it asks the kernel whether
+// another program's lock on the byte keeps it out (a classic F_GETLK, which
+// takes nothing): a repair elsewhere keeps a start out, any program a
+// repair; where nobody holds such locks, the lock file alone holds the base.
+// The database's descriptor, whatever its lock, is closed only when the
+// process holds the lock no more, after its connections are closed: closing
+// it drops every record lock the process holds on the file, SQLite's included.
 //
 // The base folder is shared between user accounts: the lock file is opened
 // read-write where allowed and read-only otherwise, and a new one takes the

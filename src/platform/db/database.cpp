@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QThread>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -19,6 +20,12 @@
 #include <utility>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zav::db {
 
@@ -50,14 +57,18 @@ QString canonicalSiblingName(const QString& name)
     return QStringLiteral("gaPic") + lower.mid(5);
 }
 
+// SQLite's primary result code of a failed call, -1 when it gave none.
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    return ok ? code : -1;
+}
+
 // The problem behind a failed SQLite call, when it is one the user can act on.
 std::optional<FileProblem> problemOf(const QSqlError& error)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;  // the primary result code
-    if (!ok)
-        return std::nullopt;
-    switch (code) {
+    switch (primaryCode(error)) {
     case SQLITE_CORRUPT:
         return FileProblem::Damaged;
     case SQLITE_NOTADB:
@@ -70,6 +81,57 @@ std::optional<FileProblem> problemOf(const QSqlError& error)
     default:
         return std::nullopt;
     }
+}
+
+QString accountName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+// A journal beside `file` that this account may not read and write, when a
+// failure with SQLite's primary `code` may come from it: a program killed
+// while writing leaves its journal, and where the folder has no setgid bit
+// that journal has its account's primary group. SQLite then says no more
+// than "unable to open database file"; the message names the journal, its
+// owner and group, and what mends it: the group of the database, which
+// every account of the office shares.
+std::optional<QString> refusedJournalText(const QString& file, int code)
+{
+    if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY && code != SQLITE_IOERR && code != SQLITE_PERM)
+        return std::nullopt;
+    const QString journal = QDir::toNativeSeparators(file + QStringLiteral("-journal"));
+    const QByteArray name = QFile::encodeName(journal);
+    struct stat own {};
+    if (::lstat(name.constData(), &own) != 0 || !S_ISREG(own.st_mode)
+        || ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    struct stat database {};
+    const QString office = ::stat(QFile::encodeName(file).constData(), &database) == 0 ? groupName(database.st_gid)
+                                                                                         : QStringLiteral("GRUPPE");
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden").arg(QDir::toNativeSeparators(file))
+           + QStringLiteral(": ihr Journal \"%1\" (Besitzer %2, Gruppe %3) darf dieses Benutzerkonto nicht lesen und "
+                            "schreiben. Ein Programm wurde beim Schreiben beendet und hat es so hinterlassen.\n\n"
+                            "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
+                            "Schreibrecht für die Gruppe:\n"
+                            "chgrp %4 \"%1\"; chmod g+rw \"%1\"\n"
+                            "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
+                            "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
+                 .arg(journal, accountName(own.st_uid), groupName(own.st_gid), office);
 }
 
 // The checks of checkDatabaseFile; a new file that is being filled may be empty.
@@ -147,6 +209,8 @@ void Database::open()
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         dropConnection();
+        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error)))
+            throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(error))
             throw DbFileError(*problem, m_mainFile);
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_mainFile, error.text()));
@@ -164,6 +228,8 @@ void Database::open()
     }
     if (failed) {
         dropConnection();
+        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(*failed)))
+            throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(*failed))
             throw DbFileError(*problem, m_mainFile);
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, failed->text()));
@@ -243,6 +309,7 @@ DbError Database::statementError(const QSqlError& error, const QString& text) co
         return DbError(busyText());
     return DbError(text);
 }
+
 
 void Database::close()
 {
@@ -380,6 +447,8 @@ void Database::attach(const QString& baseName, const QStringList& keep)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
     q.addBindValue(existingFileUri(path));
     if (!q.exec()) {
+        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(q.lastError())))
+            throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(q.lastError()))
             throw DbFileError(*problem, path);
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angebunden werden: %2")
@@ -399,6 +468,8 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
         if (readOnly)
             throw DbFileError(FileProblem::ReadOnly, path);
+        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(*failed)))
+            throw DbError(*journal);
         if (const std::optional<FileProblem> problem = problemOf(*failed))
             throw DbFileError(*problem, path);
         throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, failed->text()));

@@ -1,6 +1,7 @@
 // A kernel that refuses locks on open file descriptions (old kernels, some
-// sandboxes), for a second build of ownfiles_child: the program's own fcntl
-// refuses those commands as such a kernel does and passes every other one on.
+// sandboxes), for second builds of the tests' helper programs: the program's
+// own fcntl refuses those commands as such a kernel does and passes every
+// other one on, the classic F_GETLK too.
 #include <dlfcn.h>
 #include <fcntl.h>
 
