@@ -325,6 +325,7 @@ TEST(DocxLibreOffice, FieldsKeepTheirFormatsWhenWriterShiftsTheirPlaces)
         QString lastSection;
         std::function<QByteArray(QByteArray)> office;  // the office's edit in Writer
         QStringList shown;                               // before and after the update
+        int headersSaved = 0;                            // the header parts Writer keeps
     };
     const auto unchanged = [](QByteArray b) { return b; };
     const Case cases[] = {
@@ -343,7 +344,7 @@ TEST(DocxLibreOffice, FieldsKeepTheirFormatsWhenWriterShiftsTheirPlaces)
           fieldParagraph("Erstellt: ", R"(MERGEFIELD Datum \@ "d. MMMM yyyy")"),
           fieldParagraph("Stand: ", R"(MERGEFIELD Datum \@ "MM/yyyy")")},
          "<w:headerReference w:type=\"default\" r:id=\"rIdH3\"/>", unchanged,
-         {"Datum: 12/2026", "Datum: 15. Dezember 2026"}},
+         {"Datum: 12/2026", "Datum: 15. Dezember 2026"}, 2},
     };
     Folder dir;
     docx::MergeRow row;
@@ -370,8 +371,12 @@ TEST(DocxLibreOffice, FieldsKeepTheirFormatsWhenWriterShiftsTheirPlaces)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.file);
-        for (const auto& [name, bytes] : zav::test::readZip(saved[i]))  // Writer dropped the switches
-            EXPECT_FALSE(name.startsWith("word/") && bytes.contains("yyyy")) << name.toStdString();
+        int headers = 0;
+        for (const auto& [name, bytes] : zav::test::readZip(saved[i])) {
+            EXPECT_FALSE(name.startsWith("word/") && bytes.contains("yyyy")) << name.toStdString();  // switches gone
+            headers += name.startsWith("word/header");
+        }
+        EXPECT_EQ(headers, c.headersSaved);
         EXPECT_EQ(sortedFields(saved[i]).join('\n').toStdString(), c.shown.join('\n').toStdString());
         {
             docx::Document doc = docx::Document::open(saved[i]);

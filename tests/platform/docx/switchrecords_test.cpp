@@ -104,10 +104,11 @@ QMap<QString, QString> properties(const QString& file)
     return out;
 }
 
-// The paragraph of the first Datum field gone, as the office deletes it in Writer.
-QByteArray deleteFirstDatum(QByteArray b)
+// The paragraph of the first field of that name gone, as the office deletes
+// it in Writer (the switches gone already).
+QByteArray deleteFirst(QByteArray b, const QString& name)
 {
-    const QByteArray first = field("MERGEFIELD Datum").toUtf8();
+    const QByteArray first = field("MERGEFIELD " + name).toUtf8();
     const qsizetype at = b.indexOf(first.left(first.indexOf("<w:r>")));
     const qsizetype end = b.indexOf("</w:p>", at) + 6;
     return b.remove(at, end - at);
@@ -155,7 +156,7 @@ TEST(SwitchRecords, FieldsThatLostTheirSwitchesShowWhatTheyShowedBefore)
           "body Name: Müller"}},
         // One Datum less: the other is found by the result it shows, not
         // by its place.
-        {"a field deleted", deleteFirstDatum,
+        {"a field deleted", [](QByteArray b) { return deleteFirst(b, "Datum"); },
          {"body Betrag: 14.815,50 €", "body Datum: 5. März 2026", "body Name: MÜLLER", "body Name: Müller"}},
         // A field copied in Writer shows the same result as its original.
         {"a field copied",
@@ -202,12 +203,6 @@ TEST(SwitchRecords, WhereTheResultDoesNotTellTheRecordThePlaceDecides)
     // the only one left after the office's edit.
     const QStringList fields = {R"(MERGEFIELD Datum \@ "d.M.yyyy")", R"(MERGEFIELD Datum \@ "dd.MM.yyyy")",
                                 R"(MERGEFIELD Betrag \# "#.##0,00 €")", R"(MERGEFIELD Betrag \# "0,00")"};
-    const auto deleteFirstBetrag = [](QByteArray b) {
-        const QByteArray first = field("MERGEFIELD Betrag").toUtf8();
-        const qsizetype at = b.indexOf(first.left(first.indexOf("<w:r>")));
-        const qsizetype end = b.indexOf("</w:p>", at) + 6;
-        return b.remove(at, end - at);
-    };
     struct Case {
         const char* what;
         bool digests;  // the document's records hold them
@@ -228,7 +223,7 @@ TEST(SwitchRecords, WhereTheResultDoesNotTellTheRecordThePlaceDecides)
                          "body Betrag: 14815,50"}));
         if (!c.digests)
             dropProperties(file, [](const QString& name) { return name.endsWith(" Ergebnis"); });
-        editBody(file, [&](QByteArray b) { return deleteFirstBetrag(withoutSwitches(b)); });
+        editBody(file, [&](QByteArray b) { return deleteFirst(withoutSwitches(b), "Betrag"); });
         EXPECT_EQ(lines(fill(file)), lines(c.shown));
     }
 }
