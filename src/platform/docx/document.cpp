@@ -812,7 +812,9 @@ MergeResult Document::fillMergeFields(const MergeRow& row)
     for (const QString& part : m_data->storyParts()) {
         pugi::xml_node root = m_data->pkg->xml(part).document_element();
         const std::vector<QString> instructions = records.instructions(names.value(part), surveyFields(root));
-        docx::fillMergeFields(root, row, result, &instructions);
+        std::vector<QString> shown;
+        docx::fillMergeFields(root, row, result, &instructions, &shown);
+        records.filled(shown);
     }
     records.write();
     return result;

@@ -73,6 +73,7 @@ struct StoryContext {
     size_t nextOrdinal = 0;
     std::vector<FieldSeen>* seen = nullptr;
     const std::vector<QString>* instructions = nullptr;
+    std::vector<QString>* shown = nullptr;  // what each field shows after the fill
 };
 
 // One story's walk: every run child (and simple field) in document order
@@ -308,6 +309,17 @@ private:
             }
             if (!f.content)
                 f.shown = oldText(f);
+            if (std::vector<QString>* shown = m_context.shown) {
+                if (shown->size() <= f.ordinal)
+                    shown->resize(f.ordinal + 1);
+                QString& text = (*shown)[f.ordinal];
+                text.clear();
+                if (f.content)
+                    for (const Segment& s : *f.content)
+                        text += s.text;
+                else
+                    text = f.shown;
+            }
         }
     }
 
@@ -480,10 +492,11 @@ private:
 }  // namespace
 
 void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result,
-                     const std::vector<QString>* instructions)
+                     const std::vector<QString>* instructions, std::vector<QString>* shown)
 {
     StoryContext context;
     context.instructions = instructions;
+    context.shown = shown;
     Walk walk(row, result, context);
     walk.story(root);
 }

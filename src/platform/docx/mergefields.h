@@ -47,9 +47,10 @@ struct MergeResult {
 // one go with that result.
 // `instructions`, when given, holds for each field of the story in the order
 // of surveyFields the instruction the fill reads in its place; the document
-// keeps its own.
+// keeps its own. `shown`, when given, receives in that order the text each
+// field shows after the fill.
 void fillMergeFields(pugi::xml_node root, const MergeRow& row, MergeResult& result,
-                     const std::vector<QString>* instructions = nullptr);
+                     const std::vector<QString>* instructions = nullptr, std::vector<QString>* shown = nullptr);
 
 // A field as the document holds it: its instruction and the result it shows
 // (nested instructions left out).

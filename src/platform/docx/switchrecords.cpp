@@ -2,7 +2,9 @@
 
 #include "fieldformat.h"
 #include "package.h"
+#include "wordxml.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,6 +24,9 @@ constexpr const char* kVtNs = "http://schemas.openxmlformats.org/officeDocument/
 // The format id every user-defined property carries.
 constexpr const char* kUserFmtId = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
 const QString kPrefix = QStringLiteral("ZAV-Feld ");
+// Ends the name of a digest's property: not a number, so earlier versions
+// that read "<story> <field> <n>" pass over it.
+const QString kDigestSuffix = QStringLiteral(" Ergebnis");
 
 // Producers differ in their prefixes; the parts are read by local names.
 const char* localName(pugi::xml_node node)
@@ -37,6 +42,21 @@ bool isProperty(pugi::xml_node node)
 }
 
 QString keyOf(const QString& story, const QString& name) { return story + u' ' + name.toCaseFolded(); }
+
+QString resultKey(const QString& name, const QString& digest) { return name.toCaseFolded() + u'\n' + digest; }
+
+// A short digest of a field's result as it reads back from the file: what
+// XML cannot hold is gone, line breaks are one kind, and an empty value's
+// invisible character counts as nothing.
+QString digestOf(const QString& shown)
+{
+    QString text = xml::xmlSafe(shown);
+    text.remove(QChar(0x200B));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar(11), u'\n');
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
+}
 
 // The prefix `root` declares for `uri` ("" for the default namespace), or
 // nullopt.
@@ -71,6 +91,8 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
     if (m_part.isEmpty())
         return;
     pugi::xml_node root = package.xml(m_part).document_element();
+    // Switches and digests by story, field and n ("<story> <field> <n>").
+    QHash<QString, QString> switches, digests;
     for (pugi::xml_node p : root.children()) {
         if (!isProperty(p))
             continue;
@@ -78,8 +100,11 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
         if (!name.startsWith(kPrefix))
             continue;
         m_hadRecords = true;
+        QString rest = name.mid(kPrefix.size());
+        const bool digest = rest.endsWith(kDigestSuffix);
+        if (digest)
+            rest.chop(kDigestSuffix.size());
         // "<story> <field> <n>": the field's name may hold spaces (quoted in its instruction).
-        const QString rest = name.mid(kPrefix.size());
         const qsizetype first = rest.indexOf(u' ');
         const qsizetype last = rest.lastIndexOf(u' ');
         bool ok = false;
@@ -92,8 +117,20 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
                 text = QString::fromUtf8(v.text().get());
                 break;
             }
-        m_old[keyOf(rest.left(first), rest.mid(first + 1, last - first - 1))][n] = text;
+        const QString story = rest.left(first), field = rest.mid(first + 1, last - first - 1);
+        const QString key = keyOf(story, field) + u' ' + QString::number(n);
+        if (digest) {
+            digests.insert(key, text);
+        } else {
+            m_old[keyOf(story, field)][n] = text;
+            switches.insert(key, text);
+        }
     }
+    for (auto it = switches.cbegin(); it != switches.cend(); ++it)
+        if (const QString digest = digests.value(it.key()); !digest.isEmpty()) {
+            const QString field = it.key().section(u' ', 1, -2);
+            m_byResult[resultKey(field, digest)] << it.value();
+        }
 }
 
 std::vector<QString> SwitchRecords::instructions(const QString& story, const std::vector<FieldSeen>& seen)
@@ -121,8 +158,11 @@ std::vector<QString> SwitchRecords::instructions(const QString& story, const std
         const int n = ++place[folded];
         QString switches = mergeSwitches(seen[i].instruction);
         if (switches.isEmpty()) {
+            const QStringList matching = m_byResult.value(resultKey(name, digestOf(seen[i].shown)));
             const auto old = m_old.constFind(keyOf(story, name));
-            if (old != m_old.cend() && !old->empty()) {
+            if (!matching.isEmpty() && matching.count(matching.front()) == matching.size()) {
+                switches = matching.front();
+            } else if (old != m_old.cend() && !old->empty()) {
                 const int recorded = old->rbegin()->first;
                 const auto it = recorded == count.value(folded) ? old->find(n) : old->begin();
                 if (it != old->end())
@@ -133,14 +173,22 @@ std::vector<QString> SwitchRecords::instructions(const QString& story, const std
         }
         if (!switches.isEmpty())
             switched[folded] = true;
-        records.push_back({story, name, switches, n});
+        records.push_back({story, name, switches, QString(), n, i});
     }
+    m_storyBegin = m_new.size();
     // Only names with switches somewhere are recorded: a field that never
     // had any is filled the same without.
     for (Record& r : records)
         if (switched.value(r.name.toCaseFolded()))
             m_new.push_back(std::move(r));
     return out;
+}
+
+void SwitchRecords::filled(const std::vector<QString>& shown)
+{
+    for (size_t r = m_storyBegin; r < m_new.size(); ++r)
+        if (m_new[r].field < shown.size())
+            m_new[r].digest = digestOf(shown[m_new[r].field]);
 }
 
 void SwitchRecords::write()
@@ -184,15 +232,21 @@ void SwitchRecords::write()
             vt += 'z';
         root.append_attribute(("xmlns:" + vt).c_str()).set_value(kVtNs);
     }
-    for (const Record& r : m_new) {
-        const QString name = kPrefix + r.story + u' ' + r.name + u' ' + QString::number(r.n);
-        if (name.size() > kMaxText || r.switches.size() > kMaxText)
-            continue;
+    auto append = [&](const QString& name, const QString& text) {
         pugi::xml_node p = root.append_child(qualified(prefix, "property").c_str());
         p.append_attribute("fmtid").set_value(kUserFmtId);
         p.append_attribute("pid").set_value(++highest);
         p.append_attribute("name").set_value(name.toUtf8().constData());
-        p.append_child(qualified(vt, "lpwstr").c_str()).text().set(r.switches.toUtf8().constData());
+        p.append_child(qualified(vt, "lpwstr").c_str()).text().set(text.toUtf8().constData());
+    };
+    for (const Record& r : m_new) {
+        const QString name = kPrefix + r.story + u' ' + r.name + u' ' + QString::number(r.n);
+        if (name.size() > kMaxText || r.switches.size() > kMaxText)
+            continue;
+        append(name, r.switches);
+        // Without its digest a record is found by its place only.
+        if (!r.digest.isEmpty() && name.size() + kDigestSuffix.size() <= kMaxText)
+            append(name + kDigestSuffix, r.digest);
     }
 }
 

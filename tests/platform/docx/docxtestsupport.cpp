@@ -249,27 +249,39 @@ QString reportBody()
 
 QString libreOffice() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
-QString convertWithLibreOffice(const QString& file, const QString& format, const QString& outDir)
+QStringList convertWithLibreOffice(const QStringList& files, const QString& format, const QString& outDir)
 {
     const QTemporaryDir profile;
     QProcess soffice;
     soffice.setProcessChannelMode(QProcess::MergedChannels);
-    soffice.start(libreOffice(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                  QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, file});
+    soffice.start(libreOffice(), QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                             QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                             QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir}
+                                     + files);
+    const QString names = files.join(u' ');
     if (!soffice.waitForFinished(120000)) {
         soffice.kill();
         soffice.waitForFinished(10000);
-        ADD_FAILURE() << "LibreOffice did not convert " << file.toStdString() << " within two minutes";
+        ADD_FAILURE() << "LibreOffice did not convert " << names.toStdString() << " within two minutes";
         return {};
     }
-    const QString target = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + u'.' + format.section(u':', 0, 0));
-    if (soffice.exitCode() != 0 || !QFileInfo::exists(target)) {
-        ADD_FAILURE() << "LibreOffice did not convert " << file.toStdString() << " to " << format.toStdString() << ": "
-                      << soffice.readAll().toStdString();
-        return {};
+    QStringList targets;
+    for (const QString& file : files) {
+        const QString target = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + u'.' + format.section(u':', 0, 0));
+        if (soffice.exitCode() != 0 || !QFileInfo::exists(target)) {
+            ADD_FAILURE() << "LibreOffice did not convert " << file.toStdString() << " to " << format.toStdString() << ": "
+                          << soffice.readAll().toStdString();
+            return {};
+        }
+        targets << target;
     }
-    return target;
+    return targets;
+}
+
+QString convertWithLibreOffice(const QString& file, const QString& format, const QString& outDir)
+{
+    const QStringList targets = convertWithLibreOffice(QStringList{file}, format, outDir);
+    return targets.isEmpty() ? QString() : targets.front();
 }
 
 QString pdfText(const QString& pdf)

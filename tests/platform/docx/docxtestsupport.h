@@ -50,6 +50,10 @@ QString libreOffice();
 // LibreOffice fails or takes longer than two minutes. Each run has its own
 // profile, so runs in parallel and a user's settings do not meet.
 QString convertWithLibreOffice(const QString& file, const QString& format, const QString& outDir);
+// The same for several files in one run of LibreOffice (their base names
+// differ), which saves its start-up; gives the new files in their order, or
+// none when one failed.
+QStringList convertWithLibreOffice(const QStringList& files, const QString& format, const QString& outDir);
 // The text of a PDF (pdftotext), white space collapsed to single spaces and
 // zero-width spaces dropped.
 QString pdfText(const QString& pdf);

@@ -6,9 +6,14 @@
 #include "platform/docx/document.h"
 #include "support/scratchfolder.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace docx = zav::docx;
 using zav::test::Folder;
@@ -218,4 +223,167 @@ TEST(DocxLibreOffice, AFilledDocumentSavedByLibreOfficeIsFilledAgain)
                           "14:30 Uhr, Erstellt: 09.03.2026",
                           "Kosten: 12.345,68 € / 1.234,50 / 800,5 / 123.456 km", "Hans Halter"});
     EXPECT_FALSE(text.contains("GA000123"));
+}
+
+namespace {
+
+// A paragraph of text and a simple field of that instruction.
+QString fieldParagraph(const QString& text, const QString& instruction)
+{
+    QString escaped = instruction;
+    escaped.replace("&", "&amp;").replace("\"", "&quot;").replace("<", "&lt;");
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r><w:fldSimple w:instr=\" " + escaped +
+           " \"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>";
+}
+
+const QString kPage = "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" w:bottom=\"1134\" "
+                      "w:left=\"1417\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>";
+
+// A package whose body holds `body` (paragraphs, section breaks included)
+// and the headers header1.xml … (one paragraph each), referred to as rIdH1 ….
+void writePackage(const QString& file, const QString& body, const QStringList& headers, const QString& lastSection)
+{
+    const QString w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    QString types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types "
+                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+                    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                    "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+                    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
+    QString rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    zav::test::ZipEntries entries;
+    for (int i = 1; i <= headers.size(); ++i) {
+        const QString name = QString("header%1.xml").arg(i);
+        types += "<Override PartName=\"/word/" + name +
+                 "\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
+        rels += QString("<Relationship Id=\"rIdH%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                        "relationships/header\" Target=\"%2\"/>")
+                    .arg(i)
+                    .arg(name);
+        entries.append({"word/" + name, ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr " + w + ">" +
+                                         headers[i - 1] + "</w:hdr>")
+                                            .toUtf8()});
+    }
+    entries.append({"[Content_Types].xml", (types + "</Types>").toUtf8()});
+    for (const auto& entry : zav::test::fixtureEntries("plain"))
+        if (entry.first == "_rels/.rels")
+            entries.append(entry);
+    entries.append({"word/_rels/document.xml.rels", (rels + "</Relationships>").toUtf8()});
+    entries.append({"word/document.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + w +
+                                          "><w:body>" + body + "<w:sectPr>" + lastSection + kPage + "</w:sectPr></w:body></w:document>")
+                                             .toUtf8()});
+    zav::test::writeZip(file, entries);
+}
+
+// The office's edits in Writer: the paragraph that holds `text` deleted, or
+// copied after itself.
+std::pair<qsizetype, qsizetype> paragraphWith(const QByteArray& xml, const char* text)
+{
+    const qsizetype at = xml.indexOf(text);
+    EXPECT_GE(at, 0) << text;
+    const qsizetype begin = std::max(xml.lastIndexOf("<w:p>", at), xml.lastIndexOf("<w:p ", at));
+    return {begin, xml.indexOf("</w:p>", at) + 6 - begin};
+}
+
+QByteArray deleteParagraph(QByteArray xml, const char* text)
+{
+    const auto [at, length] = paragraphWith(xml, text);
+    return xml.remove(at, length);
+}
+
+QByteArray copyParagraph(QByteArray xml, const char* text)
+{
+    const auto [at, length] = paragraphWith(xml, text);
+    return xml.insert(at + length, xml.mid(at, length));
+}
+
+QStringList sortedFields(const QString& file)
+{
+    QStringList out;
+    for (const docx::MergeFieldShown& f : docx::Document::open(file).mergeFields())
+        out << f.name + ": " + f.shown;
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+// The office changes a filled document in Writer, which saves its fields
+// without their switches, and the program updates it: each field shows what
+// it showed, though fields were deleted or added, or Writer numbered the
+// headers anew.
+TEST(DocxLibreOffice, FieldsKeepTheirFormatsWhenWriterShiftsTheirPlaces)
+{
+    REQUIRE_LIBREOFFICE();
+    const QString days = fieldParagraph("Tag: ", R"(MERGEFIELD Datum \@ "dd.MM.yyyy")");
+    const QString months = fieldParagraph("Monat: ", R"(MERGEFIELD Datum \@ "MMMM yyyy")");
+    struct Case {
+        const char* file;
+        QString body;
+        QStringList headers;
+        QString lastSection;
+        std::function<QByteArray(QByteArray)> office;  // the office's edit in Writer
+        QStringList shown;                               // before and after the update
+        int headersSaved = 0;                            // the header parts Writer keeps
+    };
+    const auto unchanged = [](QByteArray b) { return b; };
+    const Case cases[] = {
+        {"geloescht", days + months, {}, {}, [](QByteArray b) { return deleteParagraph(b, "Tag: "); },
+         {"Datum: Dezember 2026"}},
+        {"ergaenzt", days + months, {}, {}, [](QByteArray b) { return copyParagraph(b, "Monat: "); },
+         {"Datum: 15.12.2026", "Datum: Dezember 2026", "Datum: Dezember 2026"}},
+        // A cover page of one page with a first-page header: Writer drops
+        // the default header it never shows and writes the first page's as
+        // the section's default, so header1 and header2 name others.
+        {"deckblatt",
+         "<w:p><w:r><w:t>Deckblatt</w:t></w:r></w:p><w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" "
+         "r:id=\"rIdH1\"/><w:headerReference w:type=\"first\" r:id=\"rIdH2\"/>" +
+             kPage + "<w:titlePg/></w:sectPr></w:pPr></w:p><w:p><w:r><w:t>Gutachten</w:t></w:r></w:p>",
+         {fieldParagraph("Jahr: ", R"(MERGEFIELD Datum \@ "yyyy")"),
+          fieldParagraph("Erstellt: ", R"(MERGEFIELD Datum \@ "d. MMMM yyyy")"),
+          fieldParagraph("Stand: ", R"(MERGEFIELD Datum \@ "MM/yyyy")")},
+         "<w:headerReference w:type=\"default\" r:id=\"rIdH3\"/>", unchanged,
+         {"Datum: 12/2026", "Datum: 15. Dezember 2026"}, 2},
+    };
+    Folder dir;
+    docx::MergeRow row;
+    row.set("Datum", QDate(2026, 12, 15));
+    QStringList changed;
+    for (const Case& c : cases) {
+        const QString file = dir.at(QString("vorher/%1.docx").arg(c.file));
+        dir.mkdir("vorher");
+        writePackage(file, c.body, c.headers, c.lastSection);
+        expectSound(file);
+        docx::Document doc = docx::Document::open(file);
+        doc.fillMergeFields(row);
+        doc.save();
+        zav::test::ZipEntries entries = zav::test::readZip(file);
+        for (auto& [name, bytes] : entries)
+            if (name == "word/document.xml")
+                bytes = c.office(bytes);
+        zav::test::writeZip(file, entries);
+        changed << file;
+    }
+    // One run of Writer for all: each start takes seconds.
+    const QStringList saved = zav::test::convertWithLibreOffice(changed, "docx:MS Word 2007 XML", dir.mkdir("writer"));
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        int headers = 0;
+        for (const auto& [name, bytes] : zav::test::readZip(saved[i])) {
+            EXPECT_FALSE(name.startsWith("word/") && bytes.contains("yyyy")) << name.toStdString();  // switches gone
+            headers += name.startsWith("word/header");
+        }
+        EXPECT_EQ(headers, c.headersSaved);
+        EXPECT_EQ(sortedFields(saved[i]).join('\n').toStdString(), c.shown.join('\n').toStdString());
+        {
+            docx::Document doc = docx::Document::open(saved[i]);
+            doc.fillMergeFields(row);
+            doc.save();
+        }
+        EXPECT_EQ(sortedFields(saved[i]).join('\n').toStdString(), c.shown.join('\n').toStdString());
+        expectSound(saved[i]);
+    }
 }
