@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A document the program makes opens in a word processor on a machine that
 # scripts/install-deps set up (run.sh and test.sh run it first):
-#  1. install-deps, with and without --tests, asks apt for LibreOffice Writer
-#     and desktop-file-utils, never for the window-less Writer, which conflicts
-#     with them, and writes nothing into the user's home;
+#  1. install-deps, with and without --tests, asks apt for LibreOffice Writer,
+#     desktop-file-utils and what xdg-open needs to tell a file's type (xdg-utils,
+#     file), never for the window-less Writer, which conflicts with them, and
+#     writes nothing into the user's home;
 #  2. on this machine, after the install step, the desktop names an
 #     application for .docx files that a user without settings of their own
 #     gets, and its program is installed.
@@ -26,7 +27,7 @@ for args in "" --tests; do
   # shellcheck disable=SC2086
   env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" APT_LOG="$log" PATH="$work/bin:$PATH" \
     "$src/scripts/install-deps" $args >/dev/null
-  for wanted in libreoffice-writer desktop-file-utils; do
+  for wanted in libreoffice-writer desktop-file-utils xdg-utils file; do
     grep -qxF "$wanted" "$log" || { echo "install-deps${args:+ $args} does not install $wanted" >&2; exit 1; }
   done
   if grep -q -- '-nogui$' "$log"; then
@@ -40,7 +41,7 @@ if [ -n "$(ls -A "$work/home")" ]; then
 fi
 
 # 2. This machine, as the install step left it.
-for p in libreoffice-writer desktop-file-utils xdg-utils; do
+for p in libreoffice-writer desktop-file-utils xdg-utils file; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     echo "$p is not installed: run scripts/install-deps first" >&2
     exit 1

@@ -27,7 +27,7 @@ inline const QString kBadPaymentAmount = QStringLiteral(
     "Der Betrag \"%1\" ist kein Betrag größer als 0. Bitte geben Sie ihn mit Dezimalkomma ein (z. B. 294,12). "
     "Es wurde nichts gebucht.");
 inline const QString kBadPaymentDate = QStringLiteral(
-    "Das Datum \"%1\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein. Es wurde nichts gebucht.");
+    "Das Datum \"%1\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein. Es wurde nichts gebucht.");
 
 // The question before a cash payment is booked: the amount as typed and the
 // open claim with at most six significant digits and a decimal point.

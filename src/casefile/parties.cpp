@@ -290,7 +290,7 @@ bool BookBrokerPayment(core::Session& session)
         return false;
     QDate date = QDate::fromString(dateText->trimmed(), QStringLiteral("d.M.yyyy"));
     if (!date.isValid()) {
-        dialogs.message(BadDateText(*dateText), caption);
+        dialogs.message(BadFullYearDateText(*dateText), caption);
         return false;
     }
     const std::optional<QString> purpose = dialogs.input(

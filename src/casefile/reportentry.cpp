@@ -274,9 +274,24 @@ QString EntryRefusalCaption()
     return QStringLiteral("Eingabefehler");
 }
 
+namespace {
+
+QString badDate(const QString& typed, const QString& forms)
+{
+    return QStringLiteral("Das Datum \"") + typed + QStringLiteral("\" ist ungültig. Bitte geben Sie es als ") + forms
+           + QStringLiteral(" ein.");
+}
+
+}  // namespace
+
 QString BadDateText(const QString& typed)
 {
-    return QStringLiteral("Das Datum \"") + typed + QStringLiteral("\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein.");
+    return badDate(typed, QStringLiteral("TT.MM.JJ oder TT.MM.JJJJ"));
+}
+
+QString BadFullYearDateText(const QString& typed)
+{
+    return badDate(typed, QStringLiteral("TT.MM.JJJJ"));
 }
 
 QString BadAmountText(const QString& typed)

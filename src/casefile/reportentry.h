@@ -63,8 +63,11 @@ bool EntryKindFits(EntryKind kind, db::FieldKind columnKind);
 
 // The caption of the message that refuses a typed text.
 QString EntryRefusalCaption();
-// The refusals, also for other typed dates of the case file.
+// The refusals, also for other typed dates of the case file. BadDateText
+// names the forms ParseGermanDate takes (a two- or four-digit year),
+// BadFullYearDateText a date that takes four-digit years only.
 QString BadDateText(const QString& typed);
+QString BadFullYearDateText(const QString& typed);
 QString BadAmountText(const QString& typed);
 QString BadNumberText(const QString& typed);
 

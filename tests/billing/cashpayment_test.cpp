@@ -203,6 +203,11 @@ TEST_F(CashPayment, DefaultsOfTheBoxes)
 // bookings stay as they were, whatever was wrong.
 TEST_F(CashPayment, BadInputWritesNothing)
 {
+    // The refusal names both forms the date takes ("5.3.26", "05.03.2026").
+    auto dateRefused = [](const QString& typed) {
+        return "Das Datum \"" + typed + "\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein. "
+                                        "Es wurde nichts gebucht.";
+    };
     const struct {
         const char* name;
         const char* amount;
@@ -213,9 +218,9 @@ TEST_F(CashPayment, BadInputWritesNothing)
         {"amount_negative", "-5", "05.03.2026", kBadPaymentAmount.arg("-5")},
         {"amount_no_number", "abc", "05.03.2026", kBadPaymentAmount.arg("abc")},
         {"amount_point_decimals", "12.34", "05.03.2026", kBadPaymentAmount.arg("12.34")},
-        {"date_empty", "100", "", kBadPaymentDate.arg("")},
-        {"date_no_day", "100", "31.02.2026", kBadPaymentDate.arg("31.02.2026")},
-        {"date_text", "100", "morgen", kBadPaymentDate.arg("morgen")},
+        {"date_empty", "100", "", dateRefused("")},
+        {"date_no_day", "100", "31.02.2026", dateRefused("31.02.2026")},
+        {"date_text", "100", "morgen", dateRefused("morgen")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -237,9 +237,9 @@ TEST_F(ReportEntryPagesTest, ABadDateOrAmountIsRefusedAndKeptForCorrection)
     };
     const Case cases[] = {
         {"Ereignis_vom_Unfalltag", "31.02.2024",
-         "Das Datum \"31.02.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein.", "29.02.2024",
+         "Das Datum \"31.02.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.", "29.02.2024",
          QStringLiteral("29.02.2024")},
-        {"Erstzulassung", "2019", "Das Datum \"2019\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein.",
+        {"Erstzulassung", "2019", "Das Datum \"2019\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.",
          "01.05.2019", QStringLiteral("01.05.2019")},
         {"Reparaturkosten_Netto", "12.34",
          "Der Betrag \"12.34\" ist ungültig. Bitte geben Sie ihn in Euro ein, z.B. 1.234,56.", "12,34", 12.34},
@@ -302,7 +302,7 @@ TEST_F(ReportEntryPagesTest, TheOrderDateTakesGermanDatesOnly)
 {
     ClientPage client(session, dialogs);
     auto* order = client.findChild<QLineEdit*>("DBEdit_Auftrag_vom");
-    dialogs.expectMessage("Das Datum \"32.01.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJJJ ein.",
+    dialogs.expectMessage("Das Datum \"32.01.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.",
                           "Eingabefehler", Buttons::Ok, zav::ui::Answer::Ok, Icon::Warning);
     type(order, "32.01.2024");
     dialogs.verify();

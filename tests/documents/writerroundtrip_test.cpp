@@ -73,6 +73,17 @@ QStringList shownFields(const QString& file)
     return out;
 }
 
+// What the desktop goes by: Word's first entries, and the type file(1) gives
+// where it is installed (xdg-open asks it outside GNOME and KDE).
+void expectWordFile(const QString& file)
+{
+    EXPECT_EQ(test::zipEntries(file).mid(0, 3), QStringList({"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+    const QString type = test::mimeTypeByFile(file);
+    if (!type.isEmpty()) {
+        EXPECT_EQ(type, "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    }
+}
+
 struct Printed {
     QString text;  // pdftotext, white space collapsed
     int pages = 0;
@@ -190,6 +201,7 @@ TEST_F(WriterRoundTripTest, TheReportUpdatedAfterWriterShowsWhatItShowedBefore)
 
     ASSERT_EQ(makeReport({}), kDocumentMade);
     EXPECT_EQ(shownFields(target), fields);
+    expectWordFile(target);
     const Printed after = print(target);
     EXPECT_EQ(after.pages, before.pages) << after.pageTexts.join("\n---\n").toStdString();
     for (const char* printed : {"Reparaturkosten geprüft brutto: 14.815,50 €", "Wiederbeschaffungswert: 21.500,00 €",
@@ -258,6 +270,7 @@ TEST_F(WriterRoundTripTest, TheInvoiceUpdatedAfterWriterShowsWhatItShowedBefore)
     EXPECT_EQ(CallWord4InvoiceClick(session, desktop, "CallWord4Invoice"), target);
     dialogs.verify();
     EXPECT_EQ(shownFields(target), fields);
+    expectWordFile(target);
     const Printed after = print(target);
     EXPECT_EQ(after.pages, before.pages);
     EXPECT_TRUE(after.text.contains(totals)) << after.text.toStdString();

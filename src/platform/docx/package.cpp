@@ -627,6 +627,30 @@ void Package::dropUnreferencedMedia()
     }
 }
 
+std::vector<Package::Entry*> Package::wordOrder() const
+{
+    // Word's order: the content types, the package's relationships, the main
+    // document, the rest of word/, then the others, each group as read. Tools
+    // that tell a Word file by its first entries (file(1), which xdg-open asks
+    // outside GNOME and KDE) look for word/ there; in Writer's order the
+    // document properties come first and push it out of their sight.
+    auto rank = [this](const Entry& e) {
+        if (e.name == QLatin1String(kContentTypes))
+            return 0;
+        if (e.name == QLatin1String("_rels/.rels"))
+            return 1;
+        if (fold(e.name) == fold(m_mainPart))
+            return 2;
+        return e.name.startsWith(QLatin1String("word/"), Qt::CaseInsensitive) ? 3 : 4;
+    };
+    std::vector<Entry*> order;
+    order.reserve(m_entries.size());
+    for (const auto& e : m_entries)
+        order.push_back(e.get());
+    std::stable_sort(order.begin(), order.end(), [&](const Entry* a, const Entry* b) { return rank(*a) < rank(*b); });
+    return order;
+}
+
 void Package::write(const QString& path, bool replace)
 {
     const QFileInfo target(path);
@@ -661,14 +685,7 @@ void Package::write(const QString& path, bool replace)
         QFile::remove(temp);
         throw DocxError(failed + QStringLiteral(": ") + why);
     };
-    // [Content_Types].xml first, as Word writes it.
-    std::vector<Entry*> order;
-    for (const auto& e : m_entries)
-        if (e->name == QLatin1String(kContentTypes))
-            order.insert(order.begin(), e.get());
-        else
-            order.push_back(e.get());
-    for (Entry* e : order) {
+    for (Entry* e : wordOrder()) {
         const QByteArray* data = &e->bytes;
         if (e->xml) {
             buffers.push_back(serialize(*e->xml));

@@ -81,7 +81,9 @@ public:
     // onto it, so a failure or a kill leaves the old file intact; leftovers
     // of killed writers in the folder are removed first. Without `replace` an
     // existing file at `path` is never replaced (DocxError "… existiert
-    // bereits."). Throws DocxError naming `path`.
+    // bereits."). Parts go in Word's order: [Content_Types].xml, _rels/.rels,
+    // the main document, the rest of word/, then the others. Throws DocxError
+    // naming `path`.
     void write(const QString& path, bool replace = true);
 
 private:
@@ -99,6 +101,7 @@ private:
     void setContentType(const QString& part, const QString& contentType);
     void ensureDefaultType(const QString& extension, const QString& contentType);
     QString relsPartOf(const QString& part) const;
+    std::vector<Entry*> wordOrder() const;
 
     QString m_path;
     QString m_mainPart;

@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,24 @@ OpenResult checkFile(const QString& path, bool program)
     return OpenResult::Opened;
 }
 
+// What xdg-mime answers, trimmed; none when it could not be run, failed or
+// did not answer in time.
+std::optional<QString> askXdgMime(const QStringList& arguments)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), arguments);
+    if (!query.waitForStarted(3000))
+        return std::nullopt;
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
 void showFailure(OpenResult result, const QString& path, ui::Dialogs& dialogs)
 {
     if (result != OpenResult::Opened)
@@ -137,23 +156,30 @@ void showFailure(OpenResult result, const QString& path, ui::Dialogs& dialogs)
 
 }  // namespace
 
-bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool SystemDesktop::openUrl(const QUrl& url)
+{
+    // A file goes to xdg-open, for whose view of it hasProgramFor asked.
+    // Started on its own and never watched: outside GNOME and KDE it runs as
+    // long as the program it opened, and its exit hours later says nothing
+    // about this open.
+    if (url.isLocalFile() && QProcess::startDetached(QStringLiteral("xdg-open"), {url.toLocalFile()}))
+        return true;
+    return QDesktopServices::openUrl(url);
+}
 
 bool SystemDesktop::hasProgramFor(const QString& path)
 {
-    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
-    if (!query.waitForStarted(3000))
-        return true;  // no xdg-mime: the desktop's open says the rest
-    if (!query.waitForFinished(5000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return true;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return true;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    // The type xdg-open goes by (outside GNOME and KDE file(1)'s, from the
+    // content); where xdg-mime cannot tell it, the guess from the extension.
+    QString type = askXdgMime({QStringLiteral("query"), QStringLiteral("filetype"), path})
+                       .value_or(QString())
+                       .section(u';', 0, 0)
+                       .trimmed();
+    if (type.isEmpty())
+        type = QMimeDatabase().mimeTypeForFile(path).name();
+    // Without an answer (no xdg-mime, so no xdg-open either) the desktop's open says the rest.
+    const std::optional<QString> program = askXdgMime({QStringLiteral("query"), QStringLiteral("default"), type});
+    return !program || !program->isEmpty();
 }
 
 bool SystemDesktop::startDetached(const QString& program, const QStringList& arguments,

@@ -37,13 +37,17 @@ public:
     }
 };
 
-// QDesktopServices and QProcess.
+// xdg-utils, QDesktopServices and QProcess.
 class SystemDesktop final : public Desktop {
 public:
+    // A file goes to xdg-open, started on its own (no wait, no exit code
+    // read); without xdg-open, and for other URLs, QDesktopServices decides.
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingFolder) override;
-    // Asks xdg-mime for the default program of the file's type.
+    // Asks xdg-mime for the file's type as xdg-open will see it ("query
+    // filetype"; where that gives nothing, the type QMimeDatabase guesses),
+    // then for that type's default program. True when xdg-mime cannot answer.
     bool hasProgramFor(const QString& path) override;
 };
 

@@ -608,3 +608,67 @@ TEST(Docx, ANewDocumentNeverReplacesAFileMadeMeanwhile)
     EXPECT_EQ(docx::Document::open(target).tables().size(), 1u);
     EXPECT_EQ(docx::Document::open(templateFile).tables().size(), 0u);
 }
+
+// Writer saves the document properties before word/; the update writes the
+// package in Word's order, in which file(1), and xdg-open outside GNOME and
+// KDE with it, still tell a Word document.
+TEST(Docx, AnUpdatedDocumentIsWrittenInWordsOrder)
+{
+    Folder dir;
+    const QString file = dir.at("GA000001.docx");
+    zav::test::ZipEntries writers;
+    QByteArray types;
+    for (auto& [name, bytes] : zav::test::fixtureEntries("report")) {
+        if (name == "[Content_Types].xml")
+            types = bytes.replace("</Types>",
+                                  "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/"
+                                  "vnd.openxmlformats-package.core-properties+xml\"/><Override PartName=\"/docProps/"
+                                  "app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-"
+                                  "properties+xml\"/><Override PartName=\"/docProps/custom.xml\" ContentType=\""
+                                  "application/vnd.openxmlformats-officedocument.custom-properties+xml\"/></Types>");
+        else if (name == "_rels/.rels")
+            writers.prepend({name, bytes.replace("</Relationships>",
+                                                 "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                                 "package/2006/relationships/metadata/core-properties\" Target=\""
+                                                 "docProps/core.xml\"/><Relationship Id=\"rId3\" Type=\"http://"
+                                                 "schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                                 "extended-properties\" Target=\"docProps/app.xml\"/><Relationship Id=\"rId4\" "
+                                                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                                 "relationships/custom-properties\" Target=\"docProps/custom.xml\"/>"
+                                                 "</Relationships>")});
+        else
+            writers.append({name, bytes});
+    }
+    const QByteArray core = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<cp:coreProperties "
+                            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\"/>";
+    const QByteArray app = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Properties xmlns=\"http://"
+                           "schemas.openxmlformats.org/officeDocument/2006/extended-properties\"/>";
+    writers.insert(1, {"docProps/core.xml", core});
+    const QByteArray custom = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Properties xmlns="
+                              "\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\"/>";
+    writers.insert(2, {"docProps/app.xml", app});
+    writers.insert(3, {"docProps/custom.xml", custom});
+    writers.append({"[Content_Types].xml", types});
+    zav::test::writeZip(file, writers);
+
+    {
+        docx::Document doc = docx::Document::open(file);
+        doc.fillMergeFields(zav::test::reportRow());
+        doc.save();
+    }
+    const QStringList names = zav::test::zipEntries(file);
+    ASSERT_GE(names.size(), 5);
+    EXPECT_EQ(names.mid(0, 3), QStringList({"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+    QStringList properties;
+    for (const QString& name : names)
+        if (name.startsWith("docProps/"))
+            properties << name;
+    // The others after word/, in their order.
+    EXPECT_EQ(names.mid(names.size() - properties.size()), properties);
+    EXPECT_EQ(properties, QStringList({"docProps/core.xml", "docProps/app.xml", "docProps/custom.xml"}));
+    expectSound(file);
+    const QString type = zav::test::mimeTypeByFile(file);
+    if (!type.isEmpty()) {
+        EXPECT_EQ(type, "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    }
+}

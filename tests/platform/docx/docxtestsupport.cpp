@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -127,6 +128,20 @@ QStringList packageProblems(const QString& docx)
 {
     QStringList problems;
     const QStringList names = zipEntries(docx);
+    // Word's order, by whose first entries file(1), and xdg-open with it, tell
+    // a Word file: the main document third.
+    QString mainPart;
+    pugi::xml_document packageRels;
+    const QByteArray relsBytes = zipEntry(docx, QStringLiteral("_rels/.rels"));
+    if (packageRels.load_buffer(relsBytes.constData(), size_t(relsBytes.size())))
+        for (pugi::xml_node r : packageRels.document_element().children())
+            if (QByteArray(r.attribute("Type").value()).endsWith("/officeDocument"))
+                mainPart = QString::fromUtf8(r.attribute("Target").value()).remove(QRegularExpression("^/"));
+    if (names.mid(0, 3) != QStringList{"[Content_Types].xml", "_rels/.rels", mainPart} || !mainPart.startsWith("word/"))
+        problems << QStringLiteral("nicht in Words Reihenfolge: ") + names.mid(0, 3).join(QStringLiteral(", "));
+    for (qsizetype i = 3; i < names.size(); ++i)
+        if (names[i].startsWith(QStringLiteral("word/")) && !names[i - 1].startsWith(QStringLiteral("word/")))
+            problems << QStringLiteral("word/ nicht beisammen: ") + names[i];
     const QSet<QString> parts(names.begin(), names.end());
     pugi::xml_document types;
     const QByteArray typesBytes = zipEntry(docx, QStringLiteral("[Content_Types].xml"));
@@ -191,6 +206,16 @@ QStringList packageProblems(const QString& docx)
                 problems << QStringLiteral("Tabelle ohne Zeile: ") + name;
     }
     return problems;
+}
+
+QString mimeTypeByFile(const QString& path)
+{
+    QProcess file;
+    file.start(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), path});
+    if (!file.waitForStarted(10000))
+        return {};
+    EXPECT_TRUE(file.waitForFinished(30000) && file.exitCode() == 0) << file.readAllStandardError().toStdString();
+    return QString::fromUtf8(file.readAllStandardOutput()).trimmed();
 }
 
 QJsonObject readBack(const QString& docx) { return readBack(docx, QStringLiteral(DOCX_READER_SCRIPT)); }

@@ -30,8 +30,14 @@ ZipEntries readZip(const QString& zip);
 
 // What is wrong with the package's structure: a relationship target missing,
 // a part without content type, a drawing id used twice, a table cell that
-// does not end in a paragraph, XML that does not parse. Empty when sound.
+// does not end in a paragraph, XML that does not parse, entries not in Word's
+// order ([Content_Types].xml, _rels/.rels, the main document in word/, the
+// rest of word/, the others). Empty when sound.
 QStringList packageProblems(const QString& docx);
+
+// The type file(1) gives `path` (what xdg-open goes by outside GNOME and
+// KDE), or empty when file is not installed.
+QString mimeTypeByFile(const QString& path);
 
 // The entries of a ZIP, or of one entry its bytes.
 QStringList zipEntries(const QString& zip);

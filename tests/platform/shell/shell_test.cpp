@@ -3,9 +3,16 @@
 #include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace shell = zav::shell;
 namespace ui = zav::ui;
@@ -40,7 +47,115 @@ public:
     bool hasProgram = true;
 };
 
+const QString kWordType = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+
+// Stand-ins for xdg-mime and xdg-open first on PATH while the object lives.
+// xdg-mime knows a program for the Word type only and answers "query
+// filetype" with `filetype`, a shell command; xdg-open runs `opener`.
+class StandInXdg {
+public:
+    StandInXdg(const Folder& dir, const QByteArray& filetype, const QByteArray& opener)
+        : m_path(qgetenv("PATH"))
+    {
+        const QString bin = dir.mkdir(QStringLiteral("bin"));
+        write(bin + QStringLiteral("/xdg-mime"), "#!/bin/sh\n[ \"$1\" = query ] || exit 1\ncase \"$2\" in\nfiletype) "
+                                                    + filetype + " ;;\ndefault) [ \"$3\" = " + kWordType.toUtf8()
+                                                    + " ] && echo libreoffice-writer.desktop; exit 0 ;;\nesac\n");
+        write(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\n" + opener + "\n");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+    }
+    ~StandInXdg() { qputenv("PATH", m_path); }
+    StandInXdg(const StandInXdg&) = delete;
+    StandInXdg& operator=(const StandInXdg&) = delete;
+
+private:
+    static void write(const QString& file, const QByteArray& script)
+    {
+        zav::test::WriteFile(file, script);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QByteArray m_path;
+};
+
+// Runs the event loop until `done` or `ms` have passed; whether `done`.
+bool runEventsUntil(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+bool waitForFile(const QString& file, int ms)
+{
+    return runEventsUntil([&file] { return QFileInfo::exists(file); }, ms);
+}
+
 }  // namespace
+
+// The desktop's own lookup decides, as xdg-open will make it: the type from
+// the file's content (an updated document file(1) did not know), and from its
+// extension only where xdg-mime cannot tell the type.
+TEST(Shell, SystemDesktopAsksXdgMimeForTheTypeXdgOpenSees)
+{
+    const struct {
+        const char* name;
+        QByteArray filetype;
+        bool opened;
+    } cases[] = {
+        {"unknown_content", "echo application/octet-stream", false},
+        {"word_content", "echo " + kWordType.toUtf8(), true},
+        {"no_type_tool", "exit 4", true},  // no file(1): by the extension
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder dir;
+        const QString file = dir.write(QStringLiteral("GA000001.docx"), "PK");
+        const QString marker = dir.at(QStringLiteral("geöffnet"));
+        const StandInXdg xdg(dir, c.filetype, "printf '%s' \"$1\" >'" + QFile::encodeName(marker) + "'");
+        shell::SystemDesktop desktop;
+        zav::test::ScriptedDialogs dialogs;
+        if (!c.opened)
+            dialogs.expectMessage(QStringLiteral("Der angegebene Dateityp ist auf Ihrem Computer keiner Anwendung zugeordnet!"),
+                                  QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Error);
+        shell::OpenFileWithShell(file, desktop, dialogs);
+        dialogs.verify();
+        if (c.opened) {
+            ASSERT_TRUE(waitForFile(marker, 5000));
+            EXPECT_EQ(QString::fromLocal8Bit(dir.read(QStringLiteral("geöffnet"))), file);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(marker));
+        }
+    }
+}
+
+// Outside GNOME and KDE xdg-open runs as long as the program it started and
+// exits 4 when that ends badly: the open is done once xdg-open runs, the
+// window goes on meanwhile, and the later exit is nobody's message. (The
+// stand-in's two seconds stand for hours.)
+TEST(Shell, SystemDesktopNeitherWaitsForTheOpenerNorReportsItsExit)
+{
+    Folder dir;
+    const QString file = dir.write(QStringLiteral("GA000001.docx"), "PK");
+    const QString ended = dir.at(QStringLiteral("beendet"));
+    const StandInXdg xdg(dir, "echo " + kWordType.toUtf8(),
+                         "sleep 2\n: >'" + QFile::encodeName(ended) + "'\nexit 4");
+    shell::SystemDesktop desktop;
+    zav::test::ScriptedDialogs dialogs;  // no message expected
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    QElapsedTimer took;
+    took.start();
+    shell::OpenFileWithShell(file, desktop, dialogs);
+    EXPECT_LT(took.elapsed(), 1500);
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    ASSERT_TRUE(waitForFile(ended, 10000));
+    EXPECT_GT(ticks, 40);  // the event loop ran while the opener did
+    runEventsUntil([] { return false; }, 300);  // a message on the exit would come now
+    dialogs.verify();
+}
 
 TEST(Shell, OpenFileWithShellHandsOnlyExistingRegularFilesToTheDesktop)
 {
