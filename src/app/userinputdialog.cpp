@@ -1,5 +1,6 @@
 #include "userinputdialog.h"
 
+#include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
 #include <QEvent>
@@ -59,6 +60,7 @@ void UserInputDialog::ShowInputBox(const core::InputBoxRequest& request, QObject
         throw std::invalid_argument("no page " + request.hostPage.toStdString() + " for the input box");
     m_request = request;
     m_fields = core::InputBoxFields(request);
+    m_rowKey = core::InputBoxRowKey(request);
 
     BoxState = 0;
     BoxControl = new QGroupBox(request.caption, host);
@@ -131,12 +133,17 @@ void UserInputDialog::ButtonOkClick()
     QStringList values;
     for (QLineEdit* edit : RowEdits)
         values << edit->text();
-    // The box goes whatever the save does; a failure shows its error box after.
-    struct CloseAtEnd {
-        UserInputDialog* dialog;
-        ~CloseAtEnd() { dialog->closeBox(); }
-    } close{this};
-    core::SaveInputBox(m_request, m_fields, values);
+    QString refusal;
+    {
+        // The box goes whatever the save does; a failure shows its error box after.
+        struct CloseAtEnd {
+            UserInputDialog* dialog;
+            ~CloseAtEnd() { dialog->closeBox(); }
+        } close{this};
+        refusal = core::SaveInputBox(m_request, m_rowKey, m_fields, values);
+    }
+    if (!refusal.isEmpty())
+        m_dialogs.message(refusal, m_request.caption, ui::Buttons::Ok, ui::Icon::Warning);
 }
 
 void UserInputDialog::ButtonNoClick()

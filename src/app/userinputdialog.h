@@ -26,6 +26,8 @@ namespace zav::app {
 // row and the buttons "Button_NO" (discard), "Button_OK" (save) and the
 // never visible "Button_YES". Any button closes the panel and enables the
 // caller's button again, also when the save fails (its error box follows).
+// A box that changes a row saves into the row it was shown for, wherever the
+// target stands when "Speichern" is pressed, or says why it cannot.
 class UserInputDialog : public QObject, public core::InputBoxHost {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ private:
     std::function<QWidget*(const QString&)> m_hostOf;
     core::InputBoxRequest m_request;
     QVector<core::InputBoxField> m_fields;
+    qint64 m_rowKey = 0;  // the row the box changes, InputBoxRowKey()
     QPointer<QGroupBox> BoxControl;
     QVector<QLineEdit*> RowEdits;
     QVector<QLabel*> RowLabels;

@@ -47,10 +47,18 @@ QVector<InputBoxField> InputBoxFields(const InputBoxRequest& request)
     return fields;
 }
 
-void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& fields, const QStringList& values)
+qint64 InputBoxRowKey(const InputBoxRequest& request)
+{
+    if (request.saveMode != 1 || !request.target || !request.target->hasCurrentRow())
+        return 0;
+    return request.target->currentKey();
+}
+
+QString SaveInputBox(const InputBoxRequest& request, qint64 rowKey, const QVector<InputBoxField>& fields,
+                     const QStringList& values)
 {
     if (!request.target)
-        return;
+        return {};
     db::Table& t = *request.target;
     // Every value is converted before the row is touched: nothing half written.
     db::Table::Values typed;
@@ -63,7 +71,19 @@ void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& 
     QString keyField;
     QVariant newKey;
     if (request.saveMode == 1) {
+        // The panel is not modal: a grid click, a re-login or a filter may have
+        // moved the target since. A pending edit is settled before the
+        // transaction, so that a refusal's rollback cannot take it back.
+        if (!t.isOpen() || rowKey == 0)
+            return QString::fromUtf16(kInputBoxRowGone);
+        t.checkBrowseMode();
+        const QString schema = t.schemaName();
+        db::Transaction transaction(t.database(), schema.isEmpty() ? QStringList() : QStringList{schema},
+                                    db::Transaction::Lock::Immediate);
+        if (!t.moveToKey(rowKey))
+            return QString::fromUtf16(kInputBoxRowGone);
         t.editRecord(typed);
+        transaction.commit();
     } else {
         t.appendRecord(typed);
         for (const db::FieldInfo& f : t.fields()) {
@@ -86,6 +106,7 @@ void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& 
         if (!t.locate(keyField, newKey))
             t.last();
     }
+    return {};
 }
 
 }  // namespace zav::core

@@ -57,13 +57,28 @@ inline int InputBoxHeight(int rows)
 // neither shown nor saved. Throws std::invalid_argument for more than ten rows.
 QVector<InputBoxField> InputBoxFields(const InputBoxRequest& request);
 
+// The row a box of `request` changes: the key (Table::currentKey()) of the
+// target's current row when the box is shown; 0 for a box that appends, or
+// when there is no current row.
+qint64 InputBoxRowKey(const InputBoxRequest& request);
+
+// Told when the row the box was shown for is gone or hidden by a filter.
+inline constexpr char16_t kInputBoxRowGone[] =
+    u"Der Eintrag, den Sie ändern wollten, wird nicht mehr angezeigt: er wurde gelöscht oder durch eine "
+    u"andere Auswahl ausgeblendet. Es wurde nichts gespeichert.";
+
 // Writes `values` (one per field, in order) into the target: each converted by
 // its column's declared kind, an empty edit NULL for a column that is not text
-// and an empty text for one that is; then posts, reopens the target and moves
-// to its last row, or to the new row of an append (switching a filter that
-// hides it off). A value that does not convert, or a failing post, throws
-// DbError and writes nothing (the edit is cancelled).
-void SaveInputBox(const InputBoxRequest& request, const QVector<InputBoxField>& fields, const QStringList& values);
+// and an empty text for one that is. A box that changes a row writes into the
+// row of `rowKey` (InputBoxRowKey() at showing), wherever the target stands
+// now; when that row is gone or no longer passes the target's filter, nothing
+// is written and kInputBoxRowGone is returned for the caller to show. Else
+// posts, reopens the target and moves to its last row, or to the new row of
+// an append (switching a filter that hides it off), and returns an empty
+// text. A value that does not convert, or a failing post, throws DbError and
+// writes nothing (the edit is cancelled).
+QString SaveInputBox(const InputBoxRequest& request, qint64 rowKey, const QVector<InputBoxField>& fields,
+                     const QStringList& values);
 
 // Shows the input box of the program; the session holds it.
 class InputBoxHost {

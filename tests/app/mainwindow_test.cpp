@@ -17,7 +17,10 @@
 #include "app/systemdatapanel.h"
 #include "billing/bookingsview.h"
 #include "calcimport/sd3importpanel.h"
+#include "documents/textblockspage.h"
+#include "documents/textprofiles.h"
 #include "core/session.h"
+#include "core/inputbox.h"
 #include "core/sqlhelpers.h"
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
@@ -57,6 +60,7 @@
 #include <QStyle>
 #include <QAbstractItemView>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -2498,3 +2502,202 @@ TEST_F(TypedDateTest, TheReportSearchByDateTakesATypedDateWhenItIsWhole)
         EXPECT_EQ(listed.value(QStringLiteral("GutachtenNr")).toString(), QString::fromLatin1(c.found));
     }
 }
+
+namespace {
+
+// What moves the table between opening the input box on row A and "Speichern".
+enum class Move {
+    ClickOther,   // a click on row B of the page's grid
+    Relogin,      // F12 with a known user, which re-reads `System`
+    UnknownUser,  // F12 with an unknown name, which leaves `System` filtered to nothing
+    OtherProfile, // a click on another text profile, which filters A's block away
+    Deleted,      // another workstation deletes A
+};
+
+struct MovedRowCase {
+    const char* name;
+    bool heading;  // the text-block heading's box, else the mail entry's
+    Move move;
+    bool saved;    // A changed; else the save is refused and nothing changes
+};
+
+void PrintTo(const MovedRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Opened on row A, the input box saves into A whatever row is current when
+// "Speichern" is pressed, or refuses when A is gone or filtered away: B and
+// every other row stay, no row is added. For the mail entry B is a password
+// row, which the box must never write.
+class MovedRowTest : public MainWindowTest, public ::testing::WithParamInterface<MovedRowCase> {
+protected:
+    // Every row of `table` as "ID: column=value, ..." in ID order; the row
+    // `id` with `change` applied.
+    QStringList rowsOf(const QString& table, qlonglong id = 0, const QVariantMap& change = {})
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY ID").arg(table));
+        QStringList rows;
+        while (q.next()) {
+            const QSqlRecord record = q.record();
+            const qlonglong rowId = record.value(QStringLiteral("ID")).toLongLong();
+            QStringList values;
+            for (int c = 0; c < record.count(); ++c) {
+                const QString column = record.fieldName(c);
+                const QVariant value = rowId == id && change.contains(column) ? change[column] : record.value(c);
+                values << column + u'=' + (value.isNull() ? QStringLiteral("NULL") : value.toString());
+            }
+            rows << QString::number(rowId) + QStringLiteral(": ") + values.join(QStringLiteral(", "));
+        }
+        return rows;
+    }
+
+    // Clicks the row of `grid` showing `firstCell`, where the open input box
+    // does not cover it, as the user would.
+    void click(QTableView* grid, const QString& firstCell)
+    {
+        QAbstractItemModel* model = grid->model();
+        const auto* box = window->findChild<QGroupBox*>(QStringLiteral("UserInputBox"));
+        const QRect covered = box && box->isVisible()
+                                  ? QRect(box->mapTo(window.get(), QPoint(0, 0)), box->size())
+                                  : QRect();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 1);
+            if (model->index(r, 0).data().toString() != firstCell && index.data().toString() != firstCell)
+                continue;
+            grid->scrollTo(index);
+            const QRect row = grid->visualRect(model->index(r, 0))
+                                 .united(grid->visualRect(model->index(r, model->columnCount() - 1)));
+            for (int x = row.right() - 2; x > row.left(); x -= 5) {
+                const QPoint at(std::min(x, grid->viewport()->width() - 2), row.center().y());
+                if (covered.contains(grid->viewport()->mapTo(window.get(), at)))
+                    continue;
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+            ADD_FAILURE() << "the input box covers the row " << firstCell.toStdString();
+            return;
+        }
+        ADD_FAILURE() << "no row " << firstCell.toStdString() << " in " << grid->objectName().toStdString();
+    }
+
+    void showPage(QWidget* page)
+    {
+        for (QWidget* w = page; w; w = w->parentWidget()) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        }
+        QApplication::processEvents();
+    }
+};
+
+TEST_P(MovedRowTest, TheBoxSavesIntoTheRowItWasOpenedOn)
+{
+    const MovedRowCase& c = GetParam();
+    addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("DELETE FROM Texte_GA"));
+        db.exec(QStringLiteral("DELETE FROM GA_Text_Profile"));
+        db.exec(QStringLiteral("INSERT INTO GA_Text_Profile (ID, Profil_Name, Bemerkung, Standard_Profile) VALUES "
+                               "(7, 'Kasko', 'Kasko', 0), (8, 'Haftpflicht', 'Haftpflicht', 1)"));
+        db.exec(QStringLiteral("INSERT INTO Texte_GA (id_Profile, name, TTyp, Aktiv, Beschreibung, text) VALUES "
+                               "(7, 'Textbaustein3', 'Textbaustein', 1, 'Kasko', 'Kaskotext'), "
+                               "(8, 'Textbaustein1', 'Textbaustein', 1, 'Auftrag', 'abc'), "
+                               "(8, 'Textbaustein2', 'Textbaustein', 0, 'Besichtigung', 'Besichtigt.')"));
+    }
+    startAs(QStringLiteral("Chef"), QStringLiteral("c"));
+    window->resize(1280, 800);
+    window->show();
+
+    // The two boxes: where they open, on which row A, and which row B a click makes current.
+    struct Opened {
+        QWidget* page;
+        QTableView* grid;
+        QPushButton* change;
+        QString table, nameColumn, nameA, cellA, cellB, nameB, caption, prefill;
+        QStringList columns, texts;
+        std::function<QString()> currentName;
+    };
+    auto* textPage = window->findChild<zav::documents::TextBlocksPage*>();
+    ConfigurationPage* configPage = window->configurationPage;
+    ASSERT_TRUE(textPage && configPage);
+    const Opened o =
+        c.heading
+            ? Opened{textPage, textPage->DBG_TextBlock, textPage->BBT_ChangeTextBlockDesc, "Texte_GA", "name",
+                     "Textbaustein1", "Textbaustein1", "Textbaustein2", "Textbaustein2",
+                     "Überschrift Textbaustein ändern", "Auftrag", {"Beschreibung"}, {"Auftrag und Ortstermin"},
+                     [textPage] { return textPage->profiles().CurrentBlockName(); }}
+            : Opened{configPage->EmailAccount, configPage->DBGrid19, configPage->BBT_ChangeEmailEntry, "System", "Feld",
+                     "EmailHOST1", "SMTP-Server Konto 1", "Passwort Konto 2", "EmailPW2", "Ändern Word-Datei-Vorlage",
+                     "smtp.sv-berger.example", {"WertText", "Label"}, {"smtp.neu.example", "Neuer Server"},
+                     [this] { return window->session().system().value(QStringLiteral("Feld")).toString(); }};
+    showPage(o.page);
+    qlonglong a = 0;
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID FROM \"%1\" WHERE \"%2\" = ?").arg(o.table, o.nameColumn),
+                              {o.nameA});
+        ASSERT_TRUE(q.next());
+        a = q.value(0).toLongLong();
+    }
+    click(o.grid, o.cellA);
+    o.change->click();
+    auto* box = window->findChild<QGroupBox*>(QStringLiteral("UserInputBox"));
+    ASSERT_NE(box, nullptr);
+    const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), o.texts.size());
+    EXPECT_EQ(edits[0]->text(), o.prefill);
+    QVariantMap typed;
+    for (int i = 0; i < edits.size(); ++i) {
+        edits[i]->setText(o.texts[i]);
+        typed[o.columns[i]] = o.texts[i];
+    }
+
+    switch (c.move) {
+    case Move::ClickOther:
+        click(o.grid, o.cellB);
+        // The click reached the grid: B is current now.
+        EXPECT_EQ(o.currentName(), o.nameB);
+        break;
+    case Move::Relogin:
+        expectLogin(QStringLiteral("Chef"), QStringLiteral("c"));
+        pressKey(Qt::Key_F12);
+        break;
+    case Move::UnknownUser:
+        expectLogin(QStringLiteral("Niemand"), QStringLiteral("x"));
+        dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer oder falsches Passwort !"),
+                              QStringLiteral("Fehler bei der Anmeldung"));
+        pressKey(Qt::Key_F12);
+        break;
+    case Move::OtherProfile:
+        click(textPage->DBG_Profile, QStringLiteral("7"));
+        break;
+    case Move::Deleted:
+        Database(base.mainDb()).exec(QStringLiteral("DELETE FROM \"%1\" WHERE ID = ?").arg(o.table), {a});
+        break;
+    }
+    dialogs.verify();
+    ASSERT_TRUE(box->isVisible()) << "the box is not modal and stays open";
+    const QStringList expected = c.saved ? rowsOf(o.table, a, typed) : rowsOf(o.table);
+    if (!c.saved)
+        dialogs.expectMessage(QString::fromUtf16(kInputBoxRowGone), o.caption, Buttons::Ok, Answer::Ok,
+                              zav::ui::Icon::Warning);
+    box->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+    dialogs.verify();
+    EXPECT_EQ(rowsOf(o.table).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_TRUE(o.change->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MovedRowTest,
+    ::testing::Values(MovedRowCase{"MailEntryThenPasswordRowClicked", false, Move::ClickOther, true},
+                      MovedRowCase{"MailEntryThenRelogin", false, Move::Relogin, true},
+                      MovedRowCase{"MailEntryThenUnknownUser", false, Move::UnknownUser, false},
+                      MovedRowCase{"HeadingThenOtherBlockClicked", true, Move::ClickOther, true},
+                      MovedRowCase{"HeadingThenOtherProfile", true, Move::OtherProfile, false},
+                      MovedRowCase{"HeadingDeletedElsewhere", true, Move::Deleted, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -312,7 +312,7 @@ TEST_F(TextProfilesTest, TheHeadingIsEditedInTheInputBoxOfThePage)
     const QVector<core::InputBoxField> fields = core::InputBoxFields(*box);
     ASSERT_EQ(fields.size(), 1);
     EXPECT_EQ(fields[0].label, "Beschreibung");
-    core::SaveInputBox(*box, fields, {"Besichtigung am Wohnort"});
+    EXPECT_EQ(core::SaveInputBox(*box, core::InputBoxRowKey(*box), fields, {"Besichtigung am Wohnort"}), "");
     QSqlQuery q = session.database().exec("SELECT Beschreibung FROM Texte_GA WHERE name = 'Textbaustein3'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "Besichtigung am Wohnort");

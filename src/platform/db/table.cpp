@@ -397,6 +397,27 @@ bool Table::locate(const QString& column, const QVariant& value, bool ignoreCase
     return false;
 }
 
+bool Table::moveToKey(qint64 key)
+{
+    requireOpen();
+    checkBrowseMode();
+    const qsizetype row = d->keys().indexOf(key);
+    if (row < 0)
+        return false;
+    QVariantList values{key};
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(d->fromSql);
+    if (d->filtered && !d->filter.isEmpty())
+        sql += QStringLiteral(" AND (%1)").arg(
+            d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values));
+    ensureAttached();
+    Statement st(m_db, sql);
+    st.bindAll(values);
+    if (!st.step())
+        return false;
+    moveToRow(int(row));
+    return true;
+}
+
 QVariant Table::value(const QString& column) const
 {
     requireOpen();

@@ -111,6 +111,11 @@ public:
     // Moves to the first row whose column equals the value (text compared
     // ignoring case when asked); true when found, else the position stays.
     bool locate(const QString& column, const QVariant& value, bool ignoreCase = false);
+    // Moves to the row of `key` (a currentKey()) when it is in the current row
+    // set and the database still has it passing the filter in force; false
+    // otherwise, and the position stays. A pending edit is settled first, as
+    // by every move.
+    bool moveToKey(qint64 key);
 
     // Hands `visit` the values of `columns` (in that order) of every row of
     // the current row set, each row once with its 0-based position in the
@@ -141,6 +146,9 @@ public:
     bool isModified() const;
     void post();
     void cancel();
+    // Ends a pending edit as a move would: the bound editors hand over what
+    // they hold, a modified row is posted, an unmodified one cancelled.
+    void checkBrowseMode();
     void remove();  // deletes the current row; the next row becomes current
 
     // Column and value pairs, written in their order.
@@ -195,7 +203,6 @@ private:
     void requireOpen() const;
     void ensureAttached() const;
     QString quotedColumn(const QString& name) const;
-    void checkBrowseMode();
     void moveToRow(int row);
     void resetRows(int row);
     QString orderSql(const QString& columns) const;
