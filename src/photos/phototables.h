@@ -79,17 +79,18 @@ struct PhotoDelete {
 // Deletes the copies of the photo as DeletePicAllDBs does for an accident
 // photo; a repair photo's from `tblBilderReparatur` of every picture database.
 // Each batch that takes a row records the delete (RecordPhotoDelete) in its
-// own transaction, so that a delete refused or ended before it takes a copy
-// leaves no record, and one that took copies never leaves them without it.
-// Sets `recorded` when a record was written. Returns the number of rows
-// deleted. Throws DbError; the batches before a failed one stay done.
+// own transaction: no copy goes without the record, and a delete refused or
+// ended before its first copy went leaves none. Sets `recorded` when a record
+// was written. Returns the number of rows deleted. Throws DbError; the
+// batches before a failed one stay done.
 int DeleteCopiesRecorded(core::Session& session, const PhotoDelete& photo, bool* recorded);
 
 // Records in the main database's `tblBilderLoeschung`, within the caller's
-// write transaction, that the user deletes the photo: the one thing by which
-// its camera original in `tblBilderUC` may go later (RemoveDeletedOriginals).
-// A record already there stays as it is. A photo whose key or path is NULL
-// cannot be named, and gets none: the result is false. Throws DbError.
+// write transaction (alone when none is open), that the user deletes the
+// photo: the one thing by which its camera original in `tblBilderUC` may go
+// later (RemoveDeletedOriginals). A record already there stays as it is. A
+// photo whose key or path is NULL cannot be named, and gets none: the result
+// is false. Throws DbError.
 bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 
 // The camera originals of deleted photos: for each record of
