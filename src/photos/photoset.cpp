@@ -207,9 +207,9 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
                     photo.values())
                 .next())
         return 0;
-    // The record goes with the copies, in each batch's transaction: a delete
-    // refused or ended before its first batch leaves the photo as it was and
-    // no record that a start could take for a delete. The import keeps the
+    // The record goes with the first copies, in their batch's transaction: a
+    // delete refused or ended before it leaves the photo as it was and no
+    // record that a start could take for a delete. The import keeps the
     // original of a repair photo as well, under its key, so both kinds are
     // recorded.
     bool recorded = false;

@@ -113,7 +113,7 @@ int SavePicDescription(core::Session& session, const QString& key, const QString
 // table and every picture database (an accident photo from `tblBilderBLOB2k`,
 // `tblBilderBLOB2ktmp` and `tblBilderUC` of each, a repair photo from
 // `tblBilderReparatur` of each), recording the delete (RecordPhotoDelete) in
-// the transaction of each batch that takes a copy (DeleteCopiesRecorded),
+// the transaction of the first batch that takes a copy (DeleteCopiesRecorded),
 // then its original from the main database's `tblBilderUC` through the
 // record, once no picture database holds a copy any more
 // (RemoveDeletedOriginals). Returns the number of picture-database rows

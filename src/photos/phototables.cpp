@@ -176,14 +176,18 @@ int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
 
 int DeleteCopiesRecorded(Session& session, const PhotoDelete& deleted, bool* recorded)
 {
-    if (recorded)
-        *recorded = false;
-    return deleteCopies(session, deleted, [&](int deletedInBatch) {
+    bool written = false;
+    const int total = deleteCopies(session, deleted, [&](int deletedInBatch) {
         // Only a batch that took a copy: the record then tells of a delete
-        // that happened, never of one refused or ended before its first write.
-        if (deletedInBatch > 0 && RecordPhotoDelete(session, deleted) && recorded)
-            *recorded = true;
+        // that happened, never of one refused or ended before its first
+        // write. Once is enough: the later batches stay commits of their
+        // picture databases alone.
+        if (deletedInBatch > 0 && !written)
+            written = RecordPhotoDelete(session, deleted);
     });
+    if (recorded)
+        *recorded = written;
+    return total;
 }
 
 bool RecordPhotoDelete(Session& session, const PhotoDelete& deleted)

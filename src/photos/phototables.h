@@ -78,9 +78,9 @@ struct PhotoDelete {
 
 // Deletes the copies of the photo as DeletePicAllDBs does for an accident
 // photo; a repair photo's from `tblBilderReparatur` of every picture database.
-// Each batch that takes a row records the delete (RecordPhotoDelete) in its
-// own transaction: no copy goes without the record, and a delete refused or
-// ended before its first copy went leaves none. Sets `recorded` when a record
+// The first batch that takes a row records the delete (RecordPhotoDelete) in
+// its own transaction: no copy goes without the record, and a delete refused
+// or ended before its first copy went leaves none. Sets `recorded` when a record
 // was written. Returns the number of rows deleted. Throws DbError; the
 // batches before a failed one stay done.
 int DeleteCopiesRecorded(core::Session& session, const PhotoDelete& photo, bool* recorded);
