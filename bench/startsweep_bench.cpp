@@ -1,9 +1,10 @@
 // The start of a base of 100,000 reports and 12 picture databases (1,440
 // photos, each with its camera original in ga.mdb) beside the start of an
 // empty base, in the same run: without records of photo deletes, with 1,000
-// records whose photos still have a copy (they wait), and with 1,000 records
-// whose copies are gone (their originals go, within the start's budget);
-// each warm and cold (the page cache dropped before the start, as root); the
+// records whose photos still have a copy (they wait), and with 20 and with
+// 1,000 records whose copies are gone (their originals go, within the start's
+// budget); each warm and cold (the base's own files evicted from the page
+// cache before the start: the rest of the machine keeps its cache); the
 // start's sweep also alone, on a connected session.
 // Timed program (build/bench/zav_bench_startsweep; Release build for figures).
 #include "app/startup.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,7 @@ using zav::bench::msSince;
 constexpr int kPictureDatabases = 12;
 constexpr int kPhotosPerDatabase = 120;
 constexpr int kRecords = 1000;
+constexpr int kFewRecords = 20;
 constexpr int kRuns = 3;
 // What the start gives the sweep, in ms.
 constexpr qint64 kStartBudget = 250;
@@ -212,18 +216,29 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting)
     sqlite3_close(h);
 }
 
-bool dropCaches()
+// Evicts every file of the base from the page cache, written back first
+// (the kernel keeps dirty pages). Opens and closes the files while no
+// transaction is open, so that no lock of SQLite's is dropped by the close.
+void evict(const zav::test::TempBase& base)
 {
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
+    QDirIterator files(base.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QByteArray path = QFile::encodeName(files.next());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path.toStdString());
+        const bool evicted = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        ::close(fd);
+        if (!evicted)
+            throw std::runtime_error("cannot evict " + path.toStdString());
+    }
 }
 
 // One start of the base's branch to a logged-in user, in ms.
 double start(const zav::test::TempBase& base, bool cold)
 {
-    if (cold && !dropCaches())
-        throw std::runtime_error("the page cache cannot be dropped (needs root)");
+    if (cold)
+        evict(base);
     LoginDialogs dialogs;
     zav::ui::NoProgress progress;
     zav::core::Session session(dialogs, progress);
@@ -249,8 +264,8 @@ double sweep(const zav::test::TempBase& base, bool cold, int& removed)
     session.AppDir = base.root();
     session.SetDatabaseFolder(base.dbDir());
     session.ConnectDatabase();
-    if (cold && !dropCaches())
-        throw std::runtime_error("the page cache cannot be dropped (needs root)");
+    if (cold)
+        evict(base);
     const auto t = Clock::now();
     removed = zav::photos::RemoveDeletedOriginals(session, std::nullopt, kStartBudget).value_or(-1);
     const double ms = msSince(t);
@@ -281,6 +296,7 @@ int main(int argc, char** argv)
             bool waiting;
         } phases[] = {{"no records", 0, true},
                       {"1,000 records, copies still there", kRecords, true},
+                      {"20 records, copies gone", kFewRecords, false},
                       {"1,000 records, copies gone", kRecords, false}};
         std::printf("%-36s %-5s %8s %8s %10s %8s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
                     "difference", "sweep", "removed", "target 300");

@@ -23,9 +23,10 @@
 //   the grid whole again (the delete's original in `tblBilderUC` goes after
 //   that: the time until it is gone and the longest tick gap until then are
 //   shown beside it). Beside the delete the plain reference: the same
-//   DELETE statements in the same transactions through SQLite (the picture
-//   database's three tables in one, the original in `tblBilderUC`), then the
-//   39 Word copies read and decoded to thumbnails.
+//   statements in the same transactions through SQLite (the picture
+//   database's three tables with the delete's record in ga.mdb in one, the
+//   original in `tblBilderUC` with the record in the next), then the 39 Word
+//   copies read and decoded to thumbnails.
 // - start to window: the window built, the branch chosen, the user logged
 //   in, the pages shown; figure: within 0.3 s of the same start on an empty base.
 //   Beside it the report key list the start reads, from an index and sorted
@@ -565,11 +566,15 @@ public:
         del("DELETE FROM pic.tblBilderBLOB2k WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
         del("DELETE FROM pic.tblBilderBLOB2ktmp WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
         del("DELETE FROM pic.tblBilderUC WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        del("INSERT OR IGNORE INTO main.tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) VALUES (?1, ?2, 0)");
         exec(m_h, "COMMIT");
         if (pictures)
             *pictures = msSince(t);
         const auto o = Clock::now();
+        exec(m_h, "BEGIN");
         del("DELETE FROM main.tblBilderUC WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        del("DELETE FROM main.tblBilderLoeschung WHERE Ganummer = ?1 AND Bildbeschriftung1 = ?2");
+        exec(m_h, "COMMIT");
         if (original)
             *original = msSince(o);
         thumbnails(key);

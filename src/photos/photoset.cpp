@@ -197,7 +197,6 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
 {
     auto& db = session.database();
     const PhotoIdentity photo{key, sourcePath, std::nullopt};
-    int deleted = 0;
     if (originalLeft)
         *originalLeft = false;
     // Only a photo the working table shows; looked up by SQL, since walking
@@ -208,21 +207,13 @@ int DeletePhotoCopies(Session& session, PhotoKind kind, const QString& key, cons
                     photo.values())
                 .next())
         return 0;
-    // Committed before the first copy goes: a program that ends anywhere
-    // after it leaves the record, by which the next start finishes the delete.
-    // The import keeps the original of a repair photo as well, under its key,
-    // so both kinds are recorded.
-    const bool recorded = RecordPhotoDelete(session, PhotoDelete{kind, photo});
-    if (kind == PhotoKind::Accident) {
-        deleted = DeletePicAllDBs(session, photo);
-    } else {
-        ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-            deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                   .arg(TableRef{name, db::kRepairPhotos.sql()}.sql(), photo.whereSql()),
-                               photo.values())
-                           .numRowsAffected();
-        });
-    }
+    // The record goes with the first copies, in their batch's transaction: a
+    // delete refused or ended before it leaves the photo as it was and no
+    // record that a start could take for a delete. The import keeps the
+    // original of a repair photo as well, under its key, so both kinds are
+    // recorded.
+    bool recorded = false;
+    const int deleted = DeleteCopiesRecorded(session, PhotoDelete{kind, photo}, &recorded);
     if (originalLeft)
         *originalLeft = recorded;
     db.exec(QStringLiteral("DELETE FROM temp.tblBilderBLOB2ktmp WHERE ") + photo.whereSql(), photo.values());

@@ -109,24 +109,27 @@ inline constexpr int kMaxCaptionLength = 255;
 // Returns the order number. Throws DbError.
 int SavePicDescription(core::Session& session, const QString& key, const QString& sourcePath, QString caption);
 
-// Deletes the photo (key and source path): first records the delete
-// (RecordPhotoDelete), then deletes its copies from the working table and
-// every picture database (an accident photo from `tblBilderBLOB2k`,
+// Deletes the photo (key and source path): its copies from the working
+// table and every picture database (an accident photo from `tblBilderBLOB2k`,
 // `tblBilderBLOB2ktmp` and `tblBilderUC` of each, a repair photo from
-// `tblBilderReparatur` of each), then its original from the main database's
-// `tblBilderUC` through the record, once no picture database holds a copy
-// any more (RemoveDeletedOriginals). Returns the number of picture-database
-// rows deleted. Throws DbError; what was deleted before stays deleted, and
-// the original and the record stay while a copy does.
+// `tblBilderReparatur` of each), recording the delete (RecordPhotoDelete) in
+// the transaction of the first batch that takes a copy (DeleteCopiesRecorded),
+// then its original from the main database's `tblBilderUC` through the
+// record, once no picture database holds a copy any more
+// (RemoveDeletedOriginals). Returns the number of picture-database rows
+// deleted. Throws DbError: a failed batch takes back its deletes and its
+// record, the batches before it stay done (a series of up to ten picture
+// databases is one batch: a refused delete leaves the photo as it was); while
+// a copy stays, so do the original and any record.
 int DeletePhoto(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath);
 
 // DeletePhoto in two steps, for a caller that shows the rest before the
 // original goes (with secure delete, zeroing a camera original of a few MB
-// costs more than all the rest): DeletePhotoCopies records the delete and
-// deletes all but the original, and sets `originalLeft` when
-// DeletePhotoOriginal is still to follow. A program that ends between the two
-// leaves the record, and the next start's RemoveDeletedOriginals takes the
-// original. Both throw DbError.
+// costs more than all the rest): DeletePhotoCopies deletes all but the
+// original, recording the delete with the copies, and sets `originalLeft`
+// when it wrote a record and DeletePhotoOriginal is still to follow. A
+// program that ends between the two leaves the record, and the next start's
+// RemoveDeletedOriginals takes the original. Both throw DbError.
 int DeletePhotoCopies(core::Session& session, PhotoKind kind, const QString& key, const QString& sourcePath,
                       bool* originalLeft);
 // The photo's original in the main database's `tblBilderUC`, through its

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace zav::photos {
 
@@ -80,9 +81,42 @@ QString noCopyIn(const QStringList& batch)
     return conditions.join(QStringLiteral(" AND "));
 }
 
+// The most records the start's removal does in one write.
+constexpr qsizetype kRemovalsPerWrite = 20;
+
 int kindValue(PhotoKind kind)
 {
     return kind == PhotoKind::Repair ? 1 : 0;
+}
+
+// Deletes the copies of the photo from its kind's tables of every picture
+// database, newest first, batch by batch; `endOfBatch` runs in each batch's
+// transaction after its deletes, with the number of rows they took.
+int deleteCopies(Session& session, const PhotoDelete& deleted, const std::function<void(int)>& endOfBatch)
+{
+    static const QStringList accidentTables{db::kPhotos.sql(), db::kAccidentPhotos.sql(),
+                                            db::kCollectedPhotos.sql()};
+    static const QStringList repairTables{db::kRepairPhotos.sql()};
+    const PhotoIdentity& photo = deleted.photo;
+    auto& db = session.database();
+    int total = 0;
+    int inBatch = 0;
+    ForEachPictureDatabase(
+        session, SeriesOrder::NewestFirst,
+        [&](const QString& name) {
+            for (const QString& table : deleted.kind == PhotoKind::Repair ? repairTables : accidentTables) {
+                const QString sql =
+                    QStringLiteral("DELETE FROM %1 WHERE %2").arg(TableRef{name, table}.sql(), photo.whereSql());
+                inBatch += db.exec(sql, photo.values()).numRowsAffected();
+            }
+        },
+        [&] {
+            if (endOfBatch)
+                endOfBatch(inBatch);
+            total += inBatch;
+            inBatch = 0;
+        });
+    return total;
 }
 
 }  // namespace
@@ -137,17 +171,23 @@ int DeletePicAllDBs(Session& session)
 
 int DeletePicAllDBs(Session& session, const PhotoIdentity& photo)
 {
-    auto& db = session.database();
-    int deleted = 0;
-    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        for (const QString& table : {db::kPhotos.sql(), db::kAccidentPhotos.sql(),
-                                    db::kCollectedPhotos.sql()}) {
-            const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                                    .arg(TableRef{name, table}.sql(), photo.whereSql());
-            deleted += db.exec(sql, photo.values()).numRowsAffected();
-        }
+    return deleteCopies(session, PhotoDelete{PhotoKind::Accident, photo}, {});
+}
+
+int DeleteCopiesRecorded(Session& session, const PhotoDelete& deleted, bool* recorded)
+{
+    bool written = false;
+    const int total = deleteCopies(session, deleted, [&](int deletedInBatch) {
+        // Only a batch that took a copy: the record then tells of a delete
+        // that happened, never of one refused or ended before its first
+        // write. Once is enough: the later batches stay commits of their
+        // picture databases alone.
+        if (deletedInBatch > 0 && !written)
+            written = RecordPhotoDelete(session, deleted);
     });
-    return deleted;
+    if (recorded)
+        *recorded = written;
+    return total;
 }
 
 bool RecordPhotoDelete(Session& session, const PhotoDelete& deleted)
@@ -155,12 +195,9 @@ bool RecordPhotoDelete(Session& session, const PhotoDelete& deleted)
     const PhotoIdentity& photo = deleted.photo;
     if (photo.key.isNull() || photo.sourcePath.isNull())
         return false;
-    auto& db = session.database();
-    db::Transaction transaction(db);
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO main.tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) "
-                           "VALUES (?, ?, ?)"),
-            {photo.key, photo.sourcePath, kindValue(deleted.kind)});
-    transaction.commit();
+    session.database().exec(QStringLiteral("INSERT OR IGNORE INTO main.tblBilderLoeschung (Ganummer, "
+                                           "Bildbeschriftung1, Art) VALUES (?, ?, ?)"),
+                            {photo.key, photo.sourcePath, kindValue(deleted.kind)});
     return true;
 }
 
@@ -239,19 +276,28 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
                        "AND EXISTS (SELECT 1 FROM main.tblBilderLoeschung AS r WHERE ")
         + record + u')';
     const QString dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
+    const auto budgetLeft = [&] { return maxMillis < 0 || clock.elapsed() < maxMillis; };
     int removed = 0;
     int originals = 0;
-    for (qsizetype i = 0; i < due.size(); ++i) {
-        // At least one a run, so that a slow check never keeps every record waiting.
-        if (maxMillis >= 0 && i > 0 && clock.elapsed() >= maxMillis)
-            break;
-        const qint64 row = due[i];
-        const Record& r = records[row];
-        const QVariantList identity{r.key, r.path, r.kind};
+    qsizetype i = 0;
+    // At least one a run, so that a slow check never keeps every record waiting.
+    while (i < due.size() && (i == 0 || budgetLeft())) {
+        // Several in one write, since its sync costs more than a removal; a
+        // program that ends in it leaves all of them, as a failure does.
+        const qsizetype end = std::min(due.size(), i + kRemovalsPerWrite);
+        int originalsInWrite = 0;
+        int removedInWrite = 0;
         db::Transaction transaction(db);
-        originals += db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
-        removed += db.exec(dropRecord, identity).numRowsAffected();
+        do {
+            const Record& r = records[due[i]];
+            const QVariantList identity{r.key, r.path, r.kind};
+            originalsInWrite += db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
+            removedInWrite += db.exec(dropRecord, identity).numRowsAffected();
+            ++i;
+        } while (i < end && budgetLeft());
         transaction.commit();
+        originals += originalsInWrite;
+        removed += removedInWrite;
     }
     if (originals > 0) {
         Table& collected = session.table(db::kCollectedPhotos);

@@ -76,11 +76,21 @@ struct PhotoDelete {
     PhotoIdentity photo;
 };
 
-// Records in the main database's `tblBilderLoeschung`, in a write transaction
-// of its own, that the user deletes the photo: the one thing by which its
-// camera original in `tblBilderUC` may go later (RemoveDeletedOriginals). A
-// record already there stays as it is. A photo whose key or path is NULL
-// cannot be named, and gets none: the result is false. Throws DbError.
+// Deletes the copies of the photo as DeletePicAllDBs does for an accident
+// photo; a repair photo's from `tblBilderReparatur` of every picture database.
+// The first batch that takes a row records the delete (RecordPhotoDelete) in
+// its own transaction: no copy goes without the record, and a delete refused
+// or ended before its first copy went leaves none. Sets `recorded` when a record
+// was written. Returns the number of rows deleted. Throws DbError; the
+// batches before a failed one stay done.
+int DeleteCopiesRecorded(core::Session& session, const PhotoDelete& photo, bool* recorded);
+
+// Records in the main database's `tblBilderLoeschung`, within the caller's
+// write transaction (alone when none is open), that the user deletes the
+// photo: the one thing by which its camera original in `tblBilderUC` may go
+// later (RemoveDeletedOriginals). A record already there stays as it is. A
+// photo whose key or path is NULL cannot be named, and gets none: the result
+// is false. Throws DbError.
 bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 
 // The camera originals of deleted photos: for each record of
@@ -88,16 +98,20 @@ bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 // picture database holds any more in any of its four photo tables, removes
 // the originals of that key and path from the main database's `tblBilderUC`
 // and drops the record; a record without an original is dropped too. A record
-// whose photo still has a copy stays, until the copy goes. An original without
-// a record always stays, whatever the picture databases hold: a missing copy
-// is no delete. Without records nothing else is read. Runs only when every
-// picture database 0 to N exists and attaches (a missing one may hold the
-// copy): otherwise nothing is removed and the result is empty. Reads no
-// photo bytes. Each record goes in a write transaction of its own, which
-// checks again the record and the batch of the newest picture database, the
-// one new photos go to; the clock is read before each, and after `maxMillis`
-// (no limit when negative) no further one starts: the rest is left to the next
-// run. Returns the number of records done. Throws DbError.
+// whose photo still has a copy (a picture database missing at the delete, or
+// a series of more than ten files whose delete failed after its first batch)
+// stays, until a delete takes the copy: a second workstation's delete may be
+// under way, and an import skips a photo it holds, so the copy is no one's to
+// take but the user's. An original without a record always stays, whatever
+// the picture databases hold: a missing copy is no delete. Without records
+// nothing else is read. Runs only when every picture database 0 to N exists
+// and attaches (a missing one may hold the copy): otherwise nothing is
+// removed and the result is empty. Reads no photo bytes. Removes up to 20
+// records in one write transaction, which checks again each record and the
+// batch of the newest picture database, the one new photos go to; the clock
+// is read before each record, and after `maxMillis` (no limit when negative)
+// the write is committed and no further one starts: the rest is left to the
+// next run. Returns the number of records done. Throws DbError.
 std::optional<int> RemoveDeletedOriginals(core::Session& session, const std::optional<PhotoDelete>& only = std::nullopt,
                                           qint64 maxMillis = -1);
 

@@ -137,7 +137,8 @@ QList<QStringList> PictureDatabaseBatches(Session& session, SeriesOrder order)
     return batches;
 }
 
-void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work)
+void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work,
+                            const std::function<void()>& endOfBatch)
 {
     Database& db = session.database();
     for (const QStringList& batch : PictureDatabaseBatches(session, order)) {
@@ -147,6 +148,8 @@ void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::func
         db::Transaction transaction(db);
         for (const QString& name : batch)
             work(name);
+        if (endOfBatch)
+            endOfBatch();
         transaction.commit();
     }
 }

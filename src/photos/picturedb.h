@@ -42,11 +42,14 @@ QList<QStringList> PictureDatabaseBatches(core::Session& session, SeriesOrder or
 // Runs `work` with the SQL name of every existing picture database, in
 // `order`. No more databases than one connection can attach are needed at
 // once: the series is cut into batches of db::Database::kMaxAttached, each
-// batch is attached and then runs in one transaction. A failure rolls its own
-// batch back and throws; the batches before it stay done. The order is fixed,
-// so running the same change again after a failure completes it.
+// batch is attached and then runs in one transaction, closed by `endOfBatch`
+// when given (what must be written with the batch's changes or not at all).
+// A failure rolls its own batch back and throws; the batches before it stay
+// done. The order is fixed, so running the same change again after a failure
+// completes it.
 void ForEachPictureDatabase(core::Session& session, SeriesOrder order,
-                            const std::function<void(const QString& name)>& work);
+                            const std::function<void(const QString& name)>& work,
+                            const std::function<void()>& endOfBatch = {});
 
 // The start-up check of the series, run once after the database connection:
 // when the newest picture database (session.GetCurrentPicDBName() in DbDir) is

@@ -1,4 +1,5 @@
 #include "photos/photoimport.h"
+#include "photos/picturedb.h"
 #include "photos/photoset.h"
 #include "photos/phototables.h"
 #include "photoseries.h"
@@ -10,10 +11,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSqlDriver>
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+#include <sqlite3.h>
 
 using namespace zav::photos;
 
@@ -373,6 +377,36 @@ TEST_F(PhotoSetTest, ARunWithoutTimeLeftRemovesOneOriginalAndLeavesTheRestToTheN
     EXPECT_EQ(RemoveDeletedOriginals(session, std::nullopt, 0), 0);
 }
 
+// The start removes up to twenty records and their originals in one write
+// (a program ended in it leaves all of them).
+TEST_F(PhotoSetTest, TheRemovalTakesUpToTwentyRecordsInOneWrite)
+{
+    series(0, {0});
+    {
+        zav::db::Transaction fill(session.database());
+        for (int i = 0; i < 45; ++i) {
+            const QString path = QStringLiteral("/%1.jpg").arg(i);
+            addOriginal(QStringLiteral("GA000001"), path);
+            ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+        }
+        fill.commit();
+    }
+    sqlite3* handle = *static_cast<sqlite3**>(session.database().sql().driver()->handle().data());
+    int commits = 0;
+    sqlite3_commit_hook(
+        handle,
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+    EXPECT_EQ(RemoveDeletedOriginals(session), 45);
+    sqlite3_commit_hook(handle, nullptr, nullptr);
+    EXPECT_EQ(commits, 3);
+    EXPECT_TRUE(originals().isEmpty());
+    EXPECT_TRUE(records().isEmpty());
+}
+
 // A picture database that is missing, or that cannot be read, may hold the
 // copy: then no original goes, until the series is whole again.
 TEST_F(PhotoSetTest, WithAPictureDatabaseMissingOrUnreadableNoOriginalGoes)
@@ -565,20 +599,24 @@ TEST_F(PhotoSetTest, ADeletedPhotoTakesItsOriginalARepairPhotoToo)
     EXPECT_TRUE(shownCopies(1).isEmpty());
 }
 
-// A delete killed part-way: other workstations' reads hold it at one of its
-// writes (the record in ga.mdb, the picture databases' batches newest first,
-// ten at a time, then the original in ga.mdb) until it is killed there; a
-// hold moves on by taking the next file before letting the last go.
+// A delete killed or refused part-way: other workstations' reads hold it at
+// one of its writes (the picture databases' batches newest first, ten at a
+// time, each with the record in ga.mdb, then the original in ga.mdb) until it
+// is killed there or gives up after a short wait; a hold moves on by taking
+// the next file before letting the last go. Without a hold it is killed once
+// its copies are gone, before the original.
 struct KilledDelete {
     PhotoKind kind;
+    std::vector<int> holding;       // the picture databases holding the photo
     std::vector<const char*> held;  // the files whose locks it waits for, in turn
-    int copiesLeft;                 // of the photo's two, after the kill
+    bool refused;                   // it gives up waiting, and is not killed
+    int copiesLeft;                 // of the photo's, after the kill
     bool recorded;                  // the record was committed before the kill
 };
 
 class KilledDeleteTest : public PhotoSetTest, public ::testing::WithParamInterface<KilledDelete> {};
 
-TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingElseTouched)
+TEST_P(KilledDeleteTest, AfterTheNextStartsThePhotoIsWholeOrWhollyGoneAndNothingElseTouched)
 {
     const KilledDelete& c = GetParam();
     std::vector<int> all(12);
@@ -587,9 +625,9 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
     const QString table = c.kind == PhotoKind::Repair ? QStringLiteral("tblBilderReparatur")
                                                       : QStringLiteral("tblBilderBLOB2ktmp");
     const QString key = PhotoKey(c.kind, QStringLiteral("GA000001"));
-    // The photo lies in the oldest and the newest database, another photo beside it;
-    // another report's original whose copy is lost stays whatever happens.
-    for (const int n : {0, 11})
+    // Another photo beside it; another report's original whose copy is lost
+    // stays whatever happens.
+    for (const int n : c.holding)
         addPhoto(n, table, 1, key, QStringLiteral("/p.jpg"));
     addPhoto(11, table, 2, key, QStringLiteral("/q.jpg"));
     addOriginal(key, QStringLiteral("/p.jpg"));
@@ -601,7 +639,7 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
     child.start(QStringLiteral(ZAV_DELETEPHOTO_EXE),
                 {base.mainDb(), QStringLiteral("GA000001"),
                  c.kind == PhotoKind::Repair ? QStringLiteral("repair") : QStringLiteral("accident"),
-                 QStringLiteral("/p.jpg")});
+                 QStringLiteral("/p.jpg"), c.refused ? QStringLiteral("1000") : QStringLiteral("30000")});
     ASSERT_TRUE(zav::test::detail::WaitReady(child, QStringLiteral(ZAV_DELETEPHOTO_EXE)));
     {
         std::vector<std::unique_ptr<zav::db::Database>> readers;
@@ -611,26 +649,42 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
             readers.back()->exec(QStringLiteral("BEGIN"));
             readers.back()->exec(QStringLiteral("SELECT count(*) FROM sqlite_master")).next();
         };
-        const auto waiting = [&] {
+        const auto line = [&] {
             while (!child.canReadLine())
-                ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
-            ASSERT_EQ(child.readLine().trimmed(), "waiting") << child.readAllStandardError().toStdString();
+                if (!child.waitForReadyRead(20000))
+                    return QByteArray("(nothing) ") + child.readAllStandardError();
+            return child.readLine().trimmed();
         };
-        hold(c.held.front());
+        if (!c.held.empty())
+            hold(c.held.front());
         child.write("go\n");
         ASSERT_TRUE(child.waitForBytesWritten(10000));
-        waiting();
+        if (c.held.empty())
+            ASSERT_EQ(line(), "copies deleted");
+        else
+            ASSERT_EQ(line(), "waiting");
         for (size_t i = 1; i < c.held.size(); ++i) {
             hold(c.held[i]);
             readers[i - 1]->exec(QStringLiteral("COMMIT"));
-            waiting();
+            ASSERT_EQ(line(), "waiting");
         }
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
-        readers.back()->exec(QStringLiteral("COMMIT"));
+        if (c.refused) {
+            ASSERT_TRUE(child.waitForFinished(10000));
+            EXPECT_EQ(child.exitCode(), 1);
+            EXPECT_EQ(QString::fromUtf8(child.readAllStandardError()).trimmed(),
+                      QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben. Der "
+                                     "Vorgang wurde abgebrochen, nichts davon wurde gespeichert. Bitte versuchen "
+                                     "Sie es gleich noch einmal."));
+        } else {
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(10000));
+        }
+        if (!readers.empty())
+            readers.back()->exec(QStringLiteral("COMMIT"));
     }
 
-    // The kill left the original whatever it took of the copies.
+    // The kill or the refusal left the original whatever it took of the
+    // copies, and a record only beside what a batch took.
     session.ConnectDatabase();
     const QString p = key + QStringLiteral("|/p.jpg"), q = key + QStringLiteral("|/q.jpg");
     const QString other = QStringLiteral("GA000002|/p.jpg");
@@ -641,10 +695,30 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
     EXPECT_EQ(sorted(originals()), sorted({p, q, other}));
     EXPECT_EQ(records(), c.recorded ? QStringList{p} : QStringList());
     // The next start: the photo whole (a copy left, the user deletes again) or wholly gone.
+    const QStringList whole = c.copiesLeft > 0 ? sorted({p, q, other}) : sorted({q, other});
+    const QStringList shown = c.copiesLeft > 0 ? QStringList{p, q} : QStringList{q};
     ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 250).has_value());
-    EXPECT_EQ(sorted(originals()), sorted(c.copiesLeft > 0 ? QStringList{p, q, other} : QStringList{q, other}));
-    EXPECT_EQ(shownCopies(11), c.copiesLeft > 0 ? (QStringList{p, q}) : QStringList{q});
+    EXPECT_EQ(sorted(originals()), whole);
+    EXPECT_EQ(shownCopies(11), shown);
     EXPECT_EQ(records(), c.recorded && c.copiesLeft > 0 ? QStringList{p} : QStringList());
+
+    // The newest picture database missing at a start, the empty one offered
+    // and taken, the old file put back later: no start took the photo's
+    // original meanwhile.
+    const QString away = picFile(11) + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(picFile(11), away));
+    dialogs.expectMessage(QStringLiteral("Die Bilddatenbank %1 fehlt.").arg(QDir::toNativeSeparators(picFile(11))),
+                          zav::core::kConnectionErrorCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes,
+                          zav::ui::Icon::None, true);
+    ASSERT_TRUE(OfferEmptyPictureDatabase(session, picFile(11)));
+    session.ConnectDatabase();
+    ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 250).has_value());
+    ASSERT_TRUE(QFile::remove(picFile(11)));
+    ASSERT_TRUE(QFile::rename(away, picFile(11)));
+    session.ConnectDatabase();
+    ASSERT_TRUE(RemoveDeletedOriginals(session, std::nullopt, 250).has_value());
+    EXPECT_EQ(sorted(originals()), whole);
+    EXPECT_EQ(shownCopies(11), shown);
 
     // The delete again completes it.
     selectReport(QStringLiteral("GA000001"));
@@ -653,17 +727,23 @@ TEST_P(KilledDeleteTest, AfterTheNextStartThePhotoIsWholeOrWhollyGoneAndNothingE
     EXPECT_EQ(sorted(originals()), sorted({q, other}));
     EXPECT_EQ(shownCopies(11), QStringList{q});
     EXPECT_TRUE(records().isEmpty());
-    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachWrite, KilledDeleteTest,
-    ::testing::Values(KilledDelete{PhotoKind::Accident, {"ga"}, 2, false},              // before the record
-                      KilledDelete{PhotoKind::Accident, {"gaPic11"}, 2, true},          // after it, before the first copy
-                      KilledDelete{PhotoKind::Accident, {"gaPic0"}, 1, true},           // after the newest ten
-                      KilledDelete{PhotoKind::Accident, {"gaPic0", "ga"}, 0, true},     // after every copy, before the original
-                      KilledDelete{PhotoKind::Repair, {"gaPic11"}, 2, true},
-                      KilledDelete{PhotoKind::Repair, {"gaPic0"}, 1, true},
-                      KilledDelete{PhotoKind::Repair, {"gaPic0", "ga"}, 0, true}));
+    ::testing::Values(
+        // before the first batch's commit: a hold on either file of it
+        KilledDelete{PhotoKind::Accident, {0, 11}, {"gaPic11"}, false, 2, false},
+        KilledDelete{PhotoKind::Accident, {11}, {"gaPic11"}, false, 1, false},
+        KilledDelete{PhotoKind::Repair, {0, 11}, {"ga"}, false, 2, false},
+        // after the newest ten, in the next batch's commit
+        KilledDelete{PhotoKind::Accident, {0, 11}, {"gaPic0"}, false, 1, true},
+        KilledDelete{PhotoKind::Repair, {0, 11}, {"gaPic0"}, false, 1, true},
+        // after every copy, before the original
+        KilledDelete{PhotoKind::Accident, {0, 11}, {}, false, 0, true},
+        KilledDelete{PhotoKind::Repair, {0, 11}, {}, false, 0, true},
+        // refused: another workstation held a file of the first batch too long
+        KilledDelete{PhotoKind::Accident, {11}, {"gaPic11"}, true, 1, false},
+        KilledDelete{PhotoKind::Repair, {0, 11}, {"ga"}, true, 2, false}));
 
 }  // namespace
