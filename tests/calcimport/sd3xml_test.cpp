@@ -212,7 +212,8 @@ TEST_F(Sd3XmlTest, ATypedAmountBeyondTheLimitIsAskedAgain)
                 dialogs.expectInput(caption, prompt, QStringLiteral("12,34"));
             }
             const QString gaNr = QStringLiteral("GA000%1").arg(++number);
-            const QByteArray xml = dossier(gaNr.toLatin1().constData(), "");
+            // Without a replacement value in the export the second question comes.
+            const QByteArray xml = dossier(gaNr.toLatin1().constData(), replacementAsked ? "" : "8500.50");
             ASSERT_EQ(ImportSd3XmlIntoNewCase(session, write(QStringLiteral("d.xml"), xml), ReportFollowUps()),
                       TransferOutcome::Created);
             dialogs.verify();
