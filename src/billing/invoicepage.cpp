@@ -5,6 +5,7 @@
 #include "billing/invoicereport.h"
 #include "billing/postalreminder.h"
 #include "billing/reportfee.h"
+#include "casefile/reportentrypage.h"
 #include "casefile/settlementhistory.h"
 #include "core/currentreport.h"
 #include "core/invoicenumber.h"
@@ -383,7 +384,8 @@ QLineEdit* AddInvoiceNumberEdit(const QString& name, core::Session& session, ui:
     auto* edit = ui::MakeNamed<QLineEdit>(name, corner);
     edit->setMaxLength(12);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
-    new ui::FieldBinding(session.table(db::kReports), QStringLiteral("Rechnungsnummer"), edit, dialogs);
+    auto* binding = new ui::FieldBinding(session.table(db::kReports), QStringLiteral("Rechnungsnummer"), edit, dialogs);
+    casefile::SetEntryFormat(*binding, casefile::EntryKind::Number, session);
     ui::onEventGuarded(edit, {QEvent::MouseButtonDblClick}, edit, dialogs,
                        [&session] { core::DBEdit54DblClick(session); });
     row->addWidget(edit);

@@ -5,6 +5,7 @@
 #include "calcimport/lineimport.h"
 #include "casefile/reportnumbers.h"
 #include "billing/reportfee.h"
+#include "casefile/reportentry.h"
 #include "casefile/reportselection.h"
 #include "casefile/residualvalue.h"
 #include "casefile/vehicleassessment.h"
@@ -221,25 +222,44 @@ struct Answers {
 };
 
 // A typed amount: the German form or the decimal point; anything else as
-// the leading number it starts with (0 for none).
-double typedAmount(const QString& text)
+// the leading number it starts with (0 for none). None for an amount beyond
+// ±10^12, as the export's amounts are refused there.
+std::optional<double> typedAmount(const QString& text)
 {
     std::optional<Money> amount = core::ParseMoneyText(text);
     if (!amount)
         amount = core::ParseMoneyPointText(text);
-    if (amount && amount->cents() <= kAmountLimitCents && amount->cents() >= -kAmountLimitCents)
+    if (amount) {
+        if (amount->cents() > kAmountLimitCents || amount->cents() < -kAmountLimitCents)
+            return std::nullopt;
         return amount->toDouble();
-    return core::StringToFloatComma(text);
+    }
+    const double leading = core::StringToFloatComma(text);
+    if (!(std::abs(leading) * 100 <= double(kAmountLimitCents)))
+        return std::nullopt;
+    return leading;
+}
+
+// Asks until the answer is an amount; Cancel gives the default "0,00".
+double askAmount(ui::Dialogs& dialogs, const QString& caption, const QString& prompt)
+{
+    for (;;) {
+        const QString typed = dialogs.inputBox(caption, prompt, kZero);
+        if (const std::optional<double> amount = typedAmount(typed))
+            return *amount;
+        dialogs.message(QString::fromUtf16(kTypedAmountRefused).arg(typed), casefile::EntryRefusalCaption(),
+                        ui::Buttons::Ok, ui::Icon::Warning);
+    }
 }
 
 Answers askValues(Session& session, double exportReplacement)
 {
     ui::Dialogs& dialogs = session.dialogs();
     Answers a;
-    a.diminished = typedAmount(dialogs.inputBox(kDiminishedCaption, kDiminishedPrompt, kZero));
+    a.diminished = askAmount(dialogs, kDiminishedCaption, kDiminishedPrompt);
     a.replacement = exportReplacement;
     if (a.replacement <= 0) {
-        a.replacement = typedAmount(dialogs.inputBox(kReplacementCaption, kReplacementPrompt, kZero));
+        a.replacement = askAmount(dialogs, kReplacementCaption, kReplacementPrompt);
         if (a.replacement <= 0)
             a.replacement = kUnknownReplacementValue;
     }

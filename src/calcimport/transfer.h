@@ -145,6 +145,12 @@ inline constexpr char16_t kBadMappedNumberMessage[] =
     u"Die Gutachtennummer \"%1\" der Kalkulation ist ungültig (GA und sechs Ziffern). Die Daten werden nicht "
     u"importiert.";
 
+// The message (caption "Eingabefehler") when an amount typed into the
+// import's questions lies beyond what a calculation holds ("%1" the text);
+// the question comes again.
+inline constexpr char16_t kTypedAmountRefused[] =
+    u"Der Betrag \"%1\" liegt außerhalb von ±1.000.000.000.000. Bitte geben Sie einen kleineren Betrag ein.";
+
 // The message when the number proposed from the counter belongs to a report
 // already ("%1"): the counter stands behind the reports.
 inline constexpr char16_t kProposedNumberTakenMessage[] =

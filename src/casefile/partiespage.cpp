@@ -213,7 +213,8 @@ BrokerPage::BrokerPage(core::Session& session, ui::Dialogs& dialogs, QWidget* pa
     db::Table& reports = session.table(db::kReports);
     DBEdit170 = new QLineEdit(this);
     DBEdit170->setObjectName(QStringLiteral("DBEdit170"));
-    new ui::FieldBinding(reports, QStringLiteral("VermittlerID"), DBEdit170, dialogs);
+    SetEntryFormat(*new ui::FieldBinding(reports, QStringLiteral("VermittlerID"), DBEdit170, dialogs),
+                   EntryKind::Number, session);
     auto edit = [this](QLineEdit*& e, const char* name, const QString& hint) {
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));

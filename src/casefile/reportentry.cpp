@@ -353,7 +353,8 @@ QString EntryText(EntryKind kind, const QVariant& stored)
     if (kind == EntryKind::Money) {
         bool ok = false;
         const double amount = stored.toDouble(&ok);
-        if (ok && std::isfinite(amount))
+        // A stored amount beyond money's range is shown as it stands.
+        if (ok && core::Money::fits(amount))
             return core::Money::fromDouble(amount).toText();
     }
     return stored.toString();

@@ -148,7 +148,7 @@ void CalcNutzungsausfall(core::Session& session)
         Money::fromDouble(report.value(QStringLiteral("Nutzungsausfallentschaedigung_pro_Tag")).toDouble());
     const int days = replacementDays > 0 ? replacementDays : repairDays;
     report.edit();
-    report.setValue(QStringLiteral("Gesamt_Nutzungsausfall"), Money::fromCents(perDay.cents() * days).toDouble());
+    report.setValue(QStringLiteral("Gesamt_Nutzungsausfall"), perDay.times(days).toDouble());
     report.post();
 }
 

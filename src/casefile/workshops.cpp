@@ -79,12 +79,12 @@ QVector<Amount> amountsIn(const QString& line, qsizetype from)
     return amounts;
 }
 
-double amountValue(const QString& text)
+// The value of an amount found by amountsIn; none for a number no amount can
+// be (10^13 and more), which a reply may well hold.
+std::optional<double> amountValue(const QString& text)
 {
-    QString plain = text;
-    plain.remove(QLatin1Char('.'));
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    return core::Money::fromDouble(plain.toDouble()).toDouble();
+    const std::optional<core::Money> amount = core::ParseMoneyText(text);
+    return amount ? std::optional<double>(amount->toDouble()) : std::nullopt;
 }
 
 // The amount a line gives after `from`: the netto one where the line names netto.
@@ -151,8 +151,10 @@ WorkshopRates ParseWorkshopRates(const QString& body)
         }
         if (!best || rates[size_t(best->rate)])
             continue;
-        if (const std::optional<Amount> amount = lineAmount(upper, bestPos + qsizetype(qstrlen(best->word))))
-            rates[size_t(best->rate)] = FoundRate{amount->text, amountValue(amount->text)};
+        const std::optional<Amount> amount = lineAmount(upper, bestPos + qsizetype(qstrlen(best->word)));
+        const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
+        if (value)
+            rates[size_t(best->rate)] = FoundRate{amount->text, *value};
     }
     return rates;
 }

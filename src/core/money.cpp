@@ -1,8 +1,17 @@
 #include "core/money.h"
 
+#include "platform/base/error.h"
+
 #include <QStringView>
 
 namespace zav::core {
+
+void Money::refuse(double amount)
+{
+    throw Error(QStringLiteral("Mit dem Betrag %1 kann nicht gerechnet werden: er liegt außerhalb von "
+                               "±90.000.000.000.000,00.")
+                    .arg(QString::number(amount, 'g', 15)));
+}
 
 namespace {
 

@@ -20,27 +20,45 @@ public:
 
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
 
+    // The most cents an amount taken from a double may have, either sign:
+    // 90.000.000.000.000,00. Below 2^53, so a double still fixes every cent,
+    // and thousands of such amounts add up without leaving 64 bits.
+    static constexpr qint64 kMaxCents = 9'000'000'000'000'000LL;
+
+    // Whether fromDouble takes `amount`: a number whose cents lie within ±kMaxCents.
+    static bool fits(double amount) { return std::abs(RoundToDecimals(amount, 2) * 100.0) <= double(kMaxCents); }
+
     // Rounds half away from zero to whole cents, on the decimal number the
-    // double stands for (1.005 gives 1,01). Not for NaN or infinities.
+    // double stands for (1.005 gives 1,01). NaN, infinities and amounts beyond
+    // ±kMaxCents are refused with a zav::Error that names the amount: no
+    // other amount is made of them.
     static Money fromDouble(double amount)
     {
-        return Money(std::llround(RoundToDecimals(amount, 2) * 100.0));
+        const double cents = RoundToDecimals(amount, 2) * 100.0;
+        if (!(std::abs(cents) <= double(kMaxCents)))
+            refuse(amount);
+        return Money(std::llround(cents));
     }
 
     constexpr qint64 cents() const { return m_cents; }
     double toDouble() const { return double(m_cents) / 100.0; }
 
     // This amount times `factor` (a tax rate, a share), rounded half away from
-    // zero to whole cents.
+    // zero to whole cents. Refused as fromDouble refuses when the product is
+    // no number or lies beyond ±kMaxCents.
     Money times(double factor) const
     {
-        return Money(std::llround(RoundToDecimals(double(m_cents) * factor, 0)));
+        const double cents = RoundToDecimals(double(m_cents) * factor, 0);
+        if (!(std::abs(cents) <= double(kMaxCents)))
+            refuse(cents / 100.0);
+        return Money(std::llround(cents));
     }
 
     // Decimal comma, two decimals, no grouping: "1234567,50", "-0,05", "0,00".
     QString toText() const
     {
-        const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+        // Unsigned, so that even the lowest 64-bit number has its magnitude.
+        const quint64 magnitude = m_cents < 0 ? 0 - quint64(m_cents) : quint64(m_cents);
         return QStringLiteral("%1%2,%3")
             .arg(m_cents < 0 ? QStringLiteral("-") : QString())
             .arg(magnitude / 100)
@@ -76,6 +94,7 @@ public:
 
 private:
     constexpr explicit Money(qint64 cents) : m_cents(cents) {}
+    [[noreturn]] static void refuse(double amount);
 
     qint64 m_cents = 0;
 };

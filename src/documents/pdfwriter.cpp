@@ -125,7 +125,7 @@ bool WritePdfTextBlock(PdfWriterState& state, const TextBausteinAttribute& block
 
 void PlacePdfImage(PdfWriterState& state, const QString& path, float x, float y)
 {
-    state.document->drawPng(path, x, y);
+    state.document->drawImage(path, x, y);
 }
 
 void WritePdfPositionText(PdfWriterState& state, const QString& text)
@@ -159,7 +159,7 @@ QString PdfTestPage(core::Session& session)
         return QStringLiteral("1");
     }
     NewPdfPage(state, 0);
-    PlacePdfImage(state, QDir(session.layout().templateFolder()).filePath(QStringLiteral("logo.png")), 20,
+    PlacePdfImage(state, QDir(session.layout().templateFolder()).filePath(QStringLiteral("logo.jpg")), 20,
                   state.pageHeight - 500);
     for (int i = 0; i < 2; ++i)
         WritePdfPositionText(state, sampleText() + QString::number(i));

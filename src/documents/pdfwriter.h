@@ -2,7 +2,7 @@
 
 // The program's one-page PDF documents: text blocks of a text profile set one
 // below the other on an A4 page, each with its own font, size, leading and
-// alignment, and PNG pictures at their pixel size. Nothing ever goes onto a
+// alignment, and PNG or JPEG pictures at their pixel size. Nothing ever goes onto a
 // second page: what does not fit above the lower margin is left out.
 //
 // Order of use: a PdfWriterState; NewPdfPage; WritePdfTextBlock and
@@ -71,8 +71,8 @@ void NewPdfPage(PdfWriterState& state, int leftMargin);
 // name and a character outside Windows-1252.
 bool WritePdfTextBlock(PdfWriterState& state, const TextBausteinAttribute& block);
 
-// Draws the PNG file `path` onto the page with its lower left corner at
-// (x, y), one point per pixel. Throws when it is missing or no PNG.
+// Draws the PNG or JPEG file `path` onto the page with its lower left corner
+// at (x, y), one point per pixel. Throws when it is missing or neither.
 void PlacePdfImage(PdfWriterState& state, const QString& path, float x, float y);
 
 // The test document's text block: `text` with the current text position
@@ -85,13 +85,14 @@ void WritePdfPositionText(PdfWriterState& state, const QString& text);
 // name ("Aus der Gutachtennummer ergibt sich kein gültiger Dateiname: …").
 QString PrintFolderFile(core::Session& session, const QString& name);
 
-// The test document of the developer page: a picture (the logo in the base
-// folder's "template" folder) and the sample text twice, saved in the print
-// folder as GutachtenNr + "-Rng-" + Rechnungsnummer + ".pdf" of the current
-// row of `gafelder1`. An existing file is replaced only when the user agrees;
-// otherwise the user picks another name. Returns the saved path, an empty text
-// when the user gave up choosing a name (nothing is saved), "1" when no
-// document could be created. Throws for every other failure, without writing a file.
+// The test document of the developer page: a picture (the sample logo
+// "logo.jpg" the installation puts into the "template" folder) and the
+// sample text twice, saved in the print folder as GutachtenNr + "-Rng-" +
+// Rechnungsnummer + ".pdf" of the current row of `gafelder1`. An existing
+// file is replaced only when the user agrees; otherwise the user picks
+// another name. Returns the saved path, an empty text when the user gave up
+// choosing a name (nothing is saved), "1" when no document could be created.
+// Throws for every other failure, without writing a file.
 QString PdfTestPage(core::Session& session);
 
 inline const QString kPdfNotMade = QStringLiteral("Das PDF-Dokument konnte nicht erzeugt werden.");

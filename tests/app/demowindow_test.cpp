@@ -134,6 +134,8 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("template"));
         for (const QString& file : shipped.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(shipped.filePath(file), QDir(dir.path()).filePath(QStringLiteral("template/") + file)));
+        // The sample logo, which the installation puts there too.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_LOGO_FILE), QDir(dir.path()).filePath(QStringLiteral("template/logo.jpg"))));
         // The demo's sample logo, as run.sh puts it into the demo's database folder.
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_LOGO_FILE), QDir(dbDir).filePath(QStringLiteral("logo.jpg"))));
         test::AddUser(QDir(dbDir).filePath(QStringLiteral("ga.mdb")), QStringLiteral("Demo"), 2, 1000,
@@ -360,6 +362,24 @@ TEST_F(DemoWindow, LookingAtEveryReportsPagesStoresNothing)
     EXPECT_GT(walked.size(), 100);
     const QStringList changed = differences(before, stored());
     EXPECT_TRUE(changed.isEmpty()) << changed.join(u'\n').toStdString();
+}
+
+// The PDF writer's test page on the installed base: the current report's PDF
+// with the installed logo, and no error box.
+TEST_F(DemoWindow, DruckTest1MakesThePdfWithTheInstalledLogo)
+{
+    select(QStringLiteral("GA000005"));
+    const QString pdf = QDir(window->session().GlobalPaths.PrintDir)
+                            .filePath(QStringLiteral("GA000005-Rng-%1.pdf")
+                                          .arg(sqlValue(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 "
+                                                                       "WHERE GutachtenNr = 'GA000005'"))
+                                                   .toInt()));
+    window->DruckTest1->click();
+    settle();
+    dialogs.verify();
+    QFile made(pdf);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly)) << pdf.toStdString();
+    EXPECT_TRUE(made.readAll().startsWith("%PDF-"));
 }
 
 // "Mahnung" on the open GA000005 makes the first reminder: its date is stored

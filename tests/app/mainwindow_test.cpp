@@ -1085,7 +1085,7 @@ TEST_F(MainWindowTest, DruckTest1WritesThePdfTestPageOfTheCurrentReport)
     QDir(base.root()).mkpath(QStringLiteral("template"));
     QImage logo(200, 100, QImage::Format_RGB32);
     logo.fill(Qt::darkGreen);
-    ASSERT_TRUE(logo.save(QDir(base.root()).filePath(QStringLiteral("template/logo.png"))));
+    ASSERT_TRUE(logo.save(QDir(base.root()).filePath(QStringLiteral("template/logo.jpg"))));
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
     ASSERT_NE(window->DruckTest1, nullptr);

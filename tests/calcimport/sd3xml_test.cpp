@@ -3,6 +3,7 @@
 
 #include "calcimport/sd3xml.h"
 
+#include "calcimport/transfer.h"
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -172,6 +173,58 @@ TEST_F(Sd3XmlTest, WithoutAMappedReplacementValueTheUserIsAsked)
     ASSERT_EQ(ImportSd3XmlIntoNewCase(session, write(QStringLiteral("d.xml"), dossier("GA000123", "")), {}),
               TransferOutcome::Created);
     EXPECT_DOUBLE_EQ(cell(QStringLiteral("SELECT Wiederbeschaffungswert FROM gafelder1")).toDouble(), 1000000.0);
+}
+
+// An amount beyond what a calculation holds, typed into either question, is
+// refused before anything is written and asked again; the limit itself is taken.
+TEST_F(Sd3XmlTest, ATypedAmountBeyondTheLimitIsAskedAgain)
+{
+    struct Case {
+        const char* typed;
+        bool refused;
+        double stored;  // after "12,34" for a refused text
+    };
+    const Case cases[] = {
+        {"99999999999999999999", true, 12.34},
+        {"-99999999999999999999", true, 12.34},
+        {"1e308", true, 12.34},
+        {"1000000000000", false, 1e12},
+        {"1.000.000.000.000,00", false, 1e12},
+        {"1000000000000,01", true, 12.34},
+        {"1000000000000.01", true, 12.34},
+    };
+    const QString refusal =
+        QStringLiteral("Der Betrag \"%1\" liegt außerhalb von ±1.000.000.000.000. Bitte geben Sie einen kleineren "
+                       "Betrag ein.");
+    int number = 200;
+    for (const Case& c : cases) {
+        for (const bool replacementAsked : {false, true}) {
+            const QString typed = QString::fromLatin1(c.typed);
+            SCOPED_TRACE(typed.toStdString() + (replacementAsked ? " Wiederbeschaffungswert" : " Wertminderung"));
+            const QString caption = replacementAsked ? kWbwCaption : kWmCaption;
+            const QString prompt = replacementAsked ? kWbwPrompt : kWmPrompt;
+            if (replacementAsked)
+                dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+            dialogs.expectInput(caption, prompt, typed);
+            if (c.refused) {
+                dialogs.expectMessage(refusal.arg(typed), QStringLiteral("Eingabefehler"), Buttons::Ok, Answer::Ok,
+                                      zav::ui::Icon::Warning);
+                dialogs.expectInput(caption, prompt, QStringLiteral("12,34"));
+            }
+            const QString gaNr = QStringLiteral("GA000%1").arg(++number);
+            // Without a replacement value in the export the second question comes.
+            const QByteArray xml = dossier(gaNr.toLatin1().constData(), replacementAsked ? "" : "8500.50");
+            ASSERT_EQ(ImportSd3XmlIntoNewCase(session, write(QStringLiteral("d.xml"), xml), ReportFollowUps()),
+                      TransferOutcome::Created);
+            dialogs.verify();
+            EXPECT_FALSE(session.database().inTransaction());
+            const QVariant stored =
+                cell(QStringLiteral("SELECT %1 FROM gafelder1 WHERE GutachtenNr = ?")
+                         .arg(replacementAsked ? QStringLiteral("Wiederbeschaffungswert") : QStringLiteral("Wertminderung")),
+                     {gaNr});
+            EXPECT_EQ(stored.toDouble(), c.stored);
+        }
+    }
 }
 
 TEST_F(Sd3XmlTest, AnXmlNumberWithACommaIsRefusedRatherThanMisread)

@@ -1,5 +1,6 @@
 #include "casefile/reportentrypage.h"
 
+#include "billing/invoicepage.h"
 #include "casefile/casefilepages.h"
 #include "casefile/customers.h"
 #include "casefile/insurancepage.h"
@@ -49,6 +50,13 @@ struct EntryWindow {
         }
         insurance = new InsurancePage(session, dialogs);
         layout->addWidget(insurance);
+        // The number edits of other pages that take the report's columns.
+        layout->addWidget(new BrokerPage(session, dialogs));
+        for (const char* name : {"DBEdit54", "DBEdit189"}) {
+            auto* tabs = new QTabWidget;
+            zav::billing::AddInvoiceNumberEdit(QString::fromLatin1(name), session, dialogs, tabs);
+            layout->addWidget(tabs);
+        }
         window.resize(1400, 900);
         window.show();
     }
@@ -61,6 +69,7 @@ struct EntryWindow {
         return nullptr;
     }
     QLineEdit* report(const char* column) const { return edit(zav::db::kReports.sql(), QString::fromLatin1(column)); }
+    QLineEdit* named(const char* name) const { return window.findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QLineEdit* customer(const char* column) const { return edit(zav::db::kCustomers.sql(), QString::fromLatin1(column)); }
 
     QWidget window;
@@ -226,7 +235,7 @@ TEST_F(ReportEntryPagesTest, ACaseTypedByHandIsStoredMergedAndShownAfterARestart
 }
 
 // A bad date or amount: the message, nothing written, the text stays for correction.
-TEST_F(ReportEntryPagesTest, ABadDateOrAmountIsRefusedAndKeptForCorrection)
+TEST_F(ReportEntryPagesTest, ABadDateAmountOrNumberIsRefusedAndKeptForCorrection)
 {
     struct Case {
         const char* column;
@@ -234,6 +243,7 @@ TEST_F(ReportEntryPagesTest, ABadDateOrAmountIsRefusedAndKeptForCorrection)
         const char* message;
         const char* corrected;
         QVariant storedAfter;
+        const char* editName = nullptr;  // an edit of another page; else the entry page's edit of the column
     };
     const Case cases[] = {
         {"Ereignis_vom_Unfalltag", "31.02.2024",
@@ -245,18 +255,26 @@ TEST_F(ReportEntryPagesTest, ABadDateOrAmountIsRefusedAndKeptForCorrection)
          "Der Betrag \"12.34\" ist ungültig. Bitte geben Sie ihn in Euro ein, z.B. 1.234,56.", "12,34", 12.34},
         {"Reifenprofil_hr", "4 mm", "Die Zahl \"4 mm\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "4",
          qlonglong(4)},
+        {"Rechnungsnummer", "RB-12", "Die Zahl \"RB-12\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.",
+         "240131101", qlonglong(240131101), "DBEdit54"},
+        {"Rechnungsnummer", "12a", "Die Zahl \"12a\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "12",
+         qlonglong(12), "DBEdit189"},
+        {"VermittlerID", "V7", "Die Zahl \"V7\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "7",
+         qlonglong(7), "DBEdit170"},
     };
     for (const Case& c : cases) {
+        QLineEdit* edit = c.editName ? window->named(c.editName) : window->report(c.column);
+        ASSERT_NE(edit, nullptr) << c.column;
         const QVariant before = report(c.column);
         dialogs.expectMessage(QString::fromUtf8(c.message), "Eingabefehler", Buttons::Ok, zav::ui::Answer::Ok,
                               Icon::Warning);
-        type(window->report(c.column), QString::fromUtf8(c.typed));
+        type(edit, QString::fromUtf8(c.typed));
         dialogs.verify();
         EXPECT_EQ(report(c.column), before) << c.column;
-        EXPECT_EQ(window->report(c.column)->text(), QString::fromUtf8(c.typed)) << c.column;
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed)) << c.column;
         // Leaving the edit once more does not refuse the same text again.
-        emit window->report(c.column)->editingFinished();
-        type(window->report(c.column), QString::fromUtf8(c.corrected));
+        emit edit->editingFinished();
+        type(edit, QString::fromUtf8(c.corrected));
         EXPECT_EQ(report(c.column), c.storedAfter) << c.column;
     }
     EXPECT_EQ(session.table(zav::db::kReports).state(), zav::db::Table::State::Browse);

@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"MaterialBeforePaintShop",
                   "Lackmaterial 40 %\nLackierer 110,00\nKarosserie 1-3: 90,50\nKAROSSERIE (K2): 99\n",
                   {90.50, -1, -1, 110.00, 40, -1, -1}},
+        // A number no amount can be gives no rate rather than another number.
+        ReplyCase{"NumberBeyondAnyAmount", "Mechanik: 99999999999999999999 €\nKarosserie: 124,00 €\n",
+                  {124.00, -1, -1, -1, -1, -1, -1}},
         ReplyCase{"NoKeyword", "Vielen Dank, wir melden uns nächste Woche.\n", {-1, -1, -1, -1, -1, -1, -1}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 using namespace zav::core;
 
@@ -192,6 +193,46 @@ TEST(TextHelpers, MoneyComputesInWholeCents)
     EXPECT_EQ(Money::fromDouble(392.245).cents(), 39225);
     EXPECT_EQ(Money::fromCents(123456789).toDouble(), 1234567.89);
     EXPECT_LT(Money::fromCents(-1), Money());
+}
+
+// At the ends of its range Money takes an amount or refuses it, never makes
+// another amount of it; the lowest 64-bit number still has its text.
+TEST(TextHelpers, MoneyRefusesAmountsBeyondItsRange)
+{
+    EXPECT_EQ(Money::fromDouble(90000000000000.0).cents(), 9000000000000000LL);
+    EXPECT_EQ(Money::fromDouble(-90000000000000.0).toText(), u"-90000000000000,00");
+    EXPECT_EQ(Money::fromCents(9000000000000000LL).times(-1.0).cents(), -9000000000000000LL);
+    EXPECT_EQ(Money::fromCents(LLONG_MIN).toText(), u"-92233720368547758,08");
+    EXPECT_EQ(Money::fromCents(LLONG_MAX).toText(), u"92233720368547758,07");
+
+    const auto refusal = [](const char* amount) {
+        return QStringLiteral("Mit dem Betrag %1 kann nicht gerechnet werden: er liegt außerhalb von "
+                              "±90.000.000.000.000,00.")
+            .arg(QLatin1String(amount))
+            .toStdString();
+    };
+    const struct {
+        std::function<Money()> make;
+        const char* shown;
+    } refused[] = {
+        {[] { return Money::fromDouble(90000000000001.0); }, "90000000000001"},
+        {[] { return Money::fromDouble(-90000000000001.0); }, "-90000000000001"},
+        {[] { return Money::fromDouble(1e20); }, "1e+20"},
+        {[] { return Money::fromDouble(-1e308); }, "-1e+308"},
+        {[] { return Money::fromDouble(std::nan("")); }, "nan"},
+        {[] { return Money::fromDouble(HUGE_VAL); }, "inf"},
+        {[] { return Money::fromCents(9000000000000000LL).times(2.0); }, "180000000000000"},
+        {[] { return Money::fromCents(LLONG_MAX).times(1.0); }, "9.22337203685478e+16"},
+        {[] { return Money::fromCents(100).times(std::nan("")); }, "nan"},
+    };
+    for (const auto& c : refused) {
+        try {
+            const Money made = c.make();
+            ADD_FAILURE() << c.shown << " gave " << made.cents();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), refusal(c.shown));
+        }
+    }
 }
 
 // One reader for every German money text: exact cents or refused, never a

@@ -367,7 +367,7 @@ struct ReportBase {
     {
         return QDir(base.root()).filePath(QStringLiteral("Druck/") + name);
     }
-    QString logo() const { return QDir(base.root()).filePath(QStringLiteral("template/logo.png")); }
+    QString logo() const { return QDir(base.root()).filePath(QStringLiteral("template/logo.jpg")); }
     QString target() const { return druck(QStringLiteral("24-0815-Rng-240131101.pdf")); }
 
     zav::test::TempBase base;
@@ -399,7 +399,11 @@ TEST(PdfTestDocument, IsSavedUnderReportAndInvoiceNumber)
     const QStringList images =
         zav::test::popplerOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), r.target()})
             .split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(images.size(), 3);  // two heading lines and the logo
+    ASSERT_EQ(images.size(), 3);  // two heading lines and the logo
+    // The JPEG logo at its pixel size, kept a JPEG.
+    const QStringList logo = images[2].split(u' ', Qt::SkipEmptyParts);
+    EXPECT_EQ(logo.mid(3, 2), (QStringList{QStringLiteral("120"), QStringLiteral("40")}));
+    EXPECT_EQ(logo.value(8), QStringLiteral("jpeg"));
     EXPECT_EQ(QDir(r.druck()).entryList(QDir::Files), QStringList{QStringLiteral("24-0815-Rng-240131101.pdf")});
 }
 
@@ -467,10 +471,10 @@ TEST(PdfTestDocument, FailuresEndItWithoutAFile)
              return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei gibt es nicht.")
                  .arg(native(r.logo()));
          }},
-        {"logo no PNG", [](ReportBase& r) { zav::test::WriteFile(r.logo(), "GIF89a kein PNG"); },
+        {"logo neither PNG nor JPEG", [](ReportBase& r) { zav::test::WriteFile(r.logo(), "GIF89a kein Bild"); },
          [&](const ReportBase& r) {
-             return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei ist kein lesbares "
-                                   "PNG-Bild.")
+             return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei ist weder ein PNG- noch "
+                                   "ein JPEG-Bild.")
                  .arg(native(r.logo()));
          }},
         {"logo cut short",
@@ -478,6 +482,20 @@ TEST(PdfTestDocument, FailuresEndItWithoutAFile)
              QFile f(r.logo());
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.resize(120);
+         },
+         [&](const ReportBase& r) {
+             return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei ist kein lesbares "
+                                   "JPEG-Bild.")
+                 .arg(native(r.logo()));
+         }},
+        {"logo a PNG cut short",
+         [](ReportBase& r) {
+             QImage picture(120, 40, QImage::Format_RGB32);
+             picture.fill(Qt::blue);
+             ASSERT_TRUE(picture.save(r.logo(), "PNG"));
+             QFile f(r.logo());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(60);
          },
          [&](const ReportBase& r) {
              return QStringLiteral("Das Bild „%1“ lässt sich nicht ins PDF setzen: die Datei ist kein lesbares "

@@ -1,6 +1,7 @@
 #include "pdfdocument.h"
 
 #include "platform/base/ownfiles.h"
+#include "platform/jpeg/jpeg.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -179,24 +180,46 @@ float PdfDocument::currentTextX() const { return m_page ? HPDF_Page_GetCurrentTe
 
 float PdfDocument::currentTextY() const { return m_page ? HPDF_Page_GetCurrentTextPos(page(m_page)).y : 0; }
 
-void PdfDocument::drawPng(const QString& path, float x, float y)
+void PdfDocument::drawImage(const QString& path, float x, float y)
 {
     const QString context = QStringLiteral("Das Bild %1 lässt sich nicht ins PDF setzen").arg(quoted(QDir::toNativeSeparators(path)));
     requirePage(context);
     if (!QFileInfo(path).isFile())
         throw PdfError((context + QStringLiteral(": die Datei gibt es nicht.")).toStdString());
-    // libharu's PNG reader aborts the whole program on a damaged file, so Qt
-    // reads the file and libharu gets a PNG that Qt has written anew.
-    QImageReader reader(path, "png");
-    reader.setAutoTransform(false);
-    const QImage picture = reader.read();
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
-        throw PdfError((context + QStringLiteral(": die Datei ist kein lesbares PNG-Bild.")).toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PdfError((context + QStringLiteral(": die Datei lässt sich nicht lesen.")).toStdString());
+    const QByteArray bytes = file.readAll();
 
-    HPDF_Image image = HPDF_LoadPngImageFromMem(doc(m_doc), reinterpret_cast<const HPDF_BYTE*>(png.constData()),
-                                                static_cast<HPDF_UINT>(png.size()));
+    // libharu's readers trust what they are given (its PNG reader aborts the
+    // whole program on a damaged file, its JPEG reader reads only the header),
+    // so the picture is decoded here and libharu gets one written anew:
+    // a JPEG as an upright baseline JPEG, a PNG as a PNG Qt has written.
+    HPDF_Image image = nullptr;
+    if (bytes.startsWith("\xFF\xD8\xFF")) {
+        QByteArray jpegBytes;
+        try {
+            jpegBytes = jpeg::encode(jpeg::decode(bytes));
+        } catch (const jpeg::JpegError&) {
+            throw PdfError((context + QStringLiteral(": die Datei ist kein lesbares JPEG-Bild.")).toStdString());
+        }
+        image = HPDF_LoadJpegImageFromMem(doc(m_doc), reinterpret_cast<const HPDF_BYTE*>(jpegBytes.constData()),
+                                          static_cast<HPDF_UINT>(jpegBytes.size()));
+    } else if (bytes.startsWith("\x89PNG")) {
+        QBuffer source;
+        source.setData(bytes);
+        QImageReader reader(&source, "png");
+        reader.setAutoTransform(false);
+        const QImage picture = reader.read();
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+            throw PdfError((context + QStringLiteral(": die Datei ist kein lesbares PNG-Bild.")).toStdString());
+        image = HPDF_LoadPngImageFromMem(doc(m_doc), reinterpret_cast<const HPDF_BYTE*>(png.constData()),
+                                         static_cast<HPDF_UINT>(png.size()));
+    } else {
+        throw PdfError((context + QStringLiteral(": die Datei ist weder ein PNG- noch ein JPEG-Bild.")).toStdString());
+    }
     check(image ? HPDF_OK : HPDF_INVALID_IMAGE, context);
     const HPDF_UINT width = HPDF_Image_GetWidth(image);
     const HPDF_UINT height = HPDF_Image_GetHeight(image);

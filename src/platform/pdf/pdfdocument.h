@@ -43,7 +43,7 @@ struct TextResult {
 // through the library's C code. Every failure throws PdfError.
 //
 // Order of use: create(); addA4Page(); setFont/setTextLeading/setText and
-// drawPng in any order; save(). Not copyable; one thread at a time.
+// drawImage in any order; save(). Not copyable; one thread at a time.
 class PdfDocument {
 public:
     // A new empty document; nullptr when libharu cannot create one (out of
@@ -80,8 +80,10 @@ public:
     float currentTextX() const;
     float currentTextY() const;
 
-    // Draws the PNG file `path` with its lower left corner at (x, y), one point per pixel.
-    void drawPng(const QString& path, float x, float y);
+    // Draws the PNG or JPEG file `path` (told by its first bytes) with its lower
+    // left corner at (x, y), one point per pixel; a JPEG upright as its EXIF
+    // orientation says.
+    void drawImage(const QString& path, float x, float y);
 
     // Writes the document to `path`, replacing an existing file. The bytes go
     // to a temporary file in the same folder that is renamed at the end, so a

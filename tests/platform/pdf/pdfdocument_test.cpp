@@ -116,7 +116,7 @@ TEST(PdfDocument, LibraryErrorsBecomeGermanMessages)
 {
     auto document = PdfDocument::create();
     try {
-        document->drawPng(QStringLiteral("/nirgends/logo.png"), 0, 0);
+        document->drawImage(QStringLiteral("/nirgends/logo.png"), 0, 0);
         ADD_FAILURE() << "drew without a page";
     } catch (const PdfError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Das Bild „/nirgends/logo.png“ lässt sich nicht ins PDF setzen: das "
