@@ -252,7 +252,7 @@ void writePackage(const QString& file, const QString& body, const QStringList& h
                     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
     QString rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    zav::test::ZipEntries entries;
+    zav::test::ZipEntries headerEntries;
     for (int i = 1; i <= headers.size(); ++i) {
         const QString name = QString("header%1.xml").arg(i);
         types += "<Override PartName=\"/word/" + name +
@@ -261,18 +261,21 @@ void writePackage(const QString& file, const QString& body, const QStringList& h
                         "relationships/header\" Target=\"%2\"/>")
                     .arg(i)
                     .arg(name);
-        entries.append({"word/" + name, ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr " + w + ">" +
+        headerEntries.append({"word/" + name, ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr " + w + ">" +
                                          headers[i - 1] + "</w:hdr>")
                                             .toUtf8()});
     }
+    // In Word's order, as every package the program writes.
+    zav::test::ZipEntries entries;
     entries.append({"[Content_Types].xml", (types + "</Types>").toUtf8()});
     for (const auto& entry : zav::test::fixtureEntries("plain"))
         if (entry.first == "_rels/.rels")
             entries.append(entry);
-    entries.append({"word/_rels/document.xml.rels", (rels + "</Relationships>").toUtf8()});
     entries.append({"word/document.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + w +
                                           "><w:body>" + body + "<w:sectPr>" + lastSection + kPage + "</w:sectPr></w:body></w:document>")
                                              .toUtf8()});
+    entries.append({"word/_rels/document.xml.rels", (rels + "</Relationships>").toUtf8()});
+    entries.append(headerEntries);
     zav::test::writeZip(file, entries);
 }
 
