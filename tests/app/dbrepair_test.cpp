@@ -60,6 +60,27 @@ protected:
         return rows;
     }
 
+    // The repair of another program (`repairProgram`) is refused while this
+    // one has the base open, and this one's next write lands in ga.mdb.
+    void expectRepairElsewhereRefused(const char* repairProgram)
+    {
+        QProcess other;
+        other.start(QString::fromUtf8(repairProgram), {base.mainDb()});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(other.readLine().trimmed(), "ready");
+        other.write("go\n");
+        ASSERT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
+                  QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
+        EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+
+        session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
+        session.Disconnect();
+        Database after(base.mainDb());
+        EXPECT_EQ(reports(after).size(), 4);
+    }
 };
 
 const QString kQuestion = QStringLiteral(
@@ -488,25 +509,8 @@ TEST_F(DbRepairTest, ARepairedBaseStaysHeldWhenTheLockFileIsDeleted)
     dialogs.verify();
     ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
     ASSERT_TRUE(QFile::remove(base.file(QStringLiteral("gaBak.mdb"))));
-
-    QProcess other;
-    other.start(QStringLiteral(ZAV_REPAIRBASE_EXE), {base.mainDb()});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
-    ASSERT_EQ(other.readLine().trimmed(), "ready");
-    other.write("go\n");
-    ASSERT_TRUE(other.waitForFinished(60000));
-    EXPECT_EQ(other.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
-              QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
-    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
-
-    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
-    session.Disconnect();
-    Database after(base.mainDb());
-    EXPECT_EQ(reports(after).size(), 4);
+    expectRepairElsewhereRefused(ZAV_REPAIRBASE_EXE);
 }
-
 
 // Where the system refuses a program locks on open file descriptions, the
 // others' locks on ga.mdb still keep it out once the lock file is deleted:
@@ -517,22 +521,7 @@ TEST_F(DbRepairTest, WithoutLocksOnOpenFileDescriptionsARepairKeepsOutOfARunning
 {
     // Deleted while this program runs: the other one makes it anew and holds it alone.
     ASSERT_TRUE(QFile::remove(zav::db::BaseLockFile(base.mainDb())));
-    QProcess other;
-    other.start(QStringLiteral(ZAV_REPAIRBASE_NOOFD_EXE), {base.mainDb()});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    ASSERT_TRUE(other.waitForReadyRead(30000)) << other.readAllStandardError().toStdString();
-    ASSERT_EQ(other.readLine().trimmed(), "ready");
-    other.write("go\n");
-    ASSERT_TRUE(other.waitForFinished(60000));
-    EXPECT_EQ(other.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(other.readAllStandardError()).trimmed(),
-              QString::fromUtf16(zav::db::kBaseOpenElsewhereText));
-    EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
-
-    session.database().exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000010')"));
-    session.Disconnect();
-    Database after(base.mainDb());
-    EXPECT_EQ(reports(after).size(), 4);
+    expectRepairElsewhereRefused(ZAV_REPAIRBASE_NOOFD_EXE);
 }
 
 TEST_F(DbRepairTest, WithoutLocksOnOpenFileDescriptionsNoProgramStartsOnABaseBeingRepaired)
