@@ -134,6 +134,18 @@ std::optional<QString> refusedJournalText(const QString& file, int code)
                  .arg(journal, accountName(own.st_uid), groupName(own.st_gid), office);
 }
 
+// Throws what a failed open, probe or attach of `file` means for the user: a
+// journal this account may not use, a problem with the file itself, else
+// SQLite's own text after "kann nicht <failedTo> werden".
+[[noreturn]] void throwFileFailure(const QString& file, const QSqlError& error, const QString& failedTo)
+{
+    if (const std::optional<QString> journal = refusedJournalText(file, primaryCode(error)))
+        throw DbError(*journal);
+    if (const std::optional<FileProblem> problem = problemOf(error))
+        throw DbFileError(*problem, file);
+    throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht %2 werden: %3").arg(file, failedTo, error.text()));
+}
+
 // The checks of checkDatabaseFile; a new file that is being filled may be empty.
 void checkFile(const QString& path, bool allowEmpty)
 {
@@ -209,11 +221,7 @@ void Database::open()
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         dropConnection();
-        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error)))
-            throw DbError(*journal);
-        if (const std::optional<FileProblem> problem = problemOf(error))
-            throw DbFileError(*problem, m_mainFile);
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: %2").arg(m_mainFile, error.text()));
+        throwFileFailure(m_mainFile, error, QStringLiteral("geöffnet"));
     }
     // SQLite reads the header only on first use, so a foreign, damaged or
     // locked file shows up here.
@@ -228,11 +236,7 @@ void Database::open()
     }
     if (failed) {
         dropConnection();
-        if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(*failed)))
-            throw DbError(*journal);
-        if (const std::optional<FileProblem> problem = problemOf(*failed))
-            throw DbFileError(*problem, m_mainFile);
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(m_mainFile, failed->text()));
+        throwFileFailure(m_mainFile, *failed, QStringLiteral("gelesen"));
     }
     auto* handle = *static_cast<sqlite3**>(m_db.driver()->handle().data());
     if (!handle || !installUnicodeLike(handle)) {
@@ -309,7 +313,6 @@ DbError Database::statementError(const QSqlError& error, const QString& text) co
         return DbError(busyText());
     return DbError(text);
 }
-
 
 void Database::close()
 {
@@ -447,12 +450,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
     q.addBindValue(existingFileUri(path));
     if (!q.exec()) {
-        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(q.lastError())))
-            throw DbError(*journal);
-        if (const std::optional<FileProblem> problem = problemOf(q.lastError()))
-            throw DbFileError(*problem, path);
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht angebunden werden: %2")
-                          .arg(path, q.lastError().text()));
+        throwFileFailure(path, q.lastError(), QStringLiteral("angebunden"));
     }
     // A foreign, damaged or locked file attaches fine and fails on first read.
     std::optional<QSqlError> failed;
@@ -468,11 +466,7 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
         if (readOnly)
             throw DbFileError(FileProblem::ReadOnly, path);
-        if (const std::optional<QString> journal = refusedJournalText(path, primaryCode(*failed)))
-            throw DbError(*journal);
-        if (const std::optional<FileProblem> problem = problemOf(*failed))
-            throw DbFileError(*problem, path);
-        throw DbError(QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: %2").arg(path, failed->text()));
+        throwFileFailure(path, *failed, QStringLiteral("gelesen"));
     }
     m_attached.append(name);
     m_keyWatches->newAttachments();
