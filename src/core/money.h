@@ -26,7 +26,7 @@ public:
     static constexpr qint64 kMaxCents = 9'000'000'000'000'000LL;
 
     // Whether fromDouble takes `amount`: a number whose cents lie within ±kMaxCents.
-    static bool fits(double amount) { return std::abs(RoundToDecimals(amount, 2) * 100.0) <= double(kMaxCents); }
+    static bool fits(double amount) { return centsFit(RoundToDecimals(amount, 2) * 100.0); }
 
     // Rounds half away from zero to whole cents, on the decimal number the
     // double stands for (1.005 gives 1,01). NaN, infinities and amounts beyond
@@ -35,7 +35,7 @@ public:
     static Money fromDouble(double amount)
     {
         const double cents = RoundToDecimals(amount, 2) * 100.0;
-        if (!(std::abs(cents) <= double(kMaxCents)))
+        if (!centsFit(cents))
             refuse(amount);
         return Money(std::llround(cents));
     }
@@ -49,7 +49,7 @@ public:
     Money times(double factor) const
     {
         const double cents = RoundToDecimals(double(m_cents) * factor, 0);
-        if (!(std::abs(cents) <= double(kMaxCents)))
+        if (!centsFit(cents))
             refuse(cents / 100.0);
         return Money(std::llround(cents));
     }
@@ -94,6 +94,8 @@ public:
 
 private:
     constexpr explicit Money(qint64 cents) : m_cents(cents) {}
+    // False for NaN too.
+    static bool centsFit(double cents) { return std::abs(cents) <= double(kMaxCents); }
     [[noreturn]] static void refuse(double amount);
 
     qint64 m_cents = 0;
