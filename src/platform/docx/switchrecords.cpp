@@ -91,8 +91,8 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
     if (m_part.isEmpty())
         return;
     pugi::xml_node root = package.xml(m_part).document_element();
-    // Switches and digests by story, field and n ("<story> <field> <n>").
-    QHash<QString, QString> switches, digests;
+    // The digests, held as m_old holds the switches.
+    QHash<QString, std::map<int, QString>> digests;
     for (pugi::xml_node p : root.children()) {
         if (!isProperty(p))
             continue;
@@ -117,20 +117,17 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
                 text = QString::fromUtf8(v.text().get());
                 break;
             }
-        const QString story = rest.left(first), field = rest.mid(first + 1, last - first - 1);
-        const QString key = keyOf(story, field) + u' ' + QString::number(n);
-        if (digest) {
-            digests.insert(key, text);
-        } else {
-            m_old[keyOf(story, field)][n] = text;
-            switches.insert(key, text);
-        }
+        (digest ? digests : m_old)[keyOf(rest.left(first), rest.mid(first + 1, last - first - 1))][n] = text;
     }
-    for (auto it = switches.cbegin(); it != switches.cend(); ++it)
-        if (const QString digest = digests.value(it.key()); !digest.isEmpty()) {
-            const QString field = it.key().section(u' ', 1, -2);
-            m_byResult[resultKey(field, digest)] << it.value();
-        }
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+        const auto old = m_old.constFind(it.key());
+        if (old == m_old.cend())
+            continue;
+        const QString field = it.key().section(u' ', 1);  // the story holds no space
+        for (const auto& [n, digest] : *it)
+            if (const auto switches = old->find(n); switches != old->end() && !digest.isEmpty())
+                m_byResult[resultKey(field, digest)] << switches->second;
+    }
 }
 
 std::vector<QString> SwitchRecords::instructions(const QString& story, const std::vector<FieldSeen>& seen)
