@@ -316,12 +316,18 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         int removedInWrite = 0;
         qint64 bytes = 0;
         qsizetype inWrite = 0;
+        // Read before the write begins: a read inside it would make its
+        // first removal an upgrade, which SQLite refuses at once, without the
+        // busy wait, while another workstation writes.
+        QList<qint64> sizes;
+        for (qsizetype k = i; k < end; ++k) {
+            QSqlQuery size = db.exec(sizeOfOriginals, {records[due[k]].key, records[due[k]].path});
+            sizes << (size.next() ? size.value(0).toLongLong() : 0);
+        }
         db::Transaction transaction(db);
         while (i < end) {
             const Record& r = records[due[i]];
-            QSqlQuery size = db.exec(sizeOfOriginals, {r.key, r.path});
-            const qint64 next = size.next() ? size.value(0).toLongLong() : 0;
-            size = QSqlQuery();
+            const qint64 next = sizes[inWrite];
             // At least one a run, so that a slow check never keeps every record waiting.
             if (i > 0 && !fits(bytes + next))
                 break;
