@@ -6,7 +6,11 @@
 // longest round shows a wait for the other program.
 // Goal: the two programs together do at least as many rounds as one alone
 // (ratio >= 1.0: they take turns at the files and never wait on each other
-// until the busy wait ends), with no round refused.
+// until the busy wait ends), with no round refused. Measured at load 26, 30 s
+// each, photos of 2000 x 1500: two together / one alone 1.12 (154 / 137
+// rounds, none refused), as the code before the delete wrote its record with
+// its copies (1.14); with the delete taking its picture database before
+// ga.mdb, 0.06 (8 rounds, one refused after a 30.3 s wait).
 // Usage: zav_bench_photoloop [seconds]  (30 by default; a Release build for figures)
 #include "photolike.h"
 
