@@ -3,7 +3,8 @@
 // empty base, in the same run: without records of photo deletes, with 1,000
 // records whose photos still have a copy (they wait), and with 20 and with
 // 1,000 records whose copies are gone (their originals go, within the start's
-// budget); each warm and cold (the base's own files evicted from the page
+// budget), the 20 with originals of 64 KB and of 3.4 MB (a phone's photo: its
+// removal's commit writes each one zeroed and journaled); each warm and cold (the base's own files evicted from the page
 // cache before the start: the rest of the machine keeps its cache); the
 // start's sweep also alone, on a connected session.
 // Timed program (build/bench/zav_bench_startsweep; Release build for figures).
@@ -43,6 +44,8 @@ constexpr int kPictureDatabases = 12;
 constexpr int kPhotosPerDatabase = 120;
 constexpr int kRecords = 1000;
 constexpr int kFewRecords = 20;
+constexpr int kSmallOriginal = 64 * 1024;
+constexpr int kPhoneOriginal = 3'400'000;
 constexpr int kRuns = 3;
 // What the start gives the sweep, in ms.
 constexpr qint64 kStartBudget = 250;
@@ -176,7 +179,7 @@ bool hasRecords(sqlite3* h)
 // copies; otherwise 1,000 photos deleted but for their originals (a program
 // killed 1,000 times after the copies), whose originals are put back first.
 // A base without the record table (an older program) gets the originals alone.
-void setRecords(const zav::test::TempBase& base, int count, bool waiting)
+void setRecords(const zav::test::TempBase& base, int count, bool waiting, int originalSize = kSmallOriginal)
 {
     sqlite3* h = nullptr;
     check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
@@ -185,7 +188,7 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting)
     if (records)
         exec(h, "DELETE FROM tblBilderLoeschung");
     exec(h, "DELETE FROM tblBilderUC WHERE Ganummer LIKE 'GD%'");
-    const QByteArray originalBytes = bytes(64 * 1024, 3);
+    const QByteArray originalBytes = bytes(originalSize, 3);
     sqlite3_stmt* record = nullptr;
     sqlite3_stmt* original = nullptr;
     if (records)
@@ -294,28 +297,31 @@ int main(int argc, char** argv)
             const char* what;
             int records;
             bool waiting;
-        } phases[] = {{"no records", 0, true},
-                      {"1,000 records, copies still there", kRecords, true},
-                      {"20 records, copies gone", kFewRecords, false},
-                      {"1,000 records, copies gone", kRecords, false}};
-        std::printf("%-36s %-5s %8s %8s %10s %8s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
-                    "difference", "sweep", "removed", "target 300");
+            int originalSize;
+        } phases[] = {{"no records", 0, true, kSmallOriginal},
+                      {"1,000 records, copies still there", kRecords, true, kSmallOriginal},
+                      {"20 records, copies gone, 64 KB", kFewRecords, false, kSmallOriginal},
+                      {"20 records, copies gone, 3.4 MB", kFewRecords, false, kPhoneOriginal},
+                      {"1,000 records, copies gone, 64 KB", kRecords, false, kSmallOriginal}};
+        std::printf("%-36s %-5s %8s %8s %10s %6s %8s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
+                    "difference", "ratio", "sweep", "removed", "target 300");
         for (const auto& phase : phases) {
             for (const bool cold : {false, true}) {
                 std::vector<double> e, l, alone;
                 int removed = 0;
                 for (int run = 0; run < kRuns; ++run) {
-                    setRecords(large, phase.records, phase.waiting);
+                    setRecords(large, phase.records, phase.waiting, phase.originalSize);
                     e.push_back(start(empty, cold));
                     l.push_back(start(large, cold));
-                    setRecords(large, phase.records, phase.waiting);
+                    setRecords(large, phase.records, phase.waiting, phase.originalSize);
                     int n = 0;
                     alone.push_back(sweep(large, cold, n));
                     removed += n;
                 }
                 const double d = median(l) - median(e);
-                std::printf("%-36s %-5s %8.0f %8.0f %10.0f %8.1f %8d %s\n", phase.what, cold ? "cold" : "warm",
-                            median(e), median(l), d, median(alone), removed / kRuns, d < 300 ? "ok" : "MISSED");
+                std::printf("%-36s %-5s %8.0f %8.0f %10.0f %6.2f %8.1f %8d %s\n", phase.what, cold ? "cold" : "warm",
+                            median(e), median(l), d, median(l) / median(e), median(alone), removed / kRuns,
+                            d < 300 ? "ok" : "MISSED");
             }
         }
         setRecords(large, 0, true);

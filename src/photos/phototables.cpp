@@ -83,6 +83,10 @@ QString noCopyIn(const QStringList& batch)
 
 // The most records the start's removal does in one write.
 constexpr qsizetype kRemovalsPerWrite = 20;
+// The most bytes of originals the removal's first write of a run takes, while
+// it knows no cost of a write yet: twenty originals of a small camera, one of
+// a phone's.
+constexpr qint64 kFirstWriteBytes = qint64(4) << 20;
 
 int kindValue(PhotoKind kind)
 {
@@ -91,7 +95,12 @@ int kindValue(PhotoKind kind)
 
 // Deletes the copies of the photo from its kind's tables of every picture
 // database, newest first, batch by batch; `endOfBatch` runs in each batch's
-// transaction after its deletes, with the number of rows they took.
+// transaction after its deletes, with the number of rows they took. Each
+// batch begins with the main database's write lock, before its first copy:
+// the record may follow the copies into the main database, and an import
+// takes the main database first too. Taken the other way round, a delete and
+// an import on two workstations each held one file and waited for the other's
+// until the busy wait ran out.
 int deleteCopies(Session& session, const PhotoDelete& deleted, const std::function<void(int)>& endOfBatch)
 {
     static const QStringList accidentTables{db::kPhotos.sql(), db::kAccidentPhotos.sql(),
@@ -115,7 +124,8 @@ int deleteCopies(Session& session, const PhotoDelete& deleted, const std::functi
                 endOfBatch(inBatch);
             total += inBatch;
             inBatch = 0;
-        });
+        },
+        db::Transaction::Lock::Immediate);
     return total;
 }
 
@@ -276,28 +286,67 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
                        "AND EXISTS (SELECT 1 FROM main.tblBilderLoeschung AS r WHERE ")
         + record + u')';
     const QString dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
-    const auto budgetLeft = [&] { return maxMillis < 0 || clock.elapsed() < maxMillis; };
+    const QString sizeOfOriginals = QStringLiteral("SELECT coalesce(sum(length(BildBLOB)), 0) FROM main.tblBilderUC "
+                                                   "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY");
+    // A write's commit costs most with camera-sized originals (with secure
+    // delete each one's pages are written zeroed, and journaled first), so it
+    // counts against the budget: a write takes a record only while the time
+    // spent and the write's cost with it stay within the budget. The cost is
+    // scaled from this run's last write by the bytes it removed; before the
+    // first, a write takes no more than kFirstWriteBytes.
+    qint64 lastWriteMs = -1;
+    qint64 lastWriteBytes = 0;
+    const auto fits = [&](qint64 bytes) {
+        if (maxMillis < 0)
+            return true;
+        if (lastWriteMs < 0)
+            return bytes <= kFirstWriteBytes && clock.elapsed() < maxMillis;
+        const double scale = std::max(1.0, double(bytes) / double(std::max(lastWriteBytes, kFirstWriteBytes / 4)));
+        return clock.elapsed() + qint64(double(lastWriteMs) * scale) < maxMillis;
+    };
     int removed = 0;
     int originals = 0;
     qsizetype i = 0;
-    // At least one a run, so that a slow check never keeps every record waiting.
-    while (i < due.size() && (i == 0 || budgetLeft())) {
+    while (i < due.size()) {
         // Several in one write, since its sync costs more than a removal; a
         // program that ends in it leaves all of them, as a failure does.
         const qsizetype end = std::min(due.size(), i + kRemovalsPerWrite);
+        const qint64 writeBegan = clock.elapsed();
         int originalsInWrite = 0;
         int removedInWrite = 0;
+        qint64 bytes = 0;
+        qsizetype inWrite = 0;
+        // Read before the write begins: a read inside it would make its
+        // first removal an upgrade, which SQLite refuses at once, without the
+        // busy wait, while another workstation writes.
+        QList<qint64> sizes;
+        for (qsizetype k = i; k < end; ++k) {
+            QSqlQuery size = db.exec(sizeOfOriginals, {records[due[k]].key, records[due[k]].path});
+            sizes << (size.next() ? size.value(0).toLongLong() : 0);
+        }
         db::Transaction transaction(db);
-        do {
+        while (i < end) {
             const Record& r = records[due[i]];
+            const qint64 next = sizes[inWrite];
+            // At least one a run, so that a slow check never keeps every record waiting.
+            if (i > 0 && !fits(bytes + next))
+                break;
             const QVariantList identity{r.key, r.path, r.kind};
             originalsInWrite += db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
             removedInWrite += db.exec(dropRecord, identity).numRowsAffected();
+            bytes += next;
+            ++inWrite;
             ++i;
-        } while (i < end && budgetLeft());
+        }
+        if (inWrite == 0)
+            break;
         transaction.commit();
+        lastWriteMs = clock.elapsed() - writeBegan;
+        lastWriteBytes = bytes;
         originals += originalsInWrite;
         removed += removedInWrite;
+        if (i < end)
+            break;  // the budget ended this write
     }
     if (originals > 0) {
         Table& collected = session.table(db::kCollectedPhotos);

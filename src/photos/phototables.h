@@ -108,10 +108,14 @@ bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 // and attaches (a missing one may hold the copy): otherwise nothing is
 // removed and the result is empty. Reads no photo bytes. Removes up to 20
 // records in one write transaction, which checks again each record and the
-// batch of the newest picture database, the one new photos go to; the clock
-// is read before each record, and after `maxMillis` (no limit when negative)
+// batch of the newest picture database, the one new photos go to. With a
+// budget of `maxMillis` (no limit when negative) the commit counts against it:
+// a write takes a record only while the time spent and the write's cost with
+// it (scaled by the bytes of originals it removes from the run's last write;
+// the first write takes at most 4 MiB of them) stay within the budget; then
 // the write is committed and no further one starts: the rest is left to the
-// next run. Returns the number of records done. Throws DbError.
+// next run. At least one record goes in a run. Returns the number of records
+// done. Throws DbError.
 std::optional<int> RemoveDeletedOriginals(core::Session& session, const std::optional<PhotoDelete>& only = std::nullopt,
                                           qint64 maxMillis = -1);
 

@@ -138,14 +138,14 @@ QList<QStringList> PictureDatabaseBatches(Session& session, SeriesOrder order)
 }
 
 void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::function<void(const QString& name)>& work,
-                            const std::function<void()>& endOfBatch)
+                            const std::function<void()>& endOfBatch, db::Transaction::Lock lock)
 {
     Database& db = session.database();
     for (const QStringList& batch : PictureDatabaseBatches(session, order)) {
         // SQLite attaches outside a transaction only.
         for (const QString& name : batch)
             db.attach(name, batch);
-        db::Transaction transaction(db);
+        db::Transaction transaction(db, {}, lock);
         for (const QString& name : batch)
             work(name);
         if (endOfBatch)

@@ -6,6 +6,8 @@
 // 'System1'): `WertText` is the base name, `WertInteger` the number N of the
 // newest file. New photos go to number N only.
 
+#include "platform/db/database.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +49,14 @@ QList<QStringList> PictureDatabaseBatches(core::Session& session, SeriesOrder or
 // A failure rolls its own batch back and throws; the batches before it stay
 // done. The order is fixed, so running the same change again after a failure
 // completes it.
+// A change that may write the main database as well passes
+// db::Transaction::Lock::Immediate: each batch then begins with the main
+// database's write lock, as every other write across files does, so that two
+// workstations never hold one file each while waiting for the other's.
 void ForEachPictureDatabase(core::Session& session, SeriesOrder order,
                             const std::function<void(const QString& name)>& work,
-                            const std::function<void()>& endOfBatch = {});
+                            const std::function<void()>& endOfBatch = {},
+                            db::Transaction::Lock lock = db::Transaction::Lock::Deferred);
 
 // The start-up check of the series, run once after the database connection:
 // when the newest picture database (session.GetCurrentPicDBName() in DbDir) is

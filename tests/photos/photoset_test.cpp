@@ -746,4 +746,56 @@ INSTANTIATE_TEST_SUITE_P(
         KilledDelete{PhotoKind::Accident, {11}, {"gaPic11"}, true, 1, false},
         KilledDelete{PhotoKind::Repair, {0, 11}, {"ga"}, true, 2, false}));
 
+// A photo delete and a photo import on two workstations take the files in one
+// order, ga.mdb first: a delete that begins while the import holds ga.mdb
+// waits for it before taking a copy, so the import then gets the picture
+// database at once, and both complete. Taken the other way round, each held
+// one file and waited for the other's until one was refused.
+TEST_F(PhotoSetTest, ADeleteWaitingForAnImportLeavesItThePictureDatabase)
+{
+    series(0, {0});
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000001"), QStringLiteral("/p.jpg"));
+    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/p.jpg"));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(ZAV_DELETEPHOTO_EXE), {base.mainDb(), QStringLiteral("GA000001"),
+                                                      QStringLiteral("accident"), QStringLiteral("/p.jpg"),
+                                                      QStringLiteral("30000")});
+    ASSERT_TRUE(zav::test::detail::WaitReady(child, QStringLiteral(ZAV_DELETEPHOTO_EXE)));
+    const auto line = [&] {
+        while (!child.canReadLine())
+            if (!child.waitForReadyRead(20000))
+                return QByteArray("(nothing) ") + child.readAllStandardError();
+        return child.readLine().trimmed();
+    };
+    {
+        // The other workstation's import, in its order: the original into
+        // ga.mdb, then (once the delete waits) the copy into the picture database.
+        zav::db::Database import(base.mainDb());
+        import.attach(QStringLiteral("gaPic0"));
+        import.setBusyWaitMs(1500);
+        zav::db::Transaction write(import);
+        import.exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                   "VALUES (2, 'GA000001', '/n.jpg', ?)"),
+                    {jpegOf(64, 48)});
+        child.write("go\n");
+        ASSERT_TRUE(child.waitForBytesWritten(10000));
+        ASSERT_EQ(line(), "waiting");
+        EXPECT_NO_THROW(import.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2ktmp (BildID, Ganummer, "
+                                                   "Bildbeschriftung1, BildBLOB) VALUES (2, 'GA000001', '/n.jpg', ?)"),
+                                    {jpegOf(64, 48)}));
+        EXPECT_NO_THROW(write.commit());
+    }
+    EXPECT_EQ(line(), "copies deleted");
+    child.write("go\n");
+    ASSERT_TRUE(child.waitForBytesWritten(10000));
+    EXPECT_EQ(line(), "deleted");
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(originals(), QStringList{"GA000001|/n.jpg"});
+    EXPECT_EQ(shownCopies(0), QStringList{"GA000001|/n.jpg"});
+    EXPECT_TRUE(records().isEmpty());
+}
+
 }  // namespace
