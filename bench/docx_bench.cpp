@@ -4,6 +4,7 @@
 // writing the same parts and photos as a ZIP without any XML work.
 // Figure to beat: BM_FillAndSave under 1 s (real time); the ratio to
 // BM_Reference_ZipOnly shows what the XML work costs on top of the I/O.
+// Below, the fill of 40,000 fields whose switches are found by their results.
 #include "guibenchmain.h"
 #include "platform/docx/document.h"
 
@@ -253,6 +254,105 @@ void BM_Reference_ZipOnly(benchmark::State& state)
     state.counters["output_MB"] = double(QFileInfo(g->reference).size()) / 1e6;
 }
 BENCHMARK(BM_Reference_ZipOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 40,000 fields of one name that LibreOffice saved without their switches,
+// every one showing the same result: the fill finds their switches by the
+// digests of the results recorded beside them. Beside it the same document
+// whose records hold no digests, which the fill matches by place alone.
+// Figure to beat: BM_FillSwitchDigests within twice BM_Reference_FillSwitchesByPlace.
+constexpr int kDigestFields = 40000;
+
+std::vector<std::pair<QString, QByteArray>> readZip(const QString& path)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        throw std::runtime_error("zip_open");
+    std::vector<std::pair<QString, QByteArray>> parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!f || zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
+            throw std::runtime_error("zip_fread");
+        zip_fclose(f);
+        parts.push_back({QString::fromUtf8(st.name), bytes});
+    }
+    zip_close(zip);
+    return parts;
+}
+
+struct DigestFixture {
+    QTemporaryDir dir;
+    QString withDigests, withoutDigests, out;
+    docx::MergeRow row;
+};
+
+DigestFixture* digestFixture()
+{
+    static DigestFixture* f = [] {
+        auto* d = new DigestFixture;
+        d->row.set("Datum", QDate(2026, 3, 5));
+        std::vector<std::pair<QString, QByteArray>> parts = g->templateParts;
+        QByteArray body;
+        for (int i = 0; i < kDigestFields; ++i)
+            body += "<w:p><w:fldSimple w:instr=\" MERGEFIELD Datum \\@ &quot;dd.MM.yyyy&quot; \"><w:r><w:t>x</w:t></w:r>"
+                    "</w:fldSimple></w:p>";
+        for (auto& [name, bytes] : parts)
+            if (name == "word/document.xml") {
+                const qsizetype at = bytes.indexOf("<w:body>") + 8;
+                bytes = bytes.left(at) + body + bytes.mid(bytes.indexOf("<w:sectPr>"));
+            }
+        const QString templ = d->dir.filePath("Datum.docx");
+        writeZip(templ, parts);
+        d->out = d->dir.filePath("Datum-gefuellt.docx");
+        docx::Document doc = docx::Document::open(templ);
+        doc.fillMergeFields(d->row);
+        doc.saveAs(d->out);
+        // As LibreOffice saves it: the instructions keep their names only.
+        parts = readZip(d->out);
+        for (auto& [name, bytes] : parts)
+            if (name == "word/document.xml")
+                bytes.replace(" MERGEFIELD Datum \\@ &quot;dd.MM.yyyy&quot; ", " MERGEFIELD Datum ");
+        d->withDigests = d->dir.filePath("MitErgebnis.docx");
+        writeZip(d->withDigests, parts);
+        for (auto& [name, bytes] : parts)
+            if (name.startsWith("docProps/custom")) {
+                QByteArray kept = bytes;
+                // Each record's digest is a property of its own: drop those.
+                qsizetype at = 0;
+                while ((at = kept.indexOf(" Ergebnis\"", at)) >= 0) {
+                    const qsizetype start = kept.lastIndexOf("<property ", at);
+                    const qsizetype end = kept.indexOf("</property>", at) + 11;
+                    kept.remove(start, end - start);
+                    at = start;
+                }
+                bytes = kept;
+            }
+        d->withoutDigests = d->dir.filePath("OhneErgebnis.docx");
+        writeZip(d->withoutDigests, parts);
+        return d;
+    }();
+    return f;
+}
+
+void fillDatum(benchmark::State& state, const QString& file)
+{
+    DigestFixture* d = digestFixture();
+    for (auto _ : state) {
+        docx::Document doc = docx::Document::open(file);
+        doc.fillMergeFields(d->row);
+        doc.saveAs(d->out);
+    }
+    state.counters["input_KB"] = double(QFileInfo(file).size()) / 1e3;
+}
+
+void BM_FillSwitchDigests(benchmark::State& state) { fillDatum(state, digestFixture()->withDigests); }
+BENCHMARK(BM_FillSwitchDigests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Reference_FillSwitchesByPlace(benchmark::State& state) { fillDatum(state, digestFixture()->withoutDigests); }
+BENCHMARK(BM_Reference_FillSwitchesByPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

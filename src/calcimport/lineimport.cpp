@@ -6,6 +6,7 @@
 #include "core/filehelpers.h"
 #include "core/session.h"
 #include "core/systemstore.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/shell/shell.h"
@@ -87,7 +88,7 @@ void forgetMove(Session& session, qint64 id)
 // False, after a message, when a part could not be brought.
 bool bringExport(const ExportMove& m, const QString& target, ui::Dialogs& dialogs)
 {
-    if (!QDir().mkpath(target)) {
+    if (!MakeSharedPath(target)) {
         dialogs.message(QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target), QStringLiteral("Fehler"),
                         ui::Buttons::Ok, ui::Icon::Error);
         return false;

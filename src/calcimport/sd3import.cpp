@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/shell/shell.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ QString copyInto(const QString& source, const QString& target)
     // A link where the folder belongs would lead the copy elsewhere.
     if (targetInfo.isSymLink() && !QFile::remove(target))
         return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target);
-    if (!QDir().mkpath(target))
+    if (!MakeSharedPath(target))
         return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(target);
     for (const QFileInfo& entry : shell::entriesByName(source, kEverything)) {
         if (entry.isSymLink())

@@ -5,6 +5,7 @@
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/table.h"
@@ -171,14 +172,14 @@ QString makeFolders(Session& session, const QString& folderName, QStringList& ma
     };
     if (!QFileInfo(folder).isDir()) {
         // The parents (the folder GA itself) stay: they are no part of this report.
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        if (!MakeSharedPath(folder) || !QFileInfo(folder).isDir())
             return fail(folder);
         made << folder;
     }
     for (const QString& sub : {numberFolder, folder + QStringLiteral("/Bilder"), folder + QStringLiteral("/WBW")}) {
         if (QFileInfo(sub).isDir())
             continue;
-        if (!QDir().mkdir(sub) || !QFileInfo(sub).isDir())
+        if (!MakeSharedPath(sub))
             return fail(sub);
         made << sub;
     }

@@ -94,7 +94,8 @@ int CallWordClick(Session& session, shell::Desktop& desktop, const QString& stat
         FillTextBlockMarkers(session, *document);
         FillLetterTables(session, *document, statement);
         BBT_PrintInvoiceItems2Table(session, *document);
-        SaveMergedDocument(*document, path, pending);
+        if (!SaveMergedDocument(session, *document, path, pending, templateLabel))
+            return kDocumentNotMade;
     } catch (const docx::DocxError& error) {
         failure = error.message();
     } catch (const Error& error) {

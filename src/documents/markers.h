@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zav::db {
 class Table;
 }
@@ -17,18 +19,28 @@ class Session;
 
 namespace zav::documents {
 
-// Replaces every "<<name>>": "uni.Key" gives `WertText` of the company setting
-// `Key` (Typ 'Benutzer-Konfiguration-Firma'; empty without a row), "Kunden.X"
-// column X of the current customer, "gafelder1.X" and a name without table
-// (or beginning with ".") column X of the current report. Table names count
-// with their letter case; columns do not. Values are rendered by
-// GetFieldAccType. Each name is looked up once, and every occurrence of its
-// marker gets that value; a value that holds a marker is expanded in turn.
-// Once such values have brought in 100,000 characters (a value holding its
-// own marker), the expansion stops and returns the text as it stands there;
-// plain values and the number of markers a text holds do not count. An
-// unknown column throws DbError; an opening "<<" without ">>" ends the
-// expansion there. Does not move the tables' current rows.
+// The rule both forms share, `valueOf` giving a name's value (it may throw):
+// the first opening mark, the first closing mark behind it, the name between
+// them; every occurrence of that marker from there on gets the value of that
+// one lookup, and the search starts again where the marker stood, so that a
+// marker a value holds is expanded in turn. A value stands apart:
+// a mark in it never pairs with a mark outside it (text typed into a field
+// does not change how the text around it is read), only a whole marker in it
+// is expanded. A value that brings back a marker it lies within (its own,
+// or through another value) counts what it brings in; past 100,000
+// characters the expansion stops and returns the text as it stands there.
+// An opening mark of the text without a closing mark behind it ends the
+// expansion there; one in a value is left as it is.
+QString ExpandMarkerText(const QString& text, const QString& open, const QString& close,
+                         const std::function<QString(const QString&)>& valueOf);
+
+// Replaces every "<<name>>" by the rule above: "uni.Key" gives `WertText` of
+// the company setting `Key` (Typ 'Benutzer-Konfiguration-Firma'; empty
+// without a row), "Kunden.X" column X of the current customer, "gafelder1.X"
+// and a name without table (or beginning with ".") column X of the current
+// report. Table names count with their letter case; columns do not. Values
+// are rendered by GetFieldAccType. An unknown column throws DbError. Does not
+// move the tables' current rows.
 QString ExpandMarkers(core::Session& session, const QString& text);
 
 // `WertText` of the company setting `key` (Typ 'Benutzer-Konfiguration-Firma'),

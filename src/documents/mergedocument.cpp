@@ -7,6 +7,10 @@
 #include "platform/db/table.h"
 #include "platform/db/tablenames.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace zav::documents {
@@ -80,12 +84,69 @@ std::optional<docx::Document> OpenMergeDocument(Session& session, const QString&
     }
 }
 
-void SaveMergedDocument(docx::Document& document, const QString& path, const PendingDocument& pending)
+std::optional<DocumentLock> FindDocumentLock(const QString& path)
 {
-    if (pending.isNew())
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    const QString name = info.fileName();
+    // LibreOffice: "Full Name,account,host,date,profile;".
+    const QString writer = folder.filePath(QStringLiteral(".~lock.") + name + u'#');
+    if (QFileInfo(writer).isFile() || QFileInfo(writer).isSymLink()) {
+        QString owner;
+        QFile lock(writer);
+        if (lock.open(QIODevice::ReadOnly)) {
+            const QStringList fields = QString::fromUtf8(lock.read(4096)).split(u',');
+            const QString fullName = fields.value(0).trimmed();
+            const QString account = fields.value(1).trimmed();
+            const QString host = fields.value(2).trimmed();
+            owner = fullName.isEmpty() ? account : account.isEmpty() ? fullName : fullName + QStringLiteral(" (") + account + u')';
+            if (!owner.isEmpty() && !host.isEmpty())
+                owner += QStringLiteral(" auf ") + host;
+        }
+        return DocumentLock{writer, owner};
+    }
+    // Word: the first byte counts the bytes of the user's name after it.
+    const QString word = folder.filePath(QStringLiteral("~$") + name.mid(2));
+    if (QFileInfo(word).isFile() || QFileInfo(word).isSymLink()) {
+        QString owner;
+        QFile file(word);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(64);
+            const int length = head.isEmpty() ? 0 : quint8(head.at(0));
+            if (length > 0 && length < head.size())
+                owner = QString::fromLatin1(head.mid(1, length)).trimmed();
+        }
+        return DocumentLock{word, owner};
+    }
+    return std::nullopt;
+}
+
+bool SaveMergedDocument(Session& session, docx::Document& document, const QString& path,
+                        const PendingDocument& pending, const QString& caption)
+{
+    if (pending.isNew()) {
         document.saveAsNew(path);
-    else
-        document.saveAs(path);
+        return true;
+    }
+    if (QFileInfo::exists(path)) {
+        if (const std::optional<DocumentLock> lock = FindDocumentLock(path)) {
+            const QString prompt =
+                QStringLiteral("Das Dokument ") + path + QStringLiteral(" ist in einem Textprogramm geöffnet")
+                + (lock->owner.isEmpty() ? QString() : QStringLiteral(" (von ") + lock->owner + u')')
+                + QStringLiteral(". Schließen Sie es dort und versuchen Sie es dann noch einmal: sonst schreibt das "
+                                 "Textprogramm beim Speichern die alten Werte zurück. Das Dokument bleibt, wie es ist.\n\n"
+                                 "Das sagt die Sperrdatei ")
+                + lock->lockFile
+                + QStringLiteral(". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde abgebrochen), "
+                                 "bleibt sie liegen: dann wählen Sie \"Trotzdem überschreiben\".");
+            const std::optional<int> chosen = session.dialogs().choose(
+                caption, prompt, {QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem überschreiben")}, 0);
+            if (chosen != 1)
+                return false;
+        }
+    }
+    document.saveAs(path);
+    return true;
 }
 
 bool MakeMergedDocument(Session& session, const QString& path, const QString& caption,
@@ -97,8 +158,7 @@ bool MakeMergedDocument(Session& session, const QString& path, const QString& ca
         if (!document)
             return false;
         fill(*document);
-        SaveMergedDocument(*document, path, pending);
-        return true;
+        return SaveMergedDocument(session, *document, path, pending, caption);
     } catch (const docx::DocxError& error) {
         failure = error.message();
     } catch (const Error& error) {

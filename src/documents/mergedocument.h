@@ -41,15 +41,30 @@ docx::MergeRow PrintDbMergeRow(core::Session& session);
 std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QString& path,
                                                 const PendingDocument& pending = {});
 
+// Who has a document open in a word processor, as its lock file beside it
+// says: LibreOffice's ".~lock.<name>#", Word's owner file ("~$" in place of
+// the name's first two characters).
+struct DocumentLock {
+    QString lockFile;  // the lock file's path
+    QString owner;     // who has it open, where the lock file says it; else empty
+};
+std::optional<DocumentLock> FindDocumentLock(const QString& path);
+
 // Writes the complete document under `path`: a new one (`pending`) never
-// replaces a file that appeared meanwhile. Throws DocxError.
-void SaveMergedDocument(docx::Document& document, const QString& path, const PendingDocument& pending);
+// replaces a file that appeared meanwhile. An existing document that a word
+// processor holds open (FindDocumentLock) is not written over: that program
+// would write its old values back at its next save. The user is told which
+// lock file says so and may choose "Trotzdem überschreiben" for a lock left
+// by a crashed program; false when nothing was written. Throws DocxError.
+bool SaveMergedDocument(core::Session& session, docx::Document& document, const QString& path,
+                        const PendingDocument& pending, const QString& caption);
 
 // Opens the document over the print database's row (OpenMergeDocument), lets
 // `fill` complete it and saves it once. False when it could not be opened or
-// a step failed; a failure of `fill` or of the save (DocxError, DbError) is
-// shown as "Das Dokument <Pfad> wurde nicht erstellt: <Grund>" with
-// `caption`, and the file keeps what it held before.
+// a step failed or the document is open elsewhere (SaveMergedDocument); a
+// failure of `fill` or of the save (DocxError, DbError) is shown as "Das
+// Dokument <Pfad> wurde nicht erstellt: <Grund>" with `caption`, and the file
+// keeps what it held before.
 bool MakeMergedDocument(core::Session& session, const QString& path, const QString& caption,
                         const std::function<void(docx::Document&)>& fill, const PendingDocument& pending = {});
 

@@ -6,6 +6,7 @@
 #include "core/texthelpers.h"
 #include "documents/markers.h"
 #include "documents/textblocks.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/table.h"
@@ -130,7 +131,7 @@ QString PrintPaymentReceiptPdf(Session& session)
         WritePdfTextBlock(state, block);
     }
     state.fileName = PrintFolderFile(session, PaymentReceiptFileName(session));
-    QDir().mkpath(session.GlobalPaths.PrintDir);
+    MakeSharedPath(session.GlobalPaths.PrintDir);
     // The save replaces an earlier receipt only once the new one is written whole.
     state.document->save(state.fileName);
     session.progress().setStatus(QStringLiteral("Datei gespeichert unter ") + state.fileName);

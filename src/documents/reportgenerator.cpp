@@ -227,7 +227,8 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     try {
         fillDocument(session, *document, kind, step);
         step = QStringLiteral("Speichern");
-        SaveMergedDocument(*document, path, pending);
+        if (!SaveMergedDocument(session, *document, path, pending, title))
+            return kDocumentNotMade;
     } catch (const docx::DocxError& error) {
         failure = error.message();
     } catch (const jpeg::JpegError& error) {

@@ -8,6 +8,7 @@
 #include "photos/photoset.h"
 #include "photos/picturedb.h"
 #include "platform/base/plainname.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/db/rowreader.h"
@@ -369,7 +370,7 @@ QString SaveBlobToDruckFile(const QString& appDir, const ArchivePage& page)
     if (!IsPlainFolderName(name))
         throw DbError(QStringLiteral("Der Dateiname \"%1\" ist ungültig.").arg(name));
     const QDir druck(QDir(appDir).filePath(QStringLiteral("Druck")));
-    if (!QDir().mkpath(druck.path()))
+    if (!MakeSharedPath(druck.path()))
         throw DbError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(druck.path()));
     const QString target = druck.filePath(name);
     if (!WriteFileWhole(target, page.bytes))

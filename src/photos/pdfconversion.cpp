@@ -1,6 +1,7 @@
 #include "pdfconversion.h"
 
 #include "platform/base/ownfiles.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/dialogs.h"
 
@@ -104,7 +105,7 @@ ConvertedPages ConvertPdfToImages(const ConverterPlace& place, const QString& pd
         return fail(shell::openFailureText(shell::OpenResult::FileNotFound, place.program));
     const QString unreadable = QStringLiteral("Das PDF-Dokument \"%1\" kann nicht gelesen werden.").arg(shownName);
     ConvertedPages result;
-    if (QDir().mkpath(place.workFolder)) {
+    if (MakeSharedPath(place.workFolder)) {
         removeLeftOverConversions(place.workFolder);
         // Held while it converts: another workstation's running conversion in
         // the same folder is left alone, a killed one's is removed first.

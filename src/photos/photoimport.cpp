@@ -7,6 +7,7 @@
 #include "photos/jpegdata.h"
 #include "photos/phototables.h"
 #include "photos/picturedb.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/jpeg/jpeg.h"
@@ -363,7 +364,7 @@ int ExportPhotos(Session& session, PhotoKind kind, bool sortByOrder, const QStri
     const PhotoSet set = LoadPhotoSet(session, kind, sortByOrder);
     if (set.rows.empty())
         return 0;
-    if (!QDir().mkpath(folder))
+    if (!MakeSharedPath(folder))
         throw JpegError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
     const QString prefix = (kind == PhotoKind::Repair ? QStringLiteral("Reparaturbild-") : QStringLiteral("Unfallbild-"))
                            + report;

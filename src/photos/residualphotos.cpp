@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "photos/jpegdata.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/db/rowreader.h"
@@ -216,7 +217,7 @@ int SaveResidualPhotos(Session& session, const ResidualPhotoSet& set, const QStr
     const QString prefix = QStringLiteral("RWBild-") + set.reportNumber;
     auto fileName = [&](qsizetype n) { return dir.filePath(prefix + QString::number(n) + QStringLiteral(".jpg")); };
     if (!set.photos.empty()) {
-        if (!QDir().mkpath(folder))
+        if (!MakeSharedPath(folder))
             throw jpeg::JpegError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
                                       .arg(QDir::toNativeSeparators(folder)));
         for (const ResidualPhoto& photo : set.photos) {

@@ -7,11 +7,20 @@
 //   app_accountbase <ga.mdb> offer <file>  connects nothing; makes the missing
 //                                          picture database <file> empty, as the
 //                                          start offers it, and prints "made"
+//   app_accountbase <ga.mdb> document <template> <file>
+//                                          makes the report document <file> (its
+//                                          folder too) from <template>, or fills
+//                                          and saves it again where it is; prints "saved"
+//   app_accountbase <ga.mdb> write <file>  opens <file> for writing, as a word
+//                                          processor opens it, and prints "writable"
+#include "documents/mergedocument.h"
 #include "photos/picturedb.h"
+#include "platform/base/sharedaccess.h"
 #include "platform/db/database.h"
 #include "support/helperprogram.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <iostream>
@@ -20,8 +29,9 @@ int main(int argc, char** argv)
 {
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool offer = mode == u"offer";
+    const int arguments = mode == u"document" ? 4 : offer || mode == u"write" ? 3 : 2;
     return zav::test::RunHelperProgram(
-        argc, argv, offer ? 3 : 2, "app_accountbase <ga.mdb> open|rollover|offer <file>",
+        argc, argv, arguments, "app_accountbase <ga.mdb> open|rollover|offer <file>|document <template> <file>|write <file>",
         [&](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
             if (mode == u"open") {
                 const QDir folder(QFileInfo(args[1]).absolutePath());
@@ -35,6 +45,23 @@ int main(int argc, char** argv)
                 dialogs.answer = [](const QString&) { return zav::ui::Answer::Yes; };
                 if (zav::photos::OfferEmptyPictureDatabase(session, args[3]))
                     std::cout << "made" << std::endl;
+            } else if (mode == u"document") {
+                const QString file = args[4];
+                zav::documents::PendingDocument pending;
+                if (!QFileInfo::exists(file)) {
+                    pending.templatePath = args[3];
+                    if (!zav::MakeSharedPath(QFileInfo(file).absolutePath()))
+                        throw std::runtime_error("no report folder");
+                }
+                std::optional<zav::docx::Document> document =
+                    zav::documents::OpenMergeDocument(session, file, pending);
+                if (document && zav::documents::SaveMergedDocument(session, *document, file, pending, "Gutachten"))
+                    std::cout << "saved" << std::endl;
+            } else if (mode == u"write") {
+                QFile file(args[3]);
+                if (!file.open(QIODevice::ReadWrite))
+                    throw std::runtime_error(file.errorString().toStdString());
+                std::cout << "writable" << std::endl;
             } else {
                 throw std::runtime_error("unknown work");
             }

@@ -194,6 +194,52 @@ TEST_F(SharedBase, ANewPictureDatabaseByAMemberServesEveryAccount)
     works(kAccounts[0]);
 }
 
+// A report document one account makes and another updates: each write is a
+// new file of the writing account (written beside and renamed over the old),
+// which takes the folder's group and group write, whatever the account's
+// umask (022 here), as does the report folder made for it. So the first
+// account opens the other's update for writing, as its word processor does.
+TEST_F(SharedBase, AReportDocumentOfOneAccountIsWritableForTheOther)
+{
+    const QString templ = base.file(QStringLiteral("Vorlage.docx"));
+    ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(ZAV_TEMPLATE_DIR)).filePath(QStringLiteral("Vorlage-QEP-Standard-Reparaturfall.docx")),
+                            templ));
+    share(templ, 0660);
+    const QString folder = base.file(QStringLiteral("GA/GA000001"));
+    const QString document = folder + QStringLiteral("/VG000001.docx");
+    auto run = [&](const Account& account, const QStringList& work) {
+        QProcess process;
+        zav::test::StartAs(process, account, programs(QStringLiteral(ZAV_ACCOUNTBASE_EXE)),
+                           QStringList{base.mainDb()} + work);
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(30000))
+            return QStringLiteral("<not started>");
+        process.readLine();
+        process.write("go\n");
+        if (!process.waitForFinished(60000))
+            return QStringLiteral("<still running>");
+        return QString::fromUtf8(process.exitCode() == 0 ? process.readAllStandardOutput()
+                                                         : process.readAllStandardError())
+            .trimmed();
+    };
+    const auto groupShared = [](const QString& path, mode_t bits) {
+        const Access a = accessOf(path);
+        return a.group == kOffice && (a.mode & bits) == bits;
+    };
+
+    ASSERT_EQ(run(kAccounts[0], {QStringLiteral("document"), templ, document}), QStringLiteral("saved"));
+    for (const QString& made : {base.file(QStringLiteral("GA")), folder})
+        EXPECT_TRUE(groupShared(made, 0070)) << made.toStdString() << ": " << accessOf(made);
+    EXPECT_TRUE(groupShared(document, 0060)) << accessOf(document);
+    EXPECT_EQ(run(kAccounts[1], {QStringLiteral("write"), document}), QStringLiteral("writable"));
+
+    ASSERT_EQ(run(kAccounts[1], {QStringLiteral("document"), templ, document}), QStringLiteral("saved"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(document).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kAccounts[1].uid);  // a new file of the updating account
+    EXPECT_TRUE(groupShared(document, 0060)) << accessOf(document);
+    EXPECT_EQ(run(kAccounts[0], {QStringLiteral("write"), document}), QStringLiteral("writable"));
+}
+
 // Without the setgid bit, a program killed while writing leaves SQLite's
 // journal in its account's primary group, and another account may not write
 // it: SQLite then refuses the database with no more than "unable to open

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <functional>
+#include <random>
+
 using namespace zav;
 using namespace zav::documents;
 
@@ -111,6 +116,166 @@ TEST_F(MarkerTest, LongValuesAndManyMarkersAreExpandedToTheEnd)
     transaction.commit();
     session.table(zav::db::kSystem).reopen();
     EXPECT_EQ(ExpandMarkers(session, text), expected);
+}
+
+// The rule as written: the first opening mark from the beginning, the first
+// closing mark behind it, every occurrence of that marker replaced, and the
+// search again from the beginning. Unbounded: the texts below hold no value
+// that brings back a marker.
+QString ruleAsWritten(const QString& text, const QString& open, const QString& close,
+                      const std::function<QString(const QString&)>& valueOf)
+{
+    QString result = text;
+    for (;;) {
+        const qsizetype start = result.indexOf(open);
+        if (start < 0)
+            break;
+        const qsizetype end = result.indexOf(close, start + open.size());
+        if (end < 0)
+            break;
+        const QString name = result.mid(start + open.size(), end - start - open.size());
+        result.replace(open + name + close, valueOf(name));
+    }
+    return result;
+}
+
+struct UnknownName {
+    QString name;
+};
+
+// What an expansion gives, or the name it failed on.
+QString outcome(const std::function<QString()>& expand)
+{
+    try {
+        return expand();
+    } catch (const UnknownName& e) {
+        return "<Fehler: " + e.name + ">";
+    }
+}
+
+// Texts of markers, stray marks of both forms, German quotes and single angle
+// brackets, against values without marks (some long): the expansion gives
+// what the rule as written gives, text or error, for every text.
+TEST(MarkerRule, GivesWhatTheRuleAsWrittenGivesForValuesWithoutMarks)
+{
+    std::mt19937 random(81);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList names = {"GutachtenNr", "Ort_AST", "Name", "x y", "uni.Firma", "Fehlt", ""};
+    QHash<QString, QString> values = {{"GutachtenNr", "GA000001"}, {"Ort_AST", "Leipzig"},
+                                      {"Name", "Müller „Sohn“ a < b"}, {"x y", ""},
+                                      {"uni.Firma", "Büro »Süd« > 3"}, {"", "leer"}};
+    const QString longValue = QString(120000, u'W');
+    int texts = 0, errors = 0, withStrayMarks = 0;
+    for (const auto& [open, close] : {std::pair<QString, QString>{"<<", ">>"}, {"«", "»"}}) {
+        for (int round = 0; round < 4000; ++round) {
+            values["Name"] = round % 500 == 7 ? longValue : QString("Müller „Sohn“ a < b");
+            values["uni.Firma"] = open == "<<" ? "Büro »Süd« > 3" : "Büro „Süd“ > 3";
+            QString text;
+            const int tokens = 1 + pick(12);
+            for (int t = 0; t < tokens; ++t) {
+                switch (pick(9)) {
+                case 0:
+                case 1: text += open + names[pick(int(names.size()) - 1)] + close; break;
+                case 2: text += open + names[pick(int(names.size()))] + close; break;  // the unknown, the empty
+                case 3: text += open; break;
+                case 4: text += close; break;
+                case 5: text += QStringList{"»", "«", "„", "“", "<", ">", " "}[pick(7)]; break;
+                case 6: text += QStringList{"der Begriff »Totalschaden«", "„Zitat“", " gilt für ", "a < b > c"}[pick(4)]; break;
+                case 7: text += open + " " + names[pick(3)]; break;  // an opening mark run into a name
+                default: text += "Text"; break;
+                }
+            }
+            auto valueOf = [&](const QString& name) {
+                if (!values.contains(name))
+                    throw UnknownName{name};
+                return values[name];
+            };
+            const QString want = outcome([&] { return ruleAsWritten(text, open, close, valueOf); });
+            const QString got = outcome([&] { return ExpandMarkerText(text, open, close, valueOf); });
+            ASSERT_EQ(got, want) << "text: " << text.toStdString();
+            ++texts;
+            errors += want.startsWith("<Fehler: ");
+            withStrayMarks += text.count(open) != text.count(close);
+        }
+    }
+    // The generated texts reach the cases that matter.
+    EXPECT_GT(errors, texts / 20);
+    EXPECT_GT(withStrayMarks, texts / 4);
+}
+
+// The cases the issue names, through the report's fields.
+TEST_F(MarkerTest, StrayMarksBesideMarkersKeepTheRulesText)
+{
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {"Gutachten «GutachtenNr»: der Begriff »Totalschaden« gilt für «GutachtenNr».",
+         "Gutachten GA000123: der Begriff »Totalschaden« gilt für GA000123."},
+        {"<<Nachname_Anspruchsteller_AST>>: Reparatur << Wiederbeschaffungswert. Ihr <<Nachname_Anspruchsteller_AST>>",
+         "Müller: Reparatur << Wiederbeschaffungswert. Ihr Müller"},
+        {"<<Ort_AST>> <<<Ort_AST>>>", "Leipzig <Leipzig>"},
+    };
+    for (const auto& c : cases) {
+        const QString bracket = ExpandMarkers(session, c.text);
+        EXPECT_EQ(ExpandMarkersFromDataset(session, bracket, session.table(zav::db::kReports)), c.expected)
+            << c.text.toStdString();
+    }
+}
+
+// Marks in a value never pair with marks outside it; a whole marker in it is
+// expanded in turn, and so are later occurrences of that marker in the text.
+TEST(MarkerRule, MarksInAValueNeverPairWithMarksOutsideIt)
+{
+    const struct {
+        const char* what;
+        QString a, text, expected;
+    } cases[] = {
+        {"closing and opening mark", ">>x<<", "<<A>> <<B>>", ">>x<< b"},
+        {"an opening mark at the end", "x<<", "<<A>>B>> <<B>>", "x<<B>> b"},
+        {"an opening mark without its name", "<<B", "<<A>>>> <<B>>", "<<B>> b"},
+        {"half a mark at the end", "a<", "<<A>><B>> <<B>>", "a<<B>> b"},
+        {"a whole marker and a stray mark", "<<B>> und <<", "<<A>> <<B>>", "b und << b"},
+        {"a whole marker, the text's stray mark before its next occurrence", "<<B>>", "<<A>> << x <<B>>",
+         "b << x b"},
+        {"a closing mark", ">>", "<<A>> <<x<<A>> y>>", "<Fehler: x>> y>"},
+    };
+    for (const auto& c : cases) {
+        const QHash<QString, QString> values = {{"A", c.a}, {"B", "b"}};
+        auto valueOf = [&](const QString& name) {
+            if (!values.contains(name))
+                throw UnknownName{name};
+            return values[name];
+        };
+        EXPECT_EQ(outcome([&] { return ExpandMarkerText(c.text, "<<", ">>", valueOf); }), c.expected) << c.what;
+    }
+}
+
+// Through a report field typed by the user, as the mail page expands it.
+TEST_F(MarkerTest, AValueTypedWithMarksLeavesTheMarkersAfterItExpanded)
+{
+    session.database().exec("UPDATE gafelder1 SET Strasse_AST = '>>x<<'");
+    session.table(zav::db::kReports).reopen();
+    EXPECT_EQ(ExpandMarkers(session, "<<Strasse_AST>> <<Nachname_Anspruchsteller_AST>>"), ">>x<< Müller");
+}
+
+// The guard counts what values bring in that bring back a marker they lie
+// within, not every occurrence of a value that holds another marker, nor
+// one long value.
+TEST(MarkerRule, OnlyValuesBringingBackTheirOwnMarkerCountAgainstTheGuard)
+{
+    QHash<QString, QString> values = {{"A", "<<B>>"}, {"B", "b"}};
+    auto valueOf = [&](const QString& name) { return values.value(name); };
+    EXPECT_EQ(ExpandMarkerText(QString("<<A>>").repeated(20001), "<<", ">>", valueOf), QString("b").repeated(20001));
+
+    values["A"] = QString(100001, u'l') + "<<B>>";
+    EXPECT_EQ(ExpandMarkerText("<<A>>", "<<", ">>", valueOf), QString(100001, u'l') + "b");
+
+    values["A"] = "x<<C>>";
+    values["C"] = "y<<A>>";  // through another value
+    const QString cycle = ExpandMarkerText("<<A>>|", "<<", ">>", valueOf);
+    EXPECT_TRUE(cycle.startsWith("xyxy")) << cycle.left(20).toStdString();
+    EXPECT_LE(cycle.size(), 100000 + 20);
+    EXPECT_TRUE(cycle.endsWith("|"));
 }
 
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)

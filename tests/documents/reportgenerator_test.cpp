@@ -11,6 +11,7 @@
 #include "reportfixture.h"
 #include "support/leftoverowner.h"
 #include "support/recordingdesktop.h"
+#include "support/scratchfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,6 +311,77 @@ TEST_F(ReportGeneratorTest, AFailingStepLeavesNoHalfDocumentAndIsNamed)
     EXPECT_EQ(test::fieldResults(test::readBack(target)["body"]).value("GutachtenNr"), "GA000123");
     EXPECT_EQ(QDir(base.root()).entryList({".zav-temp~*"}, QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(running.path).fileName()});
+}
+
+// A document that LibreOffice or Word holds open is not written over: that
+// program would write its old values back at its next save. The lock file is
+// named, with who holds it where it says so; "Trotzdem überschreiben" goes
+// past one that a crashed program left, and without a lock no question.
+TEST_F(ReportGeneratorTest, ADocumentOpenInAWordProcessorIsWrittenOverOnlyByChoice)
+{
+    Choice choice({17}, true);
+    expectCopy();
+    ASSERT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    desktop.opened.clear();
+    QFile made(target);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray before = made.readAll();
+    made.close();
+    setCompany("Firma", "Neue GmbH");
+    session.system().reopen();
+    auto feld1Shown = [&] { return test::fieldResults(test::readBack(target)["body"]).value("Feld1"); };
+
+    const QString writerLock = QDir(base.root()).filePath(".~lock.GA000123.docx#");
+    const QString wordOwner = QDir(base.root()).filePath("~$000123.docx");
+    const struct {
+        const char* what;
+        QString lockFile;
+        QByteArray content;
+        QString owner;
+    } cases[] = {
+        {"LibreOffice", writerLock, "Bea Beispiel,bea,pc-bea,16.12.2026 10:12,file:///home/bea/.config/libreoffice/4;",
+         " (von Bea Beispiel (bea) auf pc-bea)"},
+        {"LibreOffice without a name", writerLock, "", ""},
+        {"Word", wordOwner, QByteArray("\x03" "bea") + QByteArray(50, ' '), " (von bea)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteFile(c.lockFile, c.content);
+        const qsizetype n = dialogs.shown().size();
+        dialogs.expectChoose("Gutachten", 0);
+        EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
+        dialogs.verify();
+        ASSERT_EQ(dialogs.shown().size(), n + 1);
+        EXPECT_EQ(dialogs.shown()[n].text,
+                  "Das Dokument " + target + " ist in einem Textprogramm geöffnet" + c.owner
+                      + ". Schließen Sie es dort und versuchen Sie es dann noch einmal: sonst schreibt das Textprogramm "
+                        "beim Speichern die alten Werte zurück. Das Dokument bleibt, wie es ist.\n\nDas sagt die Sperrdatei "
+                      + c.lockFile
+                      + ". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde abgebrochen), bleibt sie "
+                        "liegen: dann wählen Sie \"Trotzdem überschreiben\".");
+        EXPECT_EQ(dialogs.shown()[n].items, (QStringList{"Abbrechen", "Trotzdem überschreiben"}));
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        EXPECT_EQ(made.readAll(), before);
+        made.close();
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        ASSERT_TRUE(QFile::remove(c.lockFile));
+    }
+
+    // A lock left by a crashed Writer: written over by choice.
+    test::WriteFile(writerLock, "Bea Beispiel,bea,pc-bea,16.12.2026 10:12,file:///home/bea/.config/libreoffice/4;");
+    dialogs.expectChoose("Gutachten", 1);
+    EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    EXPECT_EQ(feld1Shown(), "Neue GmbH, Hauptstr 7, 12345  Ort");
+    ASSERT_TRUE(QFile::remove(writerLock));
+
+    // Closed there: written at once.
+    setCompany("Firma", "Dritte GmbH");
+    session.system().reopen();
+    EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
+    dialogs.verify();
+    EXPECT_EQ(feld1Shown(), "Dritte GmbH, Hauptstr 7, 12345  Ort");
 }
 
 // The merge row and the appraiser values are one write: an entry naming no

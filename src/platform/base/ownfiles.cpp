@@ -1,4 +1,5 @@
 #include "platform/base/ownfiles.h"
+#include "platform/base/sharedaccess.h"
 
 #include "platform/base/recordlock.h"
 
@@ -366,6 +367,8 @@ OwnTempFolder::OwnTempFolder(const QString& purpose, const QString& parent)
                 continue;
             return;
         }
+        // Another account of the office removes it when this program is killed.
+        ShareWithFolderGroup(m_path, in);
         // A removal may have made the lock file already; then one of the two
         // fails to take its lock, or this one finds its file gone.
         const QByteArray lockName = QFile::encodeName(QDir(m_path).filePath(kFolderLockName));
@@ -429,6 +432,7 @@ int RenameIntoPlace(OwnTempFile& temp, const QString& path, bool replace)
 {
     if (!temp.isValid())
         return ENOENT;
+    ShareWithFolderGroup(temp.m_path, QFileInfo(path).absolutePath());
     const int cause = moveOnto(temp.m_path, path, replace);
     // Renamed while still held; what the name still names (a link's other
     // name, or what failed) goes, and then the lock.
@@ -438,6 +442,7 @@ int RenameIntoPlace(OwnTempFile& temp, const QString& path, bool replace)
 
 int RenameIntoPlace(const QString& temp, const QString& path, bool replace)
 {
+    ShareWithFolderGroup(temp, QFileInfo(path).absolutePath());
     const int cause = moveOnto(temp, path, replace);
     QFile::remove(temp);  // gone after a rename; the link's other name, or what failed
     return cause;

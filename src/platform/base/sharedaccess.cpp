@@ -1,6 +1,10 @@
 #include "platform/base/sharedaccess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +56,53 @@ void TakeAccessOf(const QString& path, const QString& model, mode_t modes)
     if (::lstat(name.constData(), &now) == 0 && S_ISREG(now.st_mode)
         && ::fchmodat(AT_FDCWD, name.constData(), like.st_mode & modes, AT_SYMLINK_NOFOLLOW) != 0) {
     }
+}
+
+// By name, as TakeAccessOf does: neither change follows a link another
+// account renamed onto the name meanwhile.
+void ShareWithFolderGroup(const QString& path, const QString& folder)
+{
+    struct stat dir {};
+    if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)
+        || (dir.st_mode & S_IWGRP) == 0 || (dir.st_mode & S_ISVTX) != 0)
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || !(S_ISREG(now.st_mode) || S_ISDIR(now.st_mode)))
+        return;
+    if (now.st_gid != dir.st_gid && ::lchown(name.constData(), uid_t(-1), dir.st_gid) != 0) {
+    }
+    mode_t mode = now.st_mode & 07777;
+    mode |= (mode & S_IRWXU) >> 3;
+    if (S_ISDIR(now.st_mode))
+        mode |= dir.st_mode & S_ISGID;
+    else
+        mode &= ~mode_t(S_ISUID | S_ISGID);  // a change of group clears them anyway
+    if (::fchmodat(AT_FDCWD, name.constData(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+    }
+}
+
+void ShareWithFolderGroup(const QString& path) { ShareWithFolderGroup(path, QFileInfo(path).absolutePath()); }
+
+bool MakeSharedPath(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = absolute;
+    while (!QFileInfo(at).exists() && !QFileInfo(at).isSymLink()) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            ShareWithFolderGroup(folder);
+        else if (errno != EEXIST)  // made by another meanwhile: theirs
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
 }
 
 }  // namespace zav

@@ -22,4 +22,20 @@ void TakeAccessOf(int fd, const QString& model, mode_t modes);
 // close would drop this process's locks on the file.
 void TakeAccessOf(const QString& path, const QString& model, mode_t modes);
 
+// A file or folder the program makes (documents, PDFs, exported photos,
+// archive pages, report folders) in a folder its group may write, as the
+// office's group may write the base folder, serves that group as well: it
+// takes the folder's group, and the group gets what the owner has (read and
+// write, a folder also its entry), whatever the account's umask; a folder
+// keeps the setgid bit its parent has. Nothing in a folder the group may not
+// write (a private one: the account's other files stay as its umask makes
+// them) nor in one with the sticky bit (/tmp, where the group is nobody's
+// office). Never follows a link at `path`.
+void ShareWithFolderGroup(const QString& path, const QString& folder);
+// The same, with `path`'s own folder.
+void ShareWithFolderGroup(const QString& path);
+
+// QDir::mkpath, every folder it makes shared with its parent's group as above.
+bool MakeSharedPath(const QString& path);
+
 }  // namespace zav

@@ -119,6 +119,7 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
             }
         (digest ? digests : m_old)[keyOf(rest.left(first), rest.mid(first + 1, last - first - 1))][n] = text;
     }
+    QHash<QString, QStringList> byResult;
     for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
         const auto old = m_old.constFind(it.key());
         if (old == m_old.cend())
@@ -126,8 +127,13 @@ SwitchRecords::SwitchRecords(Package& package) : m_package(package)
         const QString field = it.key().section(u' ', 1);  // the story holds no space
         for (const auto& [n, digest] : *it)
             if (const auto switches = old->find(n); switches != old->end() && !digest.isEmpty())
-                m_byResult[resultKey(field, digest)] << switches->second;
+                byResult[resultKey(field, digest)] << switches->second;
     }
+    // Decided once per result, not for each field that shows it: a document
+    // may hold tens of thousands of fields of one name showing one value.
+    for (auto it = byResult.cbegin(); it != byResult.cend(); ++it)
+        if (it->count(it->front()) == it->size())
+            m_agreed.insert(it.key(), it->front());
 }
 
 std::vector<QString> SwitchRecords::instructions(const QString& story, const std::vector<FieldSeen>& seen)
@@ -155,10 +161,10 @@ std::vector<QString> SwitchRecords::instructions(const QString& story, const std
         const int n = ++place[folded];
         QString switches = mergeSwitches(seen[i].instruction);
         if (switches.isEmpty()) {
-            const QStringList matching = m_byResult.value(resultKey(name, digestOf(seen[i].shown)));
+            const auto agreed = m_agreed.constFind(resultKey(name, digestOf(seen[i].shown)));
             const auto old = m_old.constFind(keyOf(story, name));
-            if (!matching.isEmpty() && matching.count(matching.front()) == matching.size()) {
-                switches = matching.front();
+            if (agreed != m_agreed.cend()) {
+                switches = *agreed;
             } else if (old != m_old.cend() && !old->empty()) {
                 const int recorded = old->rbegin()->first;
                 const auto it = recorded == count.value(folded) ? old->find(n) : old->begin();

@@ -70,8 +70,8 @@ private:
     // Recorded switches by story and case-folded field name, by n.
     QHash<QString, std::map<int, QString>> m_old;
     // Recorded switches by case-folded field name and the digest of the
-    // result they gave, one entry per record.
-    QHash<QString, QStringList> m_byResult;
+    // result they gave, where every record of that result agrees on them.
+    QHash<QString, QString> m_agreed;
     std::vector<Record> m_new;
     size_t m_storyBegin = 0;  // the first record of the story being filled
     bool m_hadRecords = false;

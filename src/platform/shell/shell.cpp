@@ -90,7 +90,7 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
                 return {moveError(from, target)};
             return {};
         }
-        if (!QDir().mkpath(targetInfo.absolutePath()))
+        if (!MakeSharedPath(targetInfo.absolutePath()))
             return {moveError(from, target)};
         if (QDir().rename(from, target))
             return {};
@@ -104,7 +104,7 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
         return {moveError(from, target)};
     if (targetInfo.exists() && source.canonicalFilePath() == targetInfo.canonicalFilePath())
         return {};  // onto itself
-    if (!QDir().mkpath(targetInfo.absolutePath()))
+    if (!MakeSharedPath(targetInfo.absolutePath()))
         return {moveError(from, target)};
     if ((targetInfo.exists() || targetInfo.isSymLink()) && !QFile::remove(target))
         return {moveError(from, target)};
@@ -257,7 +257,7 @@ FileResult moveFiles(const QString& from, const QString& to)
         const QFileInfoList entries = entriesByName(folder, QDir::AllEntries, {name});
         if (entries.isEmpty())
             return {};
-        if (!QDir().mkpath(destination))
+        if (!MakeSharedPath(destination))
             return {moveError(from, to)};
         const QDir into(destination);
         for (const QFileInfo& entry : entries) {
@@ -321,7 +321,7 @@ FileResult copyFolder(const QString& source, const QString& target)
         return {QStringLiteral("Fehler beim Öffnen des Quellverzeichnisses.")};
     if (isInside(target, source))
         return {QStringLiteral("Das Zielverzeichnis '%1' liegt im Quellverzeichnis '%2'.").arg(target, source)};
-    if (!QDir().mkpath(target))
+    if (!MakeSharedPath(target))
         return {createError};
 
     const QDir into(target);

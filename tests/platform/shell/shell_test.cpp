@@ -112,7 +112,10 @@ TEST(Shell, SystemDesktopAsksXdgMimeForTheTypeXdgOpenSees)
         Folder dir;
         const QString file = dir.write(QStringLiteral("GA000001.docx"), "PK");
         const QString marker = dir.at(QStringLiteral("geöffnet"));
-        const StandInXdg xdg(dir, c.filetype, "printf '%s' \"$1\" >'" + QFile::encodeName(marker) + "'");
+        // Written under another name and renamed: the redirection makes the
+        // file before printf fills it, and the wait below sees only names.
+        const QByteArray quoted = "'" + QFile::encodeName(marker) + "'";
+        const StandInXdg xdg(dir, c.filetype, "printf '%s' \"$1\" >" + quoted + ".part && mv " + quoted + ".part " + quoted);
         shell::SystemDesktop desktop;
         zav::test::ScriptedDialogs dialogs;
         if (!c.opened)
