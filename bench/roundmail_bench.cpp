@@ -71,7 +71,7 @@ void BM_PrepareGreetings(benchmark::State& state)
         Base base;
         base.session.table(zav::db::kCustomers).first();
         state.ResumeTiming();
-        const QVector<qint64> ids = mail::PrepareGreetings(base.session);
+        const QVector<mail::Greeting> ids = mail::PrepareGreetings(base.session);
         // 5000 less 200 unusable less the second holders less those greeted last year
         if (ids.size() < 4000 || ids.size() > 4600)
             state.SkipWithError("unexpected number of greetings");

@@ -1,15 +1,19 @@
 // Selecting a report, the most frequent action of the day: on 100,000 reports
-// with ten rows per report in each dependent table (history, documents,
-// bookings, sent mails, invoice items: 1,000,000 rows each), a click on
+// with ten rows per report in the history, documents, sent mails and invoice
+// items (1,000,000 rows each) and one booking per report (100,000 bookings,
+// every tenth assigned by a typed text such as "Teilzahlung GA…"), a click on
 // another report makes it current and filters every dependent table to it;
 // one selection is that and the first row of every filtered table read, as
 // the grids show it. Photos are not part of it: their page refreshes after.
 //
-// Side by side in the same run:
-// - "contains": the same selection with the bookings filtered as the original
-//   program asked it, `GAZuordnung LIKE '%GA…%'`, which no index serves;
-// - "plain": the six key queries and first rows through the plain SQLite API
-//   on the same file (the floor of what any selection costs).
+// The bookings are those whose assignment holds the report number anywhere,
+// which no index serves: the search reads the index holding the assignment.
+// Side by side in the same run, the bookings filter alone in three forms:
+// "prefix" (the number at the start, an index range: what the click asked
+// before), "contains" (as the click asks it now) and "contains, rows" (the
+// same LIKE over the rows); and the whole click beside "plain": the six key
+// queries and first rows through the plain SQLite API on the same file (the
+// floor of what any selection costs).
 // Figure to beat: median selection under 20 ms.
 #include "reportfixture.h"
 
@@ -66,24 +70,31 @@ void fillDependents(const QString& mainFile)
     zav::bench::InsertCustomers(h, kCustomers,
                                 "INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST, Ort_AST) "
                                 "VALUES (?1, ?2, 'Köln')");
-    const char* inserts[] = {
-        "INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Datum) VALUES (?1 * 10 + ?2, ?3, 'Ereignis', "
-        "'2024-01-01')",
-        "INSERT INTO Dokumente (id, Dokumentpfad) VALUES (?1 * 10, 'Dokument ' || ?2 || '.pdf')",
-        "INSERT INTO Buchungen_Lexware (Belegdatum, GAZuordnung, Buchungstext, Buchungsbetrag, ZTyp) VALUES "
-        "(date('2024-01-01', '+' || (?1 % 300) || ' days'), CASE WHEN ?2 < 8 THEN ?3 WHEN ?2 = 8 THEN '' ELSE "
-        "'Vermittlerprovision' END, 'Zahlung ' || ?3, '119,00', 'ZE')",
-        "INSERT INTO EmailSent (GANr, subject, Datum) VALUES (?3, 'Gutachten ' || ?3, '2024-01-01')",
-        "INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Menge) VALUES (230000000 + ?1, "
-        "'Position ' || ?2, 1)",
+    const struct {
+        const char* sql;
+        int perReport;
+    } inserts[] = {
+        {"INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Datum) VALUES (?1 * 10 + ?2, ?3, 'Ereignis', "
+         "'2024-01-01')",
+         kPerReport},
+        {"INSERT INTO Dokumente (id, Dokumentpfad) VALUES (?1 * 10, 'Dokument ' || ?2 || '.pdf')", kPerReport},
+        {"INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, GAZuordnung, Buchungstext, Buchungsbetrag, "
+         "ZTyp) VALUES (date('2024-01-01', '+' || (?1 % 300) || ' days'), 'Rechnung 23' || ?1 || ' Schaden ' || ?3 "
+         "|| ' Kennzeichen K-AB ' || ?1, CASE WHEN ?1 % 10 = 0 THEN 'Teilzahlung ' || ?3 ELSE ?3 END, "
+         "'Zahlung ' || ?3, '119,00', 'ZE')",
+         1},
+        {"INSERT INTO EmailSent (GANr, subject, Datum) VALUES (?3, 'Gutachten ' || ?3, '2024-01-01')", kPerReport},
+        {"INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Menge) VALUES (230000000 + ?1, "
+         "'Position ' || ?2, 1)",
+         kPerReport},
     };
-    for (const char* sql : inserts) {
+    for (const auto& insert : inserts) {
         sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(h, sql, -1, &st, nullptr), h);
+        check(sqlite3_prepare_v2(h, insert.sql, -1, &st, nullptr), h);
         for (int r = 1; r <= kRows; ++r) {
             char nr[16];
             std::snprintf(nr, sizeof nr, "GA%06d", r);
-            for (int i = 0; i < kPerReport; ++i) {
+            for (int i = 0; i < insert.perReport; ++i) {
                 sqlite3_bind_int(st, 1, r);
                 sqlite3_bind_int(st, 2, i);
                 sqlite3_bind_text(st, 3, nr, -1, SQLITE_TRANSIENT);
@@ -150,7 +161,7 @@ int readFirstRows(zav::core::Session& s)
     return rows;
 }
 
-void select(benchmark::State& state, const std::string& name, bool containsForm)
+void BM_SelectReport(benchmark::State& state)
 {
     Fixture& f = fixture();
     zav::core::Session& s = *f.session;
@@ -162,34 +173,66 @@ void select(benchmark::State& state, const std::string& name, bool containsForm)
             reports.moveTo(row);
             const auto start = std::chrono::steady_clock::now();
             zav::casefile::SelectReport(s);
-            if (containsForm)
-                zav::core::SetFilterAndCount(
-                    s.table(zav::db::kBookings),
-                    Filter::like(QStringLiteral("GAZuordnung"), s.CurrentGutachtenNr, Filter::Match::Anywhere));
             rows = readFirstRows(s);
             times.push_back(msSince(start));
             // The customer list shows all customers again, as before a click.
             s.table(zav::db::kCustomers).setFiltered(false);
+        }
+        auto& all = timings()["selection"];
+        all.insert(all.end(), times.begin(), times.end());
+        state.SetIterationTime(median(times) / 1000.0);
+    }
+    state.counters["median_ms"] = median(timings()["selection"]);
+    state.counters["rows_shown"] = rows;
+}
+BENCHMARK(BM_SelectReport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bookings filtered to one report and their first row read, in one form.
+void bookingsFilter(benchmark::State& state, const std::string& name, Filter (*form)(const QString& nr))
+{
+    Fixture& f = fixture();
+    Table& bookings = f.session->table(zav::db::kBookings);
+    int shown = 0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int row : f.picks) {
+            char nr[16];
+            std::snprintf(nr, sizeof nr, "GA%06d", row + 1);
+            const auto start = std::chrono::steady_clock::now();
+            shown += zav::core::SetFilterAndCount(bookings, form(QString::fromLatin1(nr)));
+            for (int c = 0; c < bookings.fields().size() && !bookings.isEmpty(); ++c)
+                benchmark::DoNotOptimize(bookings.valueAt(0, c));
+            times.push_back(msSince(start));
         }
         auto& all = timings()[name];
         all.insert(all.end(), times.begin(), times.end());
         state.SetIterationTime(median(times) / 1000.0);
     }
     state.counters["median_ms"] = median(timings()[name]);
-    state.counters["rows_shown"] = rows;
+    state.counters["bookings_shown"] = shown;
 }
 
-void BM_SelectReport_Indexed(benchmark::State& state)
+void BM_Bookings_Prefix(benchmark::State& state)
 {
-    select(state, "indexed", false);
+    bookingsFilter(state, "prefix", [](const QString& nr) {
+        return Filter::like(QStringLiteral("GAZuordnung"), nr, Filter::Match::StartsWith);
+    });
 }
-BENCHMARK(BM_SelectReport_Indexed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bookings_Prefix)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SelectReport_ContainsForm(benchmark::State& state)
+void BM_Bookings_Contains(benchmark::State& state)
 {
-    select(state, "contains", true);
+    bookingsFilter(state, "contains",
+                   [](const QString& nr) { return Filter::contains(QStringLiteral("GAZuordnung"), nr); });
 }
-BENCHMARK(BM_SelectReport_ContainsForm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bookings_Contains)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Bookings_ContainsOverTheRows(benchmark::State& state)
+{
+    bookingsFilter(state, "contains, rows",
+                   [](const QString& nr) { return Filter::like(QStringLiteral("GAZuordnung"), nr); });
+}
+BENCHMARK(BM_Bookings_ContainsOverTheRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SelectReport_PlainSqlite(benchmark::State& state)
 {
@@ -199,8 +242,8 @@ void BM_SelectReport_PlainSqlite(benchmark::State& state)
         "SELECT * FROM Kunden WHERE KundenNr = (SELECT KundenNr FROM gafelder1 WHERE Nr = ?1)",
         "SELECT * FROM Regulierungsverlauf WHERE GutachtenNr = ?2",
         "SELECT * FROM Dokumente WHERE id = (SELECT id FROM Regulierungsverlauf WHERE GutachtenNr = ?2 LIMIT 1)",
-        "SELECT * FROM Buchungen_Lexware WHERE zav_fold(GAZuordnung) >= lower(?2) AND zav_fold(GAZuordnung) < "
-        "lower(?2) || x'F48FBFBF' ORDER BY Belegdatum",
+        "SELECT * FROM Buchungen_Lexware WHERE rowid IN (SELECT rowid FROM Buchungen_Lexware WHERE GAZuordnung LIKE "
+        "'%' || ?2 || '%') ORDER BY Belegdatum",
         "SELECT * FROM EmailSent WHERE GANr = ?2",
         "SELECT * FROM Rechnungsdetails WHERE Rechnungsnummer = 230000000 + ?1",
     };
@@ -251,12 +294,15 @@ int main(int argc, char** argv)
     std::printf("fixture built in %.1f s\n", msSince(start) / 1000.0);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double indexed = median(timings()["indexed"]);
-    const double contains = median(timings()["contains"]);
+    const double selection = median(timings()["selection"]);
     const double plain = median(timings()["plain"]);
-    std::printf("\nmedian selection of %d reports: indexed %.3f ms, contains-form %.3f ms (%.1fx), "
-                "plain SQLite %.3f ms (indexed / plain %.1fx)\n",
-                kSelections, indexed, contains, indexed > 0 ? contains / indexed : 0.0, plain,
-                plain > 0 ? indexed / plain : 0.0);
+    const double prefix = median(timings()["prefix"]);
+    const double contains = median(timings()["contains"]);
+    const double rows = median(timings()["contains, rows"]);
+    std::printf("\nmedian selection of %d reports: %.3f ms, plain SQLite %.3f ms (selection / plain %.1fx)\n"
+                "bookings filter alone: prefix %.3f ms, contains %.3f ms (%.1fx prefix), contains over the rows "
+                "%.3f ms (%.1fx contains)\n",
+                kSelections, selection, plain, plain > 0 ? selection / plain : 0.0, prefix, contains,
+                prefix > 0 ? contains / prefix : 0.0, rows, contains > 0 ? rows / contains : 0.0);
     return 0;
 }

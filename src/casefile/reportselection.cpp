@@ -99,8 +99,7 @@ std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers
     if (gaNr.isEmpty())
         return std::nullopt;
     filterHistory(session, gaNr);
-    SetFilterAndCount(session.table(db::kBookings),
-                      Filter::like(QStringLiteral("GAZuordnung"), gaNr, Filter::Match::StartsWith));
+    SetFilterAndCount(session.table(db::kBookings), Filter::contains(QStringLiteral("GAZuordnung"), gaNr));
     filterMails(session, gaNr);
     filterInvoiceItems(session, invoiceNumber);
     return status;

@@ -7,16 +7,15 @@
 // Selecting a report filters, in this order: the customer list to its
 // customer, the claim history (`Regulierungsverlauf`) and its documents
 // (`Dokumente`, by the first event's id), the bookings whose `GAZuordnung`
-// begins with the report number, the sent mails (`EmailSent`) and the invoice
+// contains the report number, the sent mails (`EmailSent`) and the invoice
 // items (`Rechnungsdetails`, by the report's invoice number). Every value is
 // bound, never written into filter text. What other pages show of the report
 // (photos, archive, brokers) is refreshed by the caller through the page hooks.
 //
-// Bookings name their report in `GAZuordnung` by its number alone (or hold
-// "Vermittlerprovision" or nothing), so "contains the number" is asked as
-// "begins with the number": the same rows, and an index on the folded column
-// serves it. A longer text that begins with the number (GA0000123 for
-// GA000012) still shows, as it always did.
+// An assignment typed in the bookings grid may name the report anywhere
+// ("Teilzahlung GA000012", "GA000011 GA000012"), and a longer text holding
+// the number (GA0000123 for GA000012) shows too. No index serves "contains":
+// the search reads the index that holds the column, not the bookings.
 
 #include <QString>
 

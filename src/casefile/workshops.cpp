@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zav::casefile {
 
 using db::Filter;
@@ -38,7 +40,8 @@ constexpr std::array kKeywords{
     Keyword{"ELEKTRIK", WorkshopRate::Elektrik},         Keyword{"ELEK", WorkshopRate::Elektrik},
     Keyword{"LACKIERER", WorkshopRate::Lack},            Keyword{"LACK", WorkshopRate::Lack},
     Keyword{"LACKMATERIAL", WorkshopRate::LackMaterial}, Keyword{"LACKMAT", WorkshopRate::LackMaterial},
-    Keyword{"MATERIAL", WorkshopRate::LackMaterial},     Keyword{" MAT", WorkshopRate::LackMaterial},
+    Keyword{"LACK MAT", WorkshopRate::LackMaterial},     Keyword{"MATERIAL", WorkshopRate::LackMaterial},
+    Keyword{" MAT", WorkshopRate::LackMaterial},
     Keyword{"AUFSCHLAG", WorkshopRate::Ersatzteilzuschlag}, Keyword{"ERSATZTEIL", WorkshopRate::Ersatzteilzuschlag},
     Keyword{"VERBRINGUNG", WorkshopRate::Verbringung},   Keyword{" VERB", WorkshopRate::Verbringung},
 };
@@ -87,10 +90,30 @@ std::optional<double> amountValue(const QString& text)
     return amount ? std::optional<double>(amount->toDouble()) : std::nullopt;
 }
 
-// The amount a line gives after `from`: the netto one where the line names netto.
+// Whether `pos` stands inside parentheses: a remark such as "(Stand 2025)".
+bool inParentheses(const QString& line, qsizetype pos)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < pos; ++i) {
+        if (line[i] == u'(')
+            ++depth;
+        else if (line[i] == u')' && depth > 0)
+            --depth;
+    }
+    return depth > 0;
+}
+
+// The amount a line gives after `from`: the netto one where the line names
+// netto; an amount in parentheses only when none stands outside them.
 std::optional<Amount> lineAmount(const QString& upper, qsizetype from)
 {
-    const QVector<Amount> amounts = amountsIn(upper, from);
+    QVector<Amount> amounts = amountsIn(upper, from);
+    QVector<Amount> outside;
+    for (const Amount& a : amounts)
+        if (!inParentheses(upper, a.pos))
+            outside.push_back(a);
+    if (!outside.isEmpty())
+        amounts = outside;
     if (amounts.isEmpty())
         return std::nullopt;
     const qsizetype netto = upper.indexOf(QStringLiteral("NETTO"), from);
@@ -111,6 +134,78 @@ std::optional<Amount> lineAmount(const QString& upper, qsizetype from)
             return last;
     }
     return amounts.first();
+}
+
+struct Occurrence {
+    qsizetype pos;
+    qsizetype end;
+    const Keyword* keyword;
+};
+
+// Every keyword in the upper-cased line, by position, but for one lying
+// inside a longer one: "LACK" in "LACKMATERIAL" or "LACK MAT" names no paint shop.
+QVector<Occurrence> keywordsIn(const QString& upper)
+{
+    QVector<Occurrence> all;
+    for (const Keyword& k : kKeywords) {
+        const QString word = QString::fromLatin1(k.word);
+        for (qsizetype pos = upper.indexOf(word); pos >= 0; pos = upper.indexOf(word, pos + 1))
+            all.push_back({pos, pos + word.size(), &k});
+    }
+    QVector<Occurrence> kept;
+    for (const Occurrence& o : all) {
+        const bool inside = std::any_of(all.cbegin(), all.cend(), [&](const Occurrence& other) {
+            return other.end - other.pos > o.end - o.pos && other.pos <= o.pos && o.end <= other.end;
+        });
+        if (!inside)
+            kept.push_back(o);
+    }
+    std::sort(kept.begin(), kept.end(), [](const Occurrence& a, const Occurrence& b) { return a.pos < b.pos; });
+    return kept;
+}
+
+// Whether the keywords `a` and `b` (after it) name their trades together, as a
+// list does ("Mechanik/Karosserie", "Mechanik, Elektrik", "Mechanik und
+// Lack"): between their words stand only separators.
+bool listedTogether(const QString& upper, const Occurrence& a, const Occurrence& b)
+{
+    qsizetype wordEnd = a.end;
+    while (wordEnd < upper.size() && upper[wordEnd].isLetter())
+        ++wordEnd;
+    qsizetype wordStart = b.pos;
+    while (wordStart < upper.size() && upper[wordStart].isSpace())
+        ++wordStart;  // " MAT", " VERB"
+    while (wordStart > 0 && upper[wordStart - 1].isLetter())
+        --wordStart;
+    if (wordStart <= wordEnd)
+        return true;
+    static const QRegularExpression separators(QStringLiteral(R"(^(?:[\s/,;&+-]|\bUND\b|\bSOWIE\b)*$)"));
+    return separators.match(upper.mid(wordEnd, wordStart - wordEnd)).hasMatch();
+}
+
+// The trades a line names, in line order: the one of its longest keyword (ties
+// go to the more specific rate) and those listed together with it.
+QVector<Occurrence> tradesNamed(const QString& upper)
+{
+    const QVector<Occurrence> found = keywordsIn(upper);
+    int best = -1;
+    for (int i = 0; i < found.size(); ++i) {
+        if (best < 0)
+            best = i;
+        const qsizetype len = found[i].end - found[i].pos;
+        const qsizetype bestLen = found[best].end - found[best].pos;
+        if (len > bestLen || (len == bestLen && tieRank(found[i].keyword->rate) < tieRank(found[best].keyword->rate)))
+            best = i;
+    }
+    if (best < 0)
+        return {};
+    int first = best;
+    while (first > 0 && listedTogether(upper, found[first - 1], found[first]))
+        --first;
+    int last = best;
+    while (last + 1 < found.size() && listedTogether(upper, found[last], found[last + 1]))
+        ++last;
+    return found.mid(first, last - first + 1);
 }
 
 }  // namespace
@@ -135,26 +230,16 @@ WorkshopRates ParseWorkshopRates(const QString& body)
     const QStringList lines = body.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const QString upper = line.toUpper();
-        const Keyword* best = nullptr;
-        qsizetype bestPos = -1;
-        for (const Keyword& k : kKeywords) {
-            const QString word = QString::fromLatin1(k.word);
-            const qsizetype pos = upper.indexOf(word);
-            if (pos < 0)
-                continue;
-            const qsizetype len = word.size();
-            const qsizetype bestLen = best ? qsizetype(qstrlen(best->word)) : 0;
-            if (!best || len > bestLen || (len == bestLen && tieRank(k.rate) < tieRank(best->rate))) {
-                best = &k;
-                bestPos = pos;
-            }
-        }
-        if (!best || rates[size_t(best->rate)])
+        const QVector<Occurrence> named = tradesNamed(upper);
+        if (named.isEmpty())
             continue;
-        const std::optional<Amount> amount = lineAmount(upper, bestPos + qsizetype(qstrlen(best->word)));
+        const std::optional<Amount> amount = lineAmount(upper, named.last().end);
         const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
-        if (value)
-            rates[size_t(best->rate)] = FoundRate{amount->text, *value};
+        if (!value)
+            continue;
+        for (const Occurrence& o : named)
+            if (!rates[size_t(o.keyword->rate)])
+                rates[size_t(o.keyword->rate)] = FoundRate{amount->text, *value};
     }
     return rates;
 }

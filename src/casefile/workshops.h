@@ -37,12 +37,16 @@ struct FoundRate {
 };
 using WorkshopRates = std::array<std::optional<FoundRate>, kWorkshopRateCount>;
 
-// Reads the rates out of a reply's body, line by line. A line yields at most
-// one rate: the longest keyword in the (upper-cased) line picks it, ties go to
-// the more specific rate ("LACK" with " MAT" is paint material). The value is
-// the first German-format amount after the keyword ("95", "95,00",
+// Reads the rates out of a reply's body, line by line. The longest keyword in
+// the (upper-cased) line picks a trade, ties go to the more specific rate; the
+// trades listed together with it ("Mechanik/Karosserie/Elektrik: 98,00",
+// "Mechanik, Elektrik je 104,50", "Mechanik und Lack") get the same value. A
+// keyword inside a longer one names nothing of its own: "LACK" in
+// "LACKMATERIAL" or "Lack Mat." is paint material only. The value is the
+// first German-format amount after the last trade named ("95", "95,00",
 // "1.250,00"); a range such as "1-3" and numbers glued to letters ("K1") are
-// no amounts; where the line gives netto and brutto, the netto amount wins.
+// no amounts, one in parentheses ("(Stand 2025)") counts only when none stands
+// outside them; where the line gives netto and brutto, the netto amount wins.
 // Each rate comes from the first line that gives it.
 WorkshopRates ParseWorkshopRates(const QString& body);
 

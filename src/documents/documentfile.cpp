@@ -211,7 +211,9 @@ bool makeReportDocument(Session& session, const QString& templatePath, const QSt
 
 QString TemplateLabelOfEntry(const QString& entry, int position)
 {
-    return QString(entry).remove(QString::number(position) + u'=');
+    // Only the leading position: a label may hold "2=" itself ("2=Kfz 2=Typ").
+    const QString prefix = QString::number(position) + u'=';
+    return entry.startsWith(prefix) ? entry.mid(prefix.size()) : entry;
 }
 
 void RecordReportDocument(Session& session, const QString& path)

@@ -54,7 +54,7 @@ enum class MergeRefill { Here, ByCaller };
 TemplateChoice CurrentTemplateChoice(core::Session& session);
 
 // The label of a template-list entry "2=Gutachten kurz" at position 2: the
-// entry without every "2=" in it.
+// entry without its leading "2="; a "2=" further on belongs to the label.
 QString TemplateLabelOfEntry(const QString& entry, int position);
 
 // The fallback templates of the report document.

@@ -11,6 +11,7 @@
 #include "platform/smtp/mailaddress.h"
 #include "platform/smtp/smtptransport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -250,6 +251,9 @@ Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const
     if (!addressesPlain(session, message.from, message.to, message.cc))
         return Outcome::NotSent;
 
+    // A mail without an attachment carries the office's own file beside the program; the form keeps its path.
+    if (SplitAttachmentList(text(form, QStringLiteral("Attachment"))).isEmpty())
+        form.editRecord({{QStringLiteral("Attachment"), QDir(session.AppDir).filePath(kDefaultAttachment)}});
     for (const QString& path : SplitAttachmentList(text(form, QStringLiteral("Attachment")))) {
         if (!QFileInfo(path).isFile()) {
             session.dialogs().message(

@@ -30,6 +30,10 @@ struct SendFeedback {
     std::function<void()> keepPainted;
 };
 
+// The file a mail without an attachment carries, from the program's folder
+// (`AppDir`): the office's own text about itself.
+inline const QString kDefaultAttachment = QStringLiteral("Sender.txt");
+
 // Whether a mail is about the current report (logged with its number, written
 // into its history, raising its status) or about none (the round mail).
 enum class ReportContext { Current, None };
@@ -63,7 +67,9 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
 
 // `SendEmailMessage`: the form as one message to `recipient`, or to the whole
 // `An` list when it is empty; copies to `CC` and the office mailbox. Saves
-// the form first. On success writes `Datum` and `GANr` into the form, logs
+// the form first. A form without an attachment gets the path of
+// kDefaultAttachment written into it (and posted); a missing attachment file
+// is refused with a message naming it, and nothing is sent. On success writes `Datum` and `GANr` into the form, logs
 // the mail in `EmailSent` and filters the log to the report; returns true.
 // Every refusal or error is shown to the user; returns false then, and when
 // the mail went out but its log row could not be stored.

@@ -7,11 +7,13 @@
 #include "mail/mailsend.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/smtp/smtptransport.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,12 +48,17 @@ public:
 
     bool hasAttachment() const { return !m_attachment.isEmpty(); }
 
-    // Writes the greeting of `kunden`'s current customer; nullopt when it gets none.
-    std::optional<qint64> prepare(const Table& kunden, QSqlQuery& insert)
+    // The greeting of `kunden`'s current customer: a new row, or the one an
+    // earlier run left unsent; nullopt when the customer gets none.
+    std::optional<Greeting> prepare(const Table& kunden, QSqlQuery& insert)
     {
         const QString address = kunden.value(QStringLiteral("Email_AST")).toString().trimmed();
-        if (!GreetableAddress(address) || m_greeted.contains(addressKey(address)))
+        const QString key = addressKey(address);
+        if (!GreetableAddress(address) || m_sent.contains(key) || m_thisRun.contains(key))
             return std::nullopt;
+        m_thisRun.insert(key);
+        if (const auto unsent = m_unsent.constFind(key); unsent != m_unsent.cend())
+            return Greeting{*unsent, true};
         QString body = m_text;
         for (const char* column :
              {"Anrede_Anspruchsteller_AST", "Vorname_Anspruchsteller_AST", "Nachname_Anspruchsteller_AST"}) {
@@ -67,16 +74,16 @@ public:
         if (!insert.exec())
             throw db::DbError(QStringLiteral("Der Neujahrsgruß an ") + address
                               + QStringLiteral(" konnte nicht gespeichert werden: ") + insert.lastError().text());
-        m_greeted.insert(addressKey(address));
-        return insert.lastInsertId().toLongLong();
+        return Greeting{insert.lastInsertId().toLongLong(), false};
     }
 
     // Greetings for the customers from the current row to the end (or only
     // the current one), in one transaction; `Kunden` is left on the row after them.
-    QVector<qint64> prepareFromCurrent(bool onlyCurrent)
+    QVector<Greeting> prepareFromCurrent(bool onlyCurrent)
     {
-        QVector<qint64> ids;
+        QVector<Greeting> greetings;
         Table& kunden = m_session.table(db::kCustomers);
+        bool written = false;
         {
             // Immediate: a round mail on another workstation cannot greet the same address in between.
             db::Transaction transaction(m_session.database(), {}, db::Transaction::Lock::Immediate);
@@ -85,48 +92,120 @@ public:
             insert.prepare(QStringLiteral("INSERT INTO \"EmailSentTemp\" (\"Von\", \"An\", \"subject\", \"body\", "
                                           "\"Attachment\", \"MailKind\", \"ReminderMode\") VALUES (?, ?, ?, ?, ?, ?, 0)"));
             while (!kunden.eof()) {
-                if (const std::optional<qint64> id = prepare(kunden, insert))
-                    ids << *id;
+                if (const std::optional<Greeting> greeting = prepare(kunden, insert)) {
+                    greetings << *greeting;
+                    written = written || !greeting->resumed;
+                }
                 kunden.next();
                 if (onlyCurrent)
                     break;
             }
             transaction.commit();
         }
-        if (!ids.isEmpty())
+        if (written)
             m_session.table(db::kMailForm).reopen();
-        return ids;
+        return greetings;
     }
 
 private:
-    // A greeting in the log or in the form, sent or not, counts; read under
-    // the write lock, so it includes what another workstation just wrote.
+    // Read under the write lock, so it includes what another workstation just
+    // wrote. Greeted is what was sent: a greeting in the log, or a form row
+    // with its send time (also one that went out but could not be logged). A
+    // form row without one is a greeting still to send, the oldest per address.
     void loadGreeted()
     {
-        m_greeted.clear();
-        QSqlQuery greeted = m_session.database().exec(
-            QStringLiteral("SELECT \"An\" FROM \"EmailSent\" WHERE \"subject\" = ? UNION ALL "
-                           "SELECT \"An\" FROM \"EmailSentTemp\" WHERE \"subject\" = ?"),
-            {kGreetingSubject, kGreetingSubject});
-        while (greeted.next())
-            m_greeted.insert(addressKey(greeted.value(0).toString()));
+        m_sent.clear();
+        m_unsent.clear();
+        QSqlQuery logged = m_session.database().exec(
+            QStringLiteral("SELECT \"An\" FROM \"EmailSent\" WHERE \"subject\" = ?"), {kGreetingSubject});
+        while (logged.next())
+            m_sent.insert(addressKey(logged.value(0).toString()));
+        QSqlQuery form = m_session.database().exec(
+            QStringLiteral("SELECT \"ID1\", \"An\", \"Datum\" FROM \"EmailSentTemp\" WHERE \"subject\" = ? "
+                           "ORDER BY \"ID1\""),
+            {kGreetingSubject});
+        while (form.next()) {
+            const QString key = addressKey(form.value(1).toString());
+            if (!form.value(2).toString().isEmpty())
+                m_sent.insert(key);
+            else if (!m_unsent.contains(key))
+                m_unsent.insert(key, form.value(0).toLongLong());
+        }
     }
 
     core::Session& m_session;
     QString m_von;
     QString m_text;
     QString m_attachment;
-    QSet<QString> m_greeted;
+    QSet<QString> m_sent;
+    QHash<QString, qint64> m_unsent;  // address -> form row
+    QSet<QString> m_thisRun;          // addresses this run has taken up
 };
 
 bool connected(const RoundMailHooks& hooks) { return hooks.network && hooks.network->lanConnected(); }
 
-// Sends the greeting row `id`; true when the server took it.
-bool sendGreeting(core::Session& session, smtp::SmtpTransport& transport, qint64 id, SendRun& run)
+// Marks the greeting row `id` with the time as being sent, when it is still
+// unsent: the one run that marks it sends it, also when two workstations run
+// the round mail at once. False when another run has it.
+bool takeGreeting(core::Session& session, qint64 id)
 {
-    if (!ShowFormRow(session, id))
-        return false;
-    return SendMailForm(session, transport, {}, ReportContext::None, &run) > 0;
+    bool taken = false;
+    {
+        db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
+        QSqlQuery mark = session.database().exec(
+            QStringLiteral("UPDATE \"EmailSentTemp\" SET \"Datum\" = ? WHERE \"ID1\" = ? AND "
+                           "ifnull(\"Datum\", '') = ''"),
+            {session.now(), id});
+        taken = mark.numRowsAffected() == 1;
+        transaction.commit();
+    }
+    session.table(db::kMailForm).refresh();
+    return taken;
+}
+
+// A greeting that did not go out is unsent again, for a later run.
+void giveGreetingBack(core::Session& session, qint64 id)
+{
+    session.database().exec(QStringLiteral("UPDATE \"EmailSentTemp\" SET \"Datum\" = NULL WHERE \"ID1\" = ?"), {id});
+    session.table(db::kMailForm).refresh();
+}
+
+enum class Outcome { Sent, NotSent, OtherRun };
+
+// Notes whether the server took the message.
+class WatchedTransport final : public smtp::SmtpTransport {
+public:
+    explicit WatchedTransport(smtp::SmtpTransport& inner) : m_inner(inner) {}
+    void send(const smtp::SmtpAccount& account, const smtp::MailMessage& message,
+              const smtp::WhileSending& whileSending) override
+    {
+        m_inner.send(account, message, whileSending);
+        wentOut = true;
+    }
+    bool wentOut = false;
+
+private:
+    smtp::SmtpTransport& m_inner;
+};
+
+// Sends the greeting row `id` through the send step.
+Outcome sendGreeting(core::Session& session, smtp::SmtpTransport& transport, qint64 id, SendRun& run)
+{
+    if (!takeGreeting(session, id))
+        return Outcome::OtherRun;
+    WatchedTransport watched(transport);
+    try {
+        if (ShowFormRow(session, id))
+            SendMailForm(session, watched, {}, ReportContext::None, &run);
+    } catch (...) {
+        if (!watched.wentOut)
+            giveGreetingBack(session, id);
+        throw;
+    }
+    if (watched.wentOut)
+        return Outcome::Sent;
+    giveGreetingBack(session, id);
+    return Outcome::NotSent;
 }
 
 }  // namespace
@@ -146,10 +225,21 @@ bool SystemNetworkState::lanConnected() const
 
 bool GreetableAddress(const QString& address) { return address.indexOf(QLatin1Char('@')) >= 1; }
 
-QVector<qint64> PrepareGreetings(core::Session& session)
+QVector<Greeting> PrepareGreetings(core::Session& session)
 {
     Greeter greeter(session);
     return greeter.prepareFromCurrent(false);
+}
+
+QString RoundMailSummary(const RoundMailResult& result, bool networkMissing)
+{
+    QString text = QStringLiteral("Neujahrsgrüße versendet: %1, nicht versendet: %2.").arg(result.sent).arg(result.notSent);
+    if (result.notSent == 0)
+        return text;
+    if (networkMissing)
+        text += QStringLiteral("\n\nDer Computer hat keine Netzwerkverbindung (LAN).");
+    return text + QStringLiteral("\n\nDie nicht versendeten Grüße bleiben gespeichert; der nächste Lauf der Rundmail "
+                                 "versendet sie.");
 }
 
 RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transport, const RoundMailHooks& hooks)
@@ -163,47 +253,58 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
     Greeter greeter(session);
     if (!greeter.hasAttachment())
         dialogs.message(QStringLiteral("Die Datei ") + QDir(session.DbDir).filePath(kAttachmentName)
-                            + QStringLiteral(" gibt es nicht. Die Grüße werden ohne Anhang versendet."),
+                            + QStringLiteral(" gibt es nicht. Die Grüße werden ohne dieses Bild versendet."),
                         kCaption);
+    bool networkMissing = false;
     // One run: a greeting that went out but was not stored names every address greeted so far, and a
     // No to storing it again ends the run.
     SendRun run;
-    auto send = [&](qint64 id) {
-        if (!connected(hooks))
-            return;
-        if (sendGreeting(session, transport, id, run))
-            ++result.sent;
-        if (hooks.pause)
-            hooks.pause(3000);
+    auto handle = [&](const Greeting& greeting, bool stop) {
+        Outcome outcome = Outcome::NotSent;
+        if (!stop && !run.stopped) {
+            if (!connected(hooks)) {
+                networkMissing = true;
+            } else {
+                outcome = sendGreeting(session, transport, greeting.id, run);
+                if (outcome == Outcome::OtherRun)
+                    return;
+                if (hooks.pause)
+                    hooks.pause(3000);
+            }
+        }
+        (greeting.resumed ? result.resumed : result.prepared) += 1;
+        (outcome == Outcome::Sent ? result.sent : result.notSent) += 1;
+    };
+    auto finish = [&] {
+        dialogs.message(RoundMailSummary(result, networkMissing), kCaption, ui::Buttons::Ok,
+                        result.notSent > 0 ? ui::Icon::Warning : ui::Icon::Information);
+        return result;
     };
 
     Table& kunden = session.table(db::kCustomers);
     kunden.first();
     if (kunden.eof())
-        return result;
+        return finish();
     // The first customer alone; its question ends the run (No) or lets the rest go without asking (Yes).
-    for (const qint64 id : greeter.prepareFromCurrent(true)) {
-        ++result.prepared;
-        send(id);
-    }
+    for (const Greeting& greeting : greeter.prepareFromCurrent(true))
+        handle(greeting, false);
     if (run.stopped)
-        return result;
+        return finish();
     if (dialogs.message(QStringLiteral("Weitersenden senden ?"), kCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
-        return result;
+        return finish();
 
-    const QVector<qint64> ids = greeter.prepareFromCurrent(false);
-    result.prepared += int(ids.size());
-    if (ids.isEmpty() || !connected(hooks))
-        return result;
-    ui::ProgressShown shown(session.progress());
-    for (int i = 0; i < ids.size(); ++i) {
-        if (run.stopped || (hooks.cancelled && hooks.cancelled()))
-            break;
-        session.progress().setStatus(QStringLiteral("Neujahrsgruß %1 von %2").arg(i + 1).arg(ids.size()));
-        send(ids[i]);
-        session.progress().setPosition(int((i + 1) * 100 / ids.size()));
+    const QVector<Greeting> greetings = greeter.prepareFromCurrent(false);
+    {
+        ui::ProgressShown shown(session.progress());
+        bool cancelled = false;
+        for (int i = 0; i < greetings.size(); ++i) {
+            cancelled = cancelled || (hooks.cancelled && hooks.cancelled());
+            session.progress().setStatus(QStringLiteral("Neujahrsgruß %1 von %2").arg(i + 1).arg(greetings.size()));
+            handle(greetings[i], cancelled);
+            session.progress().setPosition(int((i + 1) * 100 / greetings.size()));
+        }
     }
-    return result;
+    return finish();
 }
 
 }  // namespace zav::mail

@@ -10,10 +10,18 @@
 // asked, until the first Yes (No ends the run); after that Yes the greetings
 // for all remaining customers are prepared at once in one transaction, then
 // sent one by one with a pause between them, with progress, until cancelled.
-// A greeting not sent stays in the form as a draft; a later run skips its
-// address, so a run after a complete one sends nothing. A greeting that went
-// out but could not be stored is asked about as the send step does, naming
-// every address greeted in the run; a No to storing it again ends the run.
+// The run ends with a message counting the greetings sent and not sent (and
+// naming a missing network).
+//
+// Greeted is only what was sent: a greeting not sent (no network, a failed
+// send, cancelled) stays in the form as a draft, and a later run sends that
+// draft instead of writing another; a run after a complete one sends nothing.
+// Before its send a greeting is marked in the form with the time, in its own
+// transaction, so that of two workstations running at once only one sends
+// it; a failed send takes the mark back. A greeting that went out but could
+// not be stored keeps the mark, so no later run sends it again; the user is
+// asked about it as the send step does, naming every address greeted in the
+// run, and a No to storing it again ends the run.
 
 #include <QString>
 #include <QVector>
@@ -57,16 +65,28 @@ struct RoundMailHooks {
 bool GreetableAddress(const QString& address);
 
 struct RoundMailResult {
-    int prepared = 0;  // greeting rows written
+    int prepared = 0;  // greetings written in this run
+    int resumed = 0;   // greetings an earlier run left unsent, taken up
     int sent = 0;      // greetings the server accepted
+    int notSent = 0;   // greetings of this run left unsent
 };
+
+// The message that ends a run.
+QString RoundMailSummary(const RoundMailResult& result, bool networkMissing);
 
 // `BBT_HappyNewYearClick`.
 RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transport, const RoundMailHooks& hooks);
 
-// Writes the greetings for the customers from `Kunden`'s current row to its
-// end in one transaction and leaves `Kunden` past its last row. Returns the
-// IDs of the rows written, in order. The step the benchmark measures.
-QVector<qint64> PrepareGreetings(core::Session& session);
+// A greeting to send: its form row, and whether an earlier run wrote it.
+struct Greeting {
+    qint64 id = 0;
+    bool resumed = false;
+};
+
+// The greetings for the customers from `Kunden`'s current row to its end, in
+// one transaction: a row written for each customer to greet, or the unsent
+// one an earlier run left; leaves `Kunden` past its last row. In customer
+// order. The step the benchmark measures.
+QVector<Greeting> PrepareGreetings(core::Session& session);
 
 }  // namespace zav::mail

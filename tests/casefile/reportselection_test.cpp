@@ -34,7 +34,9 @@ protected:
         db.exec("INSERT INTO Buchungen_Lexware (ID, Belegdatum, GAZuordnung, Buchungstext) VALUES "
                 "(1, '2024-03-10', 'GA000012', 'Zahlung'), (2, '2024-03-05', 'GA0000123', 'laenger'), "
                 "(3, '2024-03-01', 'GA000007', 'andere'), (4, '2024-03-02', 'Vermittlerprovision', 'VM'), "
-                "(5, '2024-03-03', '', 'offen'), (6, '2024-03-04', 'ga000012', 'klein')");
+                "(5, '2024-03-03', '', 'offen'), (6, '2024-03-04', 'ga000012', 'klein'), "
+                "(7, '2024-03-06', 'Teilzahlung GA000012', 'teil'), (8, '2024-03-07', 'GA000011 GA000012', 'zwei'), "
+                "(9, '2024-03-08', 'GA00001 2', 'getrennt')");
         db.exec("INSERT INTO EmailSent (GANr, subject) VALUES ('GA000012', 'a'), ('GA000007', 'b'), "
                 "('GA000012', 'c')");
         db.exec("INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung) VALUES (240302101, 'x'), "
@@ -82,8 +84,8 @@ TEST_F(ReportSelectionTest, SelectingAReportFiltersEveryDependentTable)
         {"Kunden", "KundenNr", {"1"}},
         {"Regulierungsverlauf", "id", {"10", "11"}},
         {"Dokumente", "Dokumentpfad", {"a.pdf", "b.pdf"}},  // of the first event, id 10
-        // Begins with the number, ignoring case, in booking-date order.
-        {"Buchungen_Lexware", "ID", {"6", "2", "1"}},
+        // Holds the number anywhere, ignoring case, in booking-date order.
+        {"Buchungen_Lexware", "ID", {"6", "2", "7", "8", "1"}},
         {"EmailSent", "subject", {"a", "c"}},
         {"Rechnungsdetails", "Artikelbeschreibung", {"x"}},
     };

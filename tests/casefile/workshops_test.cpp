@@ -72,7 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
         // A number no amount can be gives no rate rather than another number.
         ReplyCase{"NumberBeyondAnyAmount", "Mechanik: 99999999999999999999 €\nKarosserie: 124,00 €\n",
                   {124.00, -1, -1, -1, -1, -1, -1}},
-        ReplyCase{"NoKeyword", "Vielen Dank, wir melden uns nächste Woche.\n", {-1, -1, -1, -1, -1, -1, -1}}),
+        ReplyCase{"NoKeyword", "Vielen Dank, wir melden uns nächste Woche.\n", {-1, -1, -1, -1, -1, -1, -1}},
+        // A line naming several trades gives its value to each of them.
+        ReplyCase{"SlashList", "Mechanik/Karosserie/Elektrik: 98,00 EUR\nLackierer: 112,00\n",
+                  {98, 98, 98, 112, -1, -1, -1}},
+        ReplyCase{"CommaListWithJe", "Mechanik, Elektrik je 104,50\nKarosserie 110\n",
+                  {110, 104.50, 104.50, -1, -1, -1, -1}},
+        ReplyCase{"UndList", "Karosserie und Lackierer: netto 120,00 / brutto 142,80\n",
+                  {120, -1, -1, 120, -1, -1, -1}},
+        // A listed trade already given keeps its first value; the others take the line's.
+        ReplyCase{"ListAfterOneGiven", "Mechanik: 90,00\nMechanik/Elektrik 95,00\n",
+                  {-1, 90, 95, -1, -1, -1, -1}},
+        // Keywords inside longer ones name no trade of their own.
+        ReplyCase{"PaintMaterialAlone", "Lackmaterial 40 %\n", {-1, -1, -1, -1, 40, -1, -1}},
+        ReplyCase{"LackMatAlone", "Lack Mat. 35\n", {-1, -1, -1, -1, 35, -1, -1}},
+        // A trade named only as a destination is not listed with the one before.
+        ReplyCase{"TransferToThePaintShop", "Verbringung zur Lackiererei 150,00\n",
+                  {-1, -1, -1, -1, -1, -1, 150}},
+        // The year of a remark in parentheses is no rate.
+        ReplyCase{"YearInParentheses", "Karosserie (Stand 2025): 124,00\n", {124, -1, -1, -1, -1, -1, -1}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(WorkshopTag, MatchesTheExactId)
@@ -151,6 +169,27 @@ TEST_F(WorkshopsTest, AReplyWritesOnlyTheRatesFound)
     EXPECT_EQ(rate("Lack_Material"), 38);
     EXPECT_EQ(rate("Verbringungskosten"), 150);  // not in the reply: kept
     EXPECT_TRUE(workshops.value("Lack1").isNull());
+}
+
+// A line naming three trades writes all three; none keeps its old value unsaid.
+TEST_F(WorkshopsTest, AReplyLineNamingSeveralTradesWritesEachOfThem)
+{
+    Table& workshops = *m_workshops;
+    addMail(QStringLiteral("AW: Anfrage Stundenverrechnungssätze  ID:1"),
+            QStringLiteral("Mechanik/Karosserie/Elektrik: 98,00 EUR\n"));
+    ASSERT_TRUE(workshops.locate("ID", 1));
+    dialogs.expectMessage("Wollen Sie die Std-Verrechnungssätze für die Werkstatt  Autohaus Becker\n aktualisieren ?",
+                          "Werkstatt aktualisieren ?", Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage("\n  Karo 98,00\n Mech 98,00\n Elek 98,00\n Lack \n LackMat \n ETZ \n Verbr \n \n Sollen "
+                          "diese Werte abgespeichert werden ?\n\nAW: Anfrage Stundenverrechnungssätze  ID:1",
+                          "Werkstatt aktualisieren ?", Buttons::YesNo, Answer::Yes);
+    EXPECT_TRUE(ReadWorkshopRatesFromReply(session, workshops));
+    workshops.reopen();
+    ASSERT_TRUE(workshops.locate("ID", 1));
+    EXPECT_EQ(rate("Mechanik1"), 98);
+    EXPECT_EQ(rate("Karosserie1"), 98);
+    EXPECT_EQ(rate("Elektrik"), 98);
+    EXPECT_EQ(rate("Verbringungskosten"), 150);
 }
 
 TEST_F(WorkshopsTest, MarkTogglesAndTellsOnlyWhenSet)

@@ -283,6 +283,10 @@ TEST(TemplateLabel, EntryLosesItsPosition)
 {
     EXPECT_EQ(TemplateLabelOfEntry("2=Gutachten kurz", 2), "Gutachten kurz");
     EXPECT_EQ(TemplateLabelOfEntry("0=Gutachten", 0), "Gutachten");
+    // Only the leading position goes: the label may hold it with "=" too.
+    EXPECT_EQ(TemplateLabelOfEntry("1=A1=B", 1), "A1=B");
+    EXPECT_EQ(TemplateLabelOfEntry("2=Kfz 2=Typ", 2), "Kfz 2=Typ");
+    EXPECT_EQ(TemplateLabelOfEntry("12=Brief", 1), "12=Brief");
 }
 
 }  // namespace

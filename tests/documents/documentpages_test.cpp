@@ -80,6 +80,31 @@ TEST_F(DocumentPagesTest, AutoTemplateSwitchesTheButtonsAndThePickedLabelShowsIt
     QTest::mouseClick(panel.LB_PathWordTemplate, Qt::LeftButton);
 }
 
+// A label holding its own position and "=" is found again: only the entry's
+// leading position is taken off.
+TEST_F(DocumentPagesTest, APickedLabelHoldingItsPositionFindsItsTemplate)
+{
+    session.database().exec("INSERT INTO System (Feld, Typ, Label, WertText) VALUES ('Word-Vorlage', "
+                            "'Word-Template', 'A1=B', 'ab.docx'), ('Word-Vorlage', 'Word-Template', 'Kfz 2=Typ', "
+                            "'kfz-typ.docx')");
+    TemplateChoicePanel panel(session, dialogs);
+    panel.show();
+    panel.CB_Auto_Vorlage->click();
+    panel.ComboBox1->addItems({"0=Kurz", "1=A1=B", "2=Kfz 2=Typ"});
+    const struct {
+        int position;
+        const char* label;
+        const char* caption;
+    } picks[] = {{1, "A1=B", "Word-Vorlage: ab.docx"}, {2, "Kfz 2=Typ", "Word-Vorlage: kfz-typ.docx"}};
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.label);
+        panel.ComboBox1->setCurrentIndex(pick.position);
+        emit panel.ComboBox1->activated(pick.position);
+        EXPECT_EQ(session.documents.ChosenTemplateLabel, pick.label);
+        EXPECT_EQ(panel.LB_PathWordTemplate->text(), pick.caption);
+    }
+}
+
 TEST_F(DocumentPagesTest, FooterCellsInNumberOrderWithTheirDrawingAndCompanyValues)
 {
     const QString drawing = QDir(session.layout().templateFolder()).filePath("Fusszeile.jpg");

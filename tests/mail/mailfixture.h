@@ -13,6 +13,8 @@
 #include "support/fakesecretstore.h"
 #include "support/sessionfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -128,7 +130,13 @@ protected:
         session.table(zav::db::kReports).first();
         session.table(zav::db::kCustomers).first();
         session.clock = [] { return QDateTime(QDate(2026, 3, 9), QTime(10, 15, 0)); };
+        // What a mail without an attachment carries, as the installation puts it beside the program.
+        QFile sender(senderFile());
+        ASSERT_TRUE(sender.open(QIODevice::WriteOnly));
+        sender.write("Absenderangaben\n");
     }
+
+    QString senderFile() const { return QDir(session.AppDir).filePath(QStringLiteral("Sender.txt")); }
 
     // Puts one mail into the form as a composer would, and posts it.
     void compose(const QString& an, const QString& cc = {}, const QString& attachment = {}, int kind = 0,

@@ -308,6 +308,45 @@ TEST_F(MailSendTest, RefusalsSendAndStampNothing)
     EXPECT_EQ(scalar("SELECT Datum FROM EmailSentTemp").toString(), "");
 }
 
+// A form without an attachment sends the file beside the program and names it
+// in the form; without that file the send is refused with its name.
+TEST_F(MailSendTest, AnEmptyAttachmentListSendsSenderTxtFromTheProgramsFolder)
+{
+    const struct {
+        const char* what;
+        QString attachment;
+        bool fileThere;
+    } cases[] = {{"empty", "", true}, {"only line ends", ";\n \n", true}, {"file missing", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport.sent.clear();
+        session.database().exec("DELETE FROM EmailSent");
+        if (!c.fileThere) {
+            ASSERT_TRUE(QFile::remove(senderFile()));
+        }
+        compose(QStringLiteral("kunde@example.org"), {}, c.attachment, 1);
+        if (!c.fileThere)
+            dialogs.expectMessage("Die Datei " + senderFile()
+                                      + " für den Anhang existiert noch nicht. Wenn Sie das Gutachten als PDF-Datei "
+                                        "versenden möchten, dann erzeugen oder drucken Sie diese PDF-Datei zuerst, "
+                                        "z.B. mit MS Word",
+                                  "Anhang existiert nicht!");
+
+        EXPECT_EQ(SendMailForm(session, transport), c.fileThere ? 1 : 0);
+
+        dialogs.verify();
+        EXPECT_EQ(scalar("SELECT Attachment FROM EmailSentTemp").toString(), senderFile());
+        if (c.fileThere) {
+            ASSERT_EQ(transport.sent.size(), 1);
+            EXPECT_EQ(transport.sent[0].message.attachments, QStringList{senderFile()});
+            EXPECT_EQ(scalar("SELECT Attachment FROM EmailSent").toString(), senderFile());
+        } else {
+            EXPECT_TRUE(transport.sent.isEmpty());
+            EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+        }
+    }
+}
+
 TEST_F(MailSendTest, IncompleteAccountIsNamed)
 {
     session.database().exec("UPDATE System SET WertText = '' WHERE Feld = 'EmailHOST1'");

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,6 +18,17 @@ using zav::ui::Buttons;
 const QString kCaption = QStringLiteral("Rundmail Weihnachtsglückwünsche");
 const QString kStart = QStringLiteral("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
 const QString kGoOn = QStringLiteral("Weitersenden senden ?");
+const QString kLeftForLater = QStringLiteral(
+    "\n\nDie nicht versendeten Grüße bleiben gespeichert; der nächste Lauf der Rundmail versendet sie.");
+
+// The closing message of a run.
+void expectSummary(zav::test::ScriptedDialogs& dialogs, int sent, int notSent, const QString& more = {})
+{
+    dialogs.expectMessage(QStringLiteral("Neujahrsgrüße versendet: %1, nicht versendet: %2.").arg(sent).arg(notSent)
+                              + more + (notSent > 0 ? kLeftForLater : QString()),
+                          kCaption, Buttons::Ok, Answer::Ok,
+                          notSent > 0 ? zav::ui::Icon::Warning : zav::ui::Icon::Information);
+}
 
 struct FixedNetwork : zav::mail::NetworkState {
     bool up = true;
@@ -62,6 +76,7 @@ TEST_F(RoundMailTest, GreetsEachUsableAddressOnceWithoutAnyReport)
 {
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 3, 0);
     const auto result = RunRoundMail(session, transport, hooks);
     EXPECT_EQ(result.prepared, 3);
     EXPECT_EQ(result.sent, 3);
@@ -83,6 +98,7 @@ TEST_F(RoundMailTest, GreetsEachUsableAddressOnceWithoutAnyReport)
     transport.sent.clear();
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 0, 0);
     EXPECT_EQ(RunRoundMail(session, transport, hooks).prepared, 0);
     EXPECT_TRUE(transport.sent.isEmpty());
     dialogs.verify();
@@ -107,6 +123,7 @@ TEST_F(RoundMailTest, AGreetingNotStoredNamesTheAddressesSentAndANoEndsTheRun)
                        QStringLiteral("Email versendet, nicht gespeichert"), Buttons::YesNo, Answer::No,
                        zav::ui::Icon::Warning)
         .meanwhile([&] { EXPECT_TRUE(locking.holding()); });
+    expectSummary(dialogs, 2, 1);
 
     const auto result = RunRoundMail(session, locking, hooks);
 
@@ -116,9 +133,16 @@ TEST_F(RoundMailTest, AGreetingNotStoredNamesTheAddressesSentAndANoEndsTheRun)
     EXPECT_EQ(sentTo(), (QStringList{"anna@example.org", "bert@example.org"}));
     EXPECT_EQ(count("SELECT count(*) FROM EmailSent"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM EmailSent WHERE An = 'anna@example.org'"), 1);
-    // Bert's greeting stays in the form, so no later run greets him twice.
-    EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp WHERE An = 'bert@example.org' AND (Datum IS NULL OR Datum = '')"),
-              1);
+    // Bert's greeting keeps the time it was sent in the form, so no later run greets him twice; C's was not sent.
+    EXPECT_EQ(scalar("SELECT Datum FROM EmailSentTemp WHERE An = 'bert@example.org'").toString(),
+              "2026-03-09 10:15:00");
+    transport.sent.clear();
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 1, 0);
+    RunRoundMail(session, transport, hooks);
+    dialogs.verify();
+    EXPECT_EQ(sentTo(), QStringList{"c@example.org"});
 }
 
 TEST_F(RoundMailTest, PromptSequences)
@@ -129,6 +153,7 @@ TEST_F(RoundMailTest, PromptSequences)
     // No after the first customer: only that one.
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::No);
+    expectSummary(dialogs, 1, 0);
     EXPECT_EQ(RunRoundMail(session, transport, hooks).sent, 1);
     EXPECT_EQ(sentTo(), QStringList{"anna@example.org"});
     // A skipped first customer is asked about too.
@@ -138,18 +163,24 @@ TEST_F(RoundMailTest, PromptSequences)
     session.table(zav::db::kCustomers).reopen();
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::No);
+    expectSummary(dialogs, 0, 0);
     EXPECT_EQ(RunRoundMail(session, transport, hooks).prepared, 0);
     dialogs.verify();
 }
 
-TEST_F(RoundMailTest, WithoutNetworkTheGreetingsStayDraftedAndALaterRunSkipsThem)
+// Without network nothing is sent and the run says so; a later run with
+// network sends each greeting left unsent, once, without writing another.
+TEST_F(RoundMailTest, WithoutNetworkNothingIsSentAndALaterRunSendsTheGreetingsOnce)
 {
     network.up = false;
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 0, 3, QStringLiteral("\n\nDer Computer hat keine Netzwerkverbindung (LAN)."));
     const auto result = RunRoundMail(session, transport, hooks);
+    dialogs.verify();
     EXPECT_EQ(result.prepared, 3);
     EXPECT_EQ(result.sent, 0);
+    EXPECT_EQ(result.notSent, 3);
     EXPECT_TRUE(transport.sent.isEmpty());
     EXPECT_TRUE(pauses.isEmpty());
     EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp WHERE subject = 'Gesunden Start ins neue Jahr' AND "
@@ -159,9 +190,52 @@ TEST_F(RoundMailTest, WithoutNetworkTheGreetingsStayDraftedAndALaterRunSkipsThem
     network.up = true;
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
-    EXPECT_EQ(RunRoundMail(session, transport, hooks).prepared, 0);
-    EXPECT_TRUE(transport.sent.isEmpty());
+    expectSummary(dialogs, 3, 0);
+    const auto later = RunRoundMail(session, transport, hooks);
     dialogs.verify();
+    EXPECT_EQ(later.prepared, 0);
+    EXPECT_EQ(later.resumed, 3);
+    EXPECT_EQ(sentTo(), (QStringList{"anna@example.org", "bert@example.org", "c@example.org"}));
+    EXPECT_EQ(transport.sent[0].message.body, "Liebe(r) Frau Schmidt ()");
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSent"), 3);
+
+    // Sent once: a third run finds every greeting sent.
+    transport.sent.clear();
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 0, 0);
+    RunRoundMail(session, transport, hooks);
+    dialogs.verify();
+    EXPECT_TRUE(transport.sent.isEmpty());
+}
+
+// A greeting the server refused is said by the send step, counted as not sent
+// and sent by the next run.
+TEST_F(RoundMailTest, AFailedSendLeavesTheGreetingForTheNextRun)
+{
+    const QString refused = QStringLiteral("Keine Verbindung zum Mailserver smtp.example.org.");
+    transport.failWith = zav::smtp::SmtpError(zav::smtp::SmtpError::Kind::Connect, refused);
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage("Fehler beim Versenden der Nachricht\n\n" + refused, refused, Buttons::Ok, Answer::Ok,
+                          zav::ui::Icon::Error);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    for (int i = 0; i < 2; ++i)
+        dialogs.expectMessage("Fehler beim Versenden der Nachricht\n\n" + refused, refused, Buttons::Ok, Answer::Ok,
+                              zav::ui::Icon::Error);
+    expectSummary(dialogs, 0, 3);
+    EXPECT_EQ(RunRoundMail(session, transport, hooks).notSent, 3);
+    dialogs.verify();
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp WHERE Datum IS NULL OR Datum = ''"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSent"), 0);
+
+    transport.failWith.reset();
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 3, 0);
+    EXPECT_EQ(RunRoundMail(session, transport, hooks).sent, 3);
+    dialogs.verify();
+    EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp"), 3);
 }
 
 TEST_F(RoundMailTest, CancelLeavesTheRestDraftedAndAMissingPictureIsSaidOnce)
@@ -170,14 +244,16 @@ TEST_F(RoundMailTest, CancelLeavesTheRestDraftedAndAMissingPictureIsSaidOnce)
     hooks.cancelled = [this] { return transport.sent.size() >= 2; };
     dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
     dialogs.expectMessage("Die Datei " + QDir(session.DbDir).filePath("HappyNewYear.jpg")
-                              + " gibt es nicht. Die Grüße werden ohne Anhang versendet.",
+                              + " gibt es nicht. Die Grüße werden ohne dieses Bild versendet.",
                           kCaption);
     dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 2, 1);
     const auto result = RunRoundMail(session, transport, hooks);
     EXPECT_EQ(result.prepared, 3);
     EXPECT_EQ(result.sent, 2);
     ASSERT_EQ(transport.sent.size(), 2);
-    EXPECT_TRUE(transport.sent[0].message.attachments.isEmpty());
+    // Without the picture a greeting carries what every mail without an attachment does.
+    EXPECT_EQ(transport.sent[0].message.attachments, QStringList{senderFile()});
     EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp WHERE An = 'c@example.org' AND (Datum IS NULL OR Datum = '')"),
               1);
     dialogs.verify();
@@ -193,30 +269,47 @@ TEST(GreetableAddressTest, Cases)
         EXPECT_EQ(zav::mail::GreetableAddress(QString::fromLatin1(c.address)), c.usable) << c.address;
 }
 
+// Two workstations start the round mail at once: each greeting is written
+// once and sent once, by one of them, and logged once.
 TEST(RoundMailTwoWorkstationsTest, BothAtOnceGreetEachAddressOnce)
 {
+    constexpr int kCustomers = 80;
     zav::test::TempBase base;
     {
         zav::db::Database db(base.mainDb());
         zav::db::Transaction transaction(db);
-        for (int i = 1; i <= 400; ++i)
+        for (int i = 1; i <= kCustomers; ++i)
             db.exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Email_AST) VALUES (?, ?)"),
                     {i, QStringLiteral("kunde%1@example.org").arg(i)});
+        for (const auto& [feld, value] : {QPair<QString, QString>{"EmailHOST1", "smtp.example.org"},
+                                          QPair<QString, QString>{"EmailUID1", "buero@example.org"},
+                                          QPair<QString, QString>{"EmailSendBox1", "buero@example.org"}})
+            db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {value, feld});
         transaction.commit();
     }
-    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_PREPAREGREETINGS_EXE), {base.mainDb()},
+    QFile picture(QDir(QFileInfo(base.mainDb()).absolutePath()).filePath("HappyNewYear.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("\xff\xd8\xff\xd9");
+    picture.close();
+
+    const auto lines = zav::test::RunTwoAtOnce(QStringLiteral(ZAV_ROUNDMAIL_WORKSTATION_EXE), {base.mainDb()},
                                                {base.mainDb()});
-    int prepared = 0;
+    QStringList sent;
     for (const auto& each : lines) {
-        ASSERT_EQ(each.size(), 1);
-        prepared += each[0].toInt();
+        ASSERT_FALSE(each.isEmpty());
+        for (const QByteArray& line : each)
+            if (line.startsWith("sent "))
+                sent << QString::fromUtf8(line.mid(5));
     }
-    EXPECT_EQ(prepared, 400);
+    EXPECT_EQ(sent.size(), kCustomers);
+    EXPECT_EQ(QSet<QString>(sent.cbegin(), sent.cend()).size(), kCustomers);
     zav::db::Database db(base.mainDb());
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*), count(DISTINCT An) FROM EmailSentTemp"));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 400);
-    EXPECT_EQ(q.value(1).toInt(), 400);
+    for (const char* table : {"EmailSentTemp", "EmailSent"}) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*), count(DISTINCT An) FROM %1").arg(table));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), kCustomers) << table;
+        EXPECT_EQ(q.value(1).toInt(), kCustomers) << table;
+    }
 }
 
 }  // namespace

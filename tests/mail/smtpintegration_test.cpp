@@ -4,6 +4,7 @@
 
 #include "mail/mailcompose.h"
 #include "mail/mailsend.h"
+#include "mail/roundmail.h"
 #include "mailfixture.h"
 #include "platform/smtp/smtptransport.h"
 
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +135,24 @@ private:
     QTemporaryDir m_out;
 };
 
+// A port of 127.0.0.1 that nothing listens on: a connection to it is refused.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
 bool aiosmtpdInstalled()
 {
     QProcess probe;
@@ -168,11 +191,12 @@ protected:
     }
 
     // Both mail accounts on the local server.
-    void useServer(const SmtpServer& server, const QString& password)
+    void useServer(const SmtpServer& server, const QString& password) { usePort(server.port, password); }
+    void usePort(int port, const QString& password)
     {
         for (const QString& n : {QStringLiteral("1"), QStringLiteral("2")}) {
             for (const auto& [feld, value] : {QPair<QString, QString>{"EmailHOST", "127.0.0.1"},
-                                              QPair<QString, QString>{"EmailPORT", QString::number(server.port)},
+                                              QPair<QString, QString>{"EmailPORT", QString::number(port)},
                                               QPair<QString, QString>{"EmailUID", kUser}})
                 session.database().exec("UPDATE System SET WertText = ? WHERE Feld = ?", {value, feld + n});
             zav::core::StoreMailPassword(session, QStringLiteral("EmailPW") + n, password);
@@ -345,6 +369,70 @@ TEST_F(SmtpIntegrationTest, AReminderThatWentOutButWasNotStoredIsToldAndStoredOn
         EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf"), 2);
         EXPECT_EQ(scalar("SELECT Mahndatum2 FROM gafelder1").toDate(), QDate(2026, 3, 16));
     }
+}
+
+// Without network the server cannot be reached (the connection is refused):
+// the round mail says each failure and how many greetings went out; once the
+// server answers, the next run sends each greeting once, and the base holds
+// one form row and one log row per greeting.
+TEST_F(SmtpIntegrationTest, ARoundMailWithoutNetworkIsToldAndTheNextRunSendsEachGreetingOnce)
+{
+    session.database().exec(QStringLiteral("DELETE FROM Kunden"));
+    session.database().exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Email_AST, Nachname_Anspruchsteller_AST) "
+                                           "VALUES (1, 'anna@example.org', 'Schmidt'), (2, 'bert@example.org', 'Kaiser')"));
+    session.table(zav::db::kCustomers).reopen();
+    QFile picture(QDir(session.DbDir).filePath(QStringLiteral("HappyNewYear.jpg")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("\xff\xd8\xff\xd9");
+    picture.close();
+    const int closedPort = freePort();
+    ASSERT_GT(closedPort, 0);
+    usePort(closedPort, kPassword);
+    struct : zav::mail::NetworkState {
+        bool lanConnected() const override { return true; }
+    } lan;
+    zav::mail::RoundMailHooks hooks;
+    hooks.network = &lan;
+    hooks.pause = [](int) {};
+    const QString caption = QStringLiteral("Rundmail Weihnachtsglückwünsche");
+    const auto question = [&](const char* text) {
+        dialogs.expectMessage(QString::fromUtf8(text), caption, Buttons::YesNo, Answer::Yes);
+    };
+    const QString refused = QStringLiteral("Keine Verbindung zum Mailserver 127.0.0.1:%1 (").arg(closedPort);
+    CurlSmtpTransport transport(options());
+
+    question("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
+    dialogs.expectMessageStarting("Fehler beim Versenden der Nachricht\n\n" + refused, refused, Buttons::Ok,
+                                  Answer::Ok, Icon::Error);
+    question("Weitersenden senden ?");
+    dialogs.expectMessageStarting("Fehler beim Versenden der Nachricht\n\n" + refused, refused, Buttons::Ok,
+                                  Answer::Ok, Icon::Error);
+    dialogs.expectMessage(QStringLiteral("Neujahrsgrüße versendet: 0, nicht versendet: 2.\n\nDie nicht versendeten "
+                                         "Grüße bleiben gespeichert; der nächste Lauf der Rundmail versendet sie."),
+                          caption, Buttons::Ok, Answer::Ok, Icon::Warning);
+    EXPECT_EQ(zav::mail::RunRoundMail(session, transport, hooks).sent, 0);
+    dialogs.verify();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp WHERE ifnull(Datum, '') = ''"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, kPassword);
+    for (const int expectSent : {2, 0}) {
+        question("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
+        question("Weitersenden senden ?");
+        dialogs.expectMessage(QStringLiteral("Neujahrsgrüße versendet: %1, nicht versendet: 0.").arg(expectSent),
+                              caption, Buttons::Ok, Answer::Ok, Icon::Information);
+        EXPECT_EQ(zav::mail::RunRoundMail(session, transport, hooks).sent, expectSent);
+        dialogs.verify();
+    }
+    ASSERT_EQ(server.received(), 2);
+    EXPECT_EQ(server.mail(1)["to"].toString(), "anna@example.org");
+    EXPECT_EQ(server.mail(2)["to"].toString(), "bert@example.org");
+    EXPECT_EQ(server.mail(1)["subject"].toString(), "Gesunden Start ins neue Jahr");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp WHERE ifnull(Datum, '') = ''"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 2);
 }
 
 TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)

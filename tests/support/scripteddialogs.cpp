@@ -66,6 +66,14 @@ ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& text, const QStri
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectMessageStarting(const QString& text, const QString& caption,
+                                                        ui::Buttons buttons, ui::Answer answer, ui::Icon icon)
+{
+    expectMessage(text, caption, buttons, answer, icon, true);
+    m_expected.last().captionIsPrefix = true;
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectInput(const QString& caption, const QString& prompt,
                                               std::optional<QString> typed)
 {
@@ -139,7 +147,8 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
     }
     const Expected e = m_expected.takeFirst();
     const bool textMatches = e.textIsPrefix ? shown.text.startsWith(e.text) : shown.text == e.text;
-    if (e.want != want || !textMatches || e.caption != shown.caption
+    const bool captionMatches = e.captionIsPrefix ? shown.caption.startsWith(e.caption) : e.caption == shown.caption;
+    if (e.want != want || !textMatches || !captionMatches
         || (want == Want::Message && (e.buttons != shown.buttons || e.icon != shown.icon))) {
         ADD_FAILURE() << "unexpected " << describe(shown) << "; expected \"" << e.text.toStdString()
                       << "\" (caption \"" << e.caption.toStdString() << "\")"

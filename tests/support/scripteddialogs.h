@@ -45,6 +45,10 @@ public:
     ScriptedDialogs& expectMessage(const QString& text, const QString& caption, ui::Buttons buttons = ui::Buttons::Ok,
                                    ui::Answer answer = ui::Answer::Ok, ui::Icon icon = ui::Icon::None,
                                    bool textIsPrefix = false);
+    // A message box whose text and caption begin with these: a message that
+    // carries a detail nobody can know (a port, a time in milliseconds).
+    ScriptedDialogs& expectMessageStarting(const QString& text, const QString& caption, ui::Buttons buttons,
+                                           ui::Answer answer, ui::Icon icon);
     // The one-line input box (inputBox or input); nullopt answers Cancel.
     ScriptedDialogs& expectInput(const QString& caption, const QString& prompt, std::optional<QString> typed);
     // A choice from a list; nullopt answers Cancel.
@@ -87,6 +91,7 @@ private:
         QString text;
         bool textIsPrefix = false;
         QString caption;
+        bool captionIsPrefix = false;
         ui::Buttons buttons = ui::Buttons::Ok;
         ui::Icon icon = ui::Icon::None;
         ui::Answer answer = ui::Answer::Ok;

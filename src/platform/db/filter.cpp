@@ -15,6 +15,7 @@ struct NodeData {
     Filter::Match match = Filter::Match::Anywhere;
     std::shared_ptr<const NodeData> left;
     std::shared_ptr<const NodeData> right;
+    bool byIndex = false;  // contains(): asked through an index of the column
 };
 
 using NodePtr = std::shared_ptr<const NodeData>;
@@ -72,19 +73,20 @@ QString prefixUpperBound(const QString& prefix)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
 }
 
-QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)>& column, QVariantList& values)
+QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)>& column, QVariantList& values,
+                  const QString& from)
 {
     switch (n.op) {
     case Filter::Op::And:
     case Filter::Op::Or: {
-        const QString l = toSqlNode(*n.left, column, values);
-        const QString r = toSqlNode(*n.right, column, values);
+        const QString l = toSqlNode(*n.left, column, values, from);
+        const QString r = toSqlNode(*n.right, column, values, from);
         return u'(' + l + (n.op == Filter::Op::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + r + u')';
     }
     case Filter::Op::Not:
         if (!n.left)
             return QStringLiteral("0");
-        return QStringLiteral("(NOT ") + toSqlNode(*n.left, column, values) + u')';
+        return QStringLiteral("(NOT ") + toSqlNode(*n.left, column, values, from) + u')';
     case Filter::Op::IsNull:
         return column(n.column) + QStringLiteral(" IS NULL");
     case Filter::Op::NotNull:
@@ -104,6 +106,11 @@ QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)
             }
         }
         values << likePattern(n.value.toString(), n.match);
+        if (n.byIndex && !from.isEmpty()) {
+            // Only the column is read: SQLite takes the smallest index that holds it.
+            return QStringLiteral("rowid IN (SELECT rowid FROM ") + from + QStringLiteral(" WHERE ")
+                   + column(n.column) + QStringLiteral(" LIKE ? ESCAPE '\\')");
+        }
         return column(n.column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
     default:
         break;
@@ -152,7 +159,8 @@ bool sameNode(const NodePtr& a, const NodePtr& b)
     if (!a || !b)
         return false;
     return a->op == b->op && a->column.compare(b->column, Qt::CaseInsensitive) == 0 && a->value == b->value
-           && a->value.typeId() == b->value.typeId() && a->match == b->match && sameNode(a->left, b->left)
+           && a->value.typeId() == b->value.typeId() && a->match == b->match && a->byIndex == b->byIndex
+           && sameNode(a->left, b->left)
            && sameNode(a->right, b->right);
 }
 
@@ -161,7 +169,7 @@ bool sameNode(const NodePtr& a, const NodePtr& b)
 struct Filter::Node : NodeData {
     Node(Op op, const QString& column, const QVariant& value = {}, Match match = Match::Anywhere,
          NodePtr left = nullptr, NodePtr right = nullptr)
-        : NodeData{op, column, value, match, std::move(left), std::move(right)}
+        : NodeData{op, column, value, match, std::move(left), std::move(right), false}
     {
     }
 };
@@ -182,6 +190,13 @@ ZAV_FILTER_LEAF(ge, Ge)
 Filter Filter::like(const QString& column, const QString& text, Match where)
 {
     return Filter(std::make_shared<const Node>(Op::Like, column, text, where));
+}
+
+Filter Filter::contains(const QString& column, const QString& text)
+{
+    auto node = std::make_shared<Node>(Op::Like, column, text, Match::Anywhere);
+    node->byIndex = true;
+    return Filter(std::move(node));
 }
 
 Filter Filter::isNull(const QString& column)
@@ -216,9 +231,10 @@ Filter Filter::operator!() const
     return Filter(std::make_shared<const Node>(Op::Not, QString(), QVariant(), Match::Anywhere, m_node));
 }
 
-QString Filter::toSql(const std::function<QString(const QString&)>& column, QVariantList& values) const
+QString Filter::toSql(const std::function<QString(const QString&)>& column, QVariantList& values,
+                      const QString& from) const
 {
-    return m_node ? toSqlNode(*m_node, column, values) : QString();
+    return m_node ? toSqlNode(*m_node, column, values, from) : QString();
 }
 
 bool Filter::prefixMatch(QString& column, QString& text) const

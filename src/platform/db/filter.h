@@ -30,6 +30,10 @@ public:
     static Filter ge(const QString& column, const QVariant& value);
     // Case-insensitive (as the original's LIKE) match of literal text.
     static Filter like(const QString& column, const QString& text, Match where = Match::Anywhere);
+    // like(column, text, Anywhere) for a table of many wide rows: a table
+    // asks it through an index that holds the column, so the scan it takes
+    // reads that index, not the rows. The same rows as like().
+    static Filter contains(const QString& column, const QString& text);
     static Filter isNull(const QString& column);
     static Filter notNull(const QString& column);
 
@@ -44,8 +48,11 @@ public:
 
     // SQL text with `?` placeholders; `values` receives the bound values in order.
     // `column` maps a name to its quoted SQL form and throws DbError for an
-    // unknown column. An empty filter gives an empty text.
-    QString toSql(const std::function<QString(const QString&)>& column, QVariantList& values) const;
+    // unknown column. `from` is the table's quoted source, for a condition
+    // that reads the table again (contains()); without it that condition is a
+    // plain LIKE. An empty filter gives an empty text.
+    QString toSql(const std::function<QString(const QString&)>& column, QVariantList& values,
+                  const QString& from = QString()) const;
 
     // A readable form for messages and tests, e.g. `GutachtenNr = 'GA000001'`.
     QString describe() const;

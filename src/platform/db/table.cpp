@@ -408,7 +408,7 @@ bool Table::moveToKey(qint64 key)
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(d->fromSql);
     if (d->filtered && !d->filter.isEmpty())
         sql += QStringLiteral(" AND (%1)").arg(
-            d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values));
+            d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql));
     ensureAttached();
     Statement st(m_db, sql);
     st.bindAll(values);
@@ -472,7 +472,7 @@ void Table::forEachRow(const QStringList& columns,
     QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u", "), d->fromSql);
     if (d->filtered && !d->filter.isEmpty())
         sql += QStringLiteral(" WHERE ")
-               + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values);
+               + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql);
     ensureAttached();
     Statement st(m_db, sql);
     sqlite3_stmt* raw = RawStatement::of(st);
@@ -804,7 +804,8 @@ QString Table::keySql(const Filter* filter, QVariantList& values) const
 {
     QString sql = QStringLiteral("SELECT rowid FROM ") + d->fromSql;
     if (filter && !filter->isEmpty())
-        sql += QStringLiteral(" WHERE ") + filter->toSql([this](const QString& c) { return quotedColumn(c); }, values);
+        sql += QStringLiteral(" WHERE ")
+               + filter->toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql);
     QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QStringLiteral("rowid") : order + QStringLiteral(", rowid"));
     return sql;

@@ -188,7 +188,9 @@ TEST(Schema, PrefixSearchesOfTheReportListUseTheFoldIndexes)
 }
 
 // Selecting a report filters these tables; each filter is served by an index,
-// so the selection stays quick on a base of many reports.
+// so the selection stays quick on a base of many reports. The bookings that
+// hold the report number anywhere are found by reading the index that holds
+// the assignment, never the bookings themselves.
 TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
 {
     TempBase base;
@@ -204,8 +206,8 @@ TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
         {"gafelder1", Filter::eq("Rechnungsnummer", 260305301), "", "IX_gafelder1_Rechnungsnummer"},
         {"Regulierungsverlauf", Filter::eq("GutachtenNr", "GA000012"), "", "IX_Regulierungsverlauf_GutachtenNr"},
         {"Dokumente", Filter::eq("id", 7), "", "IX_Dokumente_id"},
-        {"Buchungen_Lexware", Filter::like("GAZuordnung", "GA000012", Filter::Match::StartsWith), "Belegdatum",
-         "IX_Buchungen_Lexware_fold_GAZuordnung"},
+        {"Buchungen_Lexware", Filter::contains("GAZuordnung", "GA000012"), "Belegdatum",
+         "IX_Buchungen_Lexware_GAZuordnung_ZTyp"},
         {"EmailSent", Filter::eq("GANr", "GA000012"), "", "IX_EmailSent_GANr"},
         {"Rechnungsdetails", Filter::eq("Rechnungsnummer", 260305301), "", "IX_Rechnungsdetails_Rechnungsnummer"},
     };
@@ -219,10 +221,15 @@ TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();
-        EXPECT_TRUE(plan.join(u'|').contains(QStringLiteral("USING INDEX %1 ").arg(QString::fromLatin1(c.index)))
-                    || plan.join(u'|').contains(QStringLiteral("USING COVERING INDEX %1 ").arg(QString::fromLatin1(c.index))))
+        const QString lines = plan.join(u'|') + u'|';
+        const QString index = QString::fromLatin1(c.index);
+        EXPECT_TRUE(lines.contains(QStringLiteral("USING INDEX %1 ").arg(index))
+                    || lines.contains(QStringLiteral("USING COVERING INDEX %1 ").arg(index))
+                    || lines.contains(QStringLiteral("USING COVERING INDEX %1|").arg(index)))
             << c.table << ": " << plan.join(u'|').toStdString();
-        EXPECT_FALSE(plan.join(u'|').contains(QStringLiteral("SCAN"))) << c.table << ": " << plan.join(u'|').toStdString();
+        QString withoutIndexScans = plan.join(u'|');
+        withoutIndexScans.remove(QStringLiteral("SCAN %1 USING COVERING INDEX").arg(QString::fromLatin1(c.table)));
+        EXPECT_FALSE(withoutIndexScans.contains(QStringLiteral("SCAN"))) << c.table << ": " << plan.join(u'|').toStdString();
     }
 }
 

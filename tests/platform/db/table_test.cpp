@@ -109,6 +109,8 @@ TEST(Filter, BecomesSqlWithBoundValuesOnly)
         {"and or not", (Filter::eq("A", 1) && !Filter::isNull("B")) || Filter::notNull("C"),
          R"((("A" = ? AND (NOT "B" IS NULL)) OR "C" IS NOT NULL))", {1}, "((A = 1 AND NOT B IS NULL) OR C IS NOT NULL)"},
         {"empty side of and drops out", Filter() && Filter::ne("A", "x"), R"("A" <> ?)", {"x"}, "A <> 'x'"},
+        // Without the table it reads again, contains() is a plain LIKE.
+        {"contains", Filter::contains("Name", "er"), R"("Name" LIKE ? ESCAPE '\')", {"%er%"}, "Name LIKE '%er%'"},
     };
     for (const FilterCase& c : cases) {
         QVariantList values;
@@ -116,6 +118,11 @@ TEST(Filter, BecomesSqlWithBoundValuesOnly)
         EXPECT_EQ(values, c.values) << c.label;
         EXPECT_EQ(c.filter.describe(), c.described) << c.label;
     }
+    // With the table, contains() reads the rows of the table whose column holds the text.
+    QVariantList values;
+    EXPECT_EQ((Filter::eq("A", 1) && Filter::contains("Name", "er")).toSql(quote, values, R"("Kunden")"),
+              R"(("A" = ? AND rowid IN (SELECT rowid FROM "Kunden" WHERE "Name" LIKE ? ESCAPE '\')))");
+    EXPECT_EQ(values, (QVariantList{1, "%er%"}));
 }
 
 TEST(Filter, ComparesByStructure)
@@ -123,6 +130,8 @@ TEST(Filter, ComparesByStructure)
     EXPECT_EQ(Filter::eq("A", 1) && Filter::like("B", "x"), Filter::eq("A", 1) && Filter::like("B", "x"));
     EXPECT_FALSE(Filter::eq("A", 1) == Filter::eq("A", 2));
     EXPECT_FALSE(Filter::like("B", "x") == Filter::like("B", "x", Filter::Match::Whole));
+    EXPECT_FALSE(Filter::like("B", "x") == Filter::contains("B", "x"));
+    EXPECT_EQ(Filter::contains("B", "x"), Filter::contains("B", "x"));
     EXPECT_EQ(Filter(), Filter());
 }
 
@@ -217,6 +226,10 @@ TEST_F(TableTest, UserTextFiltersLiterallyAndIgnoringCase)
         {Filter::like("Nachname_Anspruchsteller_AST", "\\"), {"Back\\slash"}},
         {Filter::like("Nachname_Anspruchsteller_AST", "ÄCK"), {"Bäcker"}},
         {Filter::like("Nachname_Anspruchsteller_AST", "%"), {"50% Rabatt"}},
+        // contains() finds what like() finds, through the table's second read.
+        {Filter::contains("Nachname_Anspruchsteller_AST", "ÄCK"), {"Bäcker"}},
+        {Filter::contains("Nachname_Anspruchsteller_AST", "%"), {"50% Rabatt"}},
+        {Filter::contains("Nachname_Anspruchsteller_AST", "üller"), {"Müller", "MÜLLERIN"}},
     };
     Table t(db, "Kunden");
     t.open();
