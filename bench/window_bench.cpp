@@ -33,6 +33,11 @@
 //   in memory, against the table's own order, which reads every row; and the
 //   start's sweep for originals whose photo is gone, over the 1,000 kept.
 //
+// - TBS_Test > "SaveUserData", `Button7` with the longest text `Edit6` keeps:
+//   click to the memos painted and the longest tick gap (figure: under 1 s),
+//   beside the scramble steps alone and the old word-wrapped memos
+//   ("zav_bench_window scramble", on an empty base, without the large one).
+//
 // The base is built once, with plain SQL in one transaction per database; it
 // takes about 4 GB of disk. The load average is printed beside the figures.
 // Build with -DCMAKE_BUILD_TYPE=Release for figures:
@@ -43,6 +48,7 @@
 #include "app/mainwindow.h"
 #include "app/quicksearchpanel.h"
 #include "app/branchchooserpanel.h"
+#include "app/developertools.h"
 #include "casefile/reportselection.h"
 #include "core/baselayout.h"
 #include "core/session.h"
@@ -67,6 +73,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -74,6 +81,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -761,6 +769,89 @@ void photoChanges(zav::app::MainWindow& window, const zav::test::TempBase& base,
 
 }  // namespace
 
+// TBS_Test > "SaveUserData": the longest text `Edit6` keeps (32,767 of
+// 100,000 typed "y"), then `Button7`: click to the four memos painted, and the
+// longest gap of a 1 ms timer from the click until 300 ms after it (figure: the
+// window answers again within 1 s). Beside it in the same run the scramble
+// steps alone, and the same four strings in plain memos of the same size
+// wrapped as before, between words (run with "scramble"; an empty base).
+int scrambleButton(zav::ui::Dialogs& dialogs)
+{
+    zav::test::TempBase empty;
+    zav::test::AddUser(empty.mainDb(), kUser, 1, 1000, kPassword);
+    Started s = start(empty, dialogs);
+    zav::app::MainWindow& window = *s.window;
+    window.PageControl1->setCurrentWidget(window.page(QStringLiteral("TBS_Test")));
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageControl8"));
+    auto* sheet = window.findChild<QWidget*>(QStringLiteral("TabSheet3"));
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Edit6"));
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("Button7"));
+    if (!tabs || !sheet || !edit || !button)
+        throw std::runtime_error("TBS_Test > SaveUserData not found");
+    tabs->setCurrentWidget(sheet);
+    QCoreApplication::processEvents();
+    edit->setText(QString(100000, u'y'));
+    const double load = loadAverage();
+
+    std::vector<double> clicked, blocked, logic, before;
+    for (int round = 0; round < 3; ++round) {
+        auto last = Clock::now();
+        double longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, msSince(last));
+            last = Clock::now();
+        });
+        ticks.start(1);
+        QCoreApplication::processEvents();
+        const auto t0 = Clock::now();
+        last = t0;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        sheet->repaint();
+        clicked.push_back(msSince(t0));
+        while (msSince(t0) < clicked.back() + 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        blocked.push_back(longest);
+
+        const auto t1 = Clock::now();
+        const zav::app::ScrambleSteps steps = zav::app::ScrambleStepsOf(edit->text());
+        logic.push_back(msSince(t1));
+        if (round == 0) {
+            // The four strings as they were shown before: wrapped between words, once (it takes seconds).
+            QWidget old;
+            auto* layout = new QVBoxLayout(&old);
+            for (const QString* text : {&steps.bits, &steps.scrambled, &steps.bitsAgain, &steps.plain}) {
+                auto* memo = new QPlainTextEdit;
+                layout->addWidget(memo);
+                memo->setProperty("text", *text);
+            }
+            old.resize(sheet->size());
+            old.show();
+            QCoreApplication::processEvents();
+            const auto t2 = Clock::now();
+            const QList<QPlainTextEdit*> memos = old.findChildren<QPlainTextEdit*>();
+            for (int i = 0; i < memos.size(); ++i)
+                memos[i]->setPlainText(memos[i]->property("text").toString());
+            QCoreApplication::processEvents();
+            old.repaint();
+            before.push_back(msSince(t2));
+        }
+    }
+    std::printf("\nButton7 with %lld characters in Edit6, load average %.1f to %.1f (ms):\n",
+                static_cast<long long>(edit->text().size()), load, loadAverage());
+    std::printf("  click to the memos painted: median %.0f, worst %.0f (round by round:", median(clicked),
+                *std::max_element(clicked.begin(), clicked.end()));
+    for (const double c : clicked)
+        std::printf(" %.0f", c);
+    std::printf(")\n  longest gap of a 1 ms timer: median %.0f, worst %.0f (target under 1000: %s)\n", median(blocked),
+                *std::max_element(blocked.begin(), blocked.end()),
+                *std::max_element(blocked.begin(), blocked.end()) < 1000 ? "ok" : "MISSED");
+    std::printf("  the scramble steps alone: %.1f; the same strings wrapped between words: %.0f (%.1fx the click)\n",
+                median(logic), before.front(), before.front() / median(clicked));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -768,6 +859,14 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     BenchDialogs dialogs;
     Figures f;
+    if (argc > 1 && std::string(argv[1]) == "scramble") {
+        try {
+            return scrambleButton(dialogs);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench stopped: %s\n", e.what());
+            return 1;
+        }
+    }
     try {
         zav::test::TempBase empty;
         zav::test::AddUser(empty.mainDb(), kUser, 1, 500, kPassword);

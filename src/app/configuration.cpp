@@ -73,35 +73,35 @@ QString chooseWordTemplate(Session& session, const QString& title)
                                       QStringLiteral("Word-Vorlage (*.docx);;Alle Dateien (*)"));
 }
 
-// The current row of `uni` when it is a template row of `kind`.
-bool onTemplateRow(Table& uni, TemplateKind kind)
+// The current row of `rows` when it is a template row of `kind`.
+bool onTemplateRow(Table& rows, TemplateKind kind)
 {
-    return uni.isOpen() && !uni.eof() && uni.value(kTyp).toString() == kWordTemplateTyp
-        && uni.value(kFeld).toString() == templateFeld(kind);
+    return rows.isOpen() && !rows.eof() && rows.value(kTyp).toString() == kWordTemplateTyp
+        && rows.value(kFeld).toString() == templateFeld(kind);
 }
 
-// Writes `values` into the current row of `uni` and stands there again, under `page`'s filter.
-void changeCurrentRow(Session& session, ConfigPage page, const SystemValues& values)
+// Writes `values` into the row `id` and stands there again, under `page`'s filter.
+void changeRow(Table& rows, const QVariant& id, ConfigPage page, const SystemValues& values)
 {
-    Table& uni = session.system();
-    const QVariant id = uni.value(QStringLiteral("ID"));
-    UpsertSystemRow(uni, Filter::eq(QStringLiteral("ID"), id), values);
-    SetFilterAndCount(uni, ConfigPageFilter(page));
-    uni.locate(QStringLiteral("ID"), id);
+    UpsertSystemRow(rows, Filter::eq(QStringLiteral("ID"), id), values);
+    SetFilterAndCount(rows, ConfigPageFilter(page));
+    rows.locate(QStringLiteral("ID"), id);
 }
 
 // Another file for the current template row of `kind`, asked under `title`.
-bool changeTemplateFile(Session& session, TemplateKind kind, const QString& title)
+bool changeTemplateFile(Session& session, Table& rows, TemplateKind kind, const QString& title)
 {
-    if (!onTemplateRow(session.system(), kind))
+    if (!onTemplateRow(rows, kind))
         return false;
+    // The row is taken before the file dialog, which lets the rows move meanwhile.
+    const QVariant id = rows.value(QStringLiteral("ID"));
     const QString chosen = chooseWordTemplate(session, title);
     if (chosen.isEmpty())
         return false;
     const std::optional<QString> name = wordTemplateName(session, chosen);
     if (!name)
         return false;
-    changeCurrentRow(session, templatePage(kind), {{QStringLiteral("WertText"), *name}});
+    changeRow(rows, id, templatePage(kind), {{QStringLiteral("WertText"), *name}});
     return true;
 }
 
@@ -118,6 +118,8 @@ Filter ConfigPageFilter(ConfigPage page)
         return SystemKey(templateFeld(TemplateKind::User), kWordTemplateTyp);
     case ConfigPage::WordAutoTemplate:
         return SystemKey(templateFeld(TemplateKind::Auto), kWordTemplateTyp);
+    case ConfigPage::Logo:
+        return SystemKey(kLogoFeld);
     case ConfigPage::Bilder:
         return Filter::eq(kTyp, QStringLiteral("Benutzer-Konfiguration-Bilder"));
     case ConfigPage::Rechnungen:
@@ -128,12 +130,12 @@ Filter ConfigPageFilter(ConfigPage page)
     return {};
 }
 
-void ShowConfigPage(Session& session, ConfigPage page)
+void ShowConfigPage(Table& rows, ConfigPage page)
 {
-    SetFilterAndCount(session.system(), ConfigPageFilter(page));
+    SetFilterAndCount(rows, ConfigPageFilter(page));
 }
 
-bool NewWordTemplate(Session& session, TemplateKind kind)
+bool NewWordTemplate(Session& session, Table& rows, TemplateKind kind)
 {
     // No check of the list first: the first template of an empty list must be possible.
     const QString chosen =
@@ -154,48 +156,45 @@ bool NewWordTemplate(Session& session, TemplateKind kind)
     // The documents take the first row of a name: a second row of the same
     // name would never be used, so the new file replaces the old one.
     const QString feld = templateFeld(kind);
-    Table& uni = session.system();
-    UpsertSystemRow(uni, SystemKey(feld, kWordTemplateTyp) && Filter::eq(QStringLiteral("Label"), label),
+    UpsertSystemRow(rows, SystemKey(feld, kWordTemplateTyp) && Filter::eq(QStringLiteral("Label"), label),
                     {{kTyp, kWordTemplateTyp},
                      {kFeld, feld},
                      {QStringLiteral("WertText"), *name},
                      {QStringLiteral("Label"), label},
                      {QStringLiteral("Beschreibung"), description}});
-    SetFilterAndCount(uni, ConfigPageFilter(templatePage(kind)));
-    uni.locate(QStringLiteral("Label"), label, true);
+    SetFilterAndCount(rows, ConfigPageFilter(templatePage(kind)));
+    rows.locate(QStringLiteral("Label"), label, true);
     return true;
 }
 
-bool ModifyWordTemplate(Session& session, TemplateKind kind)
+bool ModifyWordTemplate(Session& session, Table& rows, TemplateKind kind)
 {
-    return changeTemplateFile(session, kind, QStringLiteral("Bitte wählen Sie ein Dokument"));
+    return changeTemplateFile(session, rows, kind, QStringLiteral("Bitte wählen Sie ein Dokument"));
 }
 
-bool ChangeAutoTemplateFile(Session& session)
+bool ChangeAutoTemplateFile(Session& session, Table& rows)
 {
-    return changeTemplateFile(session, TemplateKind::Auto,
+    return changeTemplateFile(session, rows, TemplateKind::Auto,
                               QStringLiteral("Bitte wählen Sie eine automatische Dokumentenvorlage für Word"));
 }
 
-bool DeleteWordTemplate(Session& session, TemplateKind kind)
+bool DeleteWordTemplate(Session& session, Table& rows, TemplateKind kind)
 {
-    Table& uni = session.system();
-    if (!onTemplateRow(uni, kind))
+    if (!onTemplateRow(rows, kind))
         return false;
     const ui::Answer answer = session.dialogs().message(
-        QStringLiteral("Achtung!!! Wollen Sie das Template ") + uni.value(QStringLiteral("Label")).toString()
+        QStringLiteral("Achtung!!! Wollen Sie das Template ") + rows.value(QStringLiteral("Label")).toString()
             + QStringLiteral("  wirklich löschen ??"),
         QStringLiteral("Template löschen "), ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return false;
-    uni.remove();
+    rows.remove();
     return true;
 }
 
-std::optional<QString> SetLogoFile(Session& session)
+std::optional<QString> SetLogoFile(Session& session, Table& rows)
 {
-    Table& uni = session.system();
-    if (SetFilterAndCount(uni, SystemKey(kLogoFeld)) == 0)
+    if (SetFilterAndCount(rows, SystemKey(kLogoFeld)) == 0)
         return std::nullopt;
     const QString folder = session.layout().templateFolder();
     const QString chosen = session.dialogs().openFile(
@@ -215,33 +214,31 @@ std::optional<QString> SetLogoFile(Session& session)
     const QString scaled = QDir(folder).filePath(QStringLiteral("Scaled_") + *name);
     jpeg::ResizeJpegFile(chosen, scaled, size.width() / 3, size.height() / 3);
 
-    UpsertSystemRow(uni, SystemKey(kLogoFeld), {{QStringLiteral("WertMemo"), *name}});
-    SetFilterAndCount(uni, SystemKey(kLogoFeld));
+    UpsertSystemRow(rows, SystemKey(kLogoFeld), {{QStringLiteral("WertMemo"), *name}});
+    SetFilterAndCount(rows, SystemKey(kLogoFeld));
     return scaled;
 }
 
-bool ChooseDatProgram(Session& session)
+bool ChooseDatProgram(Session& session, Table& rows)
 {
-    Table& uni = session.system();
-    if (!uni.isOpen() || uni.eof() || uni.value(kFeld).toString() != kDatFeld)
+    if (!rows.isOpen() || rows.eof() || rows.value(kFeld).toString() != kDatFeld)
         return false;
-    const QString current = GetSystemText(uni, SystemKey(kDatFeld, kDatTyp), QStringLiteral("WertText"));
+    const QString current = GetSystemText(rows, SystemKey(kDatFeld, kDatTyp), QStringLiteral("WertText"));
     const QString chosen = session.dialogs().openFile(
         QStringLiteral("Bitte wählen Sie die Exe-Datei für den Aufruf des DAT-Kalkulationsprogramms"),
         current.isEmpty() ? QString() : QFileInfo(current).path(),
         QStringLiteral("DAT-EXE-Datei (*autostrt.exe)"));
     if (!chosen.isEmpty())
-        UpsertSystemRow(uni, SystemKey(kDatFeld, kDatTyp), {{QStringLiteral("WertText"), chosen}});
-    SetFilterAndCount(uni, ConfigPageFilter(ConfigPage::DatPath));
+        UpsertSystemRow(rows, SystemKey(kDatFeld, kDatTyp), {{QStringLiteral("WertText"), chosen}});
+    SetFilterAndCount(rows, ConfigPageFilter(ConfigPage::DatPath));
     return !chosen.isEmpty();
 }
 
-void ChangeConfigEntry(Session& session, QObject* callerButton)
+void ChangeConfigEntry(Session& session, Table& rows, QObject* callerButton)
 {
-    Table& uni = session.system();
-    if (!uni.isOpen() || uni.eof() || !session.UserInputBoxInstance)
+    if (!rows.isOpen() || rows.eof() || !session.UserInputBoxInstance)
         return;
-    if (IsMailPasswordField(uni.value(kFeld).toString())) {
+    if (IsMailPasswordField(rows.value(kFeld).toString())) {
         session.dialogs().message(QStringLiteral("Ein E-Mail-Passwort geben Sie in seiner Zeile auf der Seite "
                                                  "\"Email-Account\" ein; es wird im Schlüsselbund des Desktops "
                                                  "gespeichert, nicht in der Datenbank."),
@@ -254,7 +251,7 @@ void ChangeConfigEntry(Session& session, QObject* callerButton)
     request.caption = QStringLiteral("Ändern Word-Datei-Vorlage");
     request.okCaption = QStringLiteral("Speichern");
     request.noCaption = QStringLiteral("verwerfen");
-    request.target = &uni;
+    request.target = &rows;
     request.targetCommandText = QStringLiteral("system");
     request.saveMode = 1;
     request.hostPage = QStringLiteral("EmailAccount");

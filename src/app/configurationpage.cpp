@@ -4,6 +4,7 @@
 #include "core/mailsecrets.h"
 #include "core/session.h"
 #include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
@@ -38,8 +39,8 @@ constexpr int kSecretRole = Qt::UserRole + 1;
 // edited, and what is typed there goes to the secret store.
 class MailAccountModel final : public ui::TableModel {
 public:
-    explicit MailAccountModel(Session& session, QObject* parent)
-        : TableModel(session.system(), session.dialogs(), parent), m_session(session)
+    MailAccountModel(Session& session, db::Table& rows, QObject* parent)
+        : TableModel(rows, session.dialogs(), parent), m_session(session)
     {
         setColumns({{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}, {QStringLiteral("Feld"), {}}});
     }
@@ -113,12 +114,22 @@ QVBoxLayout* buttonColumn(std::initializer_list<QPushButton*> buttons)
 
 }  // namespace
 
+ConfigurationPage::~ConfigurationPage() = default;
+
 ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     : QWidget(host), m_session(session), m_host(host)
 {
     setObjectName(QStringLiteral("ConfigurationPage"));
     ui::Dialogs& dialogs = m_session.dialogs();
-    db::Table& uni = m_session.system();
+    // Each page its own rows: what moves one (a save, a click) leaves the others.
+    for (int i = 0; i < kConfigPageCount; ++i) {
+        auto& table = m_rows[std::size_t(i)];
+        table = std::make_unique<db::Table>(session.database(), db::kSystem.sql());
+        table->setFilter(ConfigPageFilter(ConfigPage(i)));
+        table->setFiltered(true);
+        m_session.addPageTable(table.get());
+        table->open();
+    }
 
     PC_Konfiguration = new QTabWidget;
     PC_Konfiguration->setObjectName(QStringLiteral("PC_Konfiguration"));
@@ -127,7 +138,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     EmailAccount = addPage(PC_Konfiguration, QStringLiteral("EmailAccount"), QStringLiteral("Email-Account"));
     DBGrid19 = new QTableView;
     DBGrid19->setObjectName(QStringLiteral("DBGrid19"));
-    auto* mailModel = new MailAccountModel(m_session, DBGrid19);
+    auto* mailModel = new MailAccountModel(m_session, rows(ConfigPage::EmailAccount), DBGrid19);
     mailModel->bindSelection(DBGrid19);
     DBGrid19->setColumnHidden(2, true);
     DBGrid19->setItemDelegate(new SecretCellDelegate(DBGrid19));
@@ -138,7 +149,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
 
     // Firmendaten
     Firmendaten = addPage(PC_Konfiguration, QStringLiteral("Firmendaten"), QStringLiteral("Firmendaten"));
-    DBGrid45 = grid(QStringLiteral("DBGrid45"), {{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}}, true);
+    DBGrid45 = grid(ConfigPage::Firmendaten, QStringLiteral("DBGrid45"), {{QStringLiteral("Label"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}}, true);
     DBGrid45->installEventFilter(this);
     (new QVBoxLayout(Firmendaten))->addWidget(DBGrid45);
 
@@ -152,7 +163,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
 
     TBS_WordTemplate =
         addPage(PC_WinConf, QStringLiteral("TBS_WordTemplate"), QStringLiteral("Word Benutzer-Vorlagen"));
-    DBG_DateiVorlageWord = grid(QStringLiteral("DBG_DateiVorlageWord"), templateColumns, false);
+    DBG_DateiVorlageWord = grid(ConfigPage::WordTemplate, QStringLiteral("DBG_DateiVorlageWord"), templateColumns, false);
     BBT_NewWordTemplate = ui::MakeButton(QStringLiteral("BBT_NewWordTemplate"), QStringLiteral("Vorlage Neu"));
     BBT_ModifyWordTemplate = ui::MakeButton(QStringLiteral("BBT_ModifyWordTemplate"), QStringLiteral("Vorlage ändern"));
     BBT_DeleteWordTemplate = ui::MakeButton(QStringLiteral("BBT_DeleteWordTemplate"), QStringLiteral("Vorlage löschen"));
@@ -162,7 +173,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
 
     TBS_WordAutoTemplate =
         addPage(PC_WinConf, QStringLiteral("TBS_WordAutoTemplate"), QStringLiteral("Word Auto -Vorlagen"));
-    DBG_DateiVorlageWord_Auto = grid(QStringLiteral("DBG_DateiVorlageWord_Auto"), templateColumns, false);
+    DBG_DateiVorlageWord_Auto = grid(ConfigPage::WordAutoTemplate, QStringLiteral("DBG_DateiVorlageWord_Auto"), templateColumns, false);
     BBT_NewAutoWordTemplate = ui::MakeButton(QStringLiteral("BBT_NewAutoWordTemplate"), QStringLiteral("Vorlage Neu"));
     BBT_ModifyAutoWordTemplate =
         ui::MakeButton(QStringLiteral("BBT_ModifyAutoWordTemplate"), QStringLiteral("Vorlage ändern"));
@@ -177,7 +188,7 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     DBMemo32 = new QPlainTextEdit;
     DBMemo32->setObjectName(QStringLiteral("DBMemo32"));
     DBMemo32->setMaximumHeight(80);
-    new ui::FieldBinding(uni, QStringLiteral("WertMemo"), DBMemo32, dialogs);
+    new ui::FieldBinding(rows(ConfigPage::Logo), QStringLiteral("WertMemo"), DBMemo32, dialogs);
     Image_Logo = new QLabel;
     Image_Logo->setObjectName(QStringLiteral("Image_Logo"));
     Image_Logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -194,24 +205,24 @@ ConfigurationPage::ConfigurationPage(Session& session, QWidget* host)
     TabSheet36 = addPage(PC_Konfiguration, QStringLiteral("TabSheet36"), QStringLiteral("Bilder"));
     const QList<QPair<QString, QString>> numberColumns = {
         {QStringLiteral("Label"), {}}, {QStringLiteral("WertInteger"), QStringLiteral("Wert")}, {QStringLiteral("Beschreibung"), {}}};
-    DBGrid48 = grid(QStringLiteral("DBGrid48"), numberColumns, true);
+    DBGrid48 = grid(ConfigPage::Bilder, QStringLiteral("DBGrid48"), numberColumns, true);
     (new QVBoxLayout(TabSheet36))->addWidget(DBGrid48);
 
     TBS_Konfiguration_Rechnungen =
         addPage(PC_Konfiguration, QStringLiteral("TBS_Konfiguration_Rechnungen"), QStringLiteral("Rechnungen"));
-    DBGrid55 = grid(QStringLiteral("DBGrid55"), numberColumns, true);
+    DBGrid55 = grid(ConfigPage::Rechnungen, QStringLiteral("DBGrid55"), numberColumns, true);
     (new QVBoxLayout(TBS_Konfiguration_Rechnungen))->addWidget(DBGrid55);
 
     TBS_DAT_PATH = addPage(PC_Konfiguration, QStringLiteral("TBS_DAT_PATH"), QStringLiteral("DAT"));
-    DBG_DAT_PATH = grid(QStringLiteral("DBG_DAT_PATH"),
+    DBG_DAT_PATH = grid(ConfigPage::DatPath, QStringLiteral("DBG_DAT_PATH"),
                         {{QStringLiteral("Beschreibung"), {}}, {QStringLiteral("WertText"), QStringLiteral("Wert")}}, false);
     DBEdit214 = new QLineEdit;
     DBEdit214->setObjectName(QStringLiteral("DBEdit214"));
-    new ui::FieldBinding(uni, QStringLiteral("WertText"), DBEdit214, dialogs);
+    new ui::FieldBinding(rows(ConfigPage::DatPath), QStringLiteral("WertText"), DBEdit214, dialogs);
     DBMemo18 = new QPlainTextEdit;
     DBMemo18->setObjectName(QStringLiteral("DBMemo18"));
     DBMemo18->setMaximumHeight(80);
-    new ui::FieldBinding(uni, QStringLiteral("Beschreibung"), DBMemo18, dialogs);
+    new ui::FieldBinding(rows(ConfigPage::DatPath), QStringLiteral("Beschreibung"), DBMemo18, dialogs);
     auto* datLayout = new QVBoxLayout(TBS_DAT_PATH);
     datLayout->addWidget(DBG_DAT_PATH, 1);
     datLayout->addWidget(DBEdit214);
@@ -247,11 +258,12 @@ QWidget* ConfigurationPage::addPage(QTabWidget* control, const QString& name, co
     return page;
 }
 
-QTableView* ConfigurationPage::grid(const QString& name, const QList<QPair<QString, QString>>& columns, bool editable)
+QTableView* ConfigurationPage::grid(ConfigPage page, const QString& name, const QList<QPair<QString, QString>>& columns,
+                                    bool editable)
 {
     auto* view = new QTableView;
     view->setObjectName(name);
-    auto* model = new ui::TableModel(m_session.system(), m_session.dialogs(), view);
+    auto* model = new ui::TableModel(rows(page), m_session.dialogs(), view);
     QList<ui::TableModel::Column> shown;
     for (const auto& [field, title] : columns)
         shown.append({field, title});
@@ -282,6 +294,7 @@ bool ConfigurationPage::eventFilter(QObject* watched, QEvent* event)
             {TabSheet36, &ConfigurationPage::TabSheet36Show},
             {TBS_Konfiguration_Rechnungen, &ConfigurationPage::TBS_Konfiguration_RechnungenShow},
             {TBS_DAT_PATH, &ConfigurationPage::TBS_DAT_PATHShow},
+            {TabSheet33, &ConfigurationPage::TabSheet33Show},
         };
         for (const auto& [page, handler] : handlers) {
             if (watched == page) {
@@ -303,12 +316,12 @@ void ConfigurationPage::TBS_KonfigurationShow()
 
 void ConfigurationPage::EmailAccountShow()
 {
-    ShowConfigPage(m_session, ConfigPage::EmailAccount);
+    ShowConfigPage(rows(ConfigPage::EmailAccount), ConfigPage::EmailAccount);
 }
 
 void ConfigurationPage::FirmendatenShow()
 {
-    ShowConfigPage(m_session, ConfigPage::Firmendaten);
+    ShowConfigPage(rows(ConfigPage::Firmendaten), ConfigPage::Firmendaten);
 }
 
 void ConfigurationPage::TBS_WordShow()
@@ -319,30 +332,41 @@ void ConfigurationPage::TBS_WordShow()
 
 void ConfigurationPage::TBS_WordTemplateShow()
 {
-    ShowConfigPage(m_session, ConfigPage::WordTemplate);
+    ShowConfigPage(rows(ConfigPage::WordTemplate), ConfigPage::WordTemplate);
 }
 
 void ConfigurationPage::TBS_WordAutoTemplateShow()
 {
-    ShowConfigPage(m_session, ConfigPage::WordAutoTemplate);
+    ShowConfigPage(rows(ConfigPage::WordAutoTemplate), ConfigPage::WordAutoTemplate);
 }
 
 void ConfigurationPage::TabSheet36Show()
 {
-    ShowConfigPage(m_session, ConfigPage::Bilder);
+    ShowConfigPage(rows(ConfigPage::Bilder), ConfigPage::Bilder);
 }
 
 void ConfigurationPage::TBS_Konfiguration_RechnungenShow()
 {
-    ShowConfigPage(m_session, ConfigPage::Rechnungen);
+    ShowConfigPage(rows(ConfigPage::Rechnungen), ConfigPage::Rechnungen);
 }
 
 void ConfigurationPage::TBS_DAT_PATHShow()
 {
-    ShowConfigPage(m_session, ConfigPage::DatPath);
+    ShowConfigPage(rows(ConfigPage::DatPath), ConfigPage::DatPath);
+}
+
+void ConfigurationPage::TabSheet33Show()
+{
+    // `DBMemo32` shows and edits the logo's file name, not whatever row was current.
+    ShowConfigPage(rows(ConfigPage::Logo), ConfigPage::Logo);
 }
 
 // Buttons and grids
+
+db::Table& ConfigurationPage::templateRows(TemplateKind kind) const
+{
+    return rows(kind == TemplateKind::Auto ? ConfigPage::WordAutoTemplate : ConfigPage::WordTemplate);
+}
 
 bool ConfigurationPage::isAutoButton(QPushButton* sender) const
 {
@@ -352,52 +376,55 @@ bool ConfigurationPage::isAutoButton(QPushButton* sender) const
 
 void ConfigurationPage::BBT_NewWordTemplateClick(QPushButton* sender)
 {
-    NewWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+    const TemplateKind kind = isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User;
+    NewWordTemplate(m_session, templateRows(kind), kind);
 }
 
 void ConfigurationPage::BBT_ModifyWordTemplateClick(QPushButton* sender)
 {
-    ModifyWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+    const TemplateKind kind = isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User;
+    ModifyWordTemplate(m_session, templateRows(kind), kind);
 }
 
 void ConfigurationPage::BBT_DeleteWordTemplateClick(QPushButton* sender)
 {
-    DeleteWordTemplate(m_session, isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User);
+    const TemplateKind kind = isAutoButton(sender) ? TemplateKind::Auto : TemplateKind::User;
+    DeleteWordTemplate(m_session, templateRows(kind), kind);
 }
 
 void ConfigurationPage::DBG_DateiVorlageWord_AutoDblClick()
 {
-    ChangeAutoTemplateFile(m_session);
+    ChangeAutoTemplateFile(m_session, rows(ConfigPage::WordAutoTemplate));
 }
 
 void ConfigurationPage::SetLogoFileClick()
 {
-    if (const std::optional<QString> scaled = zav::app::SetLogoFile(m_session))
+    if (const std::optional<QString> scaled = zav::app::SetLogoFile(m_session, rows(ConfigPage::Logo)))
         Image_Logo->setPixmap(QPixmap(*scaled));
 }
 
 void ConfigurationPage::DBG_DAT_PATHDblClick()
 {
-    ChooseDatProgram(m_session);
+    ChooseDatProgram(m_session, rows(ConfigPage::DatPath));
 }
 
 void ConfigurationPage::BBT_ChangeEmailEntryClick()
 {
-    ChangeConfigEntry(m_session, BBT_ChangeEmailEntry);
+    ChangeConfigEntry(m_session, rows(ConfigPage::EmailAccount), BBT_ChangeEmailEntry);
 }
 
 bool ConfigurationPage::DBGrid45KeyDown(int key)
 {
     // The grid adds no rows: a key that would step past the last row (or insert one) is refused.
-    db::Table& uni = m_session.system();
-    const bool atLast = uni.isOpen() && uni.recNo() == uni.recordCount() - 1;
-    const bool pastEnd = !uni.isOpen() || uni.eof() || key == Qt::Key_Insert
+    db::Table& firm = rows(ConfigPage::Firmendaten);
+    const bool atLast = firm.isOpen() && firm.recNo() == firm.recordCount() - 1;
+    const bool pastEnd = !firm.isOpen() || firm.eof() || key == Qt::Key_Insert
         || ((key == Qt::Key_Down || key == Qt::Key_PageDown) && atLast);
     if (!pastEnd)
         return false;
     m_session.dialogs().message(QStringLiteral("Hinzufügen nicht erlaubt"), QString());
-    if (uni.isOpen())
-        uni.last();
+    if (firm.isOpen())
+        firm.last();
     return true;
 }
 

@@ -2,15 +2,21 @@
 
 // The configuration tab `TBS_Konfiguration`: the page control
 // `PC_Konfiguration` with one page per group of `System` settings. Each page
-// shows the shared `System` component filtered to its group (set when the page
-// is shown); the Word templates, the logo and the calculation program are
+// shows a `System` component of its own (rows()) filtered to its group, read
+// again when the page is shown; never the shared `uni`, which a re-login, a
+// document or another page moves while a page is on screen; the Word templates, the logo and the calculation program are
 // chosen by file dialog through the operations of configuration.h. The mail
 // passwords show masked and go to the secret store, never into `System`.
 //
 // Order of use: construct once the session is connected, into the page
 // `TBS_Konfiguration`; the main window's start-up shows the logo in `Image_Logo`.
 
+#include "app/configuration.h"
+
 #include <QWidget>
+
+#include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +27,10 @@ class QTableView;
 
 namespace zav::core {
 class Session;
+}
+
+namespace zav::db {
+class Table;
 }
 
 namespace zav::ui {
@@ -34,6 +44,7 @@ class ConfigurationPage : public QWidget {
 public:
     // Builds the pages into `host` (the page `TBS_Konfiguration`) and follows its showing.
     ConfigurationPage(core::Session& session, QWidget* host);
+    ~ConfigurationPage() override;
 
     // The show handlers.
     void TBS_KonfigurationShow();
@@ -45,6 +56,10 @@ public:
     void TabSheet36Show();
     void TBS_Konfiguration_RechnungenShow();
     void TBS_DAT_PATHShow();
+    void TabSheet33Show();
+
+    // The page's own `System` rows, which its grid and edits show and change.
+    db::Table& rows(ConfigPage page) const { return *m_rows[std::size_t(page)]; }
 
     // The buttons and grids, as the user triggers them.
     void BBT_NewWordTemplateClick(QPushButton* sender);
@@ -93,11 +108,14 @@ protected:
 
 private:
     QWidget* addPage(QTabWidget* control, const QString& name, const QString& caption);
-    QTableView* grid(const QString& name, const QList<QPair<QString, QString>>& columns, bool editable);
+    QTableView* grid(ConfigPage page, const QString& name, const QList<QPair<QString, QString>>& columns,
+                     bool editable);
     bool isAutoButton(QPushButton* sender) const;
+    db::Table& templateRows(TemplateKind kind) const;
 
     core::Session& m_session;
     QWidget* m_host;
+    std::array<std::unique_ptr<db::Table>, kConfigPageCount> m_rows;
 };
 
 }  // namespace zav::app

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextOption>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -63,6 +64,10 @@ DeveloperTestPage::DeveloperTestPage(Session& session, QWidget* host, shell::Des
     for (QPlainTextEdit** memo : {&Memo4, &Memo5, &Memo6, &Memo7, &Memo8}) {
         const QString name = QStringLiteral("Memo%1").arg(row + 3);
         *memo = ui::MakeNamed<QPlainTextEdit>(name);
+        // The steps are unbroken strings of up to 262,136 digits: wrapped
+        // between words, each line would be measured along the whole rest of
+        // the string, which froze the window for many seconds.
+        (*memo)->setWordWrapMode(QTextOption::WrapAnywhere);
         scramble->addWidget(new QLabel(name), row, 0, Qt::AlignTop);
         scramble->addWidget(*memo, row, 1, 1, 2);
         ++row;

@@ -92,6 +92,37 @@ Check checkCredentials(Table& uni, const Credentials& credentials)
     return verified ? Check::Ok : Check::WrongPassword;
 }
 
+// The first row of the user `name` in `uni`'s order, as stored now, read by a
+// query of its own: a re-login leaves `uni`, which pages on screen show and
+// edit, on the filter and row it had. No row for an unknown name.
+struct StoredUser {
+    QString name;
+    int id = 0;
+    QString label;
+    QString hash;
+};
+
+QString storedText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QByteArray ? FromWindows1252(value.toByteArray()) : value.toString();
+}
+
+std::optional<StoredUser> storedUserRow(Table& uni, const QString& name)
+{
+    QVariantList values;
+    const QString keys = uni.keyQuery(userRow(name), values);
+    QSqlQuery q = uni.database().exec(
+        QStringLiteral("SELECT WertText, WertInteger, Label, WertMemo FROM %1 WHERE rowid = (%2 LIMIT 1)")
+            .arg(zav::db::quoteIdentifier(uni.tableName()), keys),
+        values);
+    std::optional<StoredUser> user;
+    if (q.next())
+        user = StoredUser{storedText(q.value(0)), q.value(1).toInt(), storedText(q.value(2)), storedText(q.value(3))};
+    // Ended before any message: an open read would hold other workstations' commits.
+    q.finish();
+    return user;
+}
+
 void takeUser(Session& session, Table& uni)
 {
     session.CurrentUserName = SystemFieldText(uni, QStringLiteral("WertText"));
@@ -235,21 +266,17 @@ bool ReloginUser(Session& session)
     if (!credentials)
         return false;
 
-    Table& uni = session.system();
-    switch (checkCredentials(uni, *credentials)) {
-    case Check::Ok:
-        takeUser(session, uni);
-        return true;
-    case Check::UnknownUser:
-        // `System` stays filtered to the name until the next accessor sets its own filter.
-        dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
-        return false;
-    case Check::WrongPassword:
-        ClearFilterAndCount(uni);
+    // An unknown name costs the same password check, as at the start.
+    const std::optional<StoredUser> user = storedUserRow(session.system(), credentials->name);
+    const bool verified = VerifyPassword(user ? user->hash : QString(), credentials->password);
+    if (!user || !verified) {
         dialogs.message(kLoginRefused, kLoginFailedCaption, Buttons::Ok);
         return false;
     }
-    return false;
+    session.CurrentUserName = user->name;
+    session.CurrentUserId = user->id;
+    session.CurrentUserLevel = UserLevelOf(user->label);
+    return true;
 }
 
 bool SetUserPassword(Session& session, const QString& userName, const QString& password)

@@ -57,7 +57,9 @@ void LoginUser(Session& session);
 
 // The re-login (F12): asks name and password; Cancel, an unknown name or a
 // wrong password keep the logged-in user (the last two say so, in one text).
-// Returns true when a user was logged in.
+// The user's row is read by a query of its own: `System` (`uni`) keeps the
+// filter and row it had, whatever the outcome. Returns true when a user was
+// logged in.
 bool ReloginUser(Session& session);
 
 // Sets the password of an existing user row; false when there is no such user.

@@ -47,6 +47,17 @@ QLineEdit* boundEdit(const char* name, db::Table& table, const QString& field, u
     return edit;
 }
 
+// An edit the user types a date or an amount into: shown in its form, and a
+// wrong text refused with the entry message, not the database's.
+QLineEdit* typedEdit(const char* name, db::Table& table, const QString& field, casefile::EntryKind kind,
+                     const core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    casefile::SetEntryFormat(*new ui::FieldBinding(table, field, edit, dialogs), kind, session);
+    return edit;
+}
+
 }  // namespace
 
 InvoicePage::InvoicePage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent)
@@ -87,9 +98,9 @@ QWidget* InvoicePage::buildFee()
     DBEdit96 = boundEdit("DBEdit96", report, QStringLiteral("Gebuehr_Steuer"), m_dialogs, box, false);
     DBEdit95 = boundEdit("DBEdit95", report, QStringLiteral("Feld3"), m_dialogs, box, false);
     LB_NBK_Betrag = ui::MakePlainLabel(QStringLiteral("0.00"), box, "LB_NBK_Betrag");
-    DBEdit115 = boundEdit("DBEdit115", report, QStringLiteral("Forderung"), m_dialogs, box);
-    DBEdit114 = boundEdit("DBEdit114", report, QStringLiteral("Zahlungseingang"), m_dialogs, box);
-    DBEdit116 = boundEdit("DBEdit116", report, QStringLiteral("Datum_ZE"), m_dialogs, box);
+    DBEdit115 = typedEdit("DBEdit115", report, QStringLiteral("Forderung"), casefile::EntryKind::Money, m_session, m_dialogs, box);
+    DBEdit114 = typedEdit("DBEdit114", report, QStringLiteral("Zahlungseingang"), casefile::EntryKind::Money, m_session, m_dialogs, box);
+    DBEdit116 = typedEdit("DBEdit116", report, QStringLiteral("Datum_ZE"), casefile::EntryKind::Date, m_session, m_dialogs, box);
     DBCheckBox1 = ui::MakeNamed<QCheckBox>(QStringLiteral("DBCheckBox1"), QStringLiteral("Bezahlt"), box);
     new ui::FieldBinding(report, QStringLiteral("Zahlunsstatus"), DBCheckBox1, m_dialogs);
     BitBtn13 = ui::MakeButton("BitBtn13", QStringLiteral("Rechnung nach HUK-Tabelle"), box);
@@ -132,9 +143,9 @@ QWidget* InvoicePage::buildReminders()
     db::Table& report = m_session.table(db::kReports);
     auto* box = new QGroupBox(QStringLiteral("Mahnungen"), this);
     auto* form = new QFormLayout(box);
-    DBEdit179 = boundEdit("DBEdit179", report, QStringLiteral("Mahndatum1"), m_dialogs, box);
-    DBEdit180 = boundEdit("DBEdit180", report, QStringLiteral("Mahndatum2"), m_dialogs, box);
-    DBEdit181 = boundEdit("DBEdit181", report, QStringLiteral("Mahndatum3"), m_dialogs, box);
+    DBEdit179 = typedEdit("DBEdit179", report, QStringLiteral("Mahndatum1"), casefile::EntryKind::Date, m_session, m_dialogs, box);
+    DBEdit180 = typedEdit("DBEdit180", report, QStringLiteral("Mahndatum2"), casefile::EntryKind::Date, m_session, m_dialogs, box);
+    DBEdit181 = typedEdit("DBEdit181", report, QStringLiteral("Mahndatum3"), casefile::EntryKind::Date, m_session, m_dialogs, box);
     BBT_Mahnung = ui::MakeButton("BBT_Mahnung", QStringLiteral("Mahnung"), box);
     BBT_Zahlungserinnerung = ui::MakeButton("BBT_Zahlungserinnerung", QStringLiteral("Z-Erinnerung Kunde"), box);
     BBT_Zahlungserinnerung->hide();  // the administration shows it

@@ -1,5 +1,6 @@
 #include "calcimport/calculationpage.h"
 
+#include "casefile/reportentrypage.h"
 #include "casefile/vehicleassessment.h"
 #include "core/session.h"
 #include "platform/db/table.h"
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include <optional>
 #include <utility>
 
 namespace zav::calcimport {
@@ -18,16 +20,19 @@ CalculationPage::CalculationPage(core::Session& session, ui::Dialogs& dialogs, Q
 {
     setObjectName(QStringLiteral("CalculationPage"));
     db::Table& report = session.table(db::kReports);
-    auto edit = [&](const char* name, const char* field) {
+    // A wrong text is refused with the entry message, not the database's.
+    auto edit = [&](const char* name, const char* field, std::optional<casefile::EntryKind> kind) {
         auto* e = new QLineEdit;
         e->setObjectName(QString::fromLatin1(name));
-        new ui::FieldBinding(report, QString::fromLatin1(field), e, dialogs);
+        auto* binding = new ui::FieldBinding(report, QString::fromLatin1(field), e, dialogs);
+        if (kind)
+            casefile::SetEntryFormat(*binding, *kind, session);
         return e;
     };
-    DBEdit68 = edit("DBEdit68", "Nutzungsausfallentschaedigung_pro_Tag");
-    DBEdit71 = edit("DBEdit71", "Reparaturdauer");
-    DBEdit134 = edit("DBEdit134", "Wiederbeschaffungsdauer");
-    Gesamt_Nutzungsausfall = edit("Gesamt_Nutzungsausfall", "Gesamt_Nutzungsausfall");
+    DBEdit68 = edit("DBEdit68", "Nutzungsausfallentschaedigung_pro_Tag", casefile::EntryKind::Money);
+    DBEdit71 = edit("DBEdit71", "Reparaturdauer", casefile::EntryKind::Number);
+    DBEdit134 = edit("DBEdit134", "Wiederbeschaffungsdauer", casefile::EntryKind::Number);
+    Gesamt_Nutzungsausfall = edit("Gesamt_Nutzungsausfall", "Gesamt_Nutzungsausfall", std::nullopt);
     Gesamt_Nutzungsausfall->setReadOnly(true);
 
     auto* layout = new QFormLayout(this);

@@ -12,6 +12,7 @@
 #include "platform/shell/shell.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -202,6 +203,12 @@ bool LineImport::open(bool manual)
         return false;
     }
     m_session.GlobalPaths.DatExportDir = root;
+    m_root = root;
+    m_folder.clear();
+    m_szfFile.clear();
+    m_szfFileName.clear();
+    m_calcTextFile.clear();
+    m_number.clear();
     m_exports = SubfolderNames(root);
     // An export whose way into its report folder is still to finish was imported already.
     const QStringList pending = PendingExportFolders(m_session);
@@ -216,17 +223,25 @@ QStringList LineImport::chooseExport(const QString& name)
     m_case = -1;
     m_drawn = 0;
     paths.ImportFolder = name;
+    paths.DatExportDir = m_root;
     // Nothing of an earlier choice may reach this export's transfer.
     paths.SzfFile.clear();
     paths.SzfFileName.clear();
     paths.CalcTextFile.clear();
+    const auto keep = qScopeGuard([&] {
+        m_folder = paths.ImportFolder;
+        m_szfFile = paths.SzfFile;
+        m_szfFileName = paths.SzfFileName;
+        m_calcTextFile = paths.CalcTextFile;
+        m_number.clear();
+    });
     if (!zav::IsPlainFolderName(name))
         return {};
     bool found = false;
     const QString szfExtension = systemText(m_session, kSzfExtensionFeld, false, &found);
     if (!found)
         return {};
-    const QDir root(paths.DatExportDir);
+    const QDir root(m_root);
     paths.SzfFileName = name + szfExtension;
     paths.SzfFile = root.filePath(paths.SzfFileName);
     QFile szf(paths.SzfFile);
@@ -251,6 +266,7 @@ bool LineImport::chooseCase(int index)
     m_case = -1;
     m_drawn = 0;
     m_session.GlobalPaths.ImportGaNr.clear();
+    m_number.clear();
     if (index < 0 || index >= m_cases.size())
         return false;
     const QString name = m_cases[index];
@@ -263,6 +279,7 @@ bool LineImport::chooseCase(int index)
         m_drawn = casefile::GetLastGANr(m_session) % (casefile::kLastReportNumber + 1) + 1;
         m_session.GlobalPaths.ImportGaNr = casefile::ReportNumber(casefile::kReportPrefix, m_drawn);
     }
+    m_number = m_session.GlobalPaths.ImportGaNr;
     m_case = index;
     return true;
 }
@@ -279,12 +296,19 @@ bool LineImport::everyOtherCaseImported() const
 TransferOutcome LineImport::start()
 {
     core::GlobalPaths& paths = m_session.GlobalPaths;
+    // This panel's choice, not what the DAT3 panel set into the shared paths since.
+    paths.DatExportDir = m_root;
+    paths.ImportFolder = m_folder;
+    paths.SzfFile = m_szfFile;
+    paths.SzfFileName = m_szfFileName;
+    paths.CalcTextFile = m_calcTextFile;
+    paths.ImportGaNr = m_number;
     if (m_case < 0 || paths.SzfFile.isEmpty())
         return TransferOutcome::NoFile;
     // Another program instance may have taken the proposed number meanwhile.
     if (m_drawn > 0) {
         m_drawn = casefile::GetLastGANr(m_session) % (casefile::kLastReportNumber + 1) + 1;
-        paths.ImportGaNr = casefile::ReportNumber(casefile::kReportPrefix, m_drawn);
+        paths.ImportGaNr = m_number = casefile::ReportNumber(casefile::kReportPrefix, m_drawn);
     }
     // Read, mapped and converted first: a refused export asks nothing and changes nothing.
     LineFormatSource source = LineFormatSource::fromFiles(paths.SzfFile, m_case, paths.CalcTextFile);

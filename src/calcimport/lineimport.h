@@ -83,6 +83,7 @@ public:
     // transfer's write) and, after a transfer that wrote the report, brings
     // the export into the report folder: a single-case export is moved; a
     // multi-case export is copied, and moved once each of its cases has a report.
+    // Works on this import's own choice, whatever another import panel set since.
     TransferOutcome start();
 
 private:
@@ -94,6 +95,9 @@ private:
     QStringList m_cases;
     int m_case = -1;
     int m_drawn = 0;  // the number a case without a report number goes to; 0 for none
+    // What this import chose, as it set it into `GlobalPaths`: the DAT3
+    // import, open beside it, sets the same members, so start() takes its own.
+    QString m_root, m_folder, m_szfFile, m_szfFileName, m_calcTextFile, m_number;
 };
 
 }  // namespace zav::calcimport

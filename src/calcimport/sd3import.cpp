@@ -105,10 +105,13 @@ bool Sd3Import::open()
     m_folders.clear();
     m_files.clear();
     m_file.clear();
+    m_folder.clear();
+    m_number.clear();
     QString root;
     if (!systemText(m_session, kSd3RootFeld, root))
         return false;
     m_session.GlobalPaths.DatExportDir = root;
+    m_root = root;
     QString filter;
     if (!systemText(m_session, kSd3FolderFeld, filter))
         return true;  // without the row no folder qualifies
@@ -125,12 +128,12 @@ QStringList Sd3Import::chooseFolder(const QString& name)
     m_file.clear();
     if (!m_folders.contains(name))
         return {};
-    const QString folder = QDir(m_session.GlobalPaths.DatExportDir).filePath(name);
+    const QString folder = QDir(m_root).filePath(name);
     QString text;
     if (!systemText(m_session, kSd3FileFeld, text))
         return {};
     m_files = FindFilesRecursive(folder, text);
-    m_session.GlobalPaths.ImportFolder = folder;
+    m_session.GlobalPaths.ImportFolder = m_folder = folder;
     return m_files;
 }
 
@@ -138,6 +141,7 @@ QString Sd3Import::chooseFile(const QString& path)
 {
     core::GlobalPaths& paths = m_session.GlobalPaths;
     m_file.clear();
+    m_number.clear();
     paths.ImportGaNr.clear();
     paths.Sd3ReportNr.clear();
     if (!m_files.contains(path))
@@ -149,7 +153,7 @@ QString Sd3Import::chooseFile(const QString& path)
     const QString number =
         core::TextBetweenMarkers(text, QStringLiteral("<ns2:Description>"), QStringLiteral("</ns2:Description>"));
     paths.Sd3ReportNr = number;
-    paths.ImportGaNr = number;
+    paths.ImportGaNr = m_number = number;
     return number;
 }
 
@@ -161,7 +165,11 @@ TransferOutcome Sd3Import::start()
     // Listed without links; one put in its place since is not read either.
     if (m_file.isEmpty() || QFileInfo(m_file).isSymLink())
         return TransferOutcome::NoFile;
-    const QString number = paths.ImportGaNr;
+    // This panel's choice, not what the line-format panel set into the shared paths since.
+    paths.DatExportDir = m_root;
+    paths.ImportFolder = m_folder;
+    paths.ImportGaNr = paths.Sd3ReportNr = m_number;
+    const QString number = m_number;
     if (!IsGaFolderName(number)) {
         dialogs.message(QString::fromUtf16(kSd3BadNumberMessage).arg(number), caption);
         return TransferOutcome::Refused;
@@ -183,6 +191,13 @@ TransferOutcome Sd3Import::start()
         return TransferOutcome::Refused;
     }
 
+    // The export folder is checked before any report folder is made for it.
+    const QFileInfo exportFolder(m_folder);
+    if (m_folder.isEmpty() || exportFolder.isSymLink() || !exportFolder.isDir() || !exportFolder.isReadable()) {
+        dialogs.message(QStringLiteral("Der Exportordner %1 kann nicht gelesen werden.").arg(m_folder),
+                        QStringLiteral("Fehler"), ui::Buttons::Ok, ui::Icon::Error);
+        return TransferOutcome::Refused;
+    }
     const QString reportsRoot = casefile::ReportFoldersRoot(m_session);
     paths.CurrentCaseFolder = core::FindCaseFolder(number, reportsRoot);
     if (paths.CurrentCaseFolder.isEmpty()) {

@@ -81,7 +81,9 @@ public:
     // folder, copies the export there, runs the steps on the copy, transfers
     // (a new report, or the existing one after the question) and tidies the
     // dates of the imported report. Refused after a message when the number
-    // is no report number, the mapping gives none or another.
+    // is no report number, the mapping gives none or another, or the export
+    // folder cannot be read (before anything is made). Works on this import's
+    // own choice, whatever another import panel set since.
     TransferOutcome start();
 
     // The manual load: the file chosen in a dialog, only transfer and dates.
@@ -94,6 +96,9 @@ private:
     QStringList m_folders;
     QStringList m_files;
     QString m_file;
+    // What this import chose, as it set it into `GlobalPaths`: the line-format
+    // import, open beside it, sets the same members, so start() takes its own.
+    QString m_root, m_folder, m_number;
 };
 
 }  // namespace zav::calcimport

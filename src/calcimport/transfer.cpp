@@ -221,23 +221,33 @@ struct Answers {
     double replacement = 0;
 };
 
-// A typed amount: the German form or the decimal point; anything else as
-// the leading number it starts with (0 for none). None for an amount beyond
-// ±10^12, as the export's amounts are refused there.
-std::optional<double> typedAmount(const QString& text)
+// A typed amount, in the German form or with the decimal point, to the cent.
+// An empty answer is 0, as before. No leading number is read out of anything
+// else: "12.345.678.901.234,56" would be stored as 12.345. Gives the refusal
+// to show for anything that is no amount or lies beyond ±10^12, as the
+// export's amounts are refused there.
+std::optional<double> typedAmount(const QString& text, QString& refusal)
 {
+    if (text.trimmed().isEmpty())
+        return 0.0;
     std::optional<Money> amount = core::ParseMoneyText(text);
     if (!amount)
         amount = core::ParseMoneyPointText(text);
-    if (amount) {
-        if (amount->cents() > kAmountLimitCents || amount->cents() < -kAmountLimitCents)
-            return std::nullopt;
-        return amount->toDouble();
-    }
-    const double leading = core::StringToFloatComma(text);
-    if (!(std::abs(leading) * 100 <= double(kAmountLimitCents)))
+    if (!amount) {
+        // The readers also refuse 10^13 and more whole units: an amount in
+        // either form all the same, and told so.
+        static const QRegularExpression tooLong(
+            QStringLiteral("^[+-]?(?:[0-9]+|[0-9]{1,3}(?:\\.[0-9]{3})+)(?:,[0-9]{1,2})?$|^[+-]?[0-9]+(?:\\.[0-9]{1,2}0*)?$"));
+        refusal = QString::fromUtf16(tooLong.match(text.trimmed()).hasMatch() ? kTypedAmountRefused
+                                                                                : kTypedAmountNoAmount)
+                      .arg(text);
         return std::nullopt;
-    return leading;
+    }
+    if (amount->cents() > kAmountLimitCents || amount->cents() < -kAmountLimitCents) {
+        refusal = QString::fromUtf16(kTypedAmountRefused).arg(text);
+        return std::nullopt;
+    }
+    return amount->toDouble();
 }
 
 // Asks until the answer is an amount; Cancel gives the default "0,00".
@@ -245,10 +255,10 @@ double askAmount(ui::Dialogs& dialogs, const QString& caption, const QString& pr
 {
     for (;;) {
         const QString typed = dialogs.inputBox(caption, prompt, kZero);
-        if (const std::optional<double> amount = typedAmount(typed))
+        QString refusal;
+        if (const std::optional<double> amount = typedAmount(typed, refusal))
             return *amount;
-        dialogs.message(QString::fromUtf16(kTypedAmountRefused).arg(typed), casefile::EntryRefusalCaption(),
-                        ui::Buttons::Ok, ui::Icon::Warning);
+        dialogs.message(refusal, casefile::EntryRefusalCaption(), ui::Buttons::Ok, ui::Icon::Warning);
     }
 }
 

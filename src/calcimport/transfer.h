@@ -150,6 +150,10 @@ inline constexpr char16_t kBadMappedNumberMessage[] =
 // the question comes again.
 inline constexpr char16_t kTypedAmountRefused[] =
     u"Der Betrag \"%1\" liegt außerhalb von ±1.000.000.000.000. Bitte geben Sie einen kleineren Betrag ein.";
+// The same for an answer that is no amount in either form ("%1" the text).
+inline constexpr char16_t kTypedAmountNoAmount[] =
+    u"\"%1\" ist kein Betrag. Bitte geben Sie den Betrag mit höchstens zwei Nachkommastellen ein, z. B. "
+    u"1.234,56 oder 1234,56.";
 
 // The message when the number proposed from the counter belongs to a report
 // already ("%1"): the counter stands behind the reports.

@@ -167,7 +167,7 @@ TEST_F(ConfigurationPageTest, ANewTemplateMustBeADocxInTheTemplateFolderAndIsSto
               before + QStringList{"Gutachten-Kurz.docx|Gutachten kurz|Kurzgutachten bis 1.500 €"});
     // The grid is back on the user templates, on the new one.
     EXPECT_EQ(page->DBG_DateiVorlageWord->model()->rowCount(), 3);
-    EXPECT_EQ(session.system().value("Label").toString(), "Gutachten kurz");
+    EXPECT_EQ(page->rows(ConfigPage::WordTemplate).value("Label").toString(), "Gutachten kurz");
 }
 
 TEST_F(ConfigurationPageTest, TheFirstAutomaticTemplateCanBeAddedAndCancelKeepsTheDefaultTexts)
@@ -192,7 +192,7 @@ TEST_F(ConfigurationPageTest, TheFirstAutomaticTemplateCanBeAddedAndCancelKeepsT
 TEST_F(ConfigurationPageTest, ChangingATemplateFileChecksTheFolderAndKeepsNameAndDescription)
 {
     page->TBS_WordAutoTemplateShow();
-    session.system().moveTo(1);
+    page->rows(ConfigPage::WordAutoTemplate).moveTo(1);
     const QStringList before = rows("Word-Vorlage-Auto");
     // Cancel, a file elsewhere and a .doc change nothing.
     dialogs.expectFile(kModifyTitle, QString());
@@ -212,9 +212,11 @@ TEST_F(ConfigurationPageTest, ChangingATemplateFileChecksTheFolderAndKeepsNameAn
     QStringList expected = before;
     expected[1] = "Totalschaden-2024.docx|Standard-Gutachten-Totalschaden|Gutachten bei Totalschaden";
     EXPECT_EQ(rows("Word-Vorlage-Auto"), expected);
-    EXPECT_EQ(session.system().recNo(), 1);
+    EXPECT_EQ(page->rows(ConfigPage::WordAutoTemplate).recNo(), 1);
 
-    // A user template's button on the automatic list's row does nothing.
+    // The user templates' button works on its own page's row, never on the
+    // automatic list's: it asks for a file, and Cancel changes nothing.
+    dialogs.expectFile(kModifyTitle, QString());
     page->BBT_ModifyWordTemplate->click();
     EXPECT_EQ(rows("Word-Vorlage-Auto"), expected);
     dialogs.verify();
@@ -223,7 +225,7 @@ TEST_F(ConfigurationPageTest, ChangingATemplateFileChecksTheFolderAndKeepsNameAn
 TEST_F(ConfigurationPageTest, DeletingATemplateAsksFirst)
 {
     page->TBS_WordTemplateShow();
-    session.system().moveTo(1);
+    page->rows(ConfigPage::WordTemplate).moveTo(1);
     const QString question =
         QStringLiteral("Achtung!!! Wollen Sie das Template Gutachten Totalschaden  wirklich löschen ??");
     dialogs.expectMessage(question, QStringLiteral("Template löschen "), Buttons::YesNo, Answer::No);
@@ -278,7 +280,7 @@ TEST_F(ConfigurationPageTest, ALogoThatIsNoJpegChangesNothing)
 TEST_F(ConfigurationPageTest, TheDatProgramIsChosenOnItsOwnRowOnly)
 {
     page->TBS_DAT_PATHShow();
-    zav::db::Table& uni = session.system();
+    zav::db::Table& uni = page->rows(ConfigPage::DatPath);
     ASSERT_TRUE(uni.locate("Feld", "SD3_Export_Pfad"));
     page->DBG_DAT_PATHDblClick();  // no dialog expected
     EXPECT_EQ(systemText("DAT-Pfad", "WertText"), "/opt/dat/SilverDAT/autostrt.exe");
@@ -301,7 +303,7 @@ TEST_F(ConfigurationPageTest, TheDatProgramIsChosenOnItsOwnRowOnly)
 TEST_F(ConfigurationPageTest, TheCompanyGridAddsNoRows)
 {
     page->FirmendatenShow();
-    zav::db::Table& uni = session.system();
+    zav::db::Table& uni = page->rows(ConfigPage::Firmendaten);
     uni.moveTo(3);
     EXPECT_FALSE(page->DBGrid45KeyDown(Qt::Key_Down));
     uni.last();
@@ -357,7 +359,7 @@ TEST_F(ConfigurationPageTest, AMailPasswordGoesToTheSecretStoreOnlyAndShowsMaske
     EXPECT_EQ(systemText("EmailPW1", "WertText"), "");
 
     // The input box is not for passwords.
-    session.system().moveTo(pwRow);
+    page->rows(ConfigPage::EmailAccount).moveTo(pwRow);
     dialogs.expectMessage(QStringLiteral("Ein E-Mail-Passwort geben Sie in seiner Zeile auf der Seite "
                                          "\"Email-Account\" ein; es wird im Schlüsselbund des Desktops "
                                          "gespeichert, nicht in der Datenbank."),
@@ -385,7 +387,7 @@ TEST_F(ConfigurationPageTest, WithoutSecretServiceThePasswordIsKeptForTheRunAfte
 TEST_F(ConfigurationPageTest, ChangeEntryWritesTheCurrentRowAndDiscardStoresNothing)
 {
     page->TBS_KonfigurationShow();
-    zav::db::Table& uni = session.system();
+    zav::db::Table& uni = page->rows(ConfigPage::EmailAccount);
     ASSERT_TRUE(uni.locate("Feld", "EmailUID2"));
     page->BBT_ChangeEmailEntry->click();
     ASSERT_TRUE(inputBox.box());

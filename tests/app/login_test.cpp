@@ -1,6 +1,7 @@
 #include "core/adminlock.h"
 #include "app/login.h"
 #include "core/session.h"
+#include "core/sqlhelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/scripteddialogs.h"
@@ -281,14 +282,28 @@ TEST_F(LoginTest, AFailedReloginKeepsTheLoggedInUser)
     addUser(QStringLiteral("Bernd"), 4, 100, QStringLiteral("b"));
     expectLogin(QStringLiteral("Anna"), QStringLiteral("a"));
     LoginUser(session);
+    // A page on screen shows the DAT settings, its second row current: no
+    // re-login, whatever its outcome, moves it.
+    zav::db::Table& uni = session.system();
+    const int datRows = SetFilterAndCount(uni, zav::db::Filter::eq(QStringLiteral("Typ"),
+                                                                   QStringLiteral("Benutzer-Konfiguration-DAT")));
+    ASSERT_GE(datRows, 2);
+    uni.moveTo(1);
+    const qint64 shown = uni.currentKey();
+    const auto expectUniAsItStood = [&] {
+        EXPECT_TRUE(uni.isFiltered());
+        EXPECT_EQ(uni.recordCount(), datRows);
+        EXPECT_EQ(uni.currentKey(), shown);
+    };
 
     expectLogin(QStringLiteral("Bernd"), QStringLiteral("a"));
     dialogs.expectMessage(kRefused, kLoginFailed);
     EXPECT_FALSE(ReloginUser(session));
+    expectUniAsItStood();
     expectLogin(QStringLiteral("Carla"), QStringLiteral("c"));
     dialogs.expectMessage(kRefused, kLoginFailed);
     EXPECT_FALSE(ReloginUser(session));
-    EXPECT_EQ(session.system().recordCount(), 0);  // left filtered to the unknown name
+    expectUniAsItStood();
     dialogs.expectInput(kLogin, kNamePrompt, std::nullopt);
     EXPECT_FALSE(ReloginUser(session));
 
@@ -301,6 +316,7 @@ TEST_F(LoginTest, AFailedReloginKeepsTheLoggedInUser)
     EXPECT_TRUE(ReloginUser(session));
     EXPECT_EQ(UserLabelText(session), QStringLiteral("Bernd ID 4"));
     EXPECT_EQ(session.CurrentUserLevel, 100);
+    expectUniAsItStood();
 }
 
 // Two programs start at once on a base without users; both have found the

@@ -18,6 +18,7 @@
 #include "billing/bookingsview.h"
 #include "calcimport/sd3importpanel.h"
 #include "documents/textblockspage.h"
+#include "documents/templatemap.h"
 #include "documents/textprofiles.h"
 #include "core/session.h"
 #include "core/inputbox.h"
@@ -2509,7 +2510,7 @@ namespace {
 enum class Move {
     ClickOther,   // a click on row B of the page's grid
     Relogin,      // F12 with a known user, which re-reads `System`
-    UnknownUser,  // F12 with an unknown name, which leaves `System` filtered to nothing
+    UnknownUser,  // F12 with an unknown name
     OtherProfile, // a click on another text profile, which filters A's block away
     Deleted,      // another workstation deletes A
 };
@@ -2632,7 +2633,7 @@ TEST_P(MovedRowTest, TheBoxSavesIntoTheRowItWasOpenedOn)
             : Opened{configPage->EmailAccount, configPage->DBGrid19, configPage->BBT_ChangeEmailEntry, "System", "Feld",
                      "EmailHOST1", "SMTP-Server Konto 1", "Passwort Konto 2", "EmailPW2", "Ändern Word-Datei-Vorlage",
                      "smtp.sv-berger.example", {"WertText", "Label"}, {"smtp.neu.example", "Neuer Server"},
-                     [this] { return window->session().system().value(QStringLiteral("Feld")).toString(); }};
+                     [configPage] { return configPage->rows(ConfigPage::EmailAccount).value(QStringLiteral("Feld")).toString(); }};
     showPage(o.page);
     qlonglong a = 0;
     {
@@ -2694,10 +2695,252 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, MovedRowTest,
     ::testing::Values(MovedRowCase{"MailEntryThenPasswordRowClicked", false, Move::ClickOther, true},
                       MovedRowCase{"MailEntryThenRelogin", false, Move::Relogin, true},
-                      MovedRowCase{"MailEntryThenUnknownUser", false, Move::UnknownUser, false},
+                      // The mail page keeps its own rows: an unknown user at F12 hides none of them.
+                      MovedRowCase{"MailEntryThenUnknownUser", false, Move::UnknownUser, true},
                       MovedRowCase{"HeadingThenOtherBlockClicked", true, Move::ClickOther, true},
                       MovedRowCase{"HeadingThenOtherProfile", true, Move::OtherProfile, false},
                       MovedRowCase{"HeadingDeletedElsewhere", true, Move::Deleted, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each configuration editor writes into the row its page shows, whatever
+// moved the shared `System` component meanwhile: F12 with a known user, an
+// unknown user or a wrong password, a document made, a row chosen in the
+// System page's grid, the input box's save. Every other row stays as it was
+// (compared as SQL literals, so a user level's bytes written back as text
+// would show).
+enum class ConfigEditor { DatValue, DatDescription, LogoMemo, InputBox };
+enum class SharedMove { Relogin, UnknownUser, WrongPassword, DocumentMade, SystemGridRow, InputBoxSaved };
+
+class ShownRowTest : public MainWindowTest, public ::testing::WithParamInterface<ConfigEditor> {
+protected:
+    QStringList systemRows()
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, quote(Feld), quote(WertText), quote(WertMemo), "
+                                             "quote(WertInteger), quote(Typ), quote(Beschreibung), quote(Label) "
+                                             "FROM System ORDER BY ID"));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int c = 0; c < 8; ++c)
+                values << q.value(c).toString();
+            rows << values.join(QStringLiteral(" | "));
+        }
+        return rows;
+    }
+
+    // The IDs of the rows of `typ` in table order, as the page's grid lists them.
+    QVector<qlonglong> idsOf(const QString& typ)
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID FROM System WHERE Typ = ? ORDER BY ID"), {typ});
+        QVector<qlonglong> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        return ids;
+    }
+
+    // The input box open now (a closed one goes only when the event loop deletes it).
+    QGroupBox* openBox() const
+    {
+        for (QGroupBox* box : window->findChildren<QGroupBox*>(QStringLiteral("UserInputBox"))) {
+            if (!box->isHidden())
+                return box;
+        }
+        return nullptr;
+    }
+
+    qlonglong idOf(const QString& feld)
+    {
+        Database db(base.mainDb());
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID FROM System WHERE Feld = ?"), {feld});
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
+
+    void move(SharedMove m)
+    {
+        ConfigurationPage* config = window->configurationPage;
+        switch (m) {
+        case SharedMove::Relogin:
+            expectLogin(QStringLiteral("Gesell"), QStringLiteral("g"));
+            break;
+        case SharedMove::UnknownUser:
+            expectLogin(QStringLiteral("Niemand"), QStringLiteral("x"));
+            break;
+        case SharedMove::WrongPassword:
+            expectLogin(QStringLiteral("Chef"), QStringLiteral("falsch"));
+            break;
+        case SharedMove::DocumentMade:
+            // What every document does to `System` for its template list.
+            zav::documents::GetWordTemplateMap(window->session());
+            return;
+        case SharedMove::SystemGridRow: {
+            QTableView* grid = window->adminPage->System->DBGrid27;
+            if (grid->model()->rowCount() > 0)
+                grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
+            return;
+        }
+        case SharedMove::InputBoxSaved: {
+            // "Ändern" and "Speichern" on the mail page's first row, unchanged.
+            QTableView* grid = config->DBGrid19;
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            config->BBT_ChangeEmailEntry->click();
+            QGroupBox* box = openBox();
+            ASSERT_TRUE(box);
+            box->findChild<QPushButton*>(QStringLiteral("Button_OK"))->click();
+            return;
+        }
+        }
+        if (m != SharedMove::Relogin)
+            dialogs.expectMessage(QStringLiteral("Unbekannter Benutzer oder falsches Passwort !"),
+                                  QStringLiteral("Fehler bei der Anmeldung"));
+        pressKey(Qt::Key_F12);
+    }
+
+    // Focus to `w` with a click, all of its text selected.
+    static void clickInto(QWidget* w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    }
+};
+
+TEST_P(ShownRowTest, AnEditorWritesTheRowItsPageShows)
+{
+    const ConfigEditor editor = GetParam();
+    addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
+    addUser(QStringLiteral("Gesell"), 3, 1000, QStringLiteral("g"));
+    startAs(QStringLiteral("Chef"), QStringLiteral("c"));
+    window->resize(1280, 800);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ConfigurationPage* config = window->configurationPage;
+    window->PageControl1->setCurrentWidget(window->page(QStringLiteral("TBS_Konfiguration")));
+    QApplication::processEvents();
+
+    const QString datTyp = QStringLiteral("Benutzer-Konfiguration-DAT");
+    const QString mailTyp = QStringLiteral("Benutzer-Konfiguration-Email");
+    const SharedMove moves[] = {SharedMove::Relogin,      SharedMove::UnknownUser,   SharedMove::WrongPassword,
+                                SharedMove::DocumentMade, SharedMove::SystemGridRow, SharedMove::InputBoxSaved};
+    int n = 0;
+    for (const SharedMove m : moves) {
+        SCOPED_TRACE("move " + std::to_string(int(m)));
+        const QString typed = QStringLiteral("neu%1").arg(++n);
+        // The page shown, and on it the row the user chose.
+        QTableView* grid = nullptr;
+        int chosen = 0;
+        switch (editor) {
+        case ConfigEditor::DatValue:
+        case ConfigEditor::DatDescription:
+            config->PC_Konfiguration->setCurrentWidget(config->TBS_DAT_PATH);
+            grid = config->DBG_DAT_PATH;
+            chosen = 2;
+            break;
+        case ConfigEditor::LogoMemo:
+            config->PC_Konfiguration->setCurrentWidget(config->TBS_Word);
+            config->PC_WinConf->setCurrentWidget(config->TabSheet33);
+            break;
+        case ConfigEditor::InputBox:
+            config->PC_Konfiguration->setCurrentWidget(config->EmailAccount);
+            grid = config->DBGrid19;
+            chosen = int(idsOf(mailTyp).indexOf(idOf(QStringLiteral("EmailUID2"))));
+            break;
+        }
+        QApplication::processEvents();
+        if (grid) {
+            clickCell(grid, chosen, static_cast<zav::ui::TableModel*>(grid->model())->fieldName(0));
+            ASSERT_EQ(grid->currentIndex().row(), chosen);
+        }
+        const int shownRows = grid ? grid->model()->rowCount() : 0;
+        const QStringList before = systemRows();
+        ASSERT_GT(before.size(), 50);
+
+        move(m);
+        dialogs.verify();
+        QApplication::processEvents();
+
+        // The page shows what it showed; after its own save the mail grid stands on its last row.
+        if (grid) {
+            EXPECT_TRUE(grid->isVisible());
+            EXPECT_EQ(grid->model()->rowCount(), shownRows);
+            if (!(editor == ConfigEditor::InputBox && m == SharedMove::InputBoxSaved)) {
+                EXPECT_EQ(grid->currentIndex().row(), chosen);
+            }
+        }
+        qlonglong target = 0;
+        bool refused = false;
+        int column = 0;  // of the snapshot: 2 WertText, 3 WertMemo, 6 Beschreibung
+        switch (editor) {
+        case ConfigEditor::DatValue:
+            target = idsOf(datTyp).value(grid->currentIndex().row());
+            column = 2;
+            clickInto(config->DBEdit214);
+            QTest::keyClicks(config->DBEdit214, typed);
+            QTest::keyClick(config->DBEdit214, Qt::Key_Return);
+            break;
+        case ConfigEditor::DatDescription:
+            target = idsOf(datTyp).value(grid->currentIndex().row());
+            column = 6;
+            clickInto(config->DBMemo18);
+            QTest::keyClicks(config->DBMemo18, typed);
+            config->DBEdit214->setFocus();  // leaving the memo stores it
+            break;
+        case ConfigEditor::LogoMemo:
+            target = idOf(QStringLiteral("UserDocLogo"));
+            column = 3;
+            clickInto(config->DBMemo32);
+            QTest::keyClicks(config->DBMemo32, typed);
+            config->SetLogoFile->setFocus();
+            break;
+        case ConfigEditor::InputBox: {
+            target = idsOf(mailTyp).value(grid->currentIndex().row());
+            column = 2;
+            const QString feld = grid->model()->index(grid->currentIndex().row(), 2).data().toString();
+            if (feld.startsWith(QStringLiteral("EmailPW"))) {
+                // A password row is refused: nothing changes.
+                dialogs.expectMessage(QStringLiteral("Ein E-Mail-Passwort geben Sie in seiner Zeile auf der Seite "
+                                                     "\"Email-Account\" ein; es wird im Schlüsselbund des Desktops "
+                                                     "gespeichert, nicht in der Datenbank."),
+                                      QStringLiteral("Ändern Word-Datei-Vorlage"));
+                QTest::mouseClick(config->BBT_ChangeEmailEntry, Qt::LeftButton);
+                refused = true;
+                break;
+            }
+            QTest::mouseClick(config->BBT_ChangeEmailEntry, Qt::LeftButton);
+            QGroupBox* box = openBox();
+            ASSERT_TRUE(box);
+            QLineEdit* value = box->findChildren<QLineEdit*>().value(0);
+            ASSERT_TRUE(value);
+            clickInto(value);
+            QTest::keyClicks(value, typed);
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("Button_OK")), Qt::LeftButton);
+            break;
+        }
+        }
+        dialogs.verify();
+        QStringList expected = before;
+        for (QString& row : expected) {
+            QStringList values = row.split(QStringLiteral(" | "));
+            if (!refused && values[0].toLongLong() == target) {
+                values[column] = u'\'' + typed + u'\'';
+                row = values.join(QStringLiteral(" | "));
+            }
+        }
+        EXPECT_NE(target, 0LL);
+        EXPECT_EQ(systemRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    }
+}
+
+std::string editorName(const ::testing::TestParamInfo<ConfigEditor>& info)
+{
+    const char* names[] = {"DBEdit214", "DBMemo18", "DBMemo32", "InputBox"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, ShownRowTest,
+                         ::testing::Values(ConfigEditor::DatValue, ConfigEditor::DatDescription,
+                                           ConfigEditor::LogoMemo, ConfigEditor::InputBox),
+                         editorName);
 
 }  // namespace

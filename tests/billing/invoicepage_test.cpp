@@ -320,5 +320,57 @@ TEST_F(InvoicePageTest, ReminderButtons)
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
+// The payment and reminder edits read what is typed in their form: a wrong
+// text is refused with the entry message (caption "Eingabefehler"), not the
+// database's, stores nothing and stays for correction; a right one is stored.
+TEST_F(InvoicePageTest, TypedDatesAndAmountsAreReadInTheirForm)
+{
+    const QString badDate = QStringLiteral("Das Datum \"%1\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder "
+                                           "TT.MM.JJJJ ein.");
+    const QString badAmount = QStringLiteral("Der Betrag \"%1\" ist ungültig. Bitte geben Sie ihn in Euro ein, "
+                                             "z.B. 1.234,56.");
+    struct Case {
+        QLineEdit* edit;
+        const char* column;
+        const char* bad;
+        const QString* refusal;
+        const char* good;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {page->DBEdit116, "Datum_ZE", "-1000.50", &badDate, "05.03.2026", QDate(2026, 3, 5)},
+        {page->DBEdit179, "Mahndatum1", "32.13.2026", &badDate, "12.03.26", QDate(2026, 3, 12)},
+        {page->DBEdit180, "Mahndatum2", "-1000.50", &badDate, "13.03.2026", QDate(2026, 3, 13)},
+        {page->DBEdit181, "Mahndatum3", "morgen", &badDate, "14.03.2026", QDate(2026, 3, 14)},
+        {page->DBEdit114, "Zahlungseingang", "12,3,4", &badAmount, "1.234,56", 1234.56},
+        {page->DBEdit115, "Forderung", "zwölf", &badAmount, "-45,90", -45.9},
+    };
+    session.clock = [] { return QDateTime(QDate(2026, 3, 12), QTime(9, 0)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QString::fromLatin1(c.column);
+        const QVariant before = sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(column));
+        const auto type = [&](const char* text) {
+            c.edit->setText(QString::fromUtf8(text));
+            emit c.edit->textEdited(c.edit->text());
+            emit c.edit->editingFinished();
+        };
+        dialogs.expectMessage(c.refusal->arg(QString::fromUtf8(c.bad)), QStringLiteral("Eingabefehler"),
+                              ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning);
+        type(c.bad);
+        dialogs.verify();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(column)), before);
+        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.bad));
+
+        type(c.good);
+        dialogs.verify();
+        const QVariant stored = sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(column));
+        if (c.stored.typeId() == QMetaType::QDate)
+            EXPECT_EQ(QDate::fromString(stored.toString().left(10), Qt::ISODate), c.stored.toDate());
+        else
+            EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
+    }
+}
+
 }  // namespace
 }  // namespace zav::billing

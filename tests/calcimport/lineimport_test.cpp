@@ -1,5 +1,6 @@
 #include "calcimport/lineimport.h"
 
+#include "calcimport/sd3import.h"
 #include "calcimport/sd3xml.h"
 #include "casefile/reportnumbers.h"
 #include "core/session.h"
@@ -364,6 +365,102 @@ TEST_F(LineImportTest, TheDemoExportImportsThroughTheSeededMapping)
     EXPECT_EQ(zav::casefile::GetLastGANr(session), 1);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Muster_Heckschaden.SZF")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Muster_Heckschaden.SZF")));
+}
+
+// The line-format panel and the DAT3 panel can be open together and both set
+// the shared import paths. Each start works on what its own panel chose:
+// its number, its export folder and file, checked before anything is made,
+// and only its own export moves.
+class TwoImportPanelsTest : public LineImportTest {
+protected:
+    void SetUp() override
+    {
+        LineImportTest::SetUp();
+        sd3Root = QDir(session.AppDir).filePath(QStringLiteral("Downloads"));
+        session.database().exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = 'SD3_Export_Pfad'"),
+                                {sd3Root});
+        sd3Folder = QDir(sd3Root).filePath(QStringLiteral("SD3-Export-2"));
+        zav::test::WriteFile(sd3Folder + QStringLiteral("/dossier.xml"), dossier("GA000098"));
+    }
+    static QByteArray dossier(const char* number)
+    {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns2:Dossier xmlns:ns2=\"http://www.dat.de/vxs\">\n"
+                          "  <ns2:Description>")
+               + number
+               + "</ns2:Description>\n"
+                 "  <ns2:Claimant><ns2:LastName>Muster</ns2:LastName></ns2:Claimant>\n"
+                 "  <ns2:Valuation><ns2:ReplacementValue>8500.50</ns2:ReplacementValue></ns2:Valuation>\n"
+                 "  <ns2:RepairCalculation><ns2:TotalNet>3456.78</ns2:TotalNet></ns2:RepairCalculation>\n"
+                 "</ns2:Dossier>\n";
+    }
+    QStringList reportNumbers() const
+    {
+        QSqlQuery q = session.database().exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1 ORDER BY GutachtenNr"));
+        QStringList numbers;
+        while (q.next())
+            numbers << q.value(0).toString();
+        return numbers;
+    }
+
+    QString sd3Root, sd3Folder;
+    Sd3Import sd3{session, TransferHooks{}, Sd3ImportSteps{}};
+};
+
+TEST_F(TwoImportPanelsTest, TheLineImportStartsWithItsOwnChoiceWhateverTheDat3PanelChoseSince)
+{
+    enum class Dat3 { Opened, FolderChosen, FileChosen };
+    for (const Dat3 step : {Dat3::Opened, Dat3::FolderChosen, Dat3::FileChosen}) {
+        SCOPED_TRACE(int(step));
+        const QString number = QStringLiteral("GA00009%1").arg(int(step) + 1);
+        makeExport(caseText(number.toLatin1().constData(), "100,00"));
+        const QString folder = reportFolder(number);
+        ASSERT_TRUE(import.open(false));
+        ASSERT_EQ(import.chooseExport(QStringLiteral("Export1")), QStringList({number}));
+        ASSERT_TRUE(import.chooseCase(0));
+
+        ASSERT_TRUE(sd3.open());
+        if (step != Dat3::Opened) {
+            ASSERT_EQ(sd3.chooseFolder(QStringLiteral("SD3-Export-2")).size(), 1);
+        }
+        if (step == Dat3::FileChosen) {
+            ASSERT_EQ(sd3.chooseFile(sd3Folder + QStringLiteral("/dossier.xml")), QStringLiteral("GA000098"));
+        }
+
+        dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+        ASSERT_EQ(import.start(), TransferOutcome::Created);
+        dialogs.verify();
+        EXPECT_TRUE(reportNumbers().contains(number));
+        EXPECT_FALSE(reportNumbers().contains(QStringLiteral("GA000098")));
+        // The line export, folder and SZF file, went whole into its report folder; the DAT3 export stayed.
+        EXPECT_FALSE(exportInRoot());
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Export1")));
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Export1.SZF")));
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Export1/Export1.txt")));
+        EXPECT_TRUE(QFileInfo::exists(sd3Folder + QStringLiteral("/dossier.xml")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/SD3-Export-2")));
+    }
+}
+
+TEST_F(TwoImportPanelsTest, TheDat3ImportStartsWithItsOwnFolderWhateverTheLinePanelChoseSince)
+{
+    makeExport(caseText("GA000099", "100,00"));
+    ASSERT_TRUE(sd3.open());
+    ASSERT_EQ(sd3.chooseFolder(QStringLiteral("SD3-Export-2")).size(), 1);
+    ASSERT_EQ(sd3.chooseFile(sd3Folder + QStringLiteral("/dossier.xml")), QStringLiteral("GA000098"));
+    // Then the line panel, up to its case.
+    ASSERT_TRUE(import.open(false));
+    ASSERT_EQ(import.chooseExport(QStringLiteral("Export1")), QStringList({"GA000099"}));
+    ASSERT_TRUE(import.chooseCase(0));
+
+    // Imported from its own folder, under its own number; the line export stays where it is.
+    const QString folder = reportFolder(QStringLiteral("GA000098"));
+    dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
+    ASSERT_EQ(sd3.start(), TransferOutcome::Created);
+    dialogs.verify();
+    EXPECT_EQ(reportNumbers(), QStringList({"GA000098"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/dossier.xml")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Export1.SZF")));
+    EXPECT_TRUE(exportInRoot());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditComputesTheTotal)
         const char* typed;
         double total;
     };
-    const QString rate = QLocale().toString(43.0, 'f', 2);
+    const QString rate = QStringLiteral("43,00");  // the entry form: a German amount
     const Step steps[] = {{page.DBEdit71, "5", 0.0}, {page.DBEdit68, nullptr, 215.0}, {page.DBEdit134, "10", 430.0}};
     for (const Step& s : steps) {
         // As the user types and leaves the edit.
@@ -148,6 +148,53 @@ TEST_F(LineImportPanelTest, LeavingALossOfUseEditUntouchedStoresNothing)
     ASSERT_TRUE(report.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000100")));
     emit page.DBEdit71->editingFinished();
     EXPECT_EQ(totals(), "250|leer");
+}
+
+// The loss-of-use edits read what is typed in their form: a wrong text is
+// refused with the entry message, not the database's, and stores nothing.
+TEST_F(LineImportPanelTest, TypedLossOfUseValuesAreReadInTheirForm)
+{
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, Nutzungsausfallentschaedigung_pro_Tag, "
+                            "Reparaturdauer, Wiederbeschaffungsdauer) VALUES ('GA000100', 43, 6, 9)");
+    session.table(zav::db::kReports).reopen();
+    CalculationPage page(session, dialogs);
+    const QString badNumber = QStringLiteral("Die Zahl \"%1\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.");
+    const QString badAmount =
+        QStringLiteral("Der Betrag \"%1\" ist ungültig. Bitte geben Sie ihn in Euro ein, z.B. 1.234,56.");
+    struct Case {
+        QLineEdit* edit;
+        const char* column;
+        const char* bad;
+        const QString* refusal;
+        const char* good;
+        double stored;
+    };
+    const Case cases[] = {
+        {page.DBEdit134, "Wiederbeschaffungsdauer", "-1000.50", &badNumber, "12", 12},
+        {page.DBEdit71, "Reparaturdauer", "drei", &badNumber, "4", 4},
+        {page.DBEdit68, "Nutzungsausfallentschaedigung_pro_Tag", "43,5,0", &badAmount, "1.043,50", 1043.5},
+    };
+    const auto stored = [this](const char* column) {
+        QSqlQuery q = session.database().exec(QStringLiteral("SELECT %1 FROM gafelder1").arg(QString::fromLatin1(column)));
+        return q.next() ? q.value(0).toDouble() : -1.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const double before = stored(c.column);
+        const auto type = [&](const char* text) {
+            c.edit->setText(QString::fromUtf8(text));
+            emit c.edit->textEdited(c.edit->text());
+            emit c.edit->editingFinished();
+        };
+        dialogs.expectMessage(c.refusal->arg(QString::fromUtf8(c.bad)), QStringLiteral("Eingabefehler"),
+                              zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::Warning);
+        type(c.bad);
+        dialogs.verify();
+        EXPECT_EQ(stored(c.column), before);
+        type(c.good);
+        dialogs.verify();
+        EXPECT_EQ(stored(c.column), c.stored);
+    }
 }
 
 }  // namespace

@@ -175,40 +175,54 @@ TEST_F(Sd3XmlTest, WithoutAMappedReplacementValueTheUserIsAsked)
     EXPECT_DOUBLE_EQ(cell(QStringLiteral("SELECT Wiederbeschaffungswert FROM gafelder1")).toDouble(), 1000000.0);
 }
 
-// An amount beyond what a calculation holds, typed into either question, is
-// refused before anything is written and asked again; the limit itself is taken.
-TEST_F(Sd3XmlTest, ATypedAmountBeyondTheLimitIsAskedAgain)
+// An amount beyond what a calculation holds, or an answer that is no amount in
+// either form, typed into either question, is refused before anything is
+// written and asked again, never read as the number it starts with; the limit
+// itself is taken.
+TEST_F(Sd3XmlTest, ATypedAmountBeyondTheLimitOrNoAmountIsAskedAgain)
 {
+    enum Refusal { None, Limit, NoAmount };
     struct Case {
         const char* typed;
-        bool refused;
+        Refusal refusal;
         double stored;  // after "12,34" for a refused text
     };
     const Case cases[] = {
-        {"99999999999999999999", true, 12.34},
-        {"-99999999999999999999", true, 12.34},
-        {"1e308", true, 12.34},
-        {"1000000000000", false, 1e12},
-        {"1.000.000.000.000,00", false, 1e12},
-        {"1000000000000,01", true, 12.34},
-        {"1000000000000.01", true, 12.34},
+        {"99999999999999999999", Limit, 12.34},
+        {"-99999999999999999999", Limit, 12.34},
+        {"1e308", NoAmount, 12.34},
+        {"1000000000000", None, 1e12},
+        {"1.000.000.000.000,00", None, 1e12},
+        {"1000000000000,01", Limit, 12.34},
+        {"1000000000000.01", Limit, 12.34},
+        // Grouped or long amounts the readers refuse were stored as their leading number.
+        {"12.345.678.901.234,56", Limit, 12.34},
+        {"90.000.000.000.000,01", Limit, 12.34},
+        {"1.000.000.000.000.000", Limit, 12.34},
+        {"1.000.000.000.000,001", NoAmount, 12.34},
+        {"1 000 000 000 000,01", NoAmount, 12.34},
+        {"0,001", NoAmount, 12.34},
+        {"12,5 EUR", NoAmount, 12.34},
+        {" 1.234,5 ", None, 1234.5},
     };
-    const QString refusal =
+    const QString limit =
         QStringLiteral("Der Betrag \"%1\" liegt außerhalb von ±1.000.000.000.000. Bitte geben Sie einen kleineren "
                        "Betrag ein.");
+    const QString noAmount = QStringLiteral("\"%1\" ist kein Betrag. Bitte geben Sie den Betrag mit höchstens zwei "
+                                            "Nachkommastellen ein, z. B. 1.234,56 oder 1234,56.");
     int number = 200;
     for (const Case& c : cases) {
         for (const bool replacementAsked : {false, true}) {
-            const QString typed = QString::fromLatin1(c.typed);
+            const QString typed = QString::fromUtf8(c.typed);
             SCOPED_TRACE(typed.toStdString() + (replacementAsked ? " Wiederbeschaffungswert" : " Wertminderung"));
             const QString caption = replacementAsked ? kWbwCaption : kWmCaption;
             const QString prompt = replacementAsked ? kWbwPrompt : kWmPrompt;
             if (replacementAsked)
                 dialogs.expectInput(kWmCaption, kWmPrompt, QStringLiteral("0,00"));
             dialogs.expectInput(caption, prompt, typed);
-            if (c.refused) {
-                dialogs.expectMessage(refusal.arg(typed), QStringLiteral("Eingabefehler"), Buttons::Ok, Answer::Ok,
-                                      zav::ui::Icon::Warning);
+            if (c.refusal != None) {
+                dialogs.expectMessage((c.refusal == Limit ? limit : noAmount).arg(typed), QStringLiteral("Eingabefehler"),
+                                      Buttons::Ok, Answer::Ok, zav::ui::Icon::Warning);
                 dialogs.expectInput(caption, prompt, QStringLiteral("12,34"));
             }
             const QString gaNr = QStringLiteral("GA000%1").arg(++number);
