@@ -239,8 +239,8 @@ void CustomerListPage::DBGrid1KeyDown(int key, bool released)
 
 void CustomerListPage::DBGrid2CellClick()
 {
-    if (casefile::SelectReport(m_session))
-        m_hooks.reportSelected();
+    // The pages follow the selection's announcement.
+    casefile::SelectReport(m_session);
 }
 
 void CustomerListPage::DBGrid2DblClick()
