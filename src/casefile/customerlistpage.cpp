@@ -299,8 +299,8 @@ void CustomerListPage::BBT_AddCustomerClick()
 
 void CustomerListPage::BT_NewGAClick()
 {
-    if (casefile::NewCase(m_session))
-        refreshAfterChange();
+    // The new case becomes current by its selection, which the pages follow.
+    casefile::NewCase(m_session);
 }
 
 void CustomerListPage::BBT_DeleteCustomerClick()

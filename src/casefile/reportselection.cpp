@@ -80,8 +80,12 @@ bool SelectCustomer(core::Session& session)
     }
     ga.setSort(QStringLiteral("Druckdatum"));
     ga.first();
-    SetFilterAndCount(session.table(db::kWorkingPhotos),
-                      Filter::eq(QStringLiteral("Ganummer"), ga.value(QStringLiteral("GutachtenNr")).toString()));
+    const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
+    // Also for a first report without a number, which the selection below leaves unfiltered.
+    filterInvoiceItems(session, ga.value(QStringLiteral("Rechnungsnummer")));
+    SetFilterAndCount(session.table(db::kWorkingPhotos), Filter::eq(QStringLiteral("Ganummer"), gaNr));
+    filterMails(session, gaNr);
+    // The report grid stands on that report: it becomes the current report.
     ChooseReportAgain(session);
     return true;
 }

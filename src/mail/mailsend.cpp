@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zav::mail {
 
@@ -100,18 +101,14 @@ QString formReport(core::Session& session, const Table& form)
     return own.isEmpty() ? core::CurrentReportNumber(session) : own;
 }
 
-// Values of the report `nr`, read from the database: the report table may stand on another report.
-QVariantList reportValues(core::Session& session, const QString& nr, const QStringList& columns)
+// One row of the report `nr` from `sql`, which selects by its number: the
+// report table may stand on another report. Empty when there is no such report.
+QVariantList reportRow(core::Session& session, const QString& sql, const QString& nr)
 {
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << db::quoteIdentifier(c);
-    QSqlQuery q = session.database().exec(
-        QStringLiteral("SELECT %1 FROM gafelder1 WHERE GutachtenNr = ?").arg(quoted.join(QStringLiteral(", "))),
-        {nr});
+    QSqlQuery q = session.database().exec(sql, {nr});
     QVariantList values;
     if (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
+        for (int i = 0; i < q.record().count(); ++i)
             values << q.value(i);
     }
     return values;
@@ -146,8 +143,8 @@ void writeReport(core::Session& session, const QString& nr, const Table::Values&
 // The next reminder date column of the report `nr`; empty when all three are stamped.
 QString nextReminderColumnOf(core::Session& session, const QString& nr)
 {
-    const QVariantList dates =
-        reportValues(session, nr, {core::ReminderDateColumn(1), core::ReminderDateColumn(2), core::ReminderDateColumn(3)});
+    const QVariantList dates = reportRow(
+        session, QStringLiteral("SELECT Mahndatum1, Mahndatum2, Mahndatum3 FROM gafelder1 WHERE GutachtenNr = ?"), nr);
     if (dates.size() != 3)
         return {};
     const int level = core::NextReminderLevel({dates[0], dates[1], dates[2]});
@@ -158,7 +155,8 @@ QString nextReminderColumnOf(core::Session& session, const QString& nr)
 // out; the notice, for after the commit, when all three were stamped already.
 std::optional<ui::Notice> stampReminder(core::Session& session, const QString& nr, const QDate& sentOn)
 {
-    if (nr.isEmpty() || reportValues(session, nr, {QStringLiteral("GutachtenNr")}).isEmpty())
+    if (nr.isEmpty()
+        || reportRow(session, QStringLiteral("SELECT GutachtenNr FROM gafelder1 WHERE GutachtenNr = ?"), nr).isEmpty())
         return std::nullopt;
     const QString column = nextReminderColumnOf(session, nr);
     std::optional<ui::Notice> notice;
@@ -468,10 +466,10 @@ bool UpdateStatusFromSentMail(core::Session& session, const QString& reportNumbe
     const QString nr = reportNumber.isEmpty() ? core::CurrentReportNumber(session) : reportNumber;
     if (nr.isEmpty())
         return false;
-    const QVariantList row = reportValues(
-        session, nr,
-        {QStringLiteral("Email_Versicherung"), QStringLiteral("EmailAdresse_RA"), QStringLiteral("Status"),
-         QStringLiteral("KundenNr")});
+    const QVariantList row = reportRow(session,
+                                       QStringLiteral("SELECT Email_Versicherung, EmailAdresse_RA, Status, KundenNr "
+                                                      "FROM gafelder1 WHERE GutachtenNr = ?"),
+                                       nr);
     if (row.isEmpty())
         return false;
     QSqlQuery claimant = session.database().exec(QStringLiteral("SELECT Email_AST FROM Kunden WHERE KundenNr = ?"),
