@@ -136,7 +136,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     m_secretStore = std::make_unique<secrets::KeychainStore>();
     m_session->secrets.store = m_secretStore.get();
     searchPanel = new QuickSearchPanel(
-        *m_session, *m_dialogs, [this] { casefile::FilterCustomerOfReport(*m_session); }, centralWidget());
+        *m_session, *m_dialogs, [this] { casefile::SelectReport(*m_session); }, centralWidget());
     m_statusRow->insertWidget(0, searchPanel);
 
     // Key preview: every key press of this window passes here before the
@@ -358,6 +358,9 @@ void MainWindow::buildPages()
     WirePages(*m_pageHost, *adminPage);
     for (const ui::PageHooks::SearchGrid& grid : m_hooks.searchGrids())
         searchPanel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
+    // Whoever made another report current, every page follows it.
+    ui::connectGuarded(&m_session->changes, &core::ChangeNotifier::currentReportChanged, this, *m_dialogs,
+                       [this] { m_hooks.reportSelected(); });
 
     BBT_DB_Repair = new QPushButton(QStringLiteral("Datenbank reparieren"));
     BBT_DB_Repair->setObjectName(QStringLiteral("BBT_DB_Repair"));

@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include <stdexcept>
+#include <utility>
 
 namespace zav::app {
 
@@ -82,11 +83,11 @@ const DispatchRow kDispatch[] = {
 }  // namespace
 
 QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs,
-                                   std::function<void()> filterCustomerOfReport, QWidget* parent)
+                                   std::function<void()> selectReport, QWidget* parent)
     : QWidget(parent),
       m_session(session),
       m_dialogs(dialogs),
-      m_filterCustomerOfReport(std::move(filterCustomerOfReport)),
+      m_selectReport(std::move(selectReport)),
       m_scan(new db::KeyScan(this))
 {
     setObjectName(QStringLiteral("QuickSearchPanel"));
@@ -110,6 +111,8 @@ QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs,
     m_delay.setSingleShot(true);
     m_delay.setInterval(300);
     ui::connectGuarded(&m_delay, &QTimer::timeout, this, m_dialogs, [this] { startScan(); });
+    m_afterQuestion.setInterval(50);
+    ui::connectGuarded(&m_afterQuestion, &QTimer::timeout, this, m_dialogs, [this] { applyScan(); });
     ui::connectGuarded(SuchEditFeld, &QLineEdit::textChanged, this, m_dialogs, [this] { SuchEditFeldChange(); });
     ui::connectGuarded(BB_SuchEdit_Schalter, &QPushButton::clicked, this, m_dialogs,
                        [this] { BB_SuchEdit_SchalterClick(); });
@@ -117,12 +120,8 @@ QuickSearchPanel::QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs,
                        [this](quint64 ticket, const QVector<qint64>& keys) {
                            if (ticket != m_ticket || !m_pending.table)
                                return;
-                           const Target target = m_pending;
-                           m_pending = Target();
-                           // Rows changed meanwhile: the keys may be stale, so read them here.
-                           const bool stale =
-                               db::KeyScan::changesOf(target.table->database()) != m_stampAtScan.changes;
-                           finish(target, m_pendingPlan, stale ? nullptr : &keys);
+                           m_scannedKeys = keys;
+                           applyScan();
                        });
     ui::connectGuarded(m_scan, &db::KeyScan::failed, this, m_dialogs, [this](quint64 ticket, const QString& message) {
         if (ticket != m_ticket)
@@ -311,8 +310,30 @@ bool QuickSearchPanel::isSearching() const
 void QuickSearchPanel::cancelPending()
 {
     m_delay.stop();
+    m_afterQuestion.stop();
     m_scan->cancel();
     m_pending = Target();
+    m_scannedKeys.reset();
+}
+
+void QuickSearchPanel::applyScan()
+{
+    if (!m_pending.table || !m_scannedKeys) {
+        m_afterQuestion.stop();
+        return;
+    }
+    // A question's handler acts on what was shown when it asked.
+    if (m_dialogs.isDialogOpen() || m_session.dialogs().isDialogOpen()) {
+        m_afterQuestion.start();
+        return;
+    }
+    m_afterQuestion.stop();
+    const Target target = m_pending;
+    const QVector<qint64> keys = *std::exchange(m_scannedKeys, std::nullopt);
+    m_pending = Target();
+    // Rows changed meanwhile: the keys may be stale, so read them here.
+    const bool stale = db::KeyScan::changesOf(target.table->database()) != m_stampAtScan.changes;
+    finish(target, m_pendingPlan, stale ? nullptr : &keys);
 }
 
 void QuickSearchPanel::search(const Target& target)
@@ -351,7 +372,7 @@ void QuickSearchPanel::startScan()
 void QuickSearchPanel::finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys)
 {
     const core::SearchOutcome out = core::RunQuickSearch(m_session, *target.variant, *target.table, plan,
-                                                         m_filterCustomerOfReport, keys,
+                                                         m_selectReport, keys,
                                                          keys ? &m_stampAtScan : nullptr);
     if (out.editText && target.edit && target.edit->text() != *out.editText) {
         const QSignalBlocker block(target.edit);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QDateEdit;
 class QLabel;
@@ -41,12 +42,13 @@ namespace zav::app {
 // A filter that an index serves is applied at once. One that must read every
 // row (a match anywhere, a column without index) runs after a short pause in
 // typing on a connection of its own, and a newer keystroke cancels it, so
-// typing never waits for it.
+// typing never waits for it. Its rows wait while a question is open: what
+// the question was asked about stays what the user sees until it is answered.
 class QuickSearchPanel : public QWidget {
     Q_OBJECT
 public:
-    // `filterCustomerOfReport` puts the customer list in step with a report the search made current.
-    QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, std::function<void()> filterCustomerOfReport,
+    // `selectReport` selects the report the search found as a click on its row does.
+    QuickSearchPanel(core::Session& session, ui::Dialogs& dialogs, std::function<void()> selectReport,
                      QWidget* parent = nullptr);
     ~QuickSearchPanel() override;
 
@@ -88,20 +90,25 @@ private:
     QWidget* named(const QString& name) const;
     void search(const Target& target);
     void finish(const Target& target, const core::SearchPlan& plan, const QVector<qint64>* keys);
+    // The scan's rows, now or, while a question is open, once it is answered.
+    void applyScan();
     void startScan();
     void cancelPending();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
-    std::function<void()> m_filterCustomerOfReport;
+    std::function<void()> m_selectReport;
     QVector<QPointer<QTableView>> m_grids;
     QPointer<QDateEdit> m_datePicker;
     QTimer m_delay;
+    QTimer m_afterQuestion;  // retries applyScan() while a question is open
     db::KeyScan* m_scan = nullptr;
     // The search waiting for the pause, or for its scan.
     Target m_pending;
     core::SearchPlan m_pendingPlan;
     quint64 m_ticket = 0;
+    // The keys of the finished scan, kept while a question is open.
+    std::optional<QVector<qint64>> m_scannedKeys;
     // The table's stamp when the scan began: the keys it reads belong to it.
     db::DataStamp m_stampAtScan;
 };

@@ -8,6 +8,7 @@
 #include "billing/paymentassignment.h"
 #include "billing/paymentmatching.h"
 #include "casefile/reportselection.h"
+#include "core/currentreport.h"
 #include "casefile/settlementhistory.h"
 #include "core/bookingcodes.h"
 #include "core/session.h"
@@ -241,6 +242,15 @@ void OutgoingInvoicesPage::serveInvoiceGrid(QTableView* grid)
 void OutgoingInvoicesPage::shown()
 {
     ShowInvoicesOfYears(m_session, E_Jahr_Von->value(), E_Jahr_Bis->value());
+    followList();
+}
+
+void OutgoingInvoicesPage::followList()
+{
+    // The list moved the report grid's row: the current report stays where
+    // it is listed, else the row the list stands on is chosen.
+    if (!core::StandOnCurrentReport(m_session))
+        casefile::ChooseReportAgain(m_session);
 }
 
 void OutgoingInvoicesPage::invoiceClicked(const QString& cellText)
@@ -249,8 +259,6 @@ void OutgoingInvoicesPage::invoiceClicked(const QString& cellText)
     if (!casefile::SelectReport(m_session))
         return;
     ShowBookingsOfInvoice(m_session, cellText);
-    if (m_hooks)
-        m_hooks->reportSelected();
 }
 
 void OutgoingInvoicesPage::showEvent(QShowEvent* event)
@@ -263,6 +271,7 @@ void OutgoingInvoicesPage::yearsChanged()
 {
     ShowOrdersOfYears(m_session, E_Jahr_Von->value(), E_Jahr_Bis->value(), CheckBoxOffen->isChecked(),
                       CheckBoxZweifelhaft->isChecked());
+    followList();
 }
 
 void OutgoingInvoicesPage::datesChanged()
@@ -275,6 +284,7 @@ void OutgoingInvoicesPage::datesChanged()
         m_session, {DateTimePicker3->date(), DateTimePicker4->date(), CheckBoxOffen->isChecked(),
                     CheckBoxZweifelhaft->isChecked()});
     LB_Offen->setText(open.toText());
+    followList();
 }
 
 }  // namespace zav::billing

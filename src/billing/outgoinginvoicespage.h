@@ -89,6 +89,7 @@ private:
     void invoiceClicked(const QString& cellText);
     void yearsChanged();
     void datesChanged();
+    void followList();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;

@@ -624,6 +624,8 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
     session.progress().setPosition(100);
     held.show();
     runHook(hooks.filterCustomer, session);
+    // Set inside the transaction for its steps; said to the pages now that it is stored.
+    core::SetCurrentReport(session, number, customer);
     if (!madeNumberFolder.isEmpty())
         casefile::AfterReportFolderMade(session, madeNumberFolder);
     return mode == Mode::New ? TransferOutcome::Created : TransferOutcome::Updated;

@@ -239,8 +239,8 @@ void CustomerListPage::DBGrid1KeyDown(int key, bool released)
 
 void CustomerListPage::DBGrid2CellClick()
 {
-    if (casefile::SelectReport(m_session))
-        m_hooks.reportSelected();
+    // The pages follow the selection's announcement.
+    casefile::SelectReport(m_session);
 }
 
 void CustomerListPage::DBGrid2DblClick()
@@ -299,8 +299,8 @@ void CustomerListPage::BBT_AddCustomerClick()
 
 void CustomerListPage::BT_NewGAClick()
 {
-    if (casefile::NewCase(m_session))
-        refreshAfterChange();
+    // The new case becomes current by its selection, which the pages follow.
+    casefile::NewCase(m_session);
 }
 
 void CustomerListPage::BBT_DeleteCustomerClick()

@@ -58,6 +58,23 @@ void AddCustomer(core::Session& session, QObject* callerButton)
     session.UserInputBoxInstance->ShowInputBox(NewCustomerRequest(session), callerButton);
 }
 
+namespace {
+
+// After a question about `customer`: false, with a message, when another
+// workstation deleted it meanwhile.
+bool customerStillThere(core::Session& session, int customer)
+{
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM Kunden WHERE KundenNr = ?"),
+                                          {customer});
+    if (q.next() && q.value(0).toInt() > 0)
+        return true;
+    session.dialogs().message(QStringLiteral("Den Kunden gibt es nicht mehr. Es wurde kein Vorgang angelegt."),
+                              QStringLiteral("Vorgang Neu"));
+    return false;
+}
+
+}  // namespace
+
 bool NewCase(core::Session& session)
 {
     Table& customers = session.table(db::kCustomers);
@@ -67,6 +84,12 @@ bool NewCase(core::Session& session)
                                   QStringLiteral("Vorgang Neu"));
         return false;
     }
+    // The customer named in the question is the one the case is made for,
+    // whatever the customer list shows once it is answered.
+    const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
+    QVector<QVariant> client;
+    for (const auto& [to, from] : ClientFromCustomerColumns())
+        client << customers.value(from).toString();
     const ui::Answer answer = session.dialogs().message(
         QStringLiteral(" Möchten Sie für den folgenden Kunden ein neuen Vorgang oder Gutachten/Rechnung anlegen :")
             + u' ' + customers.value(QStringLiteral("Firma_AST")).toString()
@@ -74,11 +97,8 @@ bool NewCase(core::Session& session)
         QStringLiteral("??????"), ui::Buttons::YesNo);
     if (answer != ui::Answer::Yes)
         return false;
-
-    const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
-    QVector<QVariant> client;
-    for (const auto& [to, from] : ClientFromCustomerColumns())
-        client << customers.value(from).toString();
+    if (!customerStillThere(session, customer))
+        return false;
 
     core::FillGaFelderDruck(session);
 
@@ -196,11 +216,21 @@ bool DeleteCurrentReport(core::Session& session)
     Table& reports = session.table(db::kReports);
     if (!reports.hasCurrentRow() || reports.eof())
         return false;
+    // The report the question is about is the one deleted, whatever row the
+    // report list stands on once it is answered.
+    const QVariant key = reports.value(QStringLiteral("Nr"));
+    const QString reportNumber = reports.value(QStringLiteral("GutachtenNr")).toString();
     if (session.dialogs().message(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(),
                                   ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return false;
-    const QString reportNumber = reports.value(QStringLiteral("GutachtenNr")).toString();
+    if ((!reports.hasCurrentRow() || reports.value(QStringLiteral("Nr")) != key)
+        && !reports.locate(QStringLiteral("Nr"), key)) {
+        session.dialogs().message(QStringLiteral("Das Gutachten ") + reportNumber
+                                      + QStringLiteral(" ist nicht mehr in der Liste. Es wurde nichts gelöscht."),
+                                  QStringLiteral("Gutachten löschen"));
+        return false;
+    }
     reports.remove();
     ChooseReportAgain(session);
     session.changes.announceReportsChanged({reportNumber});

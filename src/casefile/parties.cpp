@@ -4,6 +4,7 @@
 #include "casefile/reportrecord.h"
 #include "core/bookingcodes.h"
 #include "core/money.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
@@ -188,8 +189,17 @@ BrokerEdits ShowBroker(core::Session& session)
     return {};
 }
 
-bool SaveBroker(core::Session& session, const BrokerEdits& edits)
+bool SaveBroker(core::Session& session, const BrokerEdits& edits, const QString& shownFor)
 {
+    // The edits were read with one report: they are saved for that report or not at all.
+    const QString current = core::CurrentReportNumber(session);
+    if (!shownFor.isEmpty() && shownFor != current) {
+        session.dialogs().message(QStringLiteral("Der Vermittler wurde für das Gutachten ") + shownFor
+                                      + QStringLiteral(" angezeigt, gewählt ist jetzt das Gutachten ") + current
+                                      + QStringLiteral(". Es wurde nichts gespeichert."),
+                                  QStringLiteral("Eingabefehler"));
+        return false;
+    }
     if (edits.nachname.isEmpty() && edits.firma.isEmpty()) {
         session.dialogs().message(QStringLiteral("Sie müssen mindestes einen Nachnamen oder einen Firmennamen eingeben !"),
                                   QStringLiteral("Eingabefehler"));
@@ -200,9 +210,17 @@ bool SaveBroker(core::Session& session, const BrokerEdits& edits)
                                   QStringLiteral("Speichern ?"), ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return false;
+    // The report the question was about, whatever the list stands on once it is answered.
+    Table& reports = session.table(db::kReports);
+    if (core::CurrentReportNumber(session) != current
+        && (current.isEmpty() || !reports.locate(QStringLiteral("GutachtenNr"), current))) {
+        session.dialogs().message(QStringLiteral("Das Gutachten ") + current
+                                      + QStringLiteral(" ist nicht mehr in der Liste. Es wurde nichts gespeichert."),
+                                  QStringLiteral("Eingabefehler"));
+        return false;
+    }
 
     Table& broker = session.table(db::kBrokers);
-    Table& reports = session.table(db::kReports);
     db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
     try {
         broker.setSort(kBrokerNumber);

@@ -77,8 +77,10 @@ BrokerEdits ShowBroker(core::Session& session);
 // after the question, finds the broker of the same first name, surname and
 // company or appends one (its `VermittlerID` is its `ID`), and links the
 // report to it by `VermittlerID`. `Vermittler` stays filtered to that broker.
-// True when the report was linked.
-bool SaveBroker(core::Session& session, const BrokerEdits& edits);
+// True when the report was linked. `shownFor`, when given, is the report the
+// edits were shown with: while another report is current, nothing is saved
+// (a message says why).
+bool SaveBroker(core::Session& session, const BrokerEdits& edits, const QString& shownFor = {});
 
 // " <<<< Vermittler übernehmen": after the question, links the report to the
 // current broker and fills `edits` with it; false when nothing was taken.

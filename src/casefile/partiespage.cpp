@@ -5,6 +5,7 @@
 #include "casefile/reportentrypage.h"
 #include "casefile/reportrecord.h"
 #include "casefile/reportselection.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
@@ -287,6 +288,7 @@ void BrokerPage::showEvent(QShowEvent* event)
 void BrokerPage::TBS_VermittlerShow()
 {
     const casefile::BrokerEdits e = casefile::ShowBroker(m_session);
+    m_brokerReport = core::CurrentReportNumber(m_session);
     Edit1->setText(e.firma);
     Edit3->setText(e.anrede);
     Edit2->setText(e.vorname);
@@ -295,7 +297,7 @@ void BrokerPage::TBS_VermittlerShow()
 
 void BrokerPage::BT_SAVE_VermittlerClick()
 {
-    casefile::SaveBroker(m_session, {Edit1->text(), Edit3->text(), Edit2->text(), Edit4->text()});
+    casefile::SaveBroker(m_session, {Edit1->text(), Edit3->text(), Edit2->text(), Edit4->text()}, m_brokerReport);
 }
 
 void BrokerPage::BT_SET_VermittlerClick()
@@ -317,8 +319,6 @@ void BrokerPage::DBG_VermittlerCellClick()
 void BrokerPage::DBGrid10CellClick()
 {
     casefile::SelectReport(m_session);
-    if (m_hooks)
-        m_hooks->reportSelected();
 }
 
 void BrokerPage::BitBtn19Click()

@@ -100,6 +100,7 @@ private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     ui::PageHooks* m_hooks = nullptr;
+    QString m_brokerReport;  // the report whose broker the edits show
 };
 
 }  // namespace zav::casefile

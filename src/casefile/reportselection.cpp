@@ -46,12 +46,16 @@ void filterHistory(core::Session& s, const QString& gaNr)
     SetFilterAndCount(s.table(db::kHistoryDocuments), Filter::eq(QStringLiteral("id"), firstEvent));
 }
 
+void filterCustomer(core::Session& s, int customer)
+{
+    SetFilterAndCount(s.table(db::kCustomers), Filter::eq(QStringLiteral("KundenNr"), customer));
+}
+
 }  // namespace
 
 void FilterCustomerOfReport(core::Session& session)
 {
-    SetFilterAndCount(session.table(db::kCustomers),
-                      Filter::eq(QStringLiteral("KundenNr"), session.CurrentKundenNr));
+    filterCustomer(session, session.CurrentKundenNr);
 }
 
 bool SelectCustomer(core::Session& session)
@@ -66,6 +70,8 @@ bool SelectCustomer(core::Session& session)
     // would order every report for nothing.
     if (SetFilterAndCount(ga, ofCustomer) == 0) {
         ga.setFiltered(false);
+        // Listing every report again chooses none: the current one stays.
+        core::StandOnCurrentReport(session);
         // An empty report table ends the selection without a word.
         if (!ga.isEmpty())
             session.dialogs().message(QStringLiteral("Kein Gutachten vorhanden"),
@@ -75,12 +81,12 @@ bool SelectCustomer(core::Session& session)
     ga.setSort(QStringLiteral("Druckdatum"));
     ga.first();
     const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
+    // Also for a first report without a number, which the selection below leaves unfiltered.
     filterInvoiceItems(session, ga.value(QStringLiteral("Rechnungsnummer")));
     SetFilterAndCount(session.table(db::kWorkingPhotos), Filter::eq(QStringLiteral("Ganummer"), gaNr));
     filterMails(session, gaNr);
-    if (!gaNr.isEmpty())
-        SetFilterAndCount(session.table(db::kSettlementHistory),
-                          Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
+    // The report grid stands on that report: it becomes the current report.
+    ChooseReportAgain(session);
     return true;
 }
 
@@ -91,17 +97,21 @@ std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers
 {
     Table& ga = reports(session);
     const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
+    const int customer = ga.value(QStringLiteral("KundenNr")).toInt();
     const int status = ga.value(QStringLiteral("Status")).toInt();
     const QVariant invoiceNumber = ga.value(QStringLiteral("Rechnungsnummer"));
-    core::SetCurrentReport(session, gaNr, ga.value(QStringLiteral("KundenNr")).toInt());
     if (filterCustomers)
-        FilterCustomerOfReport(session);
+        filterCustomer(session, customer);
+    if (!gaNr.isEmpty()) {
+        filterHistory(session, gaNr);
+        SetFilterAndCount(session.table(db::kBookings), Filter::contains(QStringLiteral("GAZuordnung"), gaNr));
+        filterMails(session, gaNr);
+        filterInvoiceItems(session, invoiceNumber);
+    }
+    // Last: the pages that follow the announcement read the tables filtered above.
+    core::SetCurrentReport(session, gaNr, customer);
     if (gaNr.isEmpty())
         return std::nullopt;
-    filterHistory(session, gaNr);
-    SetFilterAndCount(session.table(db::kBookings), Filter::contains(QStringLiteral("GAZuordnung"), gaNr));
-    filterMails(session, gaNr);
-    filterInvoiceItems(session, invoiceNumber);
     return status;
 }
 
@@ -143,6 +153,9 @@ void FollowCustomerKeys(core::Session& session)
         return;
     SetFilterAndCount(reports(session),
                       Filter::eq(QStringLiteral("KundenNr"), customers.value(QStringLiteral("KundenNr")).toInt()));
+    // The list moved the report grid's row: the row it stands on is chosen.
+    if (!core::StandOnCurrentReport(session))
+        ChooseReportAgain(session);
 }
 
 void FilterHistoryOfReport(core::Session& session)
@@ -163,11 +176,14 @@ void ClearListFilters(core::Session& session)
     customers.setFiltered(false);
     customers.setSort(QStringLiteral("KundenNr"));
     customers.last();
+    // The report grid now stands on the last report: that one is chosen.
+    ChooseReportAgain(session);
 }
 
 void ShowSearchHint(core::Session& session)
 {
     reports(session).setFiltered(false);
+    core::StandOnCurrentReport(session);
     session.table(db::kCustomers).setFiltered(false);
     session.dialogs().message(QStringLiteral("Für eine Suche klicken Sie in der Tabelle auf den jeweiligen "
                                              "Spaltentitel...!"),

@@ -10,7 +10,8 @@
 // contains the report number, the sent mails (`EmailSent`) and the invoice
 // items (`Rechnungsdetails`, by the report's invoice number). Every value is
 // bound, never written into filter text. What other pages show of the report
-// (photos, archive, brokers) is refreshed by the caller through the page hooks.
+// (photos, archive, brokers) follows SetCurrentReport's announcement, made
+// once these filters are set.
 //
 // An assignment typed in the bookings grid may name the report anywhere
 // ("Teilzahlung GA000012", "GA000011 GA000012"), and a longer text holding
@@ -34,13 +35,12 @@ namespace zav::casefile {
 void FilterCustomerOfReport(core::Session& session);
 
 // Customer selection (a click in the customer grid): the reports of the
-// current customer, sorted by `Druckdatum`; the first of them drives the
-// filters of the invoice items, the photo working table, the sent mails and
-// (when it has a number) the claim history. `CurrentGutachtenNr`,
-// `CurrentKundenNr`, the documents, the bookings and the status stay as they
-// were. A customer without reports gets the message "Kein Gutachten
-// vorhanden" (caption "KundenNr=" and the number), the report filter goes off
-// and false is returned.
+// current customer, sorted by `Druckdatum`; the first of them, on which the
+// report grid then stands, becomes the current report (ChooseReportAgain),
+// and the photo working table follows it. A customer without reports gets
+// the message "Kein Gutachten vorhanden" (caption "KundenNr=" and the
+// number), the report filter goes off, the report grid stands on the current
+// report again, and false is returned.
 bool SelectCustomer(core::Session& session);
 
 // Report selection (a click in the report grid): the current row of
@@ -60,7 +60,9 @@ std::optional<int> ChooseReportAgain(core::Session& session);
 // `gafelder1`; nullopt otherwise.
 std::optional<int> CurrentReportStatus(core::Session& session);
 
-// A key in the customer grid: the report list follows the current customer.
+// A key in the customer grid: the report list follows the current customer;
+// the current report stays where it is listed, else the row the list stands
+// on becomes the current report.
 void FollowCustomerKeys(core::Session& session);
 
 // The claim history and its documents to the report that is the current row
@@ -68,11 +70,12 @@ void FollowCustomerKeys(core::Session& session);
 void FilterHistoryOfReport(core::Session& session);
 
 // "Filter aus": reports and customers unfiltered, sorted by their numbers,
-// each on its last row.
+// each on its last row; the last report becomes the current report.
 void ClearListFilters(core::Session& session);
 
-// "Suche": reports and customers unfiltered (their filters kept), then the
-// hint that a search starts with a click on a column title.
+// "Suche": reports and customers unfiltered (their filters kept), the report
+// list on the current report, then the hint that a search starts with a
+// click on a column title.
 void ShowSearchHint(core::Session& session);
 
 }  // namespace zav::casefile

@@ -248,6 +248,14 @@ bool ExportStatement(core::Session& session, Table& history, const QString& addr
         return false;
     endEdit(history);
     const bool hasEvent = history.hasCurrentRow();
+    // The event shown must be this report's: the letter and the stamp go to one report.
+    if (const QString owner = hasEvent ? text(history, kGutachtenNr) : QString(); !owner.isEmpty() && owner != gaNr) {
+        session.dialogs().message(QStringLiteral("Das gewählte Ereignis gehört zum Gutachten ") + owner
+                                      + QStringLiteral(", nicht zum Gutachten ") + gaNr
+                                      + QStringLiteral(". Es wurde nichts gespeichert."),
+                                  QStringLiteral("Stellungnahme"));
+        return false;
+    }
     QString title = hasEvent ? text(history, kEreignis) : QString();
     if (title.isEmpty())
         title = QStringLiteral("Stellungnahme ");

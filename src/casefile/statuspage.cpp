@@ -6,6 +6,7 @@
 #include "platform/ui/pagehooks.h"
 #include "casefile/reportrecord.h"
 #include "casefile/settlementhistory.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
@@ -184,8 +185,8 @@ void StatusPage::registerHooks(ui::PageHooks& hooks)
     hooks.fillOnStart(QStringLiteral("CB_toAdressEvent"), ui::StartList::Addressees);
     for (const char* name : {"CB_toAdressEvent", "LB_AdressTo", "BBT_Stellungnahme", "Panel_AdressTo"})
         hooks.hideOnStart(QString::fromLatin1(name));
-    hooks.onReportSelected([this] { TBS_RegulierungsverlaufShow(); });
-    hooks.onCustomerSelected([this] { TBS_RegulierungsverlaufShow(); });
+    hooks.onReportSelected([this] { followReport(); });
+    hooks.onCustomerSelected([this] { followReport(); });
 }
 
 void StatusPage::watchStatusCombo(QComboBox* combo)
@@ -215,15 +216,30 @@ void StatusPage::TBS_RegulierungsverlaufShow()
     casefile::ShowReportHistory(m_session, *m_history, *m_documents, eventType());
 }
 
-void StatusPage::CB_RegulierungDocTypeChange()
+void StatusPage::followReport()
 {
-    if (!casefile::FilterReportHistory(m_session, *m_history, eventType()))
-        return;
+    TBS_RegulierungsverlaufShow();
+    if (BBT_Stellungnahme->isVisibleTo(this))
+        showAddress();
+}
+
+void StatusPage::showAddress()
+{
     const int addressee = CB_toAdressEvent->currentIndex();
     const casefile::TypedAddress typed{Edit21->text(), Edit22->text(), Edit23->text(), Edit24->text(),
                                        Edit25->text(), Edit26->text(), Edit27->text()};
     const auto chosen = static_cast<casefile::StatementAddressee>(addressee < 0 ? 0 : addressee);
     LB_AdressTo->setText(casefile::StatementAddressText(m_session, chosen, typed));
+    m_addressReport = core::CurrentReportNumber(m_session);
+}
+
+void StatusPage::CB_RegulierungDocTypeChange()
+{
+    if (!casefile::FilterReportHistory(m_session, *m_history, eventType()))
+        return;
+    showAddress();
+    const int addressee = CB_toAdressEvent->currentIndex();
+    const auto chosen = static_cast<casefile::StatementAddressee>(addressee < 0 ? 0 : addressee);
     if (chosen == casefile::StatementAddressee::Versicherung && showInsurerSearch)
         showInsurerSearch(m_session.table(db::kReports).value(QStringLiteral("Versicherung")).toString());
     const bool statement = eventType() == casefile::kStatementType;
@@ -276,6 +292,14 @@ void StatusPage::StatusDocOpenClick()
 void StatusPage::BBT_StellungnahmeClick()
 {
     Panel_AdressTo->hide();
+    // The addressee shown was read from another report: the user sees it first.
+    if (m_addressReport != core::CurrentReportNumber(m_session)) {
+        showAddress();
+        m_dialogs.message(QStringLiteral("Der Empfänger wurde für das Gutachten ") + m_addressReport
+                              + QStringLiteral(" neu gelesen. Bitte prüfen Sie ihn und klicken Sie erneut auf Export."),
+                          QStringLiteral("Stellungnahme"));
+        return;
+    }
     if (m_maker)
         casefile::ExportStatement(m_session, *m_history, LB_AdressTo->text(), *m_maker);
 }

@@ -116,6 +116,11 @@ private:
     std::unique_ptr<db::Table> m_history;
     std::unique_ptr<db::Table> m_documents;
     std::unique_ptr<casefile::StatementDocumentMaker> m_maker;
+    // The report whose addressee LB_AdressTo shows.
+    QString m_addressReport;
+    // Another report became current: its events, and its addressee when a statement is being made.
+    void followReport();
+    void showAddress();
     QComboBox* m_statusCombo = nullptr;
 };
 

@@ -7,4 +7,9 @@ void ChangeNotifier::announceReportsChanged(const QStringList& reportNumbers)
     emit reportsChanged(reportNumbers);
 }
 
+void ChangeNotifier::announceCurrentReportChanged()
+{
+    emit currentReportChanged();
+}
+
 }  // namespace zav::core

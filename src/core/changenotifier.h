@@ -3,7 +3,9 @@
 // What logic changed, told to the pages once it is stored. A run that changes
 // many reports (a matching run, a reminder pass, an import) announces it once,
 // after its transaction committed; every page that shows reports refreshes
-// from the notice, not only the page that started the run.
+// from the notice, not only the page that started the run. Another report
+// becoming the current one is announced here too, by SetCurrentReport
+// (currentreport.h) alone.
 
 #include <QObject>
 #include <QStringList>
@@ -17,9 +19,14 @@ public:
     // refreshes reads what is stored. `reportNumbers` names the changed
     // reports; empty when any number of them may have changed.
     void announceReportsChanged(const QStringList& reportNumbers = {});
+    // Only through SetCurrentReport.
+    void announceCurrentReportChanged();
 
 signals:
     void reportsChanged(const QStringList& reportNumbers);
+    // The current report (Session::CurrentGutachtenNr) was set, and the
+    // report table stands on it where it lists it.
+    void currentReportChanged();
 };
 
 }  // namespace zav::core

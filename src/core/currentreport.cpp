@@ -29,6 +29,26 @@ void SetCurrentReport(Session& session, const QString& reportNumber, int custome
 {
     session.CurrentGutachtenNr = reportNumber;
     session.CurrentKundenNr = customerNumber;
+    // The pages would read rows the transaction may still take back.
+    if (session.isConnected() && session.database().inTransaction())
+        return;
+    StandOnCurrentReport(session);
+    session.changes.announceCurrentReportChanged();
+}
+
+bool StandOnCurrentReport(Session& session)
+{
+    const QString number = session.CurrentGutachtenNr;
+    if (number.isEmpty() || !session.isConnected())
+        return false;
+    db::Table& table = reports(session);
+    if (!table.isOpen())
+        return false;
+    if (CurrentReportNumber(session) == number)
+        return true;
+    if (table.state() != db::Table::State::Browse)
+        return false;
+    return table.locate(db::kReports.key(), number);
 }
 
 }  // namespace zav::core

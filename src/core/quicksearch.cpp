@@ -196,12 +196,20 @@ SearchPlan PlanQuickSearch(const SearchVariant& variant, const db::Table& table,
 }
 
 SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
-                             const std::function<void()>& filterCustomerOfReport, const QVector<qint64>* keys,
+                             const std::function<void()>& selectReport, const QVector<qint64>* keys,
                              const db::DataStamp* keysReadAt)
 {
     SearchOutcome out = plan.outcome;
-    if (plan.unfilterFirst)
+    // A search of the reports that lists them again without choosing one
+    // keeps the current report, and the table stands on it again.
+    const auto keepReport = [&] {
+        if (variant.followsReport)
+            StandOnCurrentReport(session);
+    };
+    if (plan.unfilterFirst) {
         table.setFiltered(false);
+        keepReport();
+    }
     switch (plan.step) {
     case SearchPlan::Step::Nothing:
         return out;
@@ -230,6 +238,7 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
                 db::Table& customers = session.table(db::kCustomers);
                 ClearFilterAndCount(customers);
                 customers.last();
+                keepReport();
                 out.hideEdit = out.hideCloseButton = true;
             }
             break;
@@ -247,6 +256,7 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
         // The previous current report stays: nothing was found to replace it.
         if (variant.noMatchUnfilters) {
             table.setFiltered(false);
+            keepReport();
             if (plan.textColumn) {
                 session.dialogs().message(plan.text, kNoMatchCaption, ui::Buttons::Ok);
                 out.refused = true;
@@ -255,10 +265,11 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
         return out;
     }
     if (variant.followsReport) {
-        SetCurrentReport(session, table.value(QStringLiteral("GutachtenNr")).toString(),
-                         table.value(QStringLiteral("KundenNr")).toInt());
-        if (filterCustomerOfReport)
-            filterCustomerOfReport();
+        if (selectReport)
+            selectReport();
+        else
+            SetCurrentReport(session, table.value(QStringLiteral("GutachtenNr")).toString(),
+                             table.value(QStringLiteral("KundenNr")).toInt());
     }
     return out;
 }

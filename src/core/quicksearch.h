@@ -94,11 +94,13 @@ SearchPlan PlanQuickSearch(const SearchVariant& variant, const db::Table& table,
 
 // Carries the plan out on `table`: the refusal message, the empty text, or the
 // filter (with `keys` when they were read elsewhere, `keysReadAt` the table's
-// stamp before that read began) and, for report searches, the current report
-// and `filterCustomerOfReport`. A report search that finds nothing keeps the
-// previous current report.
+// stamp before that read began) and, for report searches, the selection of
+// the first row found: `selectReport` (the report grid's selection, with the
+// customer list and the report's tables following), or SetCurrentReport alone
+// without it. A report search that finds nothing, or lists every report again,
+// keeps the previous current report, and the table stands on it.
 SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
-                             const std::function<void()>& filterCustomerOfReport,
+                             const std::function<void()>& selectReport,
                              const QVector<qint64>* keys = nullptr, const db::DataStamp* keysReadAt = nullptr);
 
 }  // namespace zav::core

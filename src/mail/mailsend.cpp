@@ -2,6 +2,7 @@
 
 #include "casefile/settlementhistory.h"
 #include "core/currentreport.h"
+#include "core/reminderdates.h"
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "mail/mailform.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zav::mail {
 
@@ -91,14 +93,73 @@ bool stampsReminder(const Table& form)
            && form.value(QStringLiteral("MailKind")).toInt() == KindPaymentReminder;
 }
 
-// Stamps the next reminder date with the day the mail went out; the notice,
-// for after the commit, when all three were stamped already.
-std::optional<ui::Notice> stampReminder(core::Session& session, const QDate& sentOn)
+// The report a mail of the form is about: the one it was written for (its
+// `GANr`), whatever report is current when it is sent; the current report
+// for a form that names none.
+QString formReport(core::Session& session, const Table& form)
 {
-    Table& report = session.table(db::kReports);
-    if (!report.hasCurrentRow())
+    const QString own = form.hasCurrentRow() ? text(form, QStringLiteral("GANr")).trimmed() : QString();
+    return own.isEmpty() ? core::CurrentReportNumber(session) : own;
+}
+
+// One row of the report `nr` from `sql`, which selects by its number: the
+// report table may stand on another report. Empty when there is no such report.
+QVariantList reportRow(core::Session& session, const QString& sql, const QString& nr)
+{
+    QSqlQuery q = session.database().exec(sql, {nr});
+    QVariantList values;
+    if (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i);
+    }
+    return values;
+}
+
+// Writes `values` into the report `nr`: through the report table when it
+// stands on that report, else by its number, the table staying on its row.
+void writeReport(core::Session& session, const QString& nr, const Table::Values& values)
+{
+    Table& reports = session.table(db::kReports);
+    if (reports.hasCurrentRow() && text(reports, QStringLiteral("GutachtenNr")) == nr) {
+        reports.editRecord(values);
+        return;
+    }
+    QStringList sets;
+    QVariantList bound;
+    for (const auto& [column, value] : values) {
+        sets << db::quoteIdentifier(column) + QStringLiteral(" = ?");
+        bound << value;
+    }
+    bound << nr;
+    session.database().exec(
+        QStringLiteral("UPDATE gafelder1 SET %1 WHERE GutachtenNr = ?").arg(sets.join(QStringLiteral(", "))), bound);
+    if (reports.state() != Table::State::Browse)
+        return;
+    const QString shown = reports.hasCurrentRow() ? text(reports, QStringLiteral("GutachtenNr")) : QString();
+    reports.refresh();
+    if (!shown.isEmpty())
+        reports.locate(QStringLiteral("GutachtenNr"), shown);
+}
+
+// The next reminder date column of the report `nr`; empty when all three are stamped.
+QString nextReminderColumnOf(core::Session& session, const QString& nr)
+{
+    const QVariantList dates = reportRow(
+        session, QStringLiteral("SELECT Mahndatum1, Mahndatum2, Mahndatum3 FROM gafelder1 WHERE GutachtenNr = ?"), nr);
+    if (dates.size() != 3)
+        return {};
+    const int level = core::NextReminderLevel({dates[0], dates[1], dates[2]});
+    return level <= 3 ? core::ReminderDateColumn(level) : QString();
+}
+
+// Stamps the next reminder date of the report `nr` with the day the mail went
+// out; the notice, for after the commit, when all three were stamped already.
+std::optional<ui::Notice> stampReminder(core::Session& session, const QString& nr, const QDate& sentOn)
+{
+    if (nr.isEmpty()
+        || reportRow(session, QStringLiteral("SELECT GutachtenNr FROM gafelder1 WHERE GutachtenNr = ?"), nr).isEmpty())
         return std::nullopt;
-    const QString column = NextReminderColumn(report);
+    const QString column = nextReminderColumnOf(session, nr);
     std::optional<ui::Notice> notice;
     if (column.isEmpty())
         notice = ui::Notice{
@@ -108,13 +169,12 @@ std::optional<ui::Notice> stampReminder(core::Session& session, const QDate& sen
     if (!column.isEmpty())
         stamp.append({column, sentOn});
     stamp.append({QStringLiteral("Bearbeitung"), QStringLiteral("Email sent")});
-    report.editRecord(stamp);
+    writeReport(session, nr, stamp);
     return notice;
 }
 
-void writeHistoryEvent(core::Session& session, const Table& form, const QDate& sentOn)
+void writeHistoryEvent(core::Session& session, const Table& form, const QString& nr, const QDate& sentOn)
 {
-    const QString nr = core::CurrentReportNumber(session);
     if (nr.isEmpty())
         return;  // no report, no history to write into
     const QDateTime sentAt = form.value(QStringLiteral("Datum")).toDateTime();
@@ -143,7 +203,7 @@ void writeHistoryEvent(core::Session& session, const Table& form, const QDate& s
 
 void logSentMail(core::Session& session, Table& form, ReportContext context, const QDateTime& sentAt)
 {
-    const QString nr = context == ReportContext::Current ? core::CurrentReportNumber(session) : QString();
+    const QString nr = context == ReportContext::Current ? formReport(session, form) : QString();
     form.editRecord({{QStringLiteral("Datum"), sentAt}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(db::kMailLog);
     Table::Values logged;
@@ -343,6 +403,8 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         return 0;
     }
     saveForm(form);
+    // Taken before anything is sent: the report this mail was written for.
+    const QString report = context == ReportContext::Current ? formReport(session, form) : QString();
 
     int sent = 0;
     const RecipientPlan plan = ParseRecipients(text(form, QStringLiteral("An")));
@@ -363,18 +425,17 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
                 alsoStored.store = [&](const QDateTime& sentAt) -> std::optional<ui::Notice> {
                     std::optional<ui::Notice> notice;
                     if (stampsReminder(form))
-                        notice = stampReminder(session, sentAt.date());
-                    writeHistoryEvent(session, form, sentAt.date());
+                        notice = stampReminder(session, report, sentAt.date());
+                    writeHistoryEvent(session, form, report, sentAt.date());
                     return notice;
                 };
                 alsoStored.parts = [&] {
                     QStringList parts;
-                    const Table& report = session.table(db::kReports);
-                    if (stampsReminder(form) && report.hasCurrentRow()) {
-                        if (const QString column = NextReminderColumn(report); !column.isEmpty())
+                    if (stampsReminder(form) && !report.isEmpty()) {
+                        if (const QString column = nextReminderColumnOf(session, report); !column.isEmpty())
                             parts << QStringLiteral("das Mahndatum (") + column + QStringLiteral(")");
                     }
-                    if (!core::CurrentReportNumber(session).isEmpty())
+                    if (!report.isEmpty())
                         parts << QStringLiteral("der Eintrag im Regulierungsverlauf");
                     return parts;
                 };
@@ -400,29 +461,33 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
         session.progress().setStatus(QStringLiteral("Versendete  Email-Nachrichten : ") + QString::number(handled));
     }
     if (context == ReportContext::Current)
-        UpdateStatusFromSentMail(session);
+        UpdateStatusFromSentMail(session, report);
     return sent;
 }
 
-bool UpdateStatusFromSentMail(core::Session& session)
+bool UpdateStatusFromSentMail(core::Session& session, const QString& reportNumber)
 {
-    Table& report = session.table(db::kReports);
-    if (!report.hasCurrentRow())
-        return false;
-    const QString nr = text(report, QStringLiteral("GutachtenNr"));
+    const QString nr = reportNumber.isEmpty() ? core::CurrentReportNumber(session) : reportNumber;
     if (nr.isEmpty())
         return false;
+    const QVariantList row = reportRow(session,
+                                       QStringLiteral("SELECT Email_Versicherung, EmailAdresse_RA, Status, KundenNr "
+                                                      "FROM gafelder1 WHERE GutachtenNr = ?"),
+                                       nr);
+    if (row.isEmpty())
+        return false;
+    QSqlQuery claimant = session.database().exec(QStringLiteral("SELECT Email_AST FROM Kunden WHERE KundenNr = ?"),
+                                                 {row[3]});
     const QString pdf = nr + QStringLiteral(".pdf");
-    const Table& customer = session.table(db::kCustomers);
     const struct {
         QString address;
         int status;
     } parties[] = {
-        {text(report, QStringLiteral("Email_Versicherung")), 7},
-        {text(report, QStringLiteral("EmailAdresse_RA")), 6},
-        {customer.hasCurrentRow() ? text(customer, QStringLiteral("Email_AST")) : QString(), 4},
+        {row[0].toString(), 7},
+        {row[1].toString(), 6},
+        {claimant.next() ? claimant.value(0).toString() : QString(), 4},
     };
-    int status = report.value(QStringLiteral("Status")).toInt();
+    int status = row[2].toInt();
     bool changed = false;
     for (const auto& party : parties) {
         if (party.address.isEmpty() || status >= party.status)
@@ -435,7 +500,7 @@ bool UpdateStatusFromSentMail(core::Session& session)
             carriedPdf = rows.value(0).toString().contains(pdf, Qt::CaseSensitive);
         if (!carriedPdf)
             continue;
-        report.editRecord({{QStringLiteral("Status"), party.status}});
+        writeReport(session, nr, {{QStringLiteral("Status"), party.status}});
         status = party.status;
         changed = true;
     }

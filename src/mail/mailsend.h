@@ -34,8 +34,10 @@ struct SendFeedback {
 // (`AppDir`): the office's own text about itself.
 inline const QString kDefaultAttachment = QStringLiteral("Sender.txt");
 
-// Whether a mail is about the current report (logged with its number, written
-// into its history, raising its status) or about none (the round mail).
+// Whether a mail is about a report (logged with its number, written into its
+// history, raising its status) or about none (the round mail). The report is
+// the one the form was written for (its `GANr`), whatever report is current
+// when it is sent; the current report for a form that names none.
 enum class ReportContext { Current, None };
 
 // Messages sent one after another as one run: a "#" list, the round mail.
@@ -76,11 +78,12 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                       const SendFeedback& feedback = {}, ReportContext context = ReportContext::Current);
 
-// `UpdateStatusFromSentMail`: raises `Status` of the current report to 7
-// (insurer), 6 (lawyer) or 4 (claimant) when the log holds a mail of the
-// report to exactly that party's address whose `Attachment` names
-// "<GutachtenNr>.pdf"; a status is only ever raised. True when it changed.
-bool UpdateStatusFromSentMail(core::Session& session);
+// `UpdateStatusFromSentMail`: raises `Status` of the report `reportNumber`
+// (the current report when empty) to 7 (insurer), 6 (lawyer) or 4 (claimant)
+// when the log holds a mail of the report to exactly that party's address
+// whose `Attachment` names "<GutachtenNr>.pdf"; a status is only ever raised.
+// True when it changed.
+bool UpdateStatusFromSentMail(core::Session& session, const QString& reportNumber = {});
 
 // A mail a composer made, as the form gets it.
 struct MailDraft {

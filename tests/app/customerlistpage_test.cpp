@@ -54,12 +54,15 @@ protected:
         layout->addWidget(page);
         page->CB_Status->addItems(zav::casefile::ReportStatusItems());  // as the start-up fills it
         panel = new QuickSearchPanel(
-            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
+            session, dialogs, [this] { zav::casefile::SelectReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())
             panel->addGrid(qobject_cast<QTableView*>(grid.grid.data()));
         hooks.onReportSelected([this] { ++reportRefreshes; });
+        // As the main window does: the pages follow the current report's announcement.
+        QObject::connect(&session.changes, &zav::core::ChangeNotifier::currentReportChanged, &host,
+                         [this] { hooks.reportSelected(); });
         session.UserInputBoxInstance = &box;
         host.show();
     }

@@ -9,7 +9,12 @@
 #include "billing/bankimportpage.h"
 #include "billing/invoicepage.h"
 #include "billing/outgoinginvoicespage.h"
+#include "app/quicksearchpanel.h"
 #include "casefile/customerlistpage.h"
+#include "casefile/partiespage.h"
+#include "casefile/reportrecord.h"
+#include "casefile/settlementhistory.h"
+#include "casefile/statuspage.h"
 #include "core/currentreport.h"
 #include "core/session.h"
 #include "platform/db/database.h"
@@ -26,6 +31,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -40,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -264,8 +272,14 @@ protected:
     QTemporaryDir dir;
     QString dbDir;
     ScriptedDialogs dialogs;
-    // A dialog runs the event loop while it is open, as a modal one does.
-    test::ForwardingDialogs modal{dialogs, [](const QString&) { QApplication::processEvents(); }};
+    // A dialog runs the event loop while it is open, as a modal one does;
+    // `whileOpen`, when set, is the time the user takes to answer it.
+    std::function<void(const QString& text)> whileOpen;
+    test::ForwardingDialogs modal{dialogs, [this](const QString& text) {
+                                      QApplication::processEvents();
+                                      if (whileOpen)
+                                          whileOpen(text);
+                                  }};
     test::RecordingDesktop desktop;
     std::unique_ptr<MainWindow> window;
 };
@@ -407,6 +421,291 @@ TEST_F(DemoWindow, TheFirstReminderShowsItsDate)
               today);
     EXPECT_EQ(invoice->DBEdit179->text(), today.toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(invoice->DBEdit180->text().isEmpty());
+}
+
+// The page that holds `w` becomes the current page of every tab control above it.
+void showPageOf(QWidget* w)
+{
+    for (QWidget* child = w; child && child->parentWidget(); child = child->parentWidget()) {
+        // A tab control's page sits in its stacked widget.
+        if (auto* tabs = qobject_cast<QTabWidget*>(child->parentWidget() ? child->parentWidget()->parentWidget()
+                                                                          : nullptr);
+            tabs && tabs->indexOf(child) >= 0)
+            tabs->setCurrentWidget(child);
+    }
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The routes that make another report current, and the pages that show
+// report data: after each route, the report grid's row, the session's
+// numbers and every page tell of one report, the one the route chose.
+class CurrentReportRoutes : public DemoWindow {
+protected:
+    void SetUp() override
+    {
+        DemoWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A statement of GA000004, whose lawyer is the addressee.
+        window->session().database().exec(
+            QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Typ, Ereignis, Notiz, Datum) "
+                           "VALUES ('GA000004', 'Stellungnahme', 'Brief A', 'Text A', '2026-11-30')"));
+        list = window->findChild<casefile::CustomerListPage*>();
+        status = window->findChild<casefile::StatusPage*>();
+        broker = window->findChild<casefile::BrokerPage*>();
+        ASSERT_TRUE(list && status && broker);
+    }
+
+    // The report the user works on, as each place tells it.
+    void expectEverywhere(const QString& report, const std::string& route)
+    {
+        core::Session& s = window->session();
+        EXPECT_EQ(s.CurrentGutachtenNr, report) << route;
+        EXPECT_EQ(core::CurrentReportNumber(s), report) << route;
+        EXPECT_EQ(s.CurrentKundenNr,
+                  sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 WHERE GutachtenNr = ?"), {report}).toInt())
+            << route;
+        // The status page lists this report's events of the type only.
+        auto* events = qobject_cast<ui::TableModel*>(status->DBGrid4->model());
+        ASSERT_NE(events, nullptr);
+        db::Table& history = events->table();
+        const int column = history.fieldIndex(QStringLiteral("GutachtenNr"));
+        QStringList listed;
+        for (int r = 0; r < history.recordCount(); ++r)
+            listed << history.valueAt(r, column).toString();
+        EXPECT_EQ(listed.size(),
+                  sqlValue(QStringLiteral("SELECT count(*) FROM Regulierungsverlauf WHERE GutachtenNr = ? AND Typ = ?"),
+                           {report, casefile::kStatementType})
+                      .toInt())
+            << route << " lists " << listed.join(u',').toStdString();
+        EXPECT_TRUE(listed.filter(report).size() == listed.size()) << route << " lists " << listed.join(u',').toStdString();
+        // The statement goes to this report's lawyer.
+        const QString lawyer =
+            sqlValue(QStringLiteral("SELECT coalesce(Firma_RA, '') FROM gafelder1 WHERE GutachtenNr = ?"), {report})
+                .toString();
+        EXPECT_EQ(status->LB_AdressTo->text().section(u'\n', 0, 0), lawyer) << route;
+        // The broker page shows this report's broker.
+        const QString firm = sqlValue(QStringLiteral("SELECT coalesce(v.Firma, '') FROM gafelder1 g LEFT JOIN "
+                                                     "Vermittler v ON v.VermittlerID = g.VermittlerID AND "
+                                                     "g.VermittlerID <> 0 WHERE g.GutachtenNr = ?"),
+                                      {report})
+                                 .toString();
+        EXPECT_EQ(broker->Edit1->text(), firm) << route;
+        // The customer list's status is this report's.
+        EXPECT_EQ(list->LB_Regulierungsstatus->text(),
+                  casefile::ReportStatusText(
+                      sqlValue(QStringLiteral("SELECT Status FROM gafelder1 WHERE GutachtenNr = ?"), {report}).toInt()))
+            << route;
+    }
+
+    // GA000004 current, its status page open on statements to the lawyer.
+    void startOnStatement()
+    {
+        select(QStringLiteral("GA000004"));
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        chooseItem(status->CB_RegulierungDocType, casefile::kStatementType);
+        chooseItem(status->CB_toAdressEvent, QStringLiteral("Anwalt"));
+        settle();
+        show(QStringLiteral("TBS_Vermittler"));
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        expectEverywhere(QStringLiteral("GA000004"), "start");
+    }
+
+    // The item "N=<text>" of a start-up list, as the user picks it.
+    static void chooseItem(QComboBox* combo, const QString& text)
+    {
+        int index = -1;
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).section(u'=', 1) == text)
+                index = i;
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    // Types `text` into the main search edit after a click on the title `column` of the report grid.
+    void quickSearch(const QString& column, const QString& text)
+    {
+        show(QStringLiteral("TBS_Kundenliste"));
+        auto* model = qobject_cast<ui::TableModel*>(list->DBGrid2->model());
+        int section = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldName(c) == column)
+                section = c;
+        ASSERT_GE(section, 0) << column.toStdString();
+        emit list->DBGrid2->horizontalHeader()->sectionClicked(section);
+        window->searchPanel->SuchEditFeld->setText(text);
+    }
+
+    void waitForSearch()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->searchPanel->isSearching(); }, 10000));
+        settle();
+    }
+
+    casefile::CustomerListPage* list = nullptr;
+    casefile::StatusPage* status = nullptr;
+    casefile::BrokerPage* broker = nullptr;
+};
+
+TEST_F(CurrentReportRoutes, EveryPageFollowsEveryRoute)
+{
+    const struct Route {
+        const char* name;
+        std::function<void()> run;
+        QString expected;  // the report current afterwards
+    } routes[] = {
+        {"grid click",
+         [&] {
+             show(QStringLiteral("TBS_Kundenliste"));
+             list->BitBtn12->click();
+             click(list->DBGrid2, QStringLiteral("GutachtenNr"), QStringLiteral("GA000003"));
+         },
+         QStringLiteral("GA000003")},
+        {"quick search",
+         [&] {
+             quickSearch(QStringLiteral("Nachname_Anspruchsteller_AST"), QStringLiteral("Berger"));
+             waitForSearch();
+         },
+         QStringLiteral("GA000002")},
+        {"quick search emptied",
+         [&] {
+             quickSearch(QStringLiteral("Nachname_Anspruchsteller_AST"), QStringLiteral("Berger"));
+             waitForSearch();
+             window->searchPanel->SuchEditFeld->setText(QString());
+             waitForSearch();
+         },
+         QStringLiteral("GA000002")},
+        {"Filter aus",
+         [&] {
+             show(QStringLiteral("TBS_Kundenliste"));
+             list->BitBtn12->click();
+             settle();
+         },
+         QStringLiteral("GA000005")},
+        {"customer click",
+         [&] {
+             show(QStringLiteral("TBS_Kundenliste"));
+             list->BitBtn12->click();
+             click(list->DBGrid1, QStringLiteral("KundenNr"), 3);
+         },
+         QStringLiteral("GA000003")},
+        {"Ausgangsrechnungen",
+         [&] {
+             auto* invoices = window->findChild<billing::OutgoingInvoicesPage*>();
+             ASSERT_NE(invoices, nullptr);
+             showPageOf(invoices);
+         },
+         QStringLiteral("GA000004")},
+        {"F12",
+         [&] {
+             dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
+                                 QStringLiteral("Demo"));
+             dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
+                                 QStringLiteral("demo"));
+             window->FormKeyDown(Qt::Key_F12);
+             settle();
+         },
+         QStringLiteral("GA000004")},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        startOnStatement();
+        route.run();
+        dialogs.verify();
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        expectEverywhere(route.expected, route.name);
+        // Leave the search for the next route.
+        window->searchPanel->SuchEditFeld->clear();
+        waitForSearch();
+    }
+}
+
+// "Export" after the quick search chose another report: the letter, the
+// addressee and the stamp go to the report shown, and GA000004's rows stay.
+TEST_F(CurrentReportRoutes, ExportWritesIntoTheReportShown)
+{
+    startOnStatement();
+    const QVariant eventA = sqlValue(QStringLiteral("SELECT id FROM Regulierungsverlauf WHERE Ereignis = 'Brief A'"));
+    quickSearch(QStringLiteral("Nachname_Anspruchsteller_AST"), QStringLiteral("Berger"));
+    waitForSearch();
+    show(QStringLiteral("TBS_Regulierungsverlauf"));
+    ASSERT_EQ(core::CurrentReportNumber(window->session()), QStringLiteral("GA000002"));
+    const QString letter = QDir(dir.path()).filePath(QStringLiteral("GA000002-Standard-Stellungnahme1.docx"));
+    dialogs.expectFile(QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtens als Word-Datei"),
+                       letter);
+    dialogs.expectMessage(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"))
+        .expectMessage(QDir(dir.path()).filePath(QStringLiteral("template/Vorlage-QEP-Standard-Stellungnahme.docx")),
+                       QStringLiteral("Dateipfad quelle :"));
+    status->BBT_Stellungnahme->click();
+    settle();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT GutachtenNr FROM Regulierungsverlauf WHERE id = ?"), {eventA}).toString(),
+              QStringLiteral("GA000004"));
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Regulierungsverlauf WHERE GutachtenNr = 'GA000002' AND "
+                                      "Typ = 'Stellungnahme'"))
+                  .toInt(),
+              1);
+    EXPECT_FALSE(sqlValue(QStringLiteral("SELECT Feld1 FROM gafelder1 WHERE GutachtenNr = 'GA000002'"))
+                     .toString()
+                     .contains(QStringLiteral("Krüger")));
+}
+
+// "Gutachten löschen" asked while a quick search is pending, answered after a
+// moment: the report the question was about goes, the search's rows wait.
+TEST_F(CurrentReportRoutes, TheQuestionsTargetIsTheRowItWasAskedAbout)
+{
+    show(QStringLiteral("TBS_Kundenliste"));
+    list->BitBtn12->click();
+    settle();
+    quickSearch(QStringLiteral("Versicherung"), QString());
+    click(list->DBGrid2, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
+    window->searchPanel->SuchEditFeld->setText(QStringLiteral("A"));
+    ASSERT_TRUE(window->searchPanel->isSearching());
+    whileOpen = [](const QString& text) {
+        if (text == QStringLiteral("Wollen Sie dieses Gutachten löschen ?"))
+            QTest::qWait(800);
+    };
+    dialogs.expectMessage(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(), ui::Buttons::YesNo,
+                          ui::Answer::Yes);
+    list->DeleteCurrentGA->click();
+    whileOpen = nullptr;
+    waitForSearch();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000004'")).toInt(), 0);
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1")).toInt(), 4);
+    EXPECT_EQ(window->session().CurrentGutachtenNr, core::CurrentReportNumber(window->session()));
+}
+
+// "Vorgang Neu" asked while a customer search is pending: the case is made
+// for the customer named in the question.
+TEST_F(CurrentReportRoutes, ANewCaseIsMadeForTheCustomerAsked)
+{
+    show(QStringLiteral("TBS_Kundenliste"));
+    list->BitBtn12->click();
+    settle();
+    click(list->DBGrid1, QStringLiteral("KundenNr"), 3);
+    auto* model = qobject_cast<ui::TableModel*>(list->DBGrid1->model());
+    int section = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldName(c) == QStringLiteral("Ort_AST"))
+            section = c;
+    ASSERT_GE(section, 0);
+    emit list->DBGrid1->horizontalHeader()->sectionClicked(section);
+    window->searchPanel->SuchEditFeld->setText(QStringLiteral("zzz"));
+    whileOpen = [](const QString& text) {
+        if (text.startsWith(QStringLiteral(" Möchten Sie für den folgenden Kunden")))
+            QTest::qWait(800);
+    };
+    dialogs.expectMessage(QStringLiteral(" Möchten Sie für den folgenden Kunden ein neuen Vorgang oder "
+                                         "Gutachten/Rechnung anlegen : Elektro Wagner GmbHWagner"),
+                          QStringLiteral("??????"), ui::Buttons::YesNo, ui::Answer::Yes);
+    list->BT_NewGA->click();
+    whileOpen = nullptr;
+    waitForSearch();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 ORDER BY Nr DESC LIMIT 1")).toInt(), 3);
+    EXPECT_EQ(window->session().CurrentGutachtenNr, core::CurrentReportNumber(window->session()));
 }
 
 }  // namespace

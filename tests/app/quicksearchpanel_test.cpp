@@ -78,7 +78,7 @@ struct SearchWindow {
         picker->setObjectName(QStringLiteral("DTP_Search"));
         layout->addWidget(picker);
         panel = new QuickSearchPanel(
-            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &window);
+            session, dialogs, [this] { zav::casefile::SelectReport(session); }, &window);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (QTableView* grid : grids)

@@ -51,7 +51,7 @@ protected:
         page->registerHooks(hooks);
         layout->addWidget(page);
         panel = new QuickSearchPanel(
-            session, dialogs, [this] { zav::casefile::FilterCustomerOfReport(session); }, &host);
+            session, dialogs, [this] { zav::casefile::SelectReport(session); }, &host);
         panel->setScanDelay(0);
         layout->addWidget(panel);
         for (const zav::ui::PageHooks::SearchGrid& grid : hooks.searchGrids())

@@ -147,11 +147,11 @@ TEST_F(ReportSelectionTest, SelectingACustomerShowsItsEarliestReport)
     EXPECT_EQ(shown("TblBilderTmp", "Bildbeschriftung"), QStringList{"p1"});
     EXPECT_EQ(shown("EmailSent", "subject"), QStringList{"b"});
     EXPECT_EQ(shown("Regulierungsverlauf", "id"), QStringList{"12"});
-    // The current report, its documents and bookings stay.
-    EXPECT_EQ(session.CurrentGutachtenNr, "VG000020");
-    EXPECT_EQ(session.CurrentKundenNr, 2);
-    EXPECT_FALSE(t("Dokumente").isFiltered());
-    EXPECT_TRUE(t("Buchungen_Lexware").filter().isEmpty());
+    // The report the grid stands on is the current report, with its documents and bookings.
+    EXPECT_EQ(session.CurrentGutachtenNr, "GA000007");
+    EXPECT_EQ(session.CurrentKundenNr, 1);
+    EXPECT_TRUE(t("Dokumente").isFiltered());
+    EXPECT_FALSE(t("Buchungen_Lexware").filter().isEmpty());
 }
 
 TEST_F(ReportSelectionTest, ACustomerWhoseFirstReportHasNoNumberKeepsTheHistoryFilter)

@@ -42,6 +42,7 @@ const std::map<QString, int> kCompletedAtRunTime = {
     {QStringLiteral("src/core/sqlhelpers.cpp"), 2},
     {QStringLiteral("src/core/systemstore.cpp"), 1},
     {QStringLiteral("src/documents/mergedocument.cpp"), 1},
+    {QStringLiteral("src/mail/mailsend.cpp"), 1},
     {QStringLiteral("src/photos/documentarchive.cpp"), 7},
     {QStringLiteral("src/photos/photoedit.cpp"), 1},
     {QStringLiteral("src/photos/photoimport.cpp"), 3},

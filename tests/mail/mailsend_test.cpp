@@ -1,4 +1,5 @@
 #include "mail/mailform.h"
+#include "core/currentreport.h"
 #include "mail/mailsend.h"
 #include "mailfixture.h"
 
@@ -207,6 +208,42 @@ TEST_F(MailSendTest, ReminderStampsOneDateAfterAnotherThenWarns)
     EXPECT_EQ(transport.sent.front().account.port, 465);
     EXPECT_EQ(transport.sent.front().account.tls, TlsMode::Implicit);
     EXPECT_EQ(transport.sent.front().account.password, "geheim-2");
+}
+
+// A reminder composed for GA000042 and sent while GA000041 is the current
+// report: the date, the note, the history event, the log's number and the
+// raised status go to GA000042, and GA000041 keeps every value.
+TEST_F(MailSendTest, TheMailIsBookedOnTheReportItWasWrittenFor)
+{
+    session.database().exec("INSERT INTO Kunden (KundenNr, Email_AST) VALUES (8, 'nachbar@example.org')");
+    session.database().exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr, Status) VALUES ('GA000041', 8, 3)");
+    zav::db::Table& reports = session.table(zav::db::kReports);
+    reports.refresh();
+    const QString pdf = file(QStringLiteral("GA000042.pdf"));
+    compose(QStringLiteral("kunde@example.org"), {}, pdf, 5, true);
+    zav::db::Table& form = session.table(zav::db::kMailForm);
+    form.editRecord({{QStringLiteral("GANr"), QStringLiteral("GA000042")}});
+    ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000041")));
+    zav::core::SetCurrentReport(session, QStringLiteral("GA000041"), 8);
+    const auto other = [&] {
+        return scalar("SELECT coalesce(Mahndatum1, '') || '|' || coalesce(Bearbeitung, '') || '|' || Status FROM "
+                      "gafelder1 WHERE GutachtenNr = 'GA000041'")
+            .toString();
+    };
+    const QString before = other();
+
+    EXPECT_EQ(SendMailForm(session, transport), 1);
+
+    EXPECT_EQ(other(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf WHERE GutachtenNr <> 'GA000042'"), 0);
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(GANr) FROM EmailSent").toString(), "GA000042");
+    EXPECT_EQ(scalar("SELECT Mahndatum1 || '|' || Bearbeitung || '|' || Status FROM gafelder1 WHERE GutachtenNr = "
+                     "'GA000042'")
+                  .toString(),
+              "2026-03-09|Email sent|4");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Regulierungsverlauf WHERE GutachtenNr = 'GA000042'"), 1);
+    // The report list still stands where the user put it.
+    EXPECT_EQ(zav::core::CurrentReportNumber(session), "GA000041");
 }
 
 // The log row, the reminder date and the history row are stored together:

@@ -37,6 +37,7 @@ public:
     Answer message(const QString& text, const QString& caption, Buttons buttons = Buttons::Ok, Icon icon = Icon::None)
     {
         checkNoLock("message", text, caption);
+        const OpenDialog open(m_open);
         return showMessage(text, caption, buttons, icon);
     }
 
@@ -44,6 +45,7 @@ public:
     QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
     {
         checkNoLock("input box", prompt, caption);
+        const OpenDialog open(m_open);
         return showInputBox(caption, prompt, defaultText);
     }
 
@@ -53,6 +55,7 @@ public:
                                  bool secret = false)
     {
         checkNoLock("input", prompt, caption);
+        const OpenDialog open(m_open);
         return showInput(caption, prompt, defaultText, secret);
     }
 
@@ -61,6 +64,7 @@ public:
                               int current = 0)
     {
         checkNoLock("choice", prompt, caption);
+        const OpenDialog open(m_open);
         return showChoice(caption, prompt, items, current);
     }
 
@@ -68,21 +72,25 @@ public:
     QString openFile(const QString& caption, const QString& folder, const QString& filter)
     {
         checkNoLock("file dialog", caption, caption);
+        const OpenDialog open(m_open);
         return showOpenFile(caption, folder, filter);
     }
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter)
     {
         checkNoLock("file dialog", caption, caption);
+        const OpenDialog open(m_open);
         return showOpenFiles(caption, folder, filter);
     }
     QString saveFile(const QString& caption, const QString& folder, const QString& filter)
     {
         checkNoLock("file dialog", caption, caption);
+        const OpenDialog open(m_open);
         return showSaveFile(caption, folder, filter);
     }
     QString chooseFolder(const QString& caption, const QString& folder)
     {
         checkNoLock("folder dialog", caption, caption);
+        const OpenDialog open(m_open);
         return showChooseFolder(caption, folder);
     }
 
@@ -90,8 +98,13 @@ public:
     void error(const QString& text)
     {
         checkNoLock("error box", text, QString());
+        const OpenDialog open(m_open);
         showError(text);
     }
+
+    // True while a dialog asked for through these Dialogs is open: work that
+    // arrives meanwhile (a search's result) waits until it is answered.
+    bool isDialogOpen() const { return m_open > 0; }
 
     // Registers `heldLock` under `owner` (a session): while it names a lock
     // (what it answers is not empty), no dialog may open; the name goes into
@@ -120,6 +133,15 @@ protected:
 
 private:
     void checkNoLock(const char* kind, const QString& text, const QString& caption) const;
+
+    struct OpenDialog {
+        explicit OpenDialog(int& open) : m_count(open) { ++m_count; }
+        ~OpenDialog() { --m_count; }
+        OpenDialog(const OpenDialog&) = delete;
+        OpenDialog& operator=(const OpenDialog&) = delete;
+        int& m_count;
+    };
+    int m_open = 0;
 
     std::vector<std::pair<const void*, std::function<QString()>>> m_lockWatches;
 };
