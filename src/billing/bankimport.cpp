@@ -196,13 +196,21 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
         // alike (with the same day) are read through their index and compared exactly.
         db::Statement stored(db, QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
                                                 "substr(Zeilentext, 1, 10) = substr(?, 1, 10)"));
-        auto present = [&stored](const QString& text) {
-            stored.bindAll({text});
-            bool found = false;
-            while (!found && stored.step())
-                found = stored.text(0) == text;
-            stored.reset();
-            return found;
+        // A line standing k times stands for k payments: its occurrences in
+        // this run beyond those stored before are taken over.
+        QHash<QString, int> storedBefore;
+        QHash<QString, int> occurrences;
+        auto present = [&](const QString& text) {
+            auto count = storedBefore.find(text);
+            if (count == storedBefore.end()) {
+                int found = 0;
+                stored.bindAll({text});
+                while (stored.step())
+                    found += stored.text(0) == text ? 1 : 0;
+                stored.reset();
+                count = storedBefore.insert(text, found);
+            }
+            return ++occurrences[text] <= *count;
         };
         struct Row {
             qint64 id;
@@ -222,7 +230,7 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
                              QStringLiteral("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, Zeilentext2) "
                                             "VALUES (?, ?, 0, ?)"));
         for (const Row& row : rows) {
-            const QStringList fields = SplitStatementFields(row.text);
+            const QStringList fields = SplitStatementFieldsTo(fieldCount, row.text);
             const QString text = CanonicalStatementLine(fields);
             QString outcome;
             if (fields.size() != fieldCount) {
@@ -367,6 +375,7 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
         struct Line {
             qint64 id;
             int number;
+            QString text;
             QStringList fields;
         };
         QVector<Line> lines;
@@ -378,9 +387,11 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
                 {beginLine});
             const db::RowReader r(q);
             const int id = r.column(u"id"), number = r.column(u"Zeilennr"), text = r.column(u"Zeilentext");
-            while (q.next())
-                lines.push_back({q.value(id).toLongLong(), q.value(number).toInt(),
-                                 SplitStatementFields(q.value(text).toString())});
+            while (q.next()) {
+                const QString lineText = q.value(text).toString();
+                lines.push_back({q.value(id).toLongLong(), q.value(number).toInt(), lineText,
+                                 SplitStatementFields(lineText)});
+            }
         }
         // Every line is checked before the first booking, so a changed statement stores nothing.
         for (const Line& line : lines) {
@@ -389,20 +400,44 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
                 return ui::Notice{kStructureMessage, kStructureCaption};
             }
         }
-        db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
-        int passed = 0;
-        for (const Line& line : lines) {
+        auto textsOf = [&](const QStringList& fields) {
             QHash<QString, QString> values;
-            QString first;
-            for (int i = 0; i < names.size(); ++i) {
-                values.insert(names[i], line.fields[i]);
-                first += names[i] + QStringLiteral(" : ") + line.fields[i] + u';';
-            }
-            protocol << first;
+            for (int i = 0; i < names.size(); ++i)
+                values.insert(names[i], fields[i]);
             BookingTexts texts;
             for (auto it = assignment.cbegin(); it != assignment.cend(); ++it)
                 texts.append({it.key(), LookupByTokens(values, it.value())});
-            const BookingWriter::Result written = writer.add(texts);
+            return texts;
+        };
+        {
+            // Handled lines of the same days stand for bookings already there, so
+            // those bookings are no repeat of a payment that came with a later file.
+            db::Statement handled(db, QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
+                                                     "substr(Zeilentext, 1, 10) = substr(?, 1, 10) AND "
+                                                     "COALESCE(Mark, 0)"));
+            QSet<QList<uint>> days;  // the lines' beginnings, in characters as substr counts them
+            for (const Line& line : lines) {
+                const QList<uint> day = line.text.toUcs4().mid(0, 10);
+                if (days.contains(day))
+                    continue;
+                days.insert(day);
+                handled.bindAll({line.text});
+                while (handled.step()) {
+                    const QStringList fields = SplitStatementFields(handled.text(0));
+                    if (fields.size() == names.size())
+                        writer.countHandled(textsOf(fields));
+                }
+                handled.reset();
+            }
+        }
+        db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
+        int passed = 0;
+        for (const Line& line : lines) {
+            QString first;
+            for (int i = 0; i < names.size(); ++i)
+                first += names[i] + QStringLiteral(" : ") + line.fields[i] + u';';
+            protocol << first;
+            const BookingWriter::Result written = writer.add(textsOf(line.fields));
             switch (written.outcome) {
             case BookingWriter::Outcome::Added:
                 ++result.added;

@@ -55,8 +55,9 @@ extern const QString kNoStatementLineMessage;
 extern const QString kSkippedLinesNote;
 
 // The reading run: empties `Bankauszug_tmp` and fills it with the records of
-// `paths` that have the pattern's field count and begin with a date, each
-// distinct line once; doubles and the dated lines of another field count go to
+// `paths` that have the pattern's field count and begin with a date, a line
+// as often as one file holds it (ReadStatementLines); doubles and the dated
+// lines of another field count go to
 // the protocol "AccountImport.txt", which ends with the text of the last file
 // read. A file that gives no statement line is named in a message after the
 // run. Without a pattern nothing is read and `Bankauszug_tmp` keeps its rows.
@@ -79,9 +80,10 @@ struct TakeOverResult {
 };
 
 // `BTN_AccountSaveClick`: the lines of `Bankauszug_tmp` with the pattern's
-// field count that `Bankauszug_Text` does not hold yet (by their stored form)
-// go there unbooked; every line gets a protocol line in "AccountRead_Prot.txt"
-// and `Bankauszug_tmp` is emptied. Without a pattern nothing changes.
+// field count go to `Bankauszug_Text` unbooked, each occurrence of a line (by
+// its stored form) beyond the number `Bankauszug_Text` holds already; every
+// line gets a protocol line in "AccountRead_Prot.txt" and `Bankauszug_tmp` is
+// emptied. Without a pattern nothing changes.
 TakeOverResult TakeOverStatementLines(core::Session& session);
 
 // `DBG_Bankauszug_TextDblClick`: asks, then releases the current booked line
@@ -122,7 +124,8 @@ extern const QString kRefusedLinesMessage;  // %1: the number of refused lines, 
 
 // `LexImportClick`: every unbooked statement line from line number `beginLine`
 // on becomes a booking through the column assignment, unless a booking equal
-// to it already exists (it is skipped and counted apart) or one of its values
+// to it already exists that no handled line of its day stands for
+// (BookingWriter::countHandled; it is skipped and counted apart) or one of its values
 // does not fit its column (the line is refused and stays unbooked); handled
 // lines are marked. A line whose field count differs from the number of
 // column names stops the import with the structure message before anything

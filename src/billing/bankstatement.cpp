@@ -2,7 +2,6 @@
 
 #include "core/texthelpers.h"
 
-#include <QSet>
 
 namespace zav::billing {
 
@@ -86,8 +85,12 @@ QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter, 
     return records;
 }
 
-QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier)
+namespace {
+
+QStringList splitFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier,
+                        bool& droppedEmptyLast)
 {
+    droppedEmptyLast = false;
     QStringList fields;
     if (line.isEmpty())
         return fields;
@@ -124,8 +127,28 @@ QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualif
         more = i < n;
         ++i;
     }
-    if (fields.size() > 0 && fields.last().isEmpty() && n > 0 && line[n - 1] == delimiter)
+    if (fields.size() > 0 && fields.last().isEmpty() && n > 0 && line[n - 1] == delimiter) {
         fields.removeLast();
+        droppedEmptyLast = true;
+    }
+    return fields;
+}
+
+}  // namespace
+
+QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier)
+{
+    bool dropped = false;
+    return splitFields(line, delimiter, qualifier, removeQualifier, dropped);
+}
+
+QStringList SplitStatementFieldsTo(int fieldCount, QStringView line, QChar delimiter, QChar qualifier,
+                                   bool removeQualifier)
+{
+    bool dropped = false;
+    QStringList fields = splitFields(line, delimiter, qualifier, removeQualifier, dropped);
+    if (dropped && fields.size() + 1 == fieldCount)
+        fields << QString();
     return fields;
 }
 
@@ -159,12 +182,14 @@ bool BeginsWithStatementDate(const QStringList& fields)
 StatementReading ReadStatementLines(const QStringList& texts, int fieldCount)
 {
     StatementReading read;
-    QSet<QString> seen;
+    // How often each line was stored in the run: a file adds only the occurrences beyond that.
+    QHash<QString, int> stored;
     int number = 1;
     for (int file = 0; file < texts.size(); ++file) {
         int fromFile = 0;
+        QHash<QString, int> inFile;
         for (const StatementRecord& record : StatementRecords(texts[file])) {
-            const QStringList fields = SplitStatementFields(record.text);
+            const QStringList fields = SplitStatementFieldsTo(fieldCount, record.text);
             if (!BeginsWithStatementDate(fields))
                 continue;
             if (fields.size() != fieldCount) {
@@ -174,8 +199,11 @@ StatementReading ReadStatementLines(const QStringList& texts, int fieldCount)
             ReadStatementLine entry;
             entry.number = number++;
             entry.text = CanonicalStatementLine(fields);
-            entry.doubled = seen.contains(entry.text);
-            seen.insert(entry.text);
+            const int occurrence = ++inFile[entry.text];
+            int& storedCount = stored[entry.text];
+            entry.doubled = occurrence <= storedCount;
+            if (!entry.doubled)
+                storedCount = occurrence;
             read.lines << entry;
             ++fromFile;
         }

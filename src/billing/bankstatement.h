@@ -7,7 +7,8 @@
 // A statement file is ';'-separated text, one booking per record; a field may
 // be enclosed in a text qualifier (the double quote), inside which neither the
 // delimiter nor a line break splits and a doubled qualifier stands for one.
-// One empty last field (a record ending in the delimiter) is ignored everywhere.
+// One empty last field (a record ending in the delimiter) is ignored, unless
+// the line needs it to have the field count of its statement.
 
 #include <QHash>
 #include <QList>
@@ -50,6 +51,13 @@ QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter =
 // empty line gives no field.
 QStringList SplitStatementFields(QStringView line, QChar delimiter = u';', QChar qualifier = u'"',
                                  bool removeQualifier = true);
+// The fields of one line of a statement whose lines have `fieldCount` fields:
+// as SplitStatementFields, but the dropped empty last field is kept when the
+// line would otherwise have one field fewer. So a debit written
+// "…;-45,90;" in a statement of debit and credit columns keeps its empty
+// credit, while a file whose every line ends in the delimiter reads as before.
+QStringList SplitStatementFieldsTo(int fieldCount, QStringView line, QChar delimiter = u';',
+                                   QChar qualifier = u'"', bool removeQualifier = true);
 
 // The one form in which a statement line is stored and recognised: its fields
 // joined with ";", a field enclosed in double quotes (inner ones doubled) only
@@ -64,8 +72,10 @@ QString CanonicalStatementLine(const QStringList& fields);
 bool BeginsWithStatementDate(const QStringList& fields);
 
 // One line of a reading run over several files. Lines are numbered from 1
-// across all files; a line whose canonical form was read before in the same run
-// is `doubled` (it uses up a number and is not stored).
+// across all files. A line that stands k times in one file stands for k
+// payments; files of one run may overlap, so the n-th occurrence of a
+// canonical form in a file is `doubled` (it uses up a number and is not
+// stored) when an earlier file of the run held it n times or more.
 struct ReadStatementLine {
     int number = 0;
     QString text;  // the canonical form
@@ -89,8 +99,8 @@ struct StatementReading {
 };
 
 // Reads the records of `texts` (one text per file, in order) that have exactly
-// `fieldCount` fields and begin with a date; others are left out without a
-// number, those beginning with a date listed as skipped.
+// `fieldCount` fields (SplitStatementFieldsTo) and begin with a date; others
+// are left out without a number, those beginning with a date listed as skipped.
 StatementReading ReadStatementLines(const QStringList& texts, int fieldCount);
 
 // The value a column assignment gives for one line: the values of the

@@ -1,5 +1,6 @@
 #include "billing/bookingwriter.h"
 
+#include "core/bookingcodes.h"
 #include "core/money.h"
 #include "core/session.h"
 #include "core/storeddate.h"
@@ -50,13 +51,18 @@ QString RefusedLinesList(const QStringList& refused)
 
 QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
                          const QString& verwendungszweck, const QString& buchungstext,
-                         const QString& buchungsbetrag)
+                         const QString& buchungsbetrag, const QString& zTyp)
 {
     if (belegdatumIso.isEmpty())
         return {};
     QString amount = buchungsbetrag;
+    const bool outgoing = zTyp == core::kPaymentOutgoing    ? true
+                          : zTyp == core::kPaymentIncoming ? false
+                                                           : amount.contains(u'-');
     amount.remove(u'-');
-    return QStringList{belegdatumIso, buchungsdatum, verwendungszweck, buchungstext, amount}.join(QChar(0x1f));
+    return QStringList{belegdatumIso, buchungsdatum, verwendungszweck, buchungstext, amount,
+                       outgoing ? core::kPaymentOutgoing : core::kPaymentIncoming}
+        .join(QChar(0x1f));
 }
 
 struct BookingWriter::Impl {
@@ -70,35 +76,152 @@ struct BookingWriter::Impl {
     int purposeColumn = -1;
     int textColumn = -1;
     int amountColumn = -1;
-    // The keys of each day looked up so far, added bookings included: a day
-    // is read once per import, however many of its payments come.
-    QHash<QString, QSet<QString>> keysOfDay;
+    int typeColumn = -1;
+    // Per repeat key: the bookings stored before the run, the statement lines
+    // handled earlier that stand for some of them, and the run's occurrences so far.
+    struct KeyCount {
+        int stored = 0;
+        int handled = 0;
+        int offered = 0;
+    };
+    // The keys of each day looked up so far: a day is read once per import,
+    // however many of its payments come.
+    QHash<QString, QHash<QString, KeyCount>> countsOfDay;
 
-    // The keys of the day's bookings. `day` is ISO; a day an older base stored
-    // in German form ("05.03.2026") is looked up too.
-    QSet<QString>& dayKeys(const QString& day)
+    // The counts of the day's bookings. `day` is ISO; a day an older base
+    // stored in German form ("05.03.2026") is looked up too.
+    QHash<QString, KeyCount>& dayCounts(const QString& day)
     {
-        auto known = keysOfDay.find(day);
-        if (known != keysOfDay.end())
+        auto known = countsOfDay.find(day);
+        if (known != countsOfDay.end())
             return *known;
-        QSet<QString>& keys = keysOfDay[day];
+        QHash<QString, KeyCount>& counts = countsOfDay[day];
         const QDate date = QDate::fromString(day, Qt::ISODate);
         sameDay.bindAll({day, date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : day});
         while (sameDay.step()) {
             // The day as the table stored it, so the key is made exactly as from a full read.
             const QVariant stored = sameDay.isNull(dayColumn) ? QVariant() : QVariant(sameDay.text(dayColumn));
-            const QString key =
-                BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate), sameDay.text(bookedColumn),
-                                 sameDay.text(purposeColumn), sameDay.text(textColumn), sameDay.text(amountColumn));
+            const QString key = BookingRepeatKey(core::StoredDay(stored).toString(Qt::ISODate),
+                                                 sameDay.text(bookedColumn), sameDay.text(purposeColumn),
+                                                 sameDay.text(textColumn), sameDay.text(amountColumn),
+                                                 sameDay.text(typeColumn));
             if (!key.isEmpty())
-                keys.insert(key);
+                ++counts[key].stored;
         }
         sameDay.reset();
-        return keys;
+        return counts;
     }
+
+    // A booking converted for its columns, or the reason it is refused.
+    struct Prepared {
+        std::optional<Result> refusal;
+        QStringList columns;
+        QVariantList values;
+        QString day;  // ISO
+        QString key;
+    };
+    Prepared prepare(const BookingTexts& texts) const;
 };
 
-BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, -1, -1, -1, -1, -1, {}})
+BookingWriter::Impl::Prepared BookingWriter::Impl::prepare(const BookingTexts& texts) const
+{
+    Prepared p;
+    QHash<QString, QString> keyParts;  // lower-case column -> text for the repeat key
+    BookingTexts directed = texts;
+    qsizetype direction = -1;
+    qsizetype amount = -1;
+    for (qsizetype i = 0; i < directed.size(); ++i) {
+        if (directed[i].first.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
+            direction = i;
+        else if (directed[i].first.compare(u"Buchungsbetrag", Qt::CaseInsensitive) == 0)
+            amount = i;
+    }
+    if (direction >= 0) {
+        const QString value = directed[direction].second;
+        const std::optional<QString> signedAmount =
+            directedAmount(amount >= 0 ? directed[amount].second : QString(), value);
+        if (!signedAmount) {
+            p.refusal = Result{Outcome::Refused,
+                               QStringLiteral("%1: \"%2\" ist weder S noch H").arg(kDirectionColumn, value)};
+            return p;
+        }
+        if (amount >= 0)
+            directed[amount].second = *signedAmount;
+        directed.removeAt(direction);
+    }
+    for (const char* required : {"Belegdatum", "Buchungsbetrag"}) {
+        const QString name = QString::fromLatin1(required);
+        const auto given = std::find_if(directed.cbegin(), directed.cend(), [&](const auto& entry) {
+            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (given == directed.cend() || given->second.trimmed().isEmpty()) {
+            p.refusal =
+                Result{Outcome::Refused,
+                       QStringLiteral("Das Feld \"%1\" ist leer; eine Buchung braucht Belegdatum und Buchungsbetrag.")
+                           .arg(name)};
+            return p;
+        }
+    }
+    for (const auto& [column, text] : directed) {
+        const db::FieldInfo& f = fields.value(column.toLower());
+        QVariant value;
+        if (db::isTextKind(f.kind)) {
+            if (f.size > 0 && text.size() > f.size) {
+                p.refusal = Result{Outcome::Refused, db::textTooLongMessage(f, text.size())};
+                return p;
+            }
+            value = text;
+        } else if (text.trimmed().isEmpty()) {
+            value = QVariant();
+        } else if (f.kind == db::FieldKind::DateTime || f.kind == db::FieldKind::Date) {
+            const std::optional<QDate> day = core::ParseStoredGermanDate(text);
+            if (!day) {
+                p.refusal = Result{Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Datum").arg(f.name, text)};
+                return p;
+            }
+            value = day->toString(Qt::ISODate);
+        } else if (f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer) {
+            bool ok = false;
+            const int number = text.trimmed().toInt(&ok);
+            if (!ok) {
+                p.refusal = Result{Outcome::Refused, QStringLiteral("%1: \"%2\" ist keine Zahl").arg(f.name, text)};
+                return p;
+            }
+            value = number;
+        } else if (f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Bcd) {
+            const std::optional<core::Money> money = core::ParseMoneyText(text);
+            if (!money) {
+                p.refusal = Result{Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Betrag").arg(f.name, text)};
+                return p;
+            }
+            value = money->toDouble();
+        } else if (f.kind == db::FieldKind::Boolean) {
+            value = text.trimmed() == QStringLiteral("1") || text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+        } else {
+            p.refusal = Result{Outcome::Refused,
+                               QStringLiteral("%1: kann nicht aus dem Bankauszug gefüllt werden").arg(f.name)};
+            return p;
+        }
+        p.columns << f.name;
+        p.values << value;
+        keyParts.insert(f.name.toLower(), value.toString());
+    }
+
+    // Stored empty at once: a NULL assignment would cost each row a second write by the table's trigger.
+    if (!p.columns.contains(QStringLiteral("GAZuordnung"), Qt::CaseInsensitive)) {
+        p.columns << QStringLiteral("GAZuordnung");
+        p.values << QStringLiteral("");
+    }
+
+    p.day = keyParts.value(QStringLiteral("belegdatum"));
+    p.key = BookingRepeatKey(p.day, keyParts.value(QStringLiteral("buchungsdatum")),
+                             keyParts.value(QStringLiteral("verwendungszweck")),
+                             keyParts.value(QStringLiteral("buchungstext")),
+                             keyParts.value(QStringLiteral("buchungsbetrag")), keyParts.value(QStringLiteral("ztyp")));
+    return p;
+}
+
+BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {}, {}, -1, -1, -1, -1, -1, -1, {}})
 {
     const db::Table& table = session.table(db::kBookings);
     for (const db::FieldInfo& f : table.fields())
@@ -106,7 +229,7 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     d->sameDay = db::Statement(session.database(),
                                // The stored texts that begin with the day, as a range of the sorted index.
                                QStringLiteral("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, "
-                                              "Buchungsbetrag FROM Buchungen_Lexware WHERE (Belegdatum >= ?1 AND "
+                                              "Buchungsbetrag, ZTyp FROM Buchungen_Lexware WHERE (Belegdatum >= ?1 AND "
                                               "Belegdatum < ?1 || char(1114111)) OR (Belegdatum >= ?2 AND "
                                               "Belegdatum < ?2 || char(1114111))"),
                                true);
@@ -115,6 +238,7 @@ BookingWriter::BookingWriter(core::Session& session) : d(new Impl{session, {}, {
     d->purposeColumn = d->sameDay.column("Verwendungszweck");
     d->textColumn = d->sameDay.column("Buchungstext");
     d->amountColumn = d->sameDay.column("Buchungsbetrag");
+    d->typeColumn = d->sameDay.column("ZTyp");
 }
 
 BookingWriter::~BookingWriter() = default;
@@ -131,89 +255,25 @@ QString BookingWriter::unknownColumn(const QStringList& columns) const
     return {};
 }
 
+void BookingWriter::countHandled(const BookingTexts& texts)
+{
+    const Impl::Prepared p = d->prepare(texts);
+    if (!p.refusal && !p.key.isEmpty())
+        ++d->dayCounts(p.day)[p.key].handled;
+}
+
 BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
 {
-    QStringList columns;
-    QVariantList values;
-    QHash<QString, QString> keyParts;  // lower-case column -> text for the repeat key
-    BookingTexts directed = texts;
-    qsizetype direction = -1;
-    qsizetype amount = -1;
-    for (qsizetype i = 0; i < directed.size(); ++i) {
-        if (directed[i].first.compare(kDirectionColumn, Qt::CaseInsensitive) == 0)
-            direction = i;
-        else if (directed[i].first.compare(u"Buchungsbetrag", Qt::CaseInsensitive) == 0)
-            amount = i;
+    const Impl::Prepared p = d->prepare(texts);
+    if (p.refusal)
+        return *p.refusal;
+    const QStringList& columns = p.columns;
+    if (!p.key.isEmpty()) {
+        Impl::KeyCount& count = d->dayCounts(p.day)[p.key];
+        // The bookings no earlier statement line stands for take the run's first occurrences.
+        if (++count.offered <= count.stored - count.handled)
+            return {Outcome::Doubled, {}};
     }
-    if (direction >= 0) {
-        const QString value = directed[direction].second;
-        const std::optional<QString> signedAmount =
-            directedAmount(amount >= 0 ? directed[amount].second : QString(), value);
-        if (!signedAmount)
-            return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist weder S noch H").arg(kDirectionColumn, value)};
-        if (amount >= 0)
-            directed[amount].second = *signedAmount;
-        directed.removeAt(direction);
-    }
-    for (const char* required : {"Belegdatum", "Buchungsbetrag"}) {
-        const QString name = QString::fromLatin1(required);
-        const auto given = std::find_if(directed.cbegin(), directed.cend(), [&](const auto& entry) {
-            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (given == directed.cend() || given->second.trimmed().isEmpty())
-            return {Outcome::Refused,
-                    QStringLiteral("Das Feld \"%1\" ist leer; eine Buchung braucht Belegdatum und Buchungsbetrag.")
-                        .arg(name)};
-    }
-    for (const auto& [column, text] : directed) {
-        const db::FieldInfo& f = d->fields.value(column.toLower());
-        QVariant value;
-        if (db::isTextKind(f.kind)) {
-            if (f.size > 0 && text.size() > f.size)
-                return {Outcome::Refused, db::textTooLongMessage(f, text.size())};
-            value = text;
-        } else if (text.trimmed().isEmpty()) {
-            value = QVariant();
-        } else if (f.kind == db::FieldKind::DateTime || f.kind == db::FieldKind::Date) {
-            const std::optional<QDate> day = core::ParseStoredGermanDate(text);
-            if (!day)
-                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Datum").arg(f.name, text)};
-            value = day->toString(Qt::ISODate);
-        } else if (f.kind == db::FieldKind::SmallInt || f.kind == db::FieldKind::Integer) {
-            bool ok = false;
-            const int number = text.trimmed().toInt(&ok);
-            if (!ok)
-                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist keine Zahl").arg(f.name, text)};
-            value = number;
-        } else if (f.kind == db::FieldKind::Float || f.kind == db::FieldKind::Bcd) {
-            const std::optional<core::Money> amount = core::ParseMoneyText(text);
-            if (!amount)
-                return {Outcome::Refused, QStringLiteral("%1: \"%2\" ist kein Betrag").arg(f.name, text)};
-            value = amount->toDouble();
-        } else if (f.kind == db::FieldKind::Boolean) {
-            value = text.trimmed() == QStringLiteral("1") || text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
-        } else {
-            return {Outcome::Refused, QStringLiteral("%1: kann nicht aus dem Bankauszug gefüllt werden").arg(f.name)};
-        }
-        columns << f.name;
-        values << value;
-        keyParts.insert(f.name.toLower(), value.toString());
-    }
-
-    // Stored empty at once: a NULL assignment would cost each row a second write by the table's trigger.
-    if (!columns.contains(QStringLiteral("GAZuordnung"), Qt::CaseInsensitive)) {
-        columns << QStringLiteral("GAZuordnung");
-        values << QStringLiteral("");
-    }
-
-    const QString key = BookingRepeatKey(keyParts.value(QStringLiteral("belegdatum")),
-                                         keyParts.value(QStringLiteral("buchungsdatum")),
-                                         keyParts.value(QStringLiteral("verwendungszweck")),
-                                         keyParts.value(QStringLiteral("buchungstext")),
-                                         keyParts.value(QStringLiteral("buchungsbetrag")));
-    QSet<QString>* dayKeys = key.isEmpty() ? nullptr : &d->dayKeys(keyParts.value(QStringLiteral("belegdatum")));
-    if (dayKeys && dayKeys->contains(key))
-        return {Outcome::Doubled, {}};
 
     const QString list = columns.join(u'\x1f');
     auto insert = d->inserts.find(list);
@@ -231,11 +291,9 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
         insert = d->inserts.emplace(list, db::Statement(d->session.database(), sql, true)).first;
     }
     db::Statement& st = insert->second;
-    st.bindAll(values);
+    st.bindAll(p.values);
     st.step();
     st.reset();
-    if (dayKeys)
-        dayKeys->insert(key);
     return {Outcome::Added, {}};
 }
 

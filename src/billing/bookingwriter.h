@@ -36,13 +36,14 @@ inline const QString kDirectionColumn = QStringLiteral("Soll/Haben");
 QString RefusedLinesList(const QStringList& refused);
 
 // The text by which two bookings count as the same payment: `Belegdatum`,
-// `Buchungsdatum`, `Verwendungszweck`, `Buchungstext` and `Buchungsbetrag`,
-// the amount with every "-" removed (the account assignment removes the sign
-// from stored amounts). Empty for a booking without `Belegdatum`, which is
-// never taken for a repetition.
+// `Buchungsdatum`, `Verwendungszweck`, `Buchungstext`, `Buchungsbetrag` with
+// every "-" removed (the account assignment removes the sign from stored
+// amounts) and the direction: `zTyp` "ZA" or "ZE" where the account
+// assignment set it, else outgoing when the amount holds a "-". Empty for a
+// booking without `Belegdatum`, which is never taken for a repetition.
 QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
                          const QString& verwendungszweck, const QString& buchungstext,
-                         const QString& buchungsbetrag);
+                         const QString& buchungsbetrag, const QString& zTyp = {});
 
 class BookingWriter {
 public:
@@ -69,10 +70,18 @@ public:
     }
 
     // Converts and checks every value, then inserts the booking unless it
-    // repeats one in the table (or one added before). A booking without
-    // `Belegdatum` or `Buchungsbetrag`, or with a kDirectionColumn value other
-    // than "S", "H" or empty, is refused. `Status` stays unset.
+    // repeats one in the table. Payments are counted: with n bookings of a
+    // key in the table before the run, of which `countHandled` lines stand for
+    // h, the run's first n - h occurrences of the key are repeats and every
+    // further one is added (two equal payments of one day are two bookings).
+    // A booking without `Belegdatum` or `Buchungsbetrag`, or with a
+    // kDirectionColumn value other than "S", "H" or empty, is refused.
+    // `Status` stays unset.
     Result add(const BookingTexts& texts);
+    // A statement line handled by an earlier import (its booking made or found):
+    // one booking of its key is its own and no repeat for a new line. Called
+    // before the run's add() calls; a line that would be refused counts nothing.
+    void countHandled(const BookingTexts& texts);
 
 private:
     struct Impl;

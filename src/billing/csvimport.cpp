@@ -63,12 +63,15 @@ int CsvGrid::recordAt(int line) const
 
 namespace {
 
-CsvGrid splitCsv(const QString& text, QChar delimiter, QChar qualifier, bool removeQualifier)
+CsvGrid splitCsv(const QString& text, QChar delimiter, QChar qualifier, bool removeQualifier,
+                 QStringList* recordTexts = nullptr)
 {
     CsvGrid grid;
     for (const StatementRecord& record : StatementRecords(text, delimiter, qualifier)) {
         grid.records << SplitStatementFields(record.text, delimiter, qualifier, removeQualifier);
         grid.recordLines << record.line;
+        if (recordTexts)
+            *recordTexts << record.text;
     }
     return grid;
 }
@@ -105,11 +108,16 @@ CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings)
     if (settings.delimiter.isNull())
         return {};
     const QChar qualifier = settings.qualifier.isEmpty() ? QChar() : settings.qualifier.at(0);
-    CsvGrid grid = splitCsv(text, settings.delimiter, qualifier, settings.removeQualifier);
+    QStringList recordTexts;
+    CsvGrid grid = splitCsv(text, settings.delimiter, qualifier, settings.removeQualifier, &recordTexts);
     int expected = 0;
     for (qsizetype i = std::max(0, grid.recordAt(settings.nameLine)); i < grid.records.size(); ++i)
         expected = std::max(expected, int(grid.records[i].size()));
     for (qsizetype i = 0; i < grid.records.size(); ++i) {
+        // A row whose last field is empty and unquoted is a row too (a debit without its credit).
+        if (grid.records[i].size() + 1 == expected)
+            grid.records[i] = SplitStatementFieldsTo(expected, recordTexts[i], settings.delimiter, qualifier,
+                                                     settings.removeQualifier);
         if (grid.records[i].size() == expected && expected > 0) {
             grid.rows << grid.records[i];
             grid.lines << grid.recordLines[i];

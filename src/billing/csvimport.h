@@ -53,7 +53,8 @@ extern const QString kNoCsvBookingMessage;
 CsvGrid ReadCsvGrid(const QString& text);
 // The file re-read with `settings`: a record ends at a line break outside the
 // qualifier; only records with the largest field count among the records from
-// the name line on are shown; the qualifier removed when asked. A null
+// the name line on are shown, a record one short of it with its dropped empty
+// last field (SplitStatementFieldsTo) among them; the qualifier removed when asked. A null
 // delimiter gives an empty grid (callers refuse it first).
 CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings);
 

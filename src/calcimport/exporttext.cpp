@@ -9,10 +9,11 @@ namespace zav::calcimport {
 
 ExportBytes::ExportBytes(const QByteArray& contents)
 {
-    m_bytes = core::Utf8AfterByteOrderMark(contents, m_utf8);
+    m_bytes = core::Utf8AfterByteOrderMark(contents, m_marked);
     const qsizetype end = m_bytes.indexOf('\x1a');
     if (end >= 0)
         m_bytes.truncate(end);
+    m_utf8 = m_marked || core::IsUnmarkedUtf8(m_bytes);
 }
 
 QString ExportBytes::decode(std::string_view piece) const
@@ -22,14 +23,16 @@ QString ExportBytes::decode(std::string_view piece) const
     return core::FromWindows1252(QByteArray(piece.data(), qsizetype(piece.size())));
 }
 
-QByteArray ExportBytes::fileStart() const { return m_utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray(); }
+QByteArray ExportBytes::fileStart() const { return m_marked ? QByteArray("\xEF\xBB\xBF") : QByteArray(); }
 
 QByteArray ExportBytes::fileContents(std::string_view piece) const
 {
     const QByteArray bytes(piece.data(), qsizetype(piece.size()));
-    if (m_utf8)
+    if (m_marked)
         return fileStart() + bytes;
-    if (ExportBytes(bytes).bytes() != piece)
+    // Without a mark the piece is read by its own bytes, which may tell another encoding than the whole file's.
+    const ExportBytes again(bytes);
+    if (again.bytes() != piece || again.decode(again.bytes()) != decode(piece))
         return "\xEF\xBB\xBF" + decode(piece).toUtf8();
     return bytes;
 }

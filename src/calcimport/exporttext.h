@@ -2,7 +2,8 @@
 
 // The bytes of a calculation export (SZF file, print text) as the readers scan
 // them. The DAT program writes Windows-1252 text with CRLF or LF line breaks;
-// a file with a byte order mark is read as the Unicode form the mark names.
+// a file with a byte order mark is read as the Unicode form the mark names,
+// one without a mark as UTF-8 when it is valid UTF-8 with a byte above 0x7F.
 //
 // Every marker and key the readers look for is ASCII, and in Windows-1252 as
 // in UTF-8 an ASCII byte always stands for that character, so the readers
@@ -26,12 +27,13 @@ public:
     // A piece of bytes() as text.
     QString decode(std::string_view piece) const;
     // What a file written from pieces of bytes() starts with so that it reads
-    // back the same: the UTF-8 byte order mark for a Unicode export.
+    // back the same: the UTF-8 byte order mark for an export that had a mark.
     QByteArray fileStart() const;
     // A file's contents made of `piece` (bytes in this export's encoding) that
-    // read back as the same text: the piece after fileStart(), or, when a
-    // Windows-1252 piece begins with bytes that would read as a byte order
-    // mark, the piece in UTF-8 with its mark.
+    // read back as the same text: the piece after fileStart(), or, when an
+    // unmarked piece on its own would read otherwise (bytes that look like a
+    // byte order mark, Windows-1252 bytes that are valid UTF-8), the piece in
+    // UTF-8 with its mark.
     QByteArray fileContents(std::string_view piece) const;
 
     // The lines of bytes() are split at line feeds, with a carriage return
@@ -56,7 +58,8 @@ public:
 
 private:
     QByteArray m_bytes;
-    bool m_utf8 = false;
+    bool m_marked = false;  // the file began with a byte order mark
+    bool m_utf8 = false;    // bytes() are UTF-8
 };
 
 // The whole export as text with "\n" line breaks (CRLF and LF alike).

@@ -20,7 +20,8 @@ namespace {
 // otherwise Windows-1252, the code page of files from Windows programs.
 QString decodeText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a Windows-1252 file ending in an umlaut must not read as UTF-8 cut short.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;

@@ -582,6 +582,49 @@ QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode)
     return contents;
 }
 
+bool IsUnmarkedUtf8(QByteArrayView bytes)
+{
+    // A Windows-1252 file fails at its first umlaut, so it is not decoded whole to find out.
+    bool high = false;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const uchar lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        high = true;
+        int more = 0;
+        char32_t least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        char32_t code = lead & (0x7Fu >> (more + 1));
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and codes beyond Unicode are no UTF-8.
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += more + 1;
+    }
+    return high;
+}
+
 QString DecodeWindowsText(const QByteArray& contents)
 {
     bool unicode = false;
@@ -589,7 +632,7 @@ QString DecodeWindowsText(const QByteArray& contents)
     const qsizetype end = bytes.indexOf('\x1a');
     if (end >= 0)
         bytes.truncate(end);
-    return unicode ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
+    return unicode || IsUnmarkedUtf8(bytes) ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
 }
 
 }  // namespace zav::core

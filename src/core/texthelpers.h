@@ -12,6 +12,7 @@
 
 #include "platform/base/germandate.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -166,8 +167,13 @@ QString FromWindows1252(const QByteArray& bytes);
 // order) as UTF-8 without the mark, and `unicode` true; any other file as it
 // is, and `unicode` false (it is Windows-1252 then).
 QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode);
-// Such a file as text: Unicode after a byte order mark, else Windows-1252;
-// a Ctrl-Z ends it, as a text file of the Windows runtime ends there.
+// True when `bytes` hold a byte above 0x7F and are valid UTF-8 throughout: a
+// file written as UTF-8 without a byte order mark. Windows-1252 text with
+// umlauts is almost never valid UTF-8; pure ASCII reads the same either way.
+bool IsUnmarkedUtf8(QByteArrayView bytes);
+// Such a file as text: Unicode after a byte order mark, UTF-8 when
+// IsUnmarkedUtf8, else Windows-1252; a Ctrl-Z ends it, as a text file of the
+// Windows runtime ends there.
 QString DecodeWindowsText(const QByteArray& contents);
 
 // `text` in Windows-1252 for output that must not lose a character (PDF text).

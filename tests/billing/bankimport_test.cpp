@@ -294,50 +294,57 @@ TEST_F(BankImport, FieldNamesFromAReadLineAndAssignmentByDoubleClick)
 // full read of every booking did: the old way is the reference, case by case.
 TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
 {
-    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag) "
-         "VALUES ('2026-12-01', '01.12.2026', 'GA1', 'GUTSCHRIFT', '1.190,00'), "
-         "('2026-12-02 10:30:00', '02.12.2026', 'Telekom', 'LASTSCHRIFT', '45,90'), "
-         "(NULL, '03.12.2026', 'ohne Datum', 'X', '1,00'), "
-         "('', '03.12.2026', 'leeres Datum', 'X', '1,00'), "
-         "('2026-12-04', NULL, 'ohne Valuta', 'X', '2,00'), "
-         "('2026-12-05', '05.12.2026', 'Miete', 'Dauerauftrag', '-800,00'), "
-         "('07.12.2026', '07.12.2026', 'alte Form', 'X', '4,00')");
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag, "
+         "ZTyp) VALUES ('2026-12-01', '01.12.2026', 'GA1', 'GUTSCHRIFT', '1.190,00', NULL), "
+         "('2026-12-02 10:30:00', '02.12.2026', 'Telekom', 'LASTSCHRIFT', '45,90', 'ZA'), "
+         "(NULL, '03.12.2026', 'ohne Datum', 'X', '1,00', NULL), "
+         "('', '03.12.2026', 'leeres Datum', 'X', '1,00', NULL), "
+         "('2026-12-04', NULL, 'ohne Valuta', 'X', '2,00', NULL), "
+         "('2026-12-05', '05.12.2026', 'Miete', 'Dauerauftrag', '-800,00', NULL), "
+         "('07.12.2026', '07.12.2026', 'alte Form', 'X', '4,00', NULL), "
+         "('2026-12-08', '08.12.2026', 'Parken', 'KARTE', '2,50', 'ZA'), "
+         "('2026-12-08', '08.12.2026', 'Parken', 'KARTE', '2,50', 'ZA')");
+    const auto booking = [](const QString& day, const QString& purpose, const QString& text, const QString& amount) {
+        return BookingTexts{{"Belegdatum", day}, {"Buchungsdatum", day}, {"Verwendungszweck", purpose},
+                            {"Buchungstext", text}, {"Buchungsbetrag", amount}};
+    };
     const QList<BookingTexts> candidates{
-        {{"Belegdatum", "01.12.2026"}, {"Buchungsdatum", "01.12.2026"}, {"Verwendungszweck", "GA1"},
-         {"Buchungstext", "GUTSCHRIFT"}, {"Buchungsbetrag", "1.190,00"}},
-        {{"Belegdatum", "01.12.2026"}, {"Buchungsdatum", "01.12.2026"}, {"Verwendungszweck", "GA1"},
-         {"Buchungstext", "Gutschrift"}, {"Buchungsbetrag", "1.190,00"}},  // case differs: new
-        {{"Belegdatum", "02.12.2026"}, {"Buchungsdatum", "02.12.2026"}, {"Verwendungszweck", "Telekom"},
-         {"Buchungstext", "LASTSCHRIFT"}, {"Buchungsbetrag", "-45,90"}},  // stored with a time, sign gone
-        {{"Belegdatum", "03.12.2026"}, {"Buchungsdatum", "03.12.2026"}, {"Verwendungszweck", "ohne Datum"},
-         {"Buchungstext", "X"}, {"Buchungsbetrag", "1,00"}},
+        booking("01.12.2026", "GA1", "GUTSCHRIFT", "1.190,00"),
+        booking("01.12.2026", "GA1", "Gutschrift", "1.190,00"),     // case differs: new
+        booking("02.12.2026", "Telekom", "LASTSCHRIFT", "-45,90"),  // stored with a time, assigned: "ZA", sign gone
+        booking("02.12.2026", "Telekom", "LASTSCHRIFT", "45,90"),   // a credit of the same amount: new
+        booking("03.12.2026", "ohne Datum", "X", "1,00"),
         {{"Belegdatum", "04.12.2026"}, {"Verwendungszweck", "ohne Valuta"}, {"Buchungstext", "X"},
          {"Buchungsbetrag", "2,00"}},  // NULL and unassigned Buchungsdatum alike
-        {{"Belegdatum", "05.12.2026"}, {"Buchungsdatum", "05.12.2026"}, {"Verwendungszweck", "Miete"},
-         {"Buchungstext", "Dauerauftrag"}, {"Buchungsbetrag", "800,00"}},
-        {{"Belegdatum", "06.12.2026"}, {"Buchungsdatum", "06.12.2026"}, {"Verwendungszweck", "neu"},
-         {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},
-        {{"Belegdatum", "06.12.2026"}, {"Buchungsdatum", "06.12.2026"}, {"Verwendungszweck", "neu"},
-         {"Buchungstext", "X"}, {"Buchungsbetrag", "3,00"}},  // added just before: a repeat
-        {{"Belegdatum", "07.12.2026"}, {"Buchungsdatum", "07.12.2026"}, {"Verwendungszweck", "alte Form"},
-         {"Buchungstext", "X"}, {"Buchungsbetrag", "4,00"}},  // stored as a German day by an older base
+        booking("05.12.2026", "Miete", "Dauerauftrag", "800,00"),   // unassigned debit stored: a credit is new
+        booking("05.12.2026", "Miete", "Dauerauftrag", "-800,00"),  // the debit itself
+        booking("06.12.2026", "neu", "X", "3,00"),
+        booking("06.12.2026", "neu", "X", "3,00"),  // added just before: a second payment
+        booking("07.12.2026", "alte Form", "X", "4,00"),  // stored as a German day by an older base
+        booking("08.12.2026", "Parken", "KARTE", "-2,50"),
+        booking("08.12.2026", "Parken", "KARTE", "-2,50"),
+        booking("08.12.2026", "Parken", "KARTE", "-2,50"),  // one more than stored
     };
-    // The old way: every stored booking's key, and each added one's.
-    QSet<QString> keys;
+    // The full read: every stored booking's key counted; the n-th occurrence
+    // of a key in the run repeats a booking while n stored ones have it.
+    QHash<QString, int> stored;
     {
-        QSqlQuery q = exec("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM "
-                           "Buchungen_Lexware");
+        QSqlQuery q = exec("SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag, ZTyp "
+                           "FROM Buchungen_Lexware");
         while (q.next()) {
             const QString key = BookingRepeatKey(core::StoredDay(q.value(0)).toString(Qt::ISODate),
                                                  q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                                 q.value(4).toString());
+                                                 q.value(4).toString(), q.value(5).toString());
             if (!key.isEmpty())
-                keys.insert(key);
+                ++stored[key];
         }
     }
+    QHash<QString, int> offered;
     db::Transaction transaction(db(), {}, db::Transaction::Lock::Immediate);
     BookingWriter writer(session);
-    const QVector<bool> expected{true, false, true, false, true, true, false, true, true};
+    const QVector<bool> expected{true, false, true,  false, false, true, false,
+                                 true, false, false, true,  true,  true, false};
+    ASSERT_EQ(expected.size(), candidates.size());
     for (int i = 0; i < candidates.size(); ++i) {
         QHash<QString, QString> v;
         for (const auto& [column, text] : candidates[i])
@@ -346,13 +353,28 @@ TEST_F(BankImport, RepeatTestReadsItsDayAndDecidesAsAFullRead)
         const QString key = BookingRepeatKey(day.toString(Qt::ISODate), v.value("Buchungsdatum"),
                                              v.value("Verwendungszweck"), v.value("Buchungstext"),
                                              v.value("Buchungsbetrag"));
-        const bool oldRepeat = keys.contains(key);
+        const bool fullReadRepeat = ++offered[key] <= stored.value(key);
         const BookingWriter::Result result = writer.add(candidates[i]);
-        EXPECT_EQ(result.outcome == BookingWriter::Outcome::Doubled, oldRepeat) << i;
-        EXPECT_EQ(oldRepeat, expected[i]) << i;
-        if (!oldRepeat)
-            keys.insert(key);
+        EXPECT_EQ(result.outcome == BookingWriter::Outcome::Doubled, fullReadRepeat) << i;
+        EXPECT_EQ(fullReadRepeat, expected[i]) << i;
     }
+}
+
+// Statement lines handled by an earlier import stand for their bookings: a new
+// line of the same payment is another payment.
+TEST_F(BankImport, HandledLinesKeepTheirBookingsFromCountingAsRepeats)
+{
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag, "
+         "ZTyp) VALUES ('2026-12-08', '08.12.2026', 'Parken', 'KARTE', '2,50', 'ZA')");
+    const BookingTexts parking{{"Belegdatum", "08.12.2026"}, {"Buchungsdatum", "08.12.2026"},
+                               {"Verwendungszweck", "Parken"}, {"Buchungstext", "KARTE"},
+                               {"Buchungsbetrag", "-2,50"}};
+    db::Transaction transaction(db(), {}, db::Transaction::Lock::Immediate);
+    BookingWriter writer(session);
+    writer.countHandled(parking);
+    writer.countHandled({{"Belegdatum", "08.12.2026"}});  // refused: counts nothing
+    EXPECT_EQ(writer.add(parking).outcome, BookingWriter::Outcome::Added);
+    EXPECT_EQ(writer.add(parking).outcome, BookingWriter::Outcome::Added);
 }
 
 // The take-over finds a stored line by its exact stored form, as re-splitting every stored line did.
@@ -390,9 +412,12 @@ TEST_F(BankImport, ImportQueriesUseTheirIndexes)
         {"SELECT id, Zeilennr, Zeilentext FROM Bankauszug_Text WHERE +Zeilennr >= ? AND NOT COALESCE(Mark, 0) ORDER "
          "BY id",
          "IX_Bankauszug_Text_Unbooked"},
-        {"SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag FROM Buchungen_Lexware "
-         "WHERE (Belegdatum >= '2026-12-01' AND Belegdatum < '2026-12-01' || char(1114111)) OR (Belegdatum >= "
-         "'01.12.2026' AND Belegdatum < '01.12.2026' || char(1114111))",
+        {"SELECT Zeilentext FROM Bankauszug_Text WHERE substr(Zeilentext, 1, 10) = substr(?, 1, 10) AND "
+         "COALESCE(Mark, 0)",
+         "IX_Bankauszug_Text_Anfang"},
+        {"SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag, ZTyp FROM "
+         "Buchungen_Lexware WHERE (Belegdatum >= '2026-12-01' AND Belegdatum < '2026-12-01' || char(1114111)) OR "
+         "(Belegdatum >= '01.12.2026' AND Belegdatum < '01.12.2026' || char(1114111))",
          "IX_Buchungen_Lexware_Belegdatum"},
         {"SELECT ID, Verwendungszweck, Buchungsbetrag, Status FROM Buchungen_Lexware WHERE \"Status\" IS NULL OR "
          "\"Status\" NOT IN (1, 2) ORDER BY ID",

@@ -40,6 +40,37 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"lone_delimiter", ";", {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A statement's line keeps its empty last field where its field count needs it.
+TEST(SplitFieldsTo, AnEmptyLastFieldCountsWhenTheLineWouldFallOneShort)
+{
+    const struct {
+        int count;
+        const char* line;
+        QStringList fields;
+    } cases[] = {
+        {6, "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom;-45,90;", {"02.12.2026", "02.12.2026", "LASTSCHRIFT", "Telekom",
+                                                                 "-45,90", ""}},
+        {5, "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom;-45,90;", {"02.12.2026", "02.12.2026", "LASTSCHRIFT", "Telekom",
+                                                                 "-45,90"}},  // every line ends in ';'
+        {7, "a;b;c;d;e;", {"a", "b", "c", "d", "e"}},                        // two short: as split
+        {3, "a;b", {"a", "b"}},                                              // no delimiter at the end
+        {3, "a;\"b;\"", {"a", "b;"}},                                      // the ';' inside quotes
+        {3, "a;b;;", {"a", "b", ""}},
+        {4, "a;b;;", {"a", "b", "", ""}},
+        {2, ";", {"", ""}},
+        {1, "", {}},
+    };
+    for (const auto& c : cases) {
+        const QStringList fields = SplitStatementFieldsTo(c.count, QString::fromUtf8(c.line));
+        EXPECT_EQ(fields, c.fields) << c.line << " / " << c.count;
+        // The stored form splits back to the same fields.
+        EXPECT_EQ(SplitStatementFields(CanonicalStatementLine(fields)), fields) << c.line;
+    }
+    EXPECT_EQ(SplitStatementFieldsTo(3, u"a,b,", u','), (QStringList{"a", "b", ""}));
+    EXPECT_EQ(ReadStatementLines({"Tag;Text;Soll;Haben\r\n01.12.2026;Porto;-1,00;\r\n"}, 4).lines.value(0).text,
+              "01.12.2026;Porto;-1,00;;");
+}
+
 TEST(SplitFieldsOptions, OtherDelimiterTabAndKeptQualifiers)
 {
     EXPECT_EQ(SplitStatementFields(u"a,\"b,c\",d", u','), (QStringList{"a", "b,c", "d"}));
@@ -133,9 +164,18 @@ TEST(StatementLines, CrLfAndLfAndNoExtraLastLine)
     EXPECT_EQ(StatementTextLines(""), QStringList());
 }
 
-TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMark)
+TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMarkOrValidUtf8)
 {
     EXPECT_EQ(DecodeBankFile("M\xfcller\r\n"), QString::fromUtf8("Müller\r\n"));
+    // UTF-8 without a mark: valid throughout and not pure ASCII.
+    EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xC3\xBCller GA000001 \xE2\x82\xAC\r\n"),
+              QString::fromUtf8("Jürgen Müller GA000001 €\r\n"));
+    // One byte that is no UTF-8 makes the whole file Windows-1252.
+    EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xFCller"), QString::fromUtf8("JÃ¼rgen Müller"));
+    // Windows-1252 ending in a letter that would begin a UTF-8 sequence.
+    EXPECT_EQ(DecodeBankFile("Stra\xDF"), QString::fromUtf8("Straß"));
+    EXPECT_EQ(DecodeBankFile("Gru\xDF\x1a\xC3\xBC"), QString::fromUtf8("Gruß"));
+    EXPECT_EQ(DecodeBankFile("M\xC3\xBC\x1a\xFC"), QString::fromUtf8("Mü"));
     EXPECT_EQ(DecodeBankFile("\xEF\xBB\xBFM\xC3\xBCller"), QString::fromUtf8("Müller"));
     EXPECT_EQ(DecodeBankFile(QByteArray("\xFF\xFEM\0\xFC\0", 6)), QString::fromUtf8("Mü"));
     EXPECT_EQ(DecodeBankFile(QByteArray("\xFE\xFF\0M\0\xFC", 6)), QString::fromUtf8("Mü"));
@@ -152,19 +192,23 @@ TEST(ReadLines, TheLineTable)
         "01.12.26;Kurz;1,00\r\n"                            // short date form: 1
         "02.12.2026;\"Rechnung 7; Rest\";250,00\r\n"        // ';' inside quotes: 2
         "03.12.2026;O'Brien;10,00;\r\n"                     // trailing ';' and an apostrophe: 3
-        "01.12.26;Kurz;1,00\r\n"                            // double within the file: 4, not stored
+        "01.12.26;Kurz;1,00\r\n"                            // a second payment within the file: 4
         "Endsaldo;;\r\n");                                  // closing line: no date
     const QString second = QString::fromUtf8(
         "02.12.2026;Rechnung 7; Rest;250,00\n"   // four fields unquoted: dropped
         "02.12.2026;\"Rechnung 7; Rest\";\"250,00\"\n"  // double across files by its stored form: 5
-        "04.12.2026;Neu;5,00\n");                // 6
+        "04.12.2026;Neu;5,00\n"                  // 6
+        "01.12.26;Kurz;1,00\n"                   // as often as in the first file: 7, 8 doubles
+        "01.12.26;Kurz;1,00\n"
+        "01.12.26;Kurz;1,00\n");                 // once more than there: 9
     const StatementReading reading = ReadStatementLines({first, second}, 3);
     const QVector<ReadStatementLine>& read = reading.lines;
-    ASSERT_EQ(read.size(), 6);
+    ASSERT_EQ(read.size(), 9);
     const QStringList texts{"01.12.26;Kurz;1,00", "02.12.2026;\"Rechnung 7; Rest\";250,00",
                             "03.12.2026;O'Brien;10,00", "01.12.26;Kurz;1,00",
-                            "02.12.2026;\"Rechnung 7; Rest\";250,00", "04.12.2026;Neu;5,00"};
-    const QVector<bool> doubled{false, false, false, true, true, false};
+                            "02.12.2026;\"Rechnung 7; Rest\";250,00", "04.12.2026;Neu;5,00",
+                            "01.12.26;Kurz;1,00", "01.12.26;Kurz;1,00", "01.12.26;Kurz;1,00"};
+    const QVector<bool> doubled{false, false, false, false, true, false, true, true, false};
     for (int i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].number, i + 1);
         EXPECT_EQ(read[i].text, texts[i]);
@@ -180,7 +224,7 @@ TEST(ReadLines, TheLineTable)
     EXPECT_EQ(reading.skipped[1].file, 1);
     EXPECT_EQ(reading.skipped[1].line, 0);
     EXPECT_EQ(reading.skipped[1].readBefore, 4);
-    EXPECT_EQ(reading.linesPerFile, (QVector<int>{4, 2}));
+    EXPECT_EQ(reading.linesPerFile, (QVector<int>{4, 5}));
 }
 
 TEST(ReadLines, APurposeOverTwoQuotedLinesIsOneLineAndReadsBackTheSame)

@@ -96,6 +96,7 @@ const QString kCsv = QString::fromUtf8(
     "Datum,Wert,Text,Zweck,Soll,Haben\r\n"
     "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000001, RE 261201101\",,\"1.190,00\"\r\n"
     "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000002, RE 261201102\",,\"1.190,00\"\r\n"
+    // The same payment twice in one file: two payments.
     "01.12.2026,01.12.2026,GUTSCHRIFT,\"GA000002, RE 261201102\",,\"1.190,00\"\r\n"
     "02.12.2026,02.12.2026,LASTSCHRIFT,Telekom,\"-45,90\",\"\"\r\n");
 
@@ -129,7 +130,7 @@ TEST_F(BankChain, CsvFieldNamesStoreNamesSamplesAndThePattern)
               QStringList{"6|D;D;A;A;A;A;"});
 }
 
-TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
+TEST_F(BankChain, CsvBookingsEveryMappingRowEveryPaymentAndAccounts)
 {
     addSample("GA000000, RE 000000000", "1200", "8400", "3");
     addSample("Telekom", "4920", "1200", "9");
@@ -141,8 +142,8 @@ TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
                    {"Buchungsbetrag", "Soll+Haben"}});
     const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});
     const CsvImportResult result = BookingsFromCsvGrid(session, grid, 1, "umsatz.csv");
-    EXPECT_EQ(result.added, 3);
-    EXPECT_EQ(result.doubled, 1);
+    EXPECT_EQ(result.added, 4);
+    EXPECT_EQ(result.doubled, 0);
     ASSERT_EQ(result.bookingGrid.size(), 5);
     EXPECT_EQ(result.bookingGrid[0],
               (QStringList{"Verwendungszweck", "Belegdatum", "Buchungsdatum", "Buchungstext", "Buchungsbetrag"}));
@@ -152,11 +153,11 @@ TEST_F(BankChain, CsvBookingsEveryMappingRowRepeatsOnceAndAccounts)
                      "Buchungen_Lexware ORDER BY ID")
                   .join(u'\n'),
               QStringList({"GA000001, RE 261201101|1.190,00|ZE|1200", "GA000002, RE 261201102|1.190,00|ZE|1200",
-                           "Telekom|45,90|ZA|4920"})
+                           "GA000002, RE 261201102|1.190,00|ZE|1200", "Telekom|45,90|ZA|4920"})
                   .join(u'\n'));
     // The same file again adds nothing and deletes nothing.
     EXPECT_EQ(BookingsFromCsvGrid(session, grid, 1, "umsatz.csv").added, 0);
-    EXPECT_EQ(rows("Buchungen_Lexware"), 3);
+    EXPECT_EQ(rows("Buchungen_Lexware"), 4);
 }
 
 TEST_F(BankChain, CsvNameLineIsTheFileLineOfTheNames)
@@ -178,8 +179,8 @@ TEST_F(BankChain, CsvNameLineIsTheFileLineOfTheNames)
 
     const CsvGrid names = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});
     const CsvImportResult result = BookingsFromCsvGrid(session, names, 1, "umsatz.csv");
-    EXPECT_EQ(result.added, 3);
-    EXPECT_EQ(result.doubled, 1);
+    EXPECT_EQ(result.added, 4);
+    EXPECT_EQ(result.doubled, 0);
 }
 
 }  // namespace

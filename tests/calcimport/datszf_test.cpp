@@ -100,6 +100,8 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
          {{"Gebühr", "€ 12,00"}, {"KAKT_BESCHR", "\tStoßfänger vorn"}}},
         {"UTF-8 with byte order mark", "\xEF\xBB\xBF" "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr\"\n", true,
          {{"KAKT_BESCHR", "\tTür"}}},
+        {"UTF-8 without byte order mark", "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr \xE2\x82\xAC\"\n", true,
+         {{"KAKT_BESCHR", "\tTür €"}}},
         {"a value longer than 255 characters stays whole", block("LANG", longValue), true,
          {{"LANG", longValue.constData()}}},
     };
@@ -181,6 +183,16 @@ TEST(DatCases, ATransferReadsOnlyTheChosenCase)
     EXPECT_EQ(DatCaseContents(markLike, 0),
               QByteArray("\xEF\xBB\xBF\0\0\xC3\xBE\xC3\xBF" "DATRKAKT-START\r\n\"\xC3\x84\"\r\n", 31));
     EXPECT_EQ(DatCaseNames(DatCaseContents(markLike, 0)), QStringList({"Ä"}));
+    // UTF-8 without a mark: its cases keep their bytes and read as UTF-8.
+    const QByteArray utf8Cases("DATRKAKT-START\n\"M\xC3\xBCller\"\nDATRKAKT-START\n\"Ole\"\n");
+    EXPECT_EQ(DatCaseNames(utf8Cases), QStringList({"Müller", "Ole"}));
+    EXPECT_EQ(DatCaseContents(utf8Cases, 0), "DATRKAKT-START\n\"M\xC3\xBCller\"\n");
+    EXPECT_EQ(DatCaseNames(DatCaseContents(utf8Cases, 0)), QStringList({"Müller"}));
+    // A Windows-1252 case whose bytes alone are valid UTF-8 is written so that it reads back the same.
+    const QByteArray ansiCases("DATRKAKT-START\n\"\xC4rger\"\nDATRKAKT-START\n\"\xC3\x84\"\n");
+    EXPECT_EQ(DatCaseNames(ansiCases), QStringList({"Ärger", "Ã„"}));
+    EXPECT_EQ(DatCaseNames(DatCaseContents(ansiCases, 1)), QStringList({"Ã„"}));
+    EXPECT_EQ(DatCaseContents(ansiCases, 0), "DATRKAKT-START\n\"\xC4rger\"\n");
 }
 
 TEST(DatCases, EachCaseIsNamedFromTheLineAfterItsOwnMarker)

@@ -165,6 +165,7 @@ TEST(FileHelpers, ReadTextLinesReadsLikeAWindowsTextFile)
         {"UTF-8", "Gr\xc3\xb6\xc3\x9f" "e\n\xe2\x82\xac", {"Größe", "€"}},
         {"UTF-8 byte order mark dropped", "\xef\xbb\xbfKEY", {"KEY"}},
         {"Windows-1252", "Gr\xf6\xdf" "e\n\x80", {"Größe", "€"}},
+        {"Windows-1252 ending in a letter that starts a UTF-8 sequence", "Stra\xdf", {"Straß"}},
     };
     for (const Case& c : cases) {
         Folder dir;

@@ -3,9 +3,11 @@
 #include "core/texthelpers.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -696,5 +698,40 @@ TEST(TextHelpers, ToWindows1252CheckedKeepsEveryCharacterOrNamesTheFirstItCannot
         } else {
             EXPECT_EQ(bad, c.unmappable) << c.text.toStdString();
         }
+    }
+}
+
+TEST(TextHelpers, UnmarkedUtf8IsValidUtf8WithAByteAboveAscii)
+{
+    const struct {
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"", false},
+        {"Mueller", false},                           // ASCII reads the same either way
+        {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x9A\x97", true},
+        {"M\xFCller", false},                         // Windows-1252
+        {"J\xC3\xBCrgen M\xFCller", false},           // one byte that is no UTF-8
+        {"Stra\xDF", false},                          // a sequence cut off at the end
+        {"\xE2\x82", false},
+        {"\xC0\xAF", false},                          // overlong
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},                      // a surrogate
+        {"\xF4\x90\x80\x80", false},                  // beyond Unicode
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\x80", false},                              // a continuation byte alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUnmarkedUtf8(c.bytes), c.utf8) << c.bytes.toHex().toStdString();
+    // Decides as Qt's decoder on short random byte strings.
+    std::srand(80);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes;
+        for (int n = std::rand() % 6; n > 0; --n)
+            bytes.append(char(std::rand() % 3 == 0 ? std::rand() % 128 : 0x80 + std::rand() % 128));
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes);
+        const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return (uchar(b) & 0x80) != 0; });
+        EXPECT_EQ(IsUnmarkedUtf8(bytes), high && !decoder.hasError()) << bytes.toHex().toStdString();
     }
 }
