@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -822,9 +823,10 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
         return child;
     };
 
-    // Its changes of files, once through: the kills go at the commits across
-    // files, from the super-journal's first write on, at the first and the
-    // last change of each run of changes of one kind to one file.
+    // Its changes of files, once through: the kills go at the first commit
+    // across files, from the super-journal's first write to the journals'
+    // removal, at the first change of each run of changes of one kind to one
+    // file, and at the last of a run of writes to a database (that one torn).
     std::vector<int> points;
     {
         const QString work = db.filePath(QStringLiteral("K0"));
@@ -834,16 +836,20 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
         const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QDir(work).removeRecursively();
         QString previous;
-        bool inCommit = false;
+        bool inCommit = false, superGone = false;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QStringList f = lines[i].split(u' ');
             if (f.size() != 4 || f[0] != u"change")
                 continue;
             const QString same = f[2] + u' ' + f[3];
+            // The commit ends with its journals' removal after the super-journal's.
+            if (superGone && !(f[2] != u"write" && f[3].endsWith(QStringLiteral("-journal"))))
+                break;
+            superGone = superGone || (f[2] == u"remove" && f[3].contains(QStringLiteral("-mj")));
             inCommit = inCommit || f[3].contains(QStringLiteral("-mj"));
             const QStringList next = i + 1 < lines.size() ? lines[i + 1].split(u' ') : QStringList();
             const bool last = next.size() != 4 || next[2] + u' ' + next[3] != f[2] + u' ' + f[3];
-            if (inCommit && (same != previous || last))
+            if (inCommit && (same != previous || (last && f[3].endsWith(QStringLiteral(".mdb")))))
                 points.push_back(f[1].toInt());
             previous = same;
         }

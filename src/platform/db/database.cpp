@@ -679,7 +679,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+        throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     runQuery(q, values);
     return q;
 }
@@ -780,7 +780,7 @@ PreparedQuery Database::execPrepared(const QString& sql, const QVariantList& val
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+            throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
         if (it == m_kept.end()) {
             if (m_kept.size() >= kKept)
                 std::erase_if(m_kept, [](const auto& kept) { return !kept.second->inUse; });
