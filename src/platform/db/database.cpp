@@ -113,7 +113,7 @@ bool isJournalFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-// The journals in `folder` that this account may not read and write, the one
+// The journals in the folder of `file` that this account may not read and write, the one
 // of `file` first: a program killed while writing leaves its journals (those
 // of every database of a commit across files, and its super-journal), and
 // where the folder has no setgid bit they have its account's primary group.
