@@ -61,6 +61,11 @@ QString nextStepText(const db::DbFileError& refused, bool mainDatabase)
                               "Benutzer dieses Recht einrichten und ")
                    .arg(QDir::toNativeSeparators(file.absolutePath()))
                + again;
+    case db::FileProblem::FolderReadOnly:
+        return QStringLiteral("Das Programm muss den Ordner %1 beschreiben dürfen. Lassen Sie Ihrem Benutzer dieses "
+                              "Recht einrichten und ")
+                   .arg(QDir::toNativeSeparators(file.absolutePath()))
+               + again;
     case db::FileProblem::Locked:
         return QStringLiteral("Warten Sie, bis das andere Programm seine Arbeit beendet hat, oder beenden Sie es, und ")
                + again;

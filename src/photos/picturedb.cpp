@@ -96,9 +96,16 @@ QString mainDatabaseBeside(const QString& file)
 // photos in it. False when it failed.
 bool copyTemplate(const QString& templatePath, const QString& target)
 {
-    OwnTempFile part(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    OwnTempFile part(QFileInfo(target).absolutePath(), QFileInfo(target).fileName(), TempUse::Database);
     if (!part.isValid() || !CopyFileTo(templatePath, part.path()))
         return false;
+    // A template in WAL mode would make the copy WAL too; the opening sets
+    // the rollback journal while no other program can see the file.
+    try {
+        const Database copy(part.path());
+    } catch (const DbError&) {
+        return false;
+    }
     TakeAccessOf(part.path(), mainDatabaseBeside(target), 0666);
     return RenameIntoPlace(part, target, true) == 0 && QFileInfo(target).isFile();
 }

@@ -4,6 +4,8 @@
 //   app_accountbase <ga.mdb> open          opens every picture database of
 //                                          the folder for writing, prints "opened"
 //   app_accountbase <ga.mdb> rollover      rolls the picture databases over, prints "rolled over"
+//   app_accountbase <ga.mdb> read          reads gaPic0 through its connection and prints
+//                                          "read", and again after the next line
 //   app_accountbase <ga.mdb> offer <file>  connects nothing; makes the missing
 //                                          picture database <file> empty, as the
 //                                          start offers it, and prints "made"
@@ -31,13 +33,20 @@ int main(int argc, char** argv)
     const bool offer = mode == u"offer";
     const int arguments = mode == u"document" ? 4 : offer || mode == u"write" ? 3 : 2;
     return zav::test::RunHelperProgram(
-        argc, argv, arguments, "app_accountbase <ga.mdb> open|rollover|offer <file>|document <template> <file>|write <file>",
+        argc, argv, arguments, "app_accountbase <ga.mdb> open|read|rollover|offer <file>|document <template> <file>|write <file>",
         [&](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
             if (mode == u"open") {
                 const QDir folder(QFileInfo(args[1]).absolutePath());
                 for (const QString& name : folder.entryList({QStringLiteral("gaPic*.mdb")}, QDir::Files))
                     zav::db::Database picture(folder.filePath(name));
                 std::cout << "opened" << std::endl;
+            } else if (mode == u"read") {
+                for (int i = 0; i < 2; ++i) {
+                    if (i == 1)
+                        zav::test::WaitForGo();
+                    session.database().exec(QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k")).next();
+                    std::cout << "read" << std::endl;
+                }
             } else if (mode == u"rollover") {
                 zav::photos::RollOverPicDB(session);
                 std::cout << "rolled over" << std::endl;

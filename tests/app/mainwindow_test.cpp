@@ -448,9 +448,10 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(QFile::setPermissions(base.dbDir(), QFile::ReadOwner | QFile::ExeOwner
                                                                             | QFile::ReadUser | QFile::ExeUser));
                     },
-                    "Die Datei <ga> ist schreibgeschützt.\n\nDas Programm muss die Datei und ihren Ordner <dir> "
-                    "beschreiben dürfen. Lassen Sie Ihrem Benutzer dieses Recht einrichten und wählen Sie die "
-                    "Filiale dann erneut.",
+                    "Die Datei <ga> kann nicht geändert werden: ihr Ordner <dir> ist schreibgeschützt. Beim "
+                    "Schreiben legt das Programm neben der Datei ein Journal an, darum muss der Ordner beschreibbar "
+                    "sein.\n\nDas Programm muss den Ordner <dir> beschreiben dürfen. Lassen Sie Ihrem Benutzer "
+                    "dieses Recht einrichten und wählen Sie die Filiale dann erneut.",
                     "Fehler bei der Datenbankverbindung", true},
         DamagedCase{"LockedByAnotherProgram",
                     [](TempBase& base, std::unique_ptr<Database>& hold) {

@@ -6,6 +6,7 @@
 // whoever made them, and a repair or roll-over takes nothing away.
 #include "photos/picturedb.h"
 #include "platform/db/baselock.h"
+#include "platform/db/database.h"
 #include "support/otheraccount.h"
 #include "support/tempbase.h"
 
@@ -13,6 +14,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -279,5 +282,134 @@ TEST_P(SharedBaseJournal, AJournalOfAnotherAccountIsNamedWithItsRemedy)
 
 INSTANTIATE_TEST_SUITE_P(Journals, SharedBaseJournal, ::testing::Values("ga.mdb", "gaPic0.mdb"),
                          [](const auto& info) { return std::string(info.param[2] == '.' ? "Main" : "Picture"); });
+
+// A photo import of one account killed in its commit across files, at its
+// commit point: ga.mdb and the picture database are written, and their
+// journals, which name the super-journal, take both back. Returns the
+// super-journal's path, empty when there is none.
+class SharedBaseKilledCommit : public SharedBase {
+protected:
+    void SetUp() override
+    {
+        SharedBase::SetUp();
+        if (IsSkipped())
+            return;
+        zav::db::Database(base.mainDb())
+            .exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(photo, "JPEG"));
+        share(photo, 0660);
+    }
+
+    QString killedImport(const Account& account, mode_t mask)
+    {
+        QProcess killed;
+        zav::test::StartAs(killed, account, programs(QStringLiteral(ZAV_KILLEDCOMMIT_EXE)),
+                           {base.mainDb(), QStringLiteral("import"), QStringLiteral("GA000001"), photo,
+                            QStringLiteral("super")},
+                           mask);
+        EXPECT_TRUE(killed.waitForReadyRead(30000) && killed.readLine().trimmed() == "ready")
+            << killed.readAllStandardError().toStdString();
+        killed.write("go\n");
+        EXPECT_TRUE(killed.waitForFinished(60000));
+        EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAllStandardError().toStdString();
+        const QStringList supers = QDir(base.dbDir()).entryList({QStringLiteral("ga.mdb-mj*")}, QDir::Files);
+        return supers.size() == 1 ? base.file(supers.front()) : QString();
+    }
+
+    // The photo is gone whole and every database is whole: what the check
+    // of the killing program finds (as root).
+    QStringList findings()
+    {
+        QProcess check;
+        check.start(QStringLiteral(ZAV_KILLEDCOMMIT_EXE), {base.mainDb(), QStringLiteral("check")});
+        check.waitForFinished(60000);
+        return QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString photo = QDir(base.root()).filePath(QStringLiteral("neu.jpg"));
+};
+
+// Without the setgid bit the journals take the killed program's group: the
+// other account's running program, reading, and its start name every one
+// it may not use, not only ga.mdb's; mended one by one, the base opens and the
+// import is taken back whole.
+TEST_F(SharedBaseKilledCommit, EveryJournalThatBlocksIsNamed)
+{
+    const auto p = start(kAccounts[1], QStringLiteral(ZAV_ACCOUNTBASE_EXE), {QStringLiteral("read")});
+    ASSERT_TRUE(p);
+    p->write("go\n");
+    ASSERT_TRUE(p->waitForReadyRead(30000));
+    ASSERT_EQ(p->readLine().trimmed(), "read");
+
+    ASSERT_FALSE(killedImport(kAccounts[0], 022).isEmpty());
+    const QString main = base.file(QStringLiteral("ga.mdb-journal")), picture = base.file(QStringLiteral("gaPic0.mdb-journal"));
+    const QString remedy = QStringLiteral(
+        "Ein Programm wurde beim Schreiben beendet und hat sie so hinterlassen.\n\n"
+        "Der Besitzer der Journale oder ein Administrator gibt ihnen die Gruppe der Datenbank und Schreibrecht für "
+        "die Gruppe:\n"
+        "chgrp 61000 \"%1\" \"%2\"; chmod g+rw \"%1\" \"%2\"\n"
+        "Das ändert nichts an ihrem Inhalt und ist auch sicher, während Programme laufen. Damit es nicht wieder "
+        "vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
+                               .arg(main, picture);
+    const QString both = QStringLiteral(": diese Journale im Datenbankordner darf dieses Benutzerkonto nicht lesen und "
+                                        "schreiben:\n\"%1\" (Besitzer 61001, Gruppe 61001)\n\"%2\" (Besitzer 61001, "
+                                        "Gruppe 61001)\n")
+                             .arg(main, picture);
+    EXPECT_EQ(finish(*p), QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen oder geschrieben werden")
+                                  .arg(base.mainDb())
+                              + both + remedy);
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")),
+              QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden").arg(base.mainDb()) + both + remedy);
+
+    share(main, 0660);
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")),
+              QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden: dieses Journal im Datenbankordner darf "
+                             "dieses Benutzerkonto nicht lesen und schreiben:\n"
+                             "\"%2\" (Besitzer 61001, Gruppe 61001)\n"
+                             "Ein Programm wurde beim Schreiben beendet und hat es so hinterlassen.\n\n"
+                             "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
+                             "Schreibrecht für die Gruppe:\n"
+                             "chgrp 61000 \"%2\"; chmod g+rw \"%2\"\n"
+                             "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
+                             "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
+                  .arg(base.mainDb(), picture));
+
+    share(picture, 0660);
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")), QStringLiteral("opened"));
+    const QStringList found = findings();
+    EXPECT_TRUE(found.filter(QRegularExpression(QStringLiteral("^(damaged|failed)"))).isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.filter(photo).isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// With the setgid bit every file of a killed commit takes the folder's
+// group; the journals take ga.mdb's modes from SQLite, and the super-journal,
+// which SQLite makes by the umask, takes them too: an account whose umask is
+// 077 leaves nothing another account may not roll back.
+TEST_F(SharedBaseKilledCommit, TheSuperJournalOfAnAccountWithUmask077ServesTheOffice)
+{
+    share(base.dbDir(), 02770);
+    const QString super = killedImport(kAccounts[0], 077);
+    ASSERT_FALSE(super.isEmpty());
+    EXPECT_EQ(accessOf(super), kShared);
+    works(kAccounts[1]);
+    EXPECT_FALSE(QFileInfo::exists(super));
+    const QStringList found = findings();
+    EXPECT_TRUE(found.filter(QRegularExpression(QStringLiteral("^(damaged|failed)"))).isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.filter(photo).isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// A database folder this account may not write, its files writable: the
+// start says that the folder must be writable.
+TEST_F(SharedBase, AFolderThisAccountMayNotWriteIsNamed)
+{
+    share(base.dbDir(), 0750);
+    EXPECT_EQ(run(kAccounts[1], QStringLiteral("open")),
+              QStringLiteral("Die Datei %1 kann nicht geändert werden: ihr Ordner %2 ist schreibgeschützt. Beim "
+                             "Schreiben legt das Programm neben der Datei ein Journal an, darum muss der Ordner "
+                             "beschreibbar sein.")
+                  .arg(base.mainDb(), base.dbDir()));
+}
 
 }  // namespace

@@ -11,13 +11,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <numeric>
 
 #include <sqlite3.h>
+
+#include <unistd.h>
 
 using namespace zav::photos;
 
@@ -797,5 +801,170 @@ TEST_F(PhotoSetTest, ADeleteWaitingForAnImportLeavesItThePictureDatabase)
     EXPECT_EQ(shownCopies(0), QStringList{"GA000001|/n.jpg"});
     EXPECT_TRUE(records().isEmpty());
 }
+
+
+// A photo delete (its copies in two picture databases and its record go in
+// one commit across three files) or import (original and copy in one commit
+// across two) killed at each change of a file it makes; the base then reached
+// by another path, as another workstation that names the base otherwise or
+// an office that moved the folder after the crash: the folder renamed, and,
+// as root, bound elsewhere with the old path hidden. Every database is whole
+// and the photo whole or wholly gone (a record stands for its original).
+class KilledCommitTest : public PhotoSetTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static QStringList filesOf(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    static bool copyFolder(const QString& from, const QString& to)
+    {
+        if (!QDir().mkpath(to))
+            return false;
+        for (const QString& name : filesOf(from))
+            if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+                return false;
+        return true;
+    }
+    // What the check mode of the helper finds, one line each; `command` runs it.
+    static QStringList findings(QStringList command)
+    {
+        QProcess check;
+        check.start(command.takeFirst(), command);
+        if (!check.waitForFinished(60000))
+            return {QStringLiteral("no answer")};
+        QStringList lines = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+            lines << QStringLiteral("check ended with %1: %2")
+                         .arg(check.exitCode())
+                         .arg(QString::fromUtf8(check.readAllStandardError()));
+        return lines;
+    }
+};
+
+TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
+{
+    const bool deleting = QString::fromLatin1(GetParam()) == u"delete";
+    series(1, {0, 1});
+    const QString table = QStringLiteral("tblBilderBLOB2ktmp");
+    const QString photo = deleting ? QStringLiteral("/p.jpg") : QDir(base.root()).filePath(QStringLiteral("neu.jpg"));
+    if (deleting) {
+        addPhoto(0, table, 1, QStringLiteral("GA000001"), photo);
+        addPhoto(1, table, 1, QStringLiteral("GA000001"), photo);
+        addOriginal(QStringLiteral("GA000001"), photo);
+    } else {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(320, 240));
+    }
+    addPhoto(1, table, 2, QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
+    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
+    session.database().close();
+
+    const bool root = ::geteuid() == 0
+                      && QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) == 0;
+    const QString p = QStringLiteral("GA000001|") + photo, q = QStringLiteral("GA000001|/q.jpg");
+    const QDir db(QDir(base.dbDir()).filePath(QStringLiteral("..")));
+    const auto run = [&](const QString& work, const QString& killAt) {
+        auto child = std::make_unique<QProcess>();
+        child->start(QStringLiteral(ZAV_KILLEDCOMMIT_EXE),
+                     {QDir(work).filePath(QStringLiteral("ga.mdb")), QString::fromLatin1(GetParam()),
+                      QStringLiteral("GA000001"), photo, killAt});
+        EXPECT_TRUE(zav::test::detail::WaitReady(*child, QStringLiteral(ZAV_KILLEDCOMMIT_EXE)));
+        child->write("go\n");
+        EXPECT_TRUE(child->waitForFinished(60000));
+        return child;
+    };
+
+    // Its changes of files, once through: the kills go at the first commit
+    // across files, from the super-journal's first write to the journals'
+    // removal, at the first change of each run of changes of one kind to one
+    // file, and at the last of a run of writes to a database (that one torn).
+    std::vector<int> points;
+    {
+        const QString work = db.filePath(QStringLiteral("K0"));
+        ASSERT_TRUE(copyFolder(base.dbDir(), work));
+        const auto child = run(work, QStringLiteral("list"));
+        ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QDir(work).removeRecursively();
+        QString previous;
+        bool inCommit = false, superGone = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(u' ');
+            if (f.size() != 4 || f[0] != u"change")
+                continue;
+            const QString same = f[2] + u' ' + f[3];
+            // The commit ends with its journals' removal after the super-journal's.
+            if (superGone && !(f[2] != u"write" && f[3].endsWith(QStringLiteral("-journal"))))
+                break;
+            superGone = superGone || (f[2] == u"remove" && f[3].contains(QStringLiteral("-mj")));
+            inCommit = inCommit || f[3].contains(QStringLiteral("-mj"));
+            const QStringList next = i + 1 < lines.size() ? lines[i + 1].split(u' ') : QStringList();
+            const bool last = next.size() != 4 || next[2] + u' ' + next[3] != f[2] + u' ' + f[3];
+            if (inCommit && (same != previous || (last && f[3].endsWith(QStringLiteral(".mdb")))))
+                points.push_back(f[1].toInt());
+            previous = same;
+        }
+        // ... and once just past the end: it gets through.
+        points.push_back(int(lines.size()));
+    }
+    ASSERT_GT(points.size(), 5u);
+    for (const int n : points) {
+        const QString work = db.filePath(QStringLiteral("K%1").arg(n));
+        ASSERT_TRUE(copyFolder(base.dbDir(), work));
+        const auto child = run(work, QString::number(n));
+        const bool killed = child->exitStatus() == QProcess::CrashExit;
+        if (!killed) {
+            ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+            EXPECT_EQ(n, points.back());
+        }
+
+        // The folder as the kill left it, for the second way.
+        const QString kept = work + QStringLiteral("-kept");
+        ASSERT_TRUE(copyFolder(work, kept));
+        QList<QStringList> seen;
+        if (root) {
+            const QString bound = work + QStringLiteral("-bound");
+            ASSERT_TRUE(QDir().mkpath(bound));
+            seen << findings({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("mount --make-rprivate / && mount --bind \"$1\" \"$2\" && "
+                                             "mount -t tmpfs none \"$1\" && exec \"$3\" \"$2/ga.mdb\" check"),
+                              QStringLiteral("sh"), work, bound, QStringLiteral(ZAV_KILLEDCOMMIT_EXE)});
+        }
+        ASSERT_TRUE(QDir(work).removeRecursively());
+        const QString moved = work + QStringLiteral("-moved");
+        ASSERT_TRUE(QDir().rename(kept, moved));
+        seen << findings({QStringLiteral(ZAV_KILLEDCOMMIT_EXE), QDir(moved).filePath(QStringLiteral("ga.mdb")),
+                          QStringLiteral("check")});
+
+        for (const QStringList& lines : seen) {
+            const auto count = [&](const QString& line) { return int(lines.count(line)); };
+            const QString at = QStringLiteral("killed at change %1 of the %2: %3")
+                                   .arg(n)
+                                   .arg(QString::fromLatin1(GetParam()), lines.join(QStringLiteral("; ")));
+            EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^(damaged|failed|check|no answer)")))
+                            .isEmpty())
+                << at.toStdString();
+            const int copies = count(QStringLiteral("copy ") + p), original = count(QStringLiteral("original ") + p),
+                      recorded = count(QStringLiteral("record ") + p);
+            if (deleting) {
+                // Both copies and the original, no record; or no copy, the original gone or recorded.
+                EXPECT_TRUE((copies == 2 && original == 1 && recorded == 0)
+                            || (copies == 0 && (original == 0 || recorded == 1)))
+                    << at.toStdString();
+            } else {
+                EXPECT_TRUE((copies == 1 && original == 1) || (copies == 0 && original == 0)) << at.toStdString();
+            }
+            EXPECT_EQ(count(QStringLiteral("copy ") + q), 1) << at.toStdString();
+            EXPECT_EQ(count(QStringLiteral("original ") + q), 1) << at.toStdString();
+        }
+        QDir(moved).removeRecursively();
+        QDir(work + QStringLiteral("-bound")).removeRecursively();
+    }
+    session.database().reopen();
+}
+
+INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest, ::testing::Values("delete", "import"));
 
 }  // namespace

@@ -201,6 +201,30 @@ TEST_F(PictureDbTest, AFailedCopyOfTheTemplateSaysSoAndKeepsTheNewest)
               QStringList());
 }
 
+// A template in WAL mode (from another tool or an old backup): the new
+// picture database gets the rollback journal before any program can see it,
+// which a photo's commit across ga.mdb and it needs.
+TEST_F(PictureDbTest, ANewDatabaseFromATemplateInWalModeHasTheRollbackJournal)
+{
+    const auto storedMode = [](const QString& file) {
+        QFile f(file);
+        const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+        return header.size() == 20 ? int(header[18]) : -1;
+    };
+    const QString templateFile = base.file(QStringLiteral("gaPicDefault.mdb"));
+    {
+        zav::db::Database other(templateFile);
+        QSqlQuery q = other.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+    }
+    ASSERT_EQ(storedMode(templateFile), 2);
+    newestOfSize(3, kPicDbRollOverSize + 1);
+    RollOverPicDB(session);
+    ASSERT_EQ(newestNumber(), 4);
+    EXPECT_EQ(storedMode(base.file(QStringLiteral("gaPic4.mdb"))), 1);
+}
+
 // Every account of the office may write the base folder. One that renames a
 // link onto the new picture database's name just before the program gives
 // it ga.mdb's modes must not have them given to the link's target, a private

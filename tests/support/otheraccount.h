@@ -60,15 +60,17 @@ private:
     QHash<QString, QString> m_copies;
 };
 
-// Starts `program` as `account`, with a umask of 022 (the files it makes are
-// then writable only for itself unless the program sees to it).
-inline void StartAs(QProcess& process, const Account& account, const QString& program, const QStringList& args)
+// Starts `program` as `account`, with a umask of 022 unless `mask` says
+// otherwise (the files it makes are then writable only for itself unless the
+// program sees to it).
+inline void StartAs(QProcess& process, const Account& account, const QString& program, const QStringList& args,
+                    mode_t mask = 022)
 {
-    process.setChildProcessModifier([account] {
+    process.setChildProcessModifier([account, mask] {
         if (::setgroups(account.groups.size(), account.groups.data()) != 0 || ::setgid(account.gid) != 0
             || ::setuid(account.uid) != 0)
             ::_exit(127);
-        ::umask(022);
+        ::umask(mask);
     });
     process.start(program, args);
 }

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "platform/db/filelayer.h"
 #include "platform/db/sqlitehandle.h"
 #include "platform/db/unicodelike.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -103,35 +105,113 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
-// A journal beside `file` that this account may not read and write, when a
-// failure with SQLite's primary `code` may come from it: a program killed
-// while writing leaves its journal, and where the folder has no setgid bit
-// that journal has its account's primary group. SQLite then says no more
-// than "unable to open database file"; the message names the journal, its
-// owner and group, and what mends it: the group of the database, which
-// every account of the office shares.
-std::optional<QString> refusedJournalText(const QString& file, int code)
+// True for a name SQLite gives a rollback journal ("<file>-journal") or a
+// super-journal ("<file>-mj" and nine hex digits) in a database folder.
+bool isJournalFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^.+(-journal|-mj[0-9A-Fa-f]{9})$"));
+    return pattern.match(name).hasMatch();
+}
+
+// The journals in the folder of `file` that this account may not read and write, the one
+// of `file` first: a program killed while writing leaves its journals (those
+// of every database of a commit across files, and its super-journal), and
+// where the folder has no setgid bit they have its account's primary group.
+// Any of them may keep `file` from being read: SQLite rolls back a commit
+// across files through all of them.
+struct BlockingJournal {
+    QString path;
+    struct stat st;
+};
+std::vector<BlockingJournal> blockingJournals(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString own = info.fileName() + QStringLiteral("-journal");
+    QStringList names = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return !isJournalFileName(n); }),
+                names.end());
+    std::stable_partition(names.begin(), names.end(), [&](const QString& n) { return n == own; });
+    std::vector<BlockingJournal> blocking;
+    for (const QString& n : names) {
+        const QString journal = QDir::toNativeSeparators(QDir(info.absolutePath()).filePath(n));
+        const QByteArray name = QFile::encodeName(journal);
+        BlockingJournal found{journal, {}};
+        if (::lstat(name.constData(), &found.st) == 0 && S_ISREG(found.st.st_mode)
+            && ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0)
+            blocking.push_back(found);
+    }
+    return blocking;
+}
+
+// The journals beside `file` that this account may not use, when a failure
+// with SQLite's primary `code` may come from them. SQLite then says no more
+// than "unable to open database file"; the message names each journal, its
+// owner and group, and what mends it: the group of the database, which every
+// account of the office shares. `failedTo` is what could not be done to the
+// database ("geöffnet").
+std::optional<QString> refusedJournalText(const QString& file, int code,
+                                          const QString& failedTo = QStringLiteral("geöffnet"))
 {
     if (code != SQLITE_CANTOPEN && code != SQLITE_READONLY && code != SQLITE_IOERR && code != SQLITE_PERM)
         return std::nullopt;
-    const QString journal = QDir::toNativeSeparators(file + QStringLiteral("-journal"));
-    const QByteArray name = QFile::encodeName(journal);
-    struct stat own {};
-    if (::lstat(name.constData(), &own) != 0 || !S_ISREG(own.st_mode)
-        || ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) == 0)
+    const std::vector<BlockingJournal> blocking = blockingJournals(file);
+    if (blocking.empty())
         return std::nullopt;
     struct stat database {};
     const QString office = ::stat(QFile::encodeName(file).constData(), &database) == 0 ? groupName(database.st_gid)
                                                                                          : QStringLiteral("GRUPPE");
-    return QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden").arg(QDir::toNativeSeparators(file))
-           + QStringLiteral(": ihr Journal \"%1\" (Besitzer %2, Gruppe %3) darf dieses Benutzerkonto nicht lesen und "
-                            "schreiben. Ein Programm wurde beim Schreiben beendet und hat es so hinterlassen.\n\n"
-                            "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank und "
-                            "Schreibrecht für die Gruppe:\n"
-                            "chgrp %4 \"%1\"; chmod g+rw \"%1\"\n"
-                            "Das ändert nichts an seinem Inhalt und ist auch sicher, während Programme laufen. Damit "
-                            "es nicht wieder vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).")
-                 .arg(journal, accountName(own.st_uid), groupName(own.st_gid), office);
+    const QString lead = QStringLiteral("Die Datenbank \"%1\" kann nicht %2 werden")
+                             .arg(QDir::toNativeSeparators(file), failedTo);
+    const QString mend = QStringLiteral(
+        "Das ändert nichts an %1 Inhalt und ist auch sicher, während Programme laufen. Damit es nicht wieder "
+        "vorkommt, erhält der Datenbankordner das setgid-Bit (chmod g+s).");
+    const BlockingJournal& first = blocking.front();
+    if (blocking.size() == 1 && first.path == QDir::toNativeSeparators(file + QStringLiteral("-journal")))
+        return lead
+               + QStringLiteral(": ihr Journal \"%1\" (Besitzer %2, Gruppe %3) darf dieses Benutzerkonto nicht lesen "
+                                "und schreiben. Ein Programm wurde beim Schreiben beendet und hat es so "
+                                "hinterlassen.\n\n"
+                                "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der Datenbank "
+                                "und Schreibrecht für die Gruppe:\n"
+                                "chgrp %4 \"%1\"; chmod g+rw \"%1\"\n")
+                     .arg(first.path, accountName(first.st.st_uid), groupName(first.st.st_gid), office)
+               + mend.arg(QStringLiteral("seinem"));
+    QString list;
+    QString quoted;
+    for (const BlockingJournal& j : blocking) {
+        list += QStringLiteral("\"%1\" (Besitzer %2, Gruppe %3)\n")
+                    .arg(j.path, accountName(j.st.st_uid), groupName(j.st.st_gid));
+        quoted += QStringLiteral(" \"%1\"").arg(j.path);
+    }
+    const bool one = blocking.size() == 1;
+    return lead
+           + (one ? QStringLiteral(": dieses Journal im Datenbankordner darf dieses Benutzerkonto nicht lesen und "
+                                   "schreiben:\n")
+                  : QStringLiteral(": diese Journale im Datenbankordner darf dieses Benutzerkonto nicht lesen und "
+                                   "schreiben:\n"))
+           + list
+           + (one ? QStringLiteral("Ein Programm wurde beim Schreiben beendet und hat es so hinterlassen.\n\n"
+                                   "Der Besitzer des Journals oder ein Administrator gibt ihm die Gruppe der "
+                                   "Datenbank und Schreibrecht für die Gruppe:\n")
+                  : QStringLiteral("Ein Programm wurde beim Schreiben beendet und hat sie so hinterlassen.\n\n"
+                                   "Der Besitzer der Journale oder ein Administrator gibt ihnen die Gruppe der "
+                                   "Datenbank und Schreibrecht für die Gruppe:\n"))
+           + QStringLiteral("chgrp %1%2; chmod g+rw%2\n").arg(office, quoted)
+           + mend.arg(one ? QStringLiteral("seinem") : QStringLiteral("ihrem"));
+}
+
+// What a running program's failed read or write could not do.
+const QString kReadWriteText = QStringLiteral("gelesen oder geschrieben");
+
+QString walText(const QString& file)
+{
+    return QStringLiteral("Die Datenbank \"%1\" ist im WAL-Modus gespeichert. So kann das Programm Änderungen an "
+                          "mehreren Dateien nicht sicher gemeinsam speichern, darum schreibt es nichts hinein. Es "
+                          "stellt die Datei beim Öffnen selbst um, doch das geht nur, solange kein anderes Programm "
+                          "sie geöffnet hat.\n\n"
+                          "Beenden Sie das Programm an jedem anderen Arbeitsplatz einmal und starten Sie es hier "
+                          "erneut.")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 // Throws what a failed open, probe or attach of `file` means for the user: a
@@ -156,8 +236,39 @@ void checkFile(const QString& path, bool allowEmpty)
         throw DbFileError(FileProblem::NotAFile, path);
     if (!allowEmpty && info.size() == 0)
         throw DbFileError(FileProblem::Empty, path);
-    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+    if (!info.isWritable())
         throw DbFileError(FileProblem::ReadOnly, path);
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        throw DbFileError(FileProblem::FolderReadOnly, path);
+}
+
+// Sets the rollback journal on `schema` of the connection: a commit across
+// files is atomic only with it, and SQLite keeps it in the file, so a file in
+// WAL mode (from another tool or an old backup) would stay so and pass it on
+// to copies. Leaving WAL needs the file to itself: while another program has
+// it open the mode stays, and nothing may be written then.
+void setRollbackJournal(QSqlDatabase& db, const QString& schema, const QString& file)
+{
+    QString mode;
+    QSqlError error;
+    {
+        QSqlQuery set(db);
+        if (set.exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoteIdentifier(schema))) && set.next())
+            mode = set.value(0).toString().toLower();
+        else
+            error = set.lastError();
+    }
+    if (mode == u"delete")
+        return;
+    if (mode.isEmpty()) {
+        QSqlQuery ask(db);
+        if (ask.exec(QStringLiteral("PRAGMA %1.journal_mode").arg(quoteIdentifier(schema))) && ask.next())
+            mode = ask.value(0).toString().toLower();
+    }
+    if (mode == u"wal")
+        throw DbError(walText(file));
+    if (mode.isEmpty())
+        throwFileFailure(file, error, QStringLiteral("gelesen"));
 }
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
@@ -186,6 +297,11 @@ QString DbFileError::text(FileProblem problem, const QString& file)
         return QStringLiteral("Die Datei %1 ist keine Datenbank dieses Programms.").arg(path);
     case FileProblem::ReadOnly:
         return QStringLiteral("Die Datei %1 ist schreibgeschützt.").arg(path);
+    case FileProblem::FolderReadOnly:
+        return QStringLiteral("Die Datei %1 kann nicht geändert werden: ihr Ordner %2 ist schreibgeschützt. Beim "
+                              "Schreiben legt das Programm neben der Datei ein Journal an, darum muss der Ordner "
+                              "beschreibbar sein.")
+            .arg(path, QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
     case FileProblem::Locked:
         return QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt.").arg(path);
     }
@@ -210,6 +326,7 @@ Database::Database(const QString& mainFile, OpenMode mode) : m_mode(mode)
 
 void Database::open()
 {
+    InstallFileLayer();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(existingFileUri(m_mainFile));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -247,6 +364,14 @@ void Database::open()
     if (sqlite3_db_readonly(handle, "main") == 1) {
         dropConnection();
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
+    }
+    if (m_mode == OpenMode::Normal) {
+        try {
+            setRollbackJournal(m_db, QStringLiteral("main"), m_mainFile);
+        } catch (...) {
+            dropConnection();
+            throw;
+        }
     }
     sqlite3_busy_handler(handle, &Database::busyWait, this);
     m_keyWatches->install(handle);
@@ -311,6 +436,8 @@ DbError Database::statementError(const QSqlError& error, const QString& text) co
 {
     if (problemOf(error) == FileProblem::Locked)
         return DbError(busyText());
+    if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error), kReadWriteText))
+        return DbError(*journal);
     return DbError(text);
 }
 
@@ -468,6 +595,12 @@ void Database::attach(const QString& baseName, const QStringList& keep)
             throw DbFileError(FileProblem::ReadOnly, path);
         throwFileFailure(path, *failed, QStringLiteral("gelesen"));
     }
+    try {
+        setRollbackJournal(m_db, name, path);
+    } catch (...) {
+        QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
+        throw;
+    }
     m_attached.append(name);
     m_keyWatches->newAttachments();
 }
@@ -546,7 +679,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+        throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
     runQuery(q, values);
     return q;
 }
@@ -647,7 +780,7 @@ PreparedQuery Database::execPrepared(const QString& sql, const QVariantList& val
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
+            throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
         if (it == m_kept.end()) {
             if (m_kept.size() >= kKept)
                 std::erase_if(m_kept, [](const auto& kept) { return !kept.second->inUse; });
@@ -702,6 +835,8 @@ void Database::run(Statement& statement, const QVariantList& values)
     const int code = rc & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         throw DbError(busyText());
+    if (const std::optional<QString> journal = refusedJournalText(m_mainFile, code, kReadWriteText))
+        throw DbError(*journal);
     throw DbError(QStringLiteral("Datenbankfehler: %1").arg(text));
 }
 

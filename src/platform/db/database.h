@@ -30,7 +30,8 @@ enum class FileProblem {
     Empty,     // zero bytes
     Damaged,   // a SQLite file whose contents are broken (truncated, overwritten)
     Foreign,   // not a SQLite file, or one without the program's tables
-    ReadOnly,  // the file or its folder cannot be written
+    ReadOnly,  // the file cannot be written
+    FolderReadOnly,  // the file can, its folder (where SQLite makes its journal) cannot
     Locked,    // another program holds a lock on it
 };
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <vector>
 
@@ -153,6 +155,92 @@ TEST(Database, ASiblingThatCannotBeUsedIsRefusedNamingItsFile)
         }
         EXPECT_FALSE(db.isAttached(QStringLiteral("gaPic0")));
     }
+}
+
+// The journal mode a database file keeps in its header: 1 for the rollback
+// journal, 2 for WAL.
+int storedJournalMode(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 ? int(header[18]) : -1;
+}
+
+// A raw SQLite connection, as another tool or an older program has one.
+struct OtherConnection {
+    explicit OtherConnection(const QString& file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherConnection() { sqlite3_close(handle); }
+    QString exec(const char* sql)
+    {
+        QString answer;
+        sqlite3_exec(
+            handle, sql,
+            [](void* out, int, char** values, char**) {
+                *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+                return 0;
+            },
+            &answer, nullptr);
+        return answer;
+    }
+    sqlite3* handle = nullptr;
+};
+
+// A database file in WAL mode (from another tool or an old backup): a commit
+// across files is not atomic with it, so opening or attaching it sets the
+// rollback journal before anything is written. While another program keeps
+// it open in WAL that cannot be done, and it is refused with the file and
+// what to do.
+TEST(Database, AFileInWalModeIsSetToTheRollbackJournalOrRefused)
+{
+    TempBase base;
+    const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+    const auto toWal = [](const QString& file) {
+        EXPECT_EQ(OtherConnection(file).exec("PRAGMA journal_mode = WAL"), QStringLiteral("wal"));
+        EXPECT_EQ(storedJournalMode(file), 2);
+    };
+    toWal(base.mainDb());
+    toWal(picture);
+    {
+        Database db(base.mainDb());
+        EXPECT_EQ(storedJournalMode(base.mainDb()), 1);
+        EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k")), 0);
+        EXPECT_EQ(storedJournalMode(picture), 1);
+    }
+    const auto walText = [](const QString& file) {
+        return QStringLiteral("Die Datenbank \"%1\" ist im WAL-Modus gespeichert. So kann das Programm Änderungen an "
+                              "mehreren Dateien nicht sicher gemeinsam speichern, darum schreibt es nichts hinein. Es "
+                              "stellt die Datei beim Öffnen selbst um, doch das geht nur, solange kein anderes "
+                              "Programm sie geöffnet hat.\n\n"
+                              "Beenden Sie das Programm an jedem anderen Arbeitsplatz einmal und starten Sie es hier "
+                              "erneut.")
+            .arg(file);
+    };
+    toWal(base.mainDb());
+    {
+        OtherConnection other(base.mainDb());
+        other.exec("SELECT count(*) FROM sqlite_master");
+        EXPECT_EQ(errorOf(base.mainDb()), walText(base.mainDb()));
+    }
+    EXPECT_TRUE(errorOf(base.mainDb()).isEmpty());
+    toWal(picture);
+    {
+        OtherConnection other(picture);
+        other.exec("SELECT count(*) FROM sqlite_master");
+        Database db(base.mainDb());
+        try {
+            db.exec(QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (BildID, Ganummer) VALUES (1, 'GA000001')"));
+            FAIL() << "written";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), walText(picture));
+        }
+        EXPECT_FALSE(db.isAttached(QStringLiteral("gaPic0")));
+    }
+    EXPECT_EQ(OtherConnection(picture).exec("SELECT count(*) FROM tblBilderBLOB2k"), QStringLiteral("0"));
 }
 
 TEST(Database, MoreSiblingsThanSqliteAttachesAtOnceAreTakenInTurn)
