@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/fakelettermaker.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 #include "support/twoprograms.h"
 
@@ -70,6 +71,7 @@ class PostalReminderFixture : public test::SessionFixture {
 protected:
     void SetUp() override
     {
+        test::AddSampleOffice(session.MainDbFile);
         session.ConnectDatabase();
         session.CurrentUserName = QStringLiteral("Petra Lang");
     }
