@@ -241,7 +241,11 @@ TEST(PostalReminderDates, EveryStoredFormOfThePreviousDateCounts)
     EXPECT_TRUE(step.periodOver);
 }
 
-using PostalReminderSessionTest = test::SessionFixture;
+// The letters name an office: the demo's.
+class PostalReminderSessionTest : public test::SessionFixture {
+protected:
+    PostalReminderSessionTest() { test::AddSampleOffice(session.MainDbFile); }
+};
 
 TEST_F(PostalReminderSessionTest, MissingCompanySettingGivesAnEmptyPart)
 {
