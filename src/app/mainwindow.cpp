@@ -29,6 +29,7 @@
 #include "platform/db/table.h"
 #include "platform/secrets/keychainstore.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/elidedlabel.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/tabpages.h"
@@ -224,7 +225,8 @@ void MainWindow::buildWindow()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setMaximumWidth(300);
     ProgressBar1->hide();
-    Message2User = makeLabel(QStringLiteral("Message2User"), QString(), central);
+    // A long status text (a saved file's path) is shortened rather than widening the window.
+    Message2User = ui::Named(QStringLiteral("Message2User"), new ui::ElidedLabel(central));
     btnWait = new QPushButton(QStringLiteral("Bitte warten, sende Email ..."), central);
     btnWait->setObjectName(QStringLiteral("btnWait"));
     btnWait->setFocusPolicy(Qt::NoFocus);

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -209,7 +210,12 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                        [this] { partnerClicked(CB_Gazugeordnet, CB_GaNzugeordnet); });
     ui::connectGuarded(CB_GaNzugeordnet, &QCheckBox::clicked, this, m_dialogs,
                        [this] { partnerClicked(CB_GaNzugeordnet, CB_Gazugeordnet); });
+    // Once a visit: a box at every key would take the next keys, and the
+    // balance could only be pasted.
     ui::connectGuarded(ED_StartSaldo, &QLineEdit::textEdited, this, m_dialogs, [this] {
+        if (m_startBalanceHinted)
+            return;
+        m_startBalanceHinted = true;
         m_dialogs.message(kStartBalanceHint, kStartBalanceCaption, ui::Buttons::Ok);
     });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
@@ -242,6 +248,14 @@ void BankBookingsPage::registerWith(ui::PageHooks& hooks)
     // Title clicks of both lists choose the quick search's column.
     hooks.addSearchGrid(DBGrid18);
     hooks.addSearchGrid(DBGrid23);
+}
+
+void BankBookingsPage::showEvent(QShowEvent* event)
+{
+    // A window brought back from the task bar is no new visit of the page.
+    if (!event->spontaneous())
+        m_startBalanceHinted = false;
+    QWidget::showEvent(event);
 }
 
 void BankBookingsPage::shown()

@@ -86,6 +86,9 @@ public:
     QPushButton* BB_RABuch = nullptr;  // report book by bookings
     QPushButton* BitBtn40 = nullptr;   // report book by reports
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QTableView* grid(const QString& name, const db::TableName& table, const QList<QPair<QString, QString>>& columns,
                      bool editable);
@@ -99,6 +102,7 @@ private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     QString m_chosenAccountColumn;  // ChosenAccountColumn
+    bool m_startBalanceHinted = false;  // the start balance's hint was shown on this visit
 };
 
 }  // namespace zav::billing

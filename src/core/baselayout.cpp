@@ -43,8 +43,9 @@ QString BaseLayout::residualPhotoFolder() const { return inApp(QStringLiteral("D
 
 const QStringList& BaseLayout::dataFolders()
 {
+    // No "template": the program reads its templates beside itself, never here.
     static const QStringList folders = {QStringLiteral("GA"), QStringLiteral("Druck/UB"), QStringLiteral("Druck/RB"),
-                                        QStringLiteral("Druck/RW"), QStringLiteral("template")};
+                                        QStringLiteral("Druck/RW")};
     return folders;
 }
 

@@ -2,9 +2,9 @@
 
 // Where the program's files lie. The base folder (the program's own folder,
 // or the one the init file names) holds the databases below
-// "DB/<branch>[/<year>]" and the data folders "Druck" (with UB, RB, RW), "GA"
-// and "template"; the program's folder holds "GA", where report folders are
-// made, and "template" with the document templates and the logo. A database
+// "DB/<branch>[/<year>]" and the data folders "Druck" (with UB, RB, RW) and
+// "GA"; the program's folder holds "GA", where report folders are made, and
+// "template" with the document templates and the logo. A database
 // folder holds ga.mdb, gaP.mdb, gaBak.mdb, the numbered picture databases and
 // their empty template gaPicDefault.mdb. Everything that builds such a path
 // asks this file.

@@ -9,6 +9,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/secrets/secretstore.h"
 #include "support/fakesecretstore.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ class ConfigurationPageTest : public zav::test::SessionFixture {
 protected:
     void SetUp() override
     {
+        zav::test::AddSampleOffice(session.MainDbFile);
         session.ConnectDatabase();
         session.secrets.store = &store;
         session.UserInputBoxInstance = &inputBox;

@@ -26,8 +26,10 @@
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/elidedlabel.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/tabpages.h"
+#include "support/sampleoffice.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
 #include "support/tempbase.h"
@@ -39,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -204,6 +207,7 @@ TEST_F(MainWindowTest, TheFirstStartCreatesTheAdministratorAndShowsTheWorkingWin
 {
     Database(base.mainDb()).exec(QStringLiteral(
         "INSERT INTO tblBilderBLOB2k (Ganummer, Bildbeschriftung) VALUES ('GA000001', 'Restwert')"));
+    zav::test::AddSampleOffice(base.mainDb());
     QDir(base.root()).mkpath(QStringLiteral("template"));
     QImage logo(30, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
@@ -890,6 +894,46 @@ TEST_F(MainWindowTest, TheFontZoomReachesThePagesTheStartBuildsLater)
     EXPECT_EQ(grid->horizontalHeader()->font().pointSize(), plain + 2);
     // Showing the tab put the configuration on the company rows.
     EXPECT_EQ(grid->model()->rowCount(), 15);
+}
+
+// A long status text, as "Datei gespeichert unter" and a document's path, is
+// shortened in the status row with the whole text as tool tip; the window
+// keeps the size the user gave it.
+TEST_F(MainWindowTest, ALongStatusTextLeavesTheWindowItsSize)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    window->show();
+    window->resize(1280, 800);
+    QApplication::processEvents();
+    const QSize size = window->size();
+    auto* status = window->findChild<zav::ui::ElidedLabel*>(QStringLiteral("Message2User"));
+    ASSERT_NE(status, nullptr);
+    const auto tip = [status] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &help);
+        return status->toolTip();
+    };
+
+    const QString path = QStringLiteral("Datei gespeichert unter ") + base.root()
+                         + QStringLiteral("/GA/20261201_GA000001_Mustermann_Hauptstrasse_5/GA000001/")
+                         + QString(120, u'x') + QStringLiteral("/Zahlungsbestaetigung-GA000001.pdf");
+    window->session().progress().setStatus(path);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(status->text(), path);
+    const QString shown = status->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Datei gespeichert unter "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".pdf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(tip(), path);
+
+    // A short text shows whole, without a tool tip.
+    window->session().progress().setStatus(QStringLiteral("Versendete  Email-Nachrichten : 1"));
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(status->shownText(), QStringLiteral("Versendete  Email-Nachrichten : 1"));
+    EXPECT_EQ(tip(), QString());
 }
 
 TEST_F(MainWindowTest, ARestrictedUserNeverSeesAPageTheModuleFlagsHide)
@@ -2600,6 +2644,7 @@ TEST_P(MovedRowTest, TheBoxSavesIntoTheRowItWasOpenedOn)
     addUser(QStringLiteral("Chef"), 2, 1000, QStringLiteral("c"));
     {
         Database db(base.mainDb());
+        zav::test::AddSampleOffice(db);
         db.exec(QStringLiteral("DELETE FROM Texte_GA"));
         db.exec(QStringLiteral("DELETE FROM GA_Text_Profile"));
         db.exec(QStringLiteral("INSERT INTO GA_Text_Profile (ID, Profil_Name, Bemerkung, Standard_Profile) VALUES "

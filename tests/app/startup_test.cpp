@@ -4,6 +4,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schemaupgrade.h"
 #include "platform/db/table.h"
+#include "support/sampleoffice.h"
 #include "support/scratchfolder.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -239,6 +240,7 @@ TEST(StartSession, RunsItsStepsInOrderAndLeavesSystemFilteredToTheCompanyRows)
     zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
     {
         zav::db::Database db(base.mainDb());
+        zav::test::AddSampleOffice(db);
         db.exec(QStringLiteral("DELETE FROM System WHERE Feld = 'SD3_Export_Pfad'"));
         db.exec(QStringLiteral("INSERT INTO tblBilderBLOB2k (Ganummer) VALUES ('GA000001')"));
         // An import ended between its commit and its export's move.

@@ -1,5 +1,6 @@
 // The page "Bankbuchungen" driven by its object names.
 #include "billing/bankbookingspage.h"
+#include "billing/bankimportpage.h"
 #include "billing/bookingexport.h"
 #include "billing/invoicebook.h"
 #include "billing/invoicelist.h"
@@ -81,18 +82,20 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
     EXPECT_FALSE(page->CB_ZAusgang->isChecked());
     EXPECT_EQ(sql(QStringLiteral("SELECT Saldo FROM Buchungen_Lexware")), QStringLiteral("1190"));
 
-    // Every keystroke in the start balance shows the hint: "12" twice.
-    dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption).expectMessage(kStartBalanceHint,
-                                                                                 kStartBalanceCaption);
+    // The first key in the start balance shows the hint, the next keys go on into the field.
+    dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
     page->ED_StartSaldo->clear();
     QTest::keyClicks(page->ED_StartSaldo, QStringLiteral("12"));
     dialogs.verify();
+    EXPECT_EQ(page->ED_StartSaldo->text(), QStringLiteral("12"));
 }
 
 // A typed start balance counts at the next filter click. One that is no
 // amount is said once at that click, not at each key, and the balance stays.
+// The hint came with the first key of the visit.
 TEST_F(BankBookingsPageTest, TheStartBalanceTypedCountsAtTheNextFilterClick)
 {
+    dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
     const struct {
         const char* typed;
         const char* balance;
@@ -102,16 +105,41 @@ TEST_F(BankBookingsPageTest, TheStartBalanceTypedCountsAtTheNextFilterClick)
         const QString typed = QString::fromUtf8(c.typed);
         SCOPED_TRACE(c.typed);
         page->ED_StartSaldo->clear();
-        for (qsizetype key = 0; key < typed.size(); ++key)
-            dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
         QTest::keyClicks(page->ED_StartSaldo, typed);
         dialogs.verify();
+        EXPECT_EQ(page->ED_StartSaldo->text(), typed);
         if (c.refused)
             dialogs.expectMessage(kStartBalanceRefused.arg(typed), kStartBalanceCaption, ui::Buttons::Ok,
                                   ui::Answer::Ok, ui::Icon::Warning);
         page->CB_ZEingang->click();
         dialogs.verify();
         EXPECT_EQ(sql(QStringLiteral("SELECT printf('%g', Saldo) FROM Buchungen_Lexware")), QString::fromUtf8(c.balance));
+    }
+}
+
+// The hint on the start balance comes once a visit of the page, at the first
+// key; the keys typed after it stay in the field (a box at each key took them).
+TEST_F(BankBookingsPageTest, TheStartBalanceHintComesOnceAVisitAndTheTypingGoesOn)
+{
+    BankImportPage pages(session, dialogs);
+    pages.show();
+    auto* balance = pages.findChild<QLineEdit*>(QStringLiteral("ED_StartSaldo"));
+    ASSERT_NE(balance, nullptr);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        pages.PageControl5->setCurrentIndex(0);
+        pages.PageControl5->setCurrentWidget(pages.Lexware_Buchungen);
+        ASSERT_TRUE(balance->isVisible());
+        dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
+        balance->selectAll();
+        QTest::keyClicks(balance, QStringLiteral("1000.50"));
+        dialogs.verify();
+        EXPECT_EQ(balance->text(), QStringLiteral("1000.50"));
+        // Typed again on the same visit: no hint.
+        balance->selectAll();
+        QTest::keyClicks(balance, QStringLiteral("250,75"));
+        dialogs.verify();
+        EXPECT_EQ(balance->text(), QStringLiteral("250,75"));
     }
 }
 

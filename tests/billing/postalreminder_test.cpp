@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/fakelettermaker.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 #include "support/twoprograms.h"
 
@@ -70,6 +71,7 @@ class PostalReminderFixture : public test::SessionFixture {
 protected:
     void SetUp() override
     {
+        test::AddSampleOffice(session.MainDbFile);
         session.ConnectDatabase();
         session.CurrentUserName = QStringLiteral("Petra Lang");
     }
@@ -239,7 +241,11 @@ TEST(PostalReminderDates, EveryStoredFormOfThePreviousDateCounts)
     EXPECT_TRUE(step.periodOver);
 }
 
-using PostalReminderSessionTest = test::SessionFixture;
+// The letters name an office: the demo's.
+class PostalReminderSessionTest : public test::SessionFixture {
+protected:
+    PostalReminderSessionTest() { test::AddSampleOffice(session.MainDbFile); }
+};
 
 TEST_F(PostalReminderSessionTest, MissingCompanySettingGivesAnEmptyPart)
 {

@@ -234,8 +234,9 @@ TEST_F(ReportEntryPagesTest, ACaseTypedByHandIsStoredMergedAndShownAfterARestart
     EXPECT_EQ(again.report("Reparaturkosten_Netto")->text(), "2345,60");
 }
 
-// A bad date or amount: the message, nothing written, the text stays for correction.
-TEST_F(ReportEntryPagesTest, ABadDateAmountOrNumberIsRefusedAndKeptForCorrection)
+// A bad date or amount: the message, nothing written, and the edit shows the
+// stored value again, so that no refused text looks saved.
+TEST_F(ReportEntryPagesTest, ABadDateAmountOrNumberIsRefusedAndTheStoredValueShowsAgain)
 {
     struct Case {
         const char* column;
@@ -244,36 +245,47 @@ TEST_F(ReportEntryPagesTest, ABadDateAmountOrNumberIsRefusedAndKeptForCorrection
         const char* corrected;
         QVariant storedAfter;
         const char* editName = nullptr;  // an edit of another page; else the entry page's edit of the column
+        const char* storedBefore = nullptr;  // typed and taken first
+        const char* shownBefore = "";        // what the edit shows of it
     };
     const Case cases[] = {
+        {"Ereignis_vom_Unfalltag", "7.3.",
+         "Das Datum \"7.3.\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.", "8.3.2026",
+         QStringLiteral("08.03.2026"), nullptr, "6.3.2026", "06.03.2026"},
         {"Ereignis_vom_Unfalltag", "31.02.2024",
          "Das Datum \"31.02.2024\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.", "29.02.2024",
-         QStringLiteral("29.02.2024")},
+         QStringLiteral("29.02.2024"), nullptr, nullptr, "08.03.2026"},
         {"Erstzulassung", "2019", "Das Datum \"2019\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder TT.MM.JJJJ ein.",
          "01.05.2019", QStringLiteral("01.05.2019")},
         {"Reparaturkosten_Netto", "12.34",
-         "Der Betrag \"12.34\" ist ungültig. Bitte geben Sie ihn in Euro ein, z.B. 1.234,56.", "12,34", 12.34},
+         "Der Betrag \"12.34\" ist ungültig. Bitte geben Sie ihn in Euro ein, z.B. 1.234,56.", "12,34", 12.34, nullptr,
+         "1.500,5", "1500,50"},
         {"Reifenprofil_hr", "4 mm", "Die Zahl \"4 mm\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "4",
          qlonglong(4)},
         {"Rechnungsnummer", "RB-12", "Die Zahl \"RB-12\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.",
          "240131101", qlonglong(240131101), "DBEdit54"},
         {"Rechnungsnummer", "12a", "Die Zahl \"12a\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "12",
-         qlonglong(12), "DBEdit189"},
+         qlonglong(12), "DBEdit189", "240131101", "240131101"},
         {"VermittlerID", "V7", "Die Zahl \"V7\" ist ungültig. Bitte geben Sie eine ganze Zahl ein.", "7",
          qlonglong(7), "DBEdit170"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         QLineEdit* edit = c.editName ? window->named(c.editName) : window->report(c.column);
         ASSERT_NE(edit, nullptr) << c.column;
+        if (c.storedBefore)
+            type(edit, QString::fromUtf8(c.storedBefore));
+        ASSERT_EQ(edit->text(), QString::fromUtf8(c.shownBefore));
         const QVariant before = report(c.column);
         dialogs.expectMessage(QString::fromUtf8(c.message), "Eingabefehler", Buttons::Ok, zav::ui::Answer::Ok,
                               Icon::Warning);
         type(edit, QString::fromUtf8(c.typed));
         dialogs.verify();
         EXPECT_EQ(report(c.column), before) << c.column;
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed)) << c.column;
-        // Leaving the edit once more does not refuse the same text again.
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shownBefore)) << c.column;
+        // Leaving the edit once more refuses nothing and writes nothing.
         emit edit->editingFinished();
+        EXPECT_EQ(report(c.column), before) << c.column;
         type(edit, QString::fromUtf8(c.corrected));
         EXPECT_EQ(report(c.column), c.storedAfter) << c.column;
     }
@@ -325,7 +337,7 @@ TEST_F(ReportEntryPagesTest, TheOrderDateTakesGermanDatesOnly)
     type(order, "32.01.2024");
     dialogs.verify();
     EXPECT_TRUE(report("Auftrag_vom").isNull());
-    EXPECT_EQ(order->text(), "32.01.2024");
+    EXPECT_EQ(order->text(), "");
     type(order, "2.1.2024");
     EXPECT_EQ(report("Auftrag_vom"), "2024-01-02");
     EXPECT_EQ(order->text(), "02.01.2024");

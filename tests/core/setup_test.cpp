@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,8 +23,10 @@ TEST(SetUp, SetUpMakesTheFolderTreeAndRefusesToOverwrite)
     QTemporaryDir dir;
     const QString dbDir = zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Filiale 1"), QStringLiteral("2026"));
     EXPECT_EQ(dbDir, QDir(dir.path()).filePath(QStringLiteral("DB/Filiale 1/2026")));
-    for (const char* folder : {"GA", "Druck/UB", "Druck/RB", "Druck/RW", "template"})
+    for (const char* folder : {"GA", "Druck/UB", "Druck/RB", "Druck/RW"})
         EXPECT_TRUE(QDir(dir.path()).exists(QString::fromLatin1(folder))) << folder;
+    // The templates are read beside the program: the base gets no folder for them.
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("template"))));
 
     // A marker row shows that the second run did not replace the database.
     {
@@ -66,6 +69,39 @@ TEST(SetUp, OnlyTheDemoGetsTheSampleTextProfile)
                   "Haftpflicht = Textbaustein1:Vorbemerkung Textbaustein2:Auftrag Textbaustein3:Besichtigung "
                   "Textbaustein4:Fahrzeugbeschreibung Textbaustein5:Schadenbeschreibung Textbaustein6:Reparaturweg "
                   "Textbaustein7:Wertminderung Textbaustein8:Restwert Textbaustein9:Schlussbemerkung")));
+}
+
+// A new office's base names no office: the company rows, the footer cells and
+// the mail accounts are there (the accessors never make a row) with empty
+// values. Only the demo has its sample office.
+TEST(SetUp, OnlyTheDemoNamesAnOffice)
+{
+    QTemporaryDir dir;
+    const auto office = [](const QString& dbDir) {
+        Database db(QDir(dbDir).filePath(QStringLiteral("ga.mdb")));
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT Typ, Feld || CASE WHEN Feld = 'Fusszeile' THEN WertInteger ELSE '' END, WertText FROM System "
+            "WHERE Typ IN ('Benutzer-Konfiguration-Firma', 'Benutzer-Konfiguration-Word') "
+            "OR Feld IN ('EmailHOST1', 'EmailUID1', 'EmailHOST2', 'EmailUID2', 'EmailSendBox1', 'EmailSendBox2') "
+            "ORDER BY ID"));
+        QMap<QString, QString> rows;
+        while (q.next())
+            rows.insert(q.value(1).toString(), q.value(2).toString());
+        return rows;
+    };
+    const QMap<QString, QString> standard = office(zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Filiale")));
+    const QMap<QString, QString> demo = office(zav::core::CreateDatabaseFolder(
+        dir.path(), QStringLiteral("Demo"), QStringLiteral("2026"), zav::core::SeedRows::Demo));
+    EXPECT_EQ(standard.size(), 32);
+    EXPECT_EQ(standard.keys(), demo.keys());
+    for (auto row = standard.begin(); row != standard.end(); ++row)
+        EXPECT_EQ(row.value(), QString()) << row.key().toStdString();
+    for (auto row = demo.begin(); row != demo.end(); ++row)
+        EXPECT_NE(row.value(), QString()) << row.key().toStdString();
+    EXPECT_EQ(demo.value(QStringLiteral("Firma")), QStringLiteral("Kfz-Sachverständigenbüro Südvorstadt"));
+    EXPECT_EQ(demo.value(QStringLiteral("IBAN")), QStringLiteral("DE89 3704 0044 0532 0130 00"));
+    EXPECT_EQ(demo.value(QStringLiteral("Fusszeile9")), QStringLiteral("IBAN DE89 3704 0044 0532 0130 00"));
+    EXPECT_EQ(demo.value(QStringLiteral("EmailSendBox1")), QStringLiteral("gutachten@sv-berger.example"));
 }
 
 TEST(SetUp, BranchAndYearAreOneFolderNameEach)
@@ -167,14 +203,14 @@ TEST(SetUp, AFailureAfterTheFirstFilesRemovesWhatWasMade)
 {
     QTemporaryDir dir;
     // A link to nowhere passes every check and still keeps the last data folder from being made.
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nirgends")), dir.filePath(QStringLiteral("template"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nirgends")), dir.filePath(QStringLiteral("GA"))));
     const QStringList before = tree(dir.path());
     try {
         zav::core::CreateDatabaseFolder(dir.path(), QStringLiteral("Demo"), QStringLiteral("2026"));
         FAIL() << "set up";
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
-                                   .arg(dir.filePath(QStringLiteral("template"))));
+                                   .arg(dir.filePath(QStringLiteral("GA"))));
     }
     EXPECT_EQ(tree(dir.path()), before);
 }

@@ -1,6 +1,7 @@
 #include "documents/markers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
 
@@ -24,6 +25,7 @@ protected:
     {
         {
             db::Database db(base.mainDb());
+            test::AddSampleOffice(db);
             db.exec("INSERT INTO Kunden (Nachname_Anspruchsteller_AST, Ort_AST) VALUES ('Kunde', 'Halle (Saale)')");
             db.exec("INSERT INTO gafelder1 (GutachtenNr, Nachname_Anspruchsteller_AST, Ort_AST, Totalschaden, "
                     "Wiederbeschaffungswert, Auftrag_vom, Strasse_AST) VALUES ('GA000123', 'Müller', 'Leipzig', 1, "

@@ -7,6 +7,7 @@
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
 #include "platform/db/table.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 #include "wordfixture.h"
 
@@ -33,6 +34,8 @@ protected:
         logo.close();
         {
             db::Database db(base.mainDb());
+            // The documents name an office: the demo's.
+            AddSampleOffice(db);
             db.exec("UPDATE System SET WertMemo = 'Firmenlogo.jpg' WHERE Feld = 'UserDocLogo'");
             db.exec("INSERT INTO gafelder1 (GutachtenNr, Auftrag_vom, Druckdatum, Anrede_Anspruchsteller_AST, "
                     "Vorname_Anspruchsteller_AST, Nachname_Anspruchsteller_AST, Strasse_AST, Postleitzahl_AST, "

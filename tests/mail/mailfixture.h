@@ -11,6 +11,7 @@
 #include "platform/secrets/secretstore.h"
 #include "platform/smtp/smtptransport.h"
 #include "support/fakesecretstore.h"
+#include "support/sampleoffice.h"
 #include "support/sessionfixture.h"
 
 #include <QDir>
@@ -114,6 +115,7 @@ protected:
     void SetUp() override
     {
         db::Database db(session.MainDbFile);
+        AddSampleOffice(db);
         db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("smtp.example.org"), QStringLiteral("EmailHOST1")});
         db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("mahnung.example.org"), QStringLiteral("EmailHOST2")});
         db.exec(QStringLiteral("UPDATE System SET WertText = ? WHERE Feld = ?"), {QStringLiteral("465"), QStringLiteral("EmailPORT2")});

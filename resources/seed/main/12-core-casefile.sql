@@ -17,39 +17,40 @@ VALUES ('LAST_GA_NR', 'System1', 0,
         'Zuletzt vergebene laufende Nummer für Gutachten (GA), Vorgänge (VG) und Angebote (AG)', 'Letzte Gutachten-Nr.');
 
 -- ---------------------------------------------------------------------------------------------
--- System: company data (page "Firmendaten"; markers <<uni.Feld>> read any row of this group)
+-- System: company data (page "Firmendaten"; markers <<uni.Feld>> read any row of this group).
+-- Empty until the office enters its own; the demo base gets a sample office (seed/demo).
 -- ---------------------------------------------------------------------------------------------
 
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
-  ('Firma', 'Benutzer-Konfiguration-Firma', 'Kfz-Sachverständigenbüro Südvorstadt',
+  ('Firma', 'Benutzer-Konfiguration-Firma', '',
    'Name des Sachverständigenbüros; erscheint im Hauptfenster, in Briefköpfen und Rechnungen', 'Firma'),
-  ('Vorname', 'Benutzer-Konfiguration-Firma', 'Thomas',
+  ('Vorname', 'Benutzer-Konfiguration-Firma', '',
    'Vorname des Inhabers (Absenderzeile der Rechnungen)', 'Vorname'),
-  ('Name', 'Benutzer-Konfiguration-Firma', 'Berger',
+  ('Name', 'Benutzer-Konfiguration-Firma', '',
    'Nachname des Inhabers (Absenderzeile der Rechnungen)', 'Name'),
-  ('Nachname', 'Benutzer-Konfiguration-Firma', 'Berger',
+  ('Nachname', 'Benutzer-Konfiguration-Firma', '',
    'Nachname des Inhabers (Absenderzeile der Mahnschreiben)', 'Nachname'),
-  ('Strasse', 'Benutzer-Konfiguration-Firma', 'Karl-Liebknecht-Straße',
+  ('Strasse', 'Benutzer-Konfiguration-Firma', '',
    'Straße der Geschäftsadresse', 'Straße'),
-  ('Hausnummer', 'Benutzer-Konfiguration-Firma', '12a',
+  ('Hausnummer', 'Benutzer-Konfiguration-Firma', '',
    'Hausnummer der Geschäftsadresse', 'Hausnummer'),
-  ('Postleitzahl', 'Benutzer-Konfiguration-Firma', '04107',
+  ('Postleitzahl', 'Benutzer-Konfiguration-Firma', '',
    'Postleitzahl der Geschäftsadresse', 'Postleitzahl'),
-  ('Ort', 'Benutzer-Konfiguration-Firma', 'Leipzig',
+  ('Ort', 'Benutzer-Konfiguration-Firma', '',
    'Ort der Geschäftsadresse', 'Ort'),
-  ('Telefon', 'Benutzer-Konfiguration-Firma', '0341 2125480',
+  ('Telefon', 'Benutzer-Konfiguration-Firma', '',
    'Telefonnummer des Büros', 'Telefon'),
-  ('Telefax', 'Benutzer-Konfiguration-Firma', '0341 2125481',
+  ('Telefax', 'Benutzer-Konfiguration-Firma', '',
    'Faxnummer des Büros', 'Telefax'),
-  ('Email', 'Benutzer-Konfiguration-Firma', 'info@sv-berger.example',
+  ('Email', 'Benutzer-Konfiguration-Firma', '',
    'E-Mail-Adresse des Büros für Briefköpfe', 'E-Mail'),
-  ('Steuernummer', 'Benutzer-Konfiguration-Firma', '231/245/67890',
+  ('Steuernummer', 'Benutzer-Konfiguration-Firma', '',
    'Steuernummer für Rechnungen', 'Steuernummer'),
-  ('Bank', 'Benutzer-Konfiguration-Firma', 'Commerzbank Leipzig',
+  ('Bank', 'Benutzer-Konfiguration-Firma', '',
    'Name der Bank für die Bankverbindung auf Rechnungen', 'Bank'),
-  ('IBAN', 'Benutzer-Konfiguration-Firma', 'DE89 3704 0044 0532 0130 00',
+  ('IBAN', 'Benutzer-Konfiguration-Firma', '',
    'IBAN des Geschäftskontos', 'IBAN'),
-  ('BIC', 'Benutzer-Konfiguration-Firma', 'COBADEFFXXX',
+  ('BIC', 'Benutzer-Konfiguration-Firma', '',
    'BIC des Geschäftskontos', 'BIC');
 
 -- ---------------------------------------------------------------------------------------------
@@ -101,19 +102,19 @@ INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
 -- "Rechnungen" list. Keep a single copy per Feld if another seed file inserts the same row.
 -- The SMTP passwords are not stored in this table: their rows (EmailPW1, EmailPW2) keep an empty
 -- WertText so that the account page lists them; the password itself goes to the desktop's
--- secret service.
+-- secret service. Server and user are empty until the office enters its own accounts.
 -- ---------------------------------------------------------------------------------------------
 
 INSERT INTO "System" ("Feld", "Typ", "WertText", "Beschreibung", "Label") VALUES
-  ('EmailHOST1', 'Benutzer-Konfiguration-Email', 'smtp.sv-berger.example',
+  ('EmailHOST1', 'Benutzer-Konfiguration-Email', '',
    'SMTP-Server des Mailkontos 1 (Gutachten, Anfragen)', 'SMTP-Server Konto 1'),
-  ('EmailUID1', 'Benutzer-Konfiguration-Email', 'gutachten@sv-berger.example',
+  ('EmailUID1', 'Benutzer-Konfiguration-Email', '',
    'Benutzername des Mailkontos 1', 'Benutzer Konto 1'),
   ('EmailPW1', 'Benutzer-Konfiguration-Email', '',
    'Passwort des Mailkontos 1 (liegt im Schlüsselbund des Desktops, nicht in der Datenbank)', 'Passwort Konto 1'),
-  ('EmailHOST2', 'Benutzer-Konfiguration-Email', 'smtp.sv-berger.example',
+  ('EmailHOST2', 'Benutzer-Konfiguration-Email', '',
    'SMTP-Server des Mailkontos 2 (Zahlungserinnerungen, Versicherungsanfragen)', 'SMTP-Server Konto 2'),
-  ('EmailUID2', 'Benutzer-Konfiguration-Email', 'buchhaltung@sv-berger.example',
+  ('EmailUID2', 'Benutzer-Konfiguration-Email', '',
    'Benutzername des Mailkontos 2', 'Benutzer Konto 2'),
   ('EmailPW2', 'Benutzer-Konfiguration-Email', '',
    'Passwort des Mailkontos 2 (liegt im Schlüsselbund des Desktops, nicht in der Datenbank)', 'Passwort Konto 2');

@@ -163,6 +163,8 @@ void FieldBinding::commit()
         typed = m_format.read(editorValue().toString(), refusal);
         if (!typed) {
             m_dialogs.message(refusal, m_format.caption, Buttons::Ok, Icon::Warning);
+            // A refused text left standing would look saved while the row keeps its value.
+            refresh();
             return;
         }
     }

@@ -44,7 +44,7 @@ public:
     // whose text has a form of its own (dates, amounts). `read` gives the value
     // to store, or nothing and sets `refusal`: the binding then shows the
     // refusal through the dialogs (caption `caption`), writes nothing and
-    // leaves the typed text in the edit for correction.
+    // shows the stored value again.
     struct TextFormat {
         std::function<QString(const QVariant& stored)> show;
         std::function<std::optional<QVariant>(const QString& typed, QString& refusal)> read;

@@ -413,8 +413,9 @@ TEST_F(TableModelTest, AValueTheFieldCannotTakeIsRefusedAndTheStoredOneShown)
 }
 
 // A text form of the binding's own: what it refuses is told once, nothing is
-// written, and the edit keeps the text; what it accepts goes in as read.
-TEST_F(TableModelTest, ATextFormRefusesABadTextAndKeepsItForCorrection)
+// written, and the edit shows the stored value again (a refused text left
+// standing looks saved); what it accepts goes in as read.
+TEST_F(TableModelTest, ATextFormRefusesABadTextAndShowsTheStoredValueAgain)
 {
     addReports(1);
     Table t(db, "gafelder1");
@@ -439,7 +440,7 @@ TEST_F(TableModelTest, ATextFormRefusesABadTextAndKeepsItForCorrection)
     emit edit.editingFinished();
     emit edit.editingFinished();  // leaving once more: no second message
     dialogs.verify();
-    EXPECT_EQ(edit.text(), "X-1");
+    EXPECT_EQ(edit.text(), "<AZ 1>");
     EXPECT_EQ(sqlValue("SELECT Aktenzeichen FROM gafelder1").toString(), "AZ 1");
     EXPECT_EQ(t.state(), Table::State::Browse);
 
