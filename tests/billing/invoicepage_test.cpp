@@ -322,7 +322,8 @@ TEST_F(InvoicePageTest, ReminderButtons)
 
 // The payment and reminder edits read what is typed in their form: a wrong
 // text is refused with the entry message (caption "Eingabefehler"), not the
-// database's, stores nothing and stays for correction; a right one is stored.
+// database's, stores nothing and the edit shows the stored value again; a
+// right one is stored.
 TEST_F(InvoicePageTest, TypedDatesAndAmountsAreReadInTheirForm)
 {
     const QString badDate = QStringLiteral("Das Datum \"%1\" ist ungültig. Bitte geben Sie es als TT.MM.JJ oder "
@@ -350,6 +351,7 @@ TEST_F(InvoicePageTest, TypedDatesAndAmountsAreReadInTheirForm)
         SCOPED_TRACE(c.column);
         const QString column = QString::fromLatin1(c.column);
         const QVariant before = sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(column));
+        const QString shown = c.edit->text();
         const auto type = [&](const char* text) {
             c.edit->setText(QString::fromUtf8(text));
             emit c.edit->textEdited(c.edit->text());
@@ -360,7 +362,7 @@ TEST_F(InvoicePageTest, TypedDatesAndAmountsAreReadInTheirForm)
         type(c.bad);
         dialogs.verify();
         EXPECT_EQ(sqlValue(QStringLiteral("SELECT %1 FROM gafelder1").arg(column)), before);
-        EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.bad));
+        EXPECT_EQ(c.edit->text(), shown);
 
         type(c.good);
         dialogs.verify();
