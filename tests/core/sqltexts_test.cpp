@@ -32,6 +32,7 @@ namespace {
 // written out whole should be), then set the count here.
 const std::map<QString, int> kCompletedAtRunTime = {
     {QStringLiteral("src/app/dbrepair.cpp"), 6},
+    {QStringLiteral("src/app/login.cpp"), 1},
     {QStringLiteral("src/billing/bookingsview.cpp"), 1},
     {QStringLiteral("src/billing/bookingwriter.cpp"), 1},
     {QStringLiteral("src/billing/invoicebook.cpp"), 1},

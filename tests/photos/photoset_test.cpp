@@ -858,7 +858,6 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
     }
     addPhoto(1, table, 2, QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
     addOriginal(QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
-    session.database().close();
 
     const bool root = ::geteuid() == 0
                       && QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) == 0;
@@ -962,7 +961,6 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
         QDir(moved).removeRecursively();
         QDir(work + QStringLiteral("-bound")).removeRecursively();
     }
-    session.database().reopen();
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest, ::testing::Values("delete", "import"));
