@@ -345,8 +345,8 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         lastWriteBytes = bytes;
         originals += originalsInWrite;
         removed += removedInWrite;
-        if (i < end)
-            break;  // the budget ended this write
+        // A write the first write's bound or the budget ended goes on as the
+        // next write, which the budget, knowing this one's cost, admits or not.
     }
     if (originals > 0) {
         Table& collected = session.table(db::kCollectedPhotos);
