@@ -113,8 +113,9 @@ bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 // a write takes a record only while the time spent and the write's cost with
 // it (scaled by the bytes of originals it removes from the run's last write;
 // the first write takes at most 4 MiB of them) stay within the budget; then
-// the write is committed and no further one starts: the rest is left to the
-// next run. At least one record goes in a run. Returns the number of records
+// the write is committed and a next one starts with the record the budget,
+// knowing that write's cost, still admits; the rest is left to the next run.
+// At least one record goes in a run. Returns the number of records
 // done. Throws DbError.
 std::optional<int> RemoveDeletedOriginals(core::Session& session, const std::optional<PhotoDelete>& only = std::nullopt,
                                           qint64 maxMillis = -1);
