@@ -208,15 +208,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
     if (current) {
         report.editRecord(values);
     } else {
-        QStringList sets;
-        QVariantList bound;
-        for (const auto& [column, value] : values) {
-            sets << db::quoteIdentifier(column) + QStringLiteral(" = ?");
-            bound << value;
-        }
-        bound << gutachtenNr;
-        session.database().exec(
-            QStringLiteral("UPDATE \"gafelder1\" SET %1 WHERE \"GutachtenNr\" = ?").arg(sets.join(u", ")), bound);
+        core::UpdateReportByNumber(session, gutachtenNr, values);
     }
     return true;
 }

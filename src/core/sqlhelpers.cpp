@@ -203,6 +203,19 @@ QSqlQuery SqlCommand(Session& session, const QString& sql, const QVariantList& v
     return session.database().exec(sql, values);
 }
 
+void UpdateReportByNumber(Session& session, const QString& reportNumber, const QList<QPair<QString, QVariant>>& values)
+{
+    QStringList sets;
+    QVariantList bound;
+    for (const auto& [column, value] : values) {
+        sets << db::quoteIdentifier(column) + QStringLiteral(" = ?");
+        bound << value;
+    }
+    bound << reportNumber;
+    session.database().exec(QStringLiteral("UPDATE \"gafelder1\" SET %1 WHERE \"GutachtenNr\" = ?").arg(sets.join(u", ")),
+                            bound);
+}
+
 bool CopyTableRows(Session& session, const QString& source, const QString& target, const Filter& condition)
 {
     Database& db = session.database();

@@ -60,6 +60,12 @@ QString GetFieldAccType(Session& session, db::Table& table, const QString& field
 // query (positioned before its first row). Throws DbError.
 QSqlQuery SqlCommand(Session& session, const QString& sql, const QVariantList& values = {});
 
+// Writes `values` (column, value) into the row of report `reportNumber` of
+// `gafelder1` by its number, past the shared report table and its current
+// row. Throws DbError (unknown column, a refused write).
+void UpdateReportByNumber(Session& session, const QString& reportNumber,
+                          const QList<QPair<QString, QVariant>>& values);
+
 // Copies the rows of `source` that match `condition` (columns of `source`) into
 // `target`, column by column name over the columns both have, the numbering
 // column included. Returns true; throws DbError (unknown table or column, a

@@ -3,6 +3,7 @@
 #include "casefile/settlementhistory.h"
 #include "core/currentreport.h"
 #include "core/reminderdates.h"
+#include "core/sqlhelpers.h"
 #include "core/session.h"
 #include "core/systemstore.h"
 #include "mail/mailform.h"
@@ -124,15 +125,7 @@ void writeReport(core::Session& session, const QString& nr, const Table::Values&
         reports.editRecord(values);
         return;
     }
-    QStringList sets;
-    QVariantList bound;
-    for (const auto& [column, value] : values) {
-        sets << db::quoteIdentifier(column) + QStringLiteral(" = ?");
-        bound << value;
-    }
-    bound << nr;
-    session.database().exec(
-        QStringLiteral("UPDATE gafelder1 SET %1 WHERE GutachtenNr = ?").arg(sets.join(QStringLiteral(", "))), bound);
+    core::UpdateReportByNumber(session, nr, values);
     if (reports.state() != Table::State::Browse)
         return;
     const QString shown = reports.hasCurrentRow() ? text(reports, QStringLiteral("GutachtenNr")) : QString();
