@@ -14,6 +14,7 @@
 #include "platform/db/table.h"
 #include "platform/ui/dialogs.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,23 @@ namespace {
 // The display column holds 255 characters.
 QString displayText(const QString& text) { return text.left(255); }
 
+// A line as a box names it: its start, so that the payment can be recognised.
+QString shownLine(QString text)
+{
+    constexpr int kShown = 100;
+    text.replace(u'\n', u' ');
+    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
+// The one box after a step of the chain, when it has something to say.
+void tell(core::Session& session, const QStringList& notes, const QString& caption)
+{
+    if (!notes.isEmpty())
+        session.dialogs().message(notes.join(QStringLiteral("\n\n")), caption, ui::Buttons::Ok, ui::Icon::Warning);
+}
+
+const QString kReadCaption = QStringLiteral("Bankauszug");
+
 }  // namespace
 
 const QString kNoStatementPattern = QStringLiteral(
@@ -44,8 +62,13 @@ const QString kNoStatementLineMessage = QStringLiteral(
     "Für \"Bankauszug importieren\" muss eine Zeile %2 durch Semikolon getrennte Felder haben und im ersten Feld "
     "mit einem Datum beginnen (TT.MM.JJ oder TT.MM.JJJJ).\n\n"
     "Bankauszüge in einem anderen Aufbau lesen Sie mit dem \"CSV Import\" ein (Reiter 'CVS Import Einstellungen').");
-const QString kSkippedLinesNote =
-    QStringLiteral("%1 Zeilen mit abweichender Feldanzahl übersprungen, siehe Protokoll AccountImport.txt");
+const QString kSkippedLinesMessage = QStringLiteral(
+    "%1 Zeile(n) beginnen mit einem Datum, haben aber nicht %2 Felder (etwa ein Semikolon im Verwendungszweck "
+    "ohne Anführungszeichen) und wurden nicht eingelesen. Einzelheiten stehen im Protokoll AccountImport.txt.\n%3");
+const QString kTakeOverDroppedMessage = QStringLiteral(
+    "%1 gelesene Zeile(n) haben nicht die %2 Felder, die der Aufbau des Bankauszuges inzwischen festlegt, und "
+    "wurden nicht übernommen. Bitte lesen Sie die Datei erneut ein; Einzelheiten stehen im Protokoll "
+    "AccountRead_Prot.txt.\n%3");
 
 const QString kStructureMessage = QStringLiteral(
     " Die Struktur Ihres Bankauszuges hat sich verändert. Bitte öffnen Sie den neuen Bankauszug unter 'Import "
@@ -86,19 +109,24 @@ QStringList StatementFilePaths(const QStringList& chosen)
     return paths;
 }
 
-bool ReadStatementFile(core::Session& session, const QString& path, QString& text)
+bool ReadStatementFile(core::Session& session, const QString& path, QString& text, QList<int>* undecodedLines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
-                                  QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
+                                  kReadCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
-    text = DecodeBankFile(file.readAll());
+    if (undecodedLines)
+        undecodedLines->clear();
+    text = DecodeBankFile(file.readAll(), undecodedLines);
     return true;
 }
 
-ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths)
+namespace {
+
+// The reading run without its box: what it would say is in `notes`.
+ReadRunResult readBankStatement(core::Session& session, const QStringList& paths)
 {
     ReadRunResult result;
     const int fieldCount = StatementFieldCount(session);
@@ -106,11 +134,14 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
         return result;
     QStringList texts;
     QStringList readPaths;
+    QList<QList<int>> undecoded;  // per file read
     for (const QString& path : paths) {
         QString text;
-        if (ReadStatementFile(session, path, text)) {
+        QList<int> lines;
+        if (ReadStatementFile(session, path, text, &lines)) {
             texts << text;
             readPaths << path;
+            undecoded << lines;
         }
     }
     const StatementReading reading = ReadStatementLines(texts, fieldCount);
@@ -166,29 +197,72 @@ ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths
     core::ReopenAdoTable(tmp);
     for (qsizetype file = 0; file < readPaths.size(); ++file) {
         if (reading.linesPerFile[file] == 0)
-            session.dialogs().message(kNoStatementLineMessage.arg(QDir::toNativeSeparators(readPaths[file]))
-                                          .arg(fieldCount),
-                                      QStringLiteral("Bankauszug"), ui::Buttons::Ok, ui::Icon::Warning);
+            result.notes << kNoStatementLineMessage.arg(QDir::toNativeSeparators(readPaths[file])).arg(fieldCount);
     }
+    auto where = [&](int file, int line) {
+        return QStringLiteral("%1, Zeile %2").arg(QFileInfo(readPaths[file]).fileName()).arg(line + 1);
+    };
+    if (!reading.skipped.isEmpty()) {
+        QStringList lines;
+        for (const SkippedStatementLine& line : reading.skipped)
+            lines << QStringLiteral("%1 (%2 Felder): %3").arg(where(line.file, line.line)).arg(line.fields).arg(
+                shownLine(line.text));
+        result.notes << kSkippedLinesMessage.arg(reading.skipped.size()).arg(fieldCount).arg(RefusedLinesList(lines));
+    }
+    // The lines read whose text holds a byte of no UTF-8 sequence; a file's
+    // lines and its undecoded lines are both in file order.
+    QStringList undecodedRead;
+    QList<qsizetype> next(undecoded.size(), 0);
+    for (const ReadStatementLine& line : reading.lines) {
+        const QList<int>& broken = undecoded[line.file];
+        qsizetype& i = next[line.file];
+        while (i < broken.size() && broken[i] < line.line)
+            ++i;
+        if (i < broken.size() && broken[i] <= line.lastLine)
+            undecodedRead << where(line.file, line.line);
+    }
+    if (!undecodedRead.isEmpty())
+        result.notes << kUndecodedLinesMessage.arg(RefusedLinesList(undecodedRead));
     return result;
 }
 
-std::optional<ReadRunResult> ReadAccount(core::Session& session)
+std::optional<ReadRunResult> readAccount(core::Session& session)
 {
     const QStringList chosen =
         session.dialogs().openFiles(QStringLiteral("Bankauszug lesen"), session.DbDir, QStringLiteral("CSV-Filter (*.csv *.CSV *.txt *.TXT)"));
     if (chosen.isEmpty())
         return std::nullopt;
-    return ReadBankStatement(session, StatementFilePaths(chosen));
+    return readBankStatement(session, StatementFilePaths(chosen));
 }
 
-TakeOverResult TakeOverStatementLines(core::Session& session)
+}  // namespace
+
+ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths)
+{
+    ReadRunResult result = readBankStatement(session, paths);
+    tell(session, result.notes, kReadCaption);
+    return result;
+}
+
+std::optional<ReadRunResult> ReadAccount(core::Session& session)
+{
+    std::optional<ReadRunResult> result = readAccount(session);
+    if (result)
+        tell(session, result->notes, kReadCaption);
+    return result;
+}
+
+namespace {
+
+// The take-over without its box: what it would say is in `notes`.
+TakeOverResult takeOverStatementLines(core::Session& session)
 {
     TakeOverResult result;
     const int fieldCount = StatementFieldCount(session);
     if (fieldCount == 0)
         return result;
     QStringList protocol{QStringLiteral("Zeile; Buchung; Bemerkung")};
+    QStringList dropped;
     db::Database& db = session.database();
     {
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
@@ -236,6 +310,8 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
             if (fields.size() != fieldCount) {
                 outcome = QString::fromUtf8(kNoBooking);
                 ++result.noBooking;
+                dropped << QStringLiteral("Zeile %1 (%2 Felder): %3").arg(row.number).arg(fields.size()).arg(
+                    shownLine(text));
             } else {
                 mark.bindAll({row.id});
                 mark.step();
@@ -259,6 +335,17 @@ TakeOverResult TakeOverStatementLines(core::Session& session)
     WriteBankProtocol(session, QString::fromLatin1(kTakeOverProtocol), protocol);
     core::ReopenAdoTable(session.table(db::kStatementScratch));
     core::ReopenUnfiltered(session.table(db::kStatementLines), QStringLiteral("id"));
+    if (!dropped.isEmpty())
+        result.notes << kTakeOverDroppedMessage.arg(dropped.size()).arg(fieldCount).arg(RefusedLinesList(dropped));
+    return result;
+}
+
+}  // namespace
+
+TakeOverResult TakeOverStatementLines(core::Session& session)
+{
+    TakeOverResult result = takeOverStatementLines(session);
+    tell(session, result.notes, kReadCaption);
     return result;
 }
 
@@ -340,7 +427,8 @@ void AssignStatementField(core::Session& session)
 
 namespace {
 
-ImportResult importStatementBookings(core::Session& session, int beginLine, int skippedLines)
+// `notes`: what the steps before said, for the one box after the count.
+ImportResult importStatementBookings(core::Session& session, int beginLine, QStringList notes)
 {
     ImportResult result;
     db::Database& db = session.database();
@@ -410,24 +498,51 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
             return texts;
         };
         {
-            // Handled lines of the same days stand for bookings already there, so
-            // those bookings are no repeat of a payment that came with a later file.
-            db::Statement handled(db, QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE "
-                                                     "substr(Zeilentext, 1, 10) = substr(?, 1, 10) AND "
-                                                     "COALESCE(Mark, 0)"));
-            QSet<QList<uint>> days;  // the lines' beginnings, in characters as substr counts them
+            // Handled lines stand for bookings already there, so those bookings are
+            // no repeat of a payment that came with a later file. Only a key that
+            // bookings stored before have needs them, and only the handled lines
+            // of its day: found by the day as a line writes it ("d.M." is in
+            // "dd.MM.yyyy" as in "d.M.yy"; a month's leading zero is searched
+            // too), then read by their key as the new lines are. A day the
+            // assignment joins from several columns may be split by ';': then
+            // every handled line is read.
+            QSet<QString> days;
             for (const Line& line : lines) {
-                const QList<uint> day = line.text.toUcs4().mid(0, 10);
-                if (days.contains(day))
-                    continue;
-                days.insert(day);
-                handled.bindAll({line.text});
+                const QString day = writer.storedDay(textsOf(line.fields));
+                if (!day.isEmpty())
+                    days.insert(day);
+            }
+            bool dayInOneColumn = true;
+            for (auto it = assignment.cbegin(); it != assignment.cend(); ++it) {
+                if (it.key().compare(u"Belegdatum", Qt::CaseInsensitive) == 0 && it.value().contains(u'+'))
+                    dayInOneColumn = false;
+            }
+            QSet<qint64> counted;  // a line found for two days counts once
+            auto countHandled = [&](db::Statement& handled) {
                 while (handled.step()) {
-                    const QStringList fields = SplitStatementFields(handled.text(0));
+                    if (counted.contains(handled.int64(0)))
+                        continue;
+                    counted.insert(handled.int64(0));
+                    const QStringList fields = SplitStatementFields(handled.text(1));
                     if (fields.size() == names.size())
                         writer.countHandled(textsOf(fields));
                 }
                 handled.reset();
+            };
+            if (!days.isEmpty() && dayInOneColumn) {
+                db::Statement handled(db, QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE "
+                                                         "COALESCE(Mark, 0) AND (instr(Zeilentext, ?1) > 0 OR "
+                                                         "instr(Zeilentext, ?2) > 0)"));
+                for (const QString& iso : days) {
+                    const QDate day = QDate::fromString(iso, Qt::ISODate);
+                    handled.bindAll({QStringLiteral("%1.%2.").arg(day.day()).arg(day.month()),
+                                     QStringLiteral("%1.%2.").arg(day.day()).arg(day.month(), 2, 10, QLatin1Char('0'))});
+                    countHandled(handled);
+                }
+            } else if (!days.isEmpty()) {
+                db::Statement handled(db, QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE "
+                                                         "COALESCE(Mark, 0)"));
+                countHandled(handled);
             }
         }
         db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
@@ -464,17 +579,16 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
         return std::nullopt;
     }();
     if (refusal) {
-        refusal->show(session.dialogs());
+        // One box: why nothing was booked, then what the steps before could not read.
+        session.dialogs().message(QStringList(QStringList{refusal->text} + notes).join(QStringLiteral("\n\n")),
+                                  refusal->caption, ui::Buttons::Ok, refusal->icon);
         return result;
     }
     WriteBankProtocol(session, QString::fromLatin1(kImportProtocol), protocol);
-    QString count = QString::number(result.added);
-    if (skippedLines > 0)
-        count += QStringLiteral("\n\n") + kSkippedLinesNote.arg(skippedLines);
-    session.dialogs().message(count, kImportCountCaption);
+    session.dialogs().message(QString::number(result.added), kImportCountCaption);
     if (result.refused > 0)
-        session.dialogs().message(kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused)),
-                                  kStructureCaption, ui::Buttons::Ok, ui::Icon::Warning);
+        notes << kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused));
+    tell(session, notes, kStructureCaption);
     core::ReopenAdoTable(session.table(db::kStatementLines));
     const int assigned = AutoAssignBookingAccounts(session);
     Table& bookings = session.table(db::kBookings);
@@ -490,14 +604,15 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, int 
 
 ImportResult ImportStatementBookings(core::Session& session, int beginLine)
 {
-    return importStatementBookings(session, beginLine, 0);
+    return importStatementBookings(session, beginLine, {});
 }
 
 ImportResult ImportBankStatement(core::Session& session, int beginLine)
 {
-    const std::optional<ReadRunResult> read = ReadAccount(session);
-    TakeOverStatementLines(session);
-    return importStatementBookings(session, beginLine, read ? read->skipped : 0);
+    const std::optional<ReadRunResult> read = readAccount(session);
+    QStringList notes = read ? read->notes : QStringList();
+    notes << takeOverStatementLines(session).notes;
+    return importStatementBookings(session, beginLine, notes);
 }
 
 }  // namespace zav::billing

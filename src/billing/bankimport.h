@@ -38,30 +38,37 @@ extern const QString kNoStatementPattern;
 // The paths of `chosen` that end in ".csv" or ".txt" (any letter case), in order.
 QStringList StatementFilePaths(const QStringList& chosen);
 
-// The text of a statement file (DecodeBankFile); a file that cannot be read
-// is named in a message and gives false.
-bool ReadStatementFile(core::Session& session, const QString& path, QString& text);
+// The text of a statement file (DecodeBankFile, which gives the
+// `undecodedLines`); a file that cannot be read is named in a message and
+// gives false.
+bool ReadStatementFile(core::Session& session, const QString& path, QString& text,
+                       QList<int>* undecodedLines = nullptr);
 
 struct ReadRunResult {
     int stored = 0;   // lines put into Bankauszug_tmp
     int doubled = 0;  // lines read twice in the run
     int skipped = 0;  // lines beginning with a date but of another field count
+    // What the run's closing box says, one part each: the files without a
+    // statement line, the skipped lines, the read lines with a byte that is
+    // no UTF-8 in a UTF-8 file. Empty: no box.
+    QStringList notes;
 };
 
 // Said after a reading run for each file that gave no statement line.
 // %1: the file, %2: the pattern's field count.
 extern const QString kNoStatementLineMessage;
-// Added to the one-click import's closing box. %1: the number of skipped lines.
-extern const QString kSkippedLinesNote;
+// The closing box's part on the dated lines of another field count.
+// %1: their number, %2: the pattern's field count, %3: the lines.
+extern const QString kSkippedLinesMessage;
 
 // The reading run: empties `Bankauszug_tmp` and fills it with the records of
 // `paths` that have the pattern's field count and begin with a date, a line
 // as often as one file holds it (ReadStatementLines); doubles and the dated
 // lines of another field count go to
 // the protocol "AccountImport.txt", which ends with the text of the last file
-// read. A file that gives no statement line is named in a message after the
-// run. Without a pattern nothing is read and `Bankauszug_tmp` keeps its rows.
-// A file that cannot be read is named in a message and left out.
+// read. After the run one box ("Bankauszug") says its `notes`. Without a
+// pattern nothing is read and `Bankauszug_tmp` keeps its rows. A file that
+// cannot be read is named in a message and left out.
 ReadRunResult ReadBankStatement(core::Session& session, const QStringList& paths);
 
 // `ReadAccountClick`: the file dialog (several files), then the reading run
@@ -77,13 +84,20 @@ struct TakeOverResult {
     int takenOver = 0;
     int present = 0;
     int noBooking = 0;
+    QStringList notes;  // the closing box's part on the lines of another field count; empty: no box
 };
+
+// The closing box's part on the read lines that no longer have the pattern's
+// field count. %1: their number, %2: the field count, %3: the lines.
+extern const QString kTakeOverDroppedMessage;
 
 // `BTN_AccountSaveClick`: the lines of `Bankauszug_tmp` with the pattern's
 // field count go to `Bankauszug_Text` unbooked, each occurrence of a line (by
 // its stored form) beyond the number `Bankauszug_Text` holds already; every
 // line gets a protocol line in "AccountRead_Prot.txt" and `Bankauszug_tmp` is
-// emptied. Without a pattern nothing changes.
+// emptied. The lines of another field count (the pattern changed since the
+// reading) are lost and named in a box after it. Without a pattern nothing
+// changes.
 TakeOverResult TakeOverStatementLines(core::Session& session);
 
 // `DBG_Bankauszug_TextDblClick`: asks, then releases the current booked line
@@ -125,16 +139,20 @@ extern const QString kRefusedLinesMessage;  // %1: the number of refused lines, 
 // `LexImportClick`: every unbooked statement line from line number `beginLine`
 // on becomes a booking through the column assignment, unless a booking equal
 // to it already exists that no handled line of its day stands for
-// (BookingWriter::countHandled; it is skipped and counted apart) or one of its values
-// does not fit its column (the line is refused and stays unbooked); handled
-// lines are marked. A line whose field count differs from the number of
-// column names stops the import with the structure message before anything
-// is stored. Shows the count of kept bookings, then runs the account
+// (BookingWriter::countHandled, the handled lines found by the day their
+// assignment gives; it is skipped and counted apart) or one of its values
+// does not fit its column or its amount is no amount (the line is refused and
+// stays unbooked); handled lines are marked. A line whose field count differs
+// from the number of column names stops the import with the structure message
+// before anything is stored. Shows the count of kept bookings, then one box
+// naming the refused lines (kRefusedLinesMessage), then runs the account
 // assignment. Protocol "ImportLexBuchungen_Prot.txt".
 ImportResult ImportStatementBookings(core::Session& session, int beginLine);
 
 // `BT_AccountImportClick`: reading run (file dialog), take-over and import in
-// one go; the later steps run also when the dialog was cancelled.
+// one go; the later steps run also when the dialog was cancelled. What the
+// reading run and the take-over would say stands in the import's one box
+// after the count, before the refused lines.
 ImportResult ImportBankStatement(core::Session& session, int beginLine);
 
 }  // namespace zav::billing

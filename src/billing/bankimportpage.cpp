@@ -363,7 +363,7 @@ void BankImportPage::buildCsvTab()
                                                 QStringLiteral("CSV Datei (*.csv *.CSV)"));
         if (path.isEmpty())
             return;
-        if (!ReadStatementFile(m_session, path, m_csvText))
+        if (!ReadStatementFile(m_session, path, m_csvText, &m_csvUndecoded))
             return;
         LB_CsvFileName->setText(path);
         showCsvGrid(ReadCsvGrid(m_csvText));
@@ -393,7 +393,7 @@ void BankImportPage::buildCsvTab()
     ui::connectGuarded(BitBtn26, &QPushButton::clicked, this, m_dialogs, [this] { AssignStatementField(m_session); });
     ui::connectGuarded(BitBtn51, &QPushButton::clicked, this, m_dialogs, [this] {
         const CsvImportResult result =
-            BookingsFromCsvGrid(m_session, m_csvGrid, UpDown13->value(), LB_CsvFileName->text());
+            BookingsFromCsvGrid(m_session, m_csvGrid, UpDown13->value(), LB_CsvFileName->text(), m_csvUndecoded);
         fillStringGrid(StringGrid3, result.bookingGrid,
                        result.bookingGrid.isEmpty() ? 0 : int(result.bookingGrid.first().size()));
     });

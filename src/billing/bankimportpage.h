@@ -139,6 +139,7 @@ private:
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     QString m_csvText;
+    QList<int> m_csvUndecoded;  // its lines with a byte that is no UTF-8 (DecodeBankFile)
     CsvGrid m_csvGrid;
 };
 

@@ -5,7 +5,14 @@
 
 namespace zav::billing {
 
-QString DecodeBankFile(const QByteArray& contents) { return core::DecodeWindowsText(contents); }
+const QString kUndecodedLinesMessage = QStringLiteral(
+    "Diese Zeilen enthalten Bytes, die kein gültiges UTF-8 sind; sie wurden als Windows-1252 gelesen. Bitte "
+    "prüfen Sie die Texte ihrer Buchungen:\n%1");
+
+QString DecodeBankFile(const QByteArray& contents, QList<int>* undecodedLines)
+{
+    return core::DecodeWindowsText(contents, undecodedLines);
+}
 
 QStringList StatementTextLines(const QString& text)
 {
@@ -136,10 +143,14 @@ QStringList splitFields(QStringView line, QChar delimiter, QChar qualifier, bool
 
 }  // namespace
 
-QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier)
+QStringList SplitStatementFields(QStringView line, QChar delimiter, QChar qualifier, bool removeQualifier,
+                                 bool* droppedEmptyLast)
 {
     bool dropped = false;
-    return splitFields(line, delimiter, qualifier, removeQualifier, dropped);
+    QStringList fields = splitFields(line, delimiter, qualifier, removeQualifier, dropped);
+    if (droppedEmptyLast)
+        *droppedEmptyLast = dropped;
+    return fields;
 }
 
 QStringList SplitStatementFieldsTo(int fieldCount, QStringView line, QChar delimiter, QChar qualifier,
@@ -199,6 +210,9 @@ StatementReading ReadStatementLines(const QStringList& texts, int fieldCount)
             ReadStatementLine entry;
             entry.number = number++;
             entry.text = CanonicalStatementLine(fields);
+            entry.file = file;
+            entry.line = record.line;
+            entry.lastLine = record.line + int(record.text.count(u'\n'));
             const int occurrence = ++inFile[entry.text];
             int& storedCount = stored[entry.text];
             entry.doubled = occurrence <= storedCount;

@@ -19,9 +19,16 @@
 
 namespace zav::billing {
 
-// A statement file as text: Unicode after a byte order mark, else
-// Windows-1252, as the banks' Windows exports are written.
-QString DecodeBankFile(const QByteArray& contents);
+// A statement file as text (core::DecodeWindowsText): Unicode after a byte
+// order mark, UTF-8 when most of its multi-byte sequences are valid, else
+// Windows-1252, as the banks' Windows exports are written. In a UTF-8 file a
+// byte of no valid sequence reads as Windows-1252; `undecodedLines` receives
+// the file lines (from 0) that hold one.
+QString DecodeBankFile(const QByteArray& contents, QList<int>* undecodedLines = nullptr);
+
+// The part of an import's closing box that names the lines of a UTF-8 file
+// holding a byte DecodeBankFile read as Windows-1252. %1: the lines.
+extern const QString kUndecodedLinesMessage;
 
 // The lines of a text, split at line feeds, a carriage return before a line
 // feed dropped; a last line break gives no extra line.
@@ -48,9 +55,10 @@ QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter =
 // to the field as written. A null `qualifier` encloses nothing. With
 // `removeQualifier` false every field keeps its text as written, qualifiers
 // included. One empty last field is dropped, so "a;b;" gives a and b; an
-// empty line gives no field.
+// empty line gives no field. `droppedEmptyLast`, when given, tells whether
+// one was dropped.
 QStringList SplitStatementFields(QStringView line, QChar delimiter = u';', QChar qualifier = u'"',
-                                 bool removeQualifier = true);
+                                 bool removeQualifier = true, bool* droppedEmptyLast = nullptr);
 // The fields of one line of a statement whose lines have `fieldCount` fields:
 // as SplitStatementFields, but the dropped empty last field is kept when the
 // line would otherwise have one field fewer. So a debit written
@@ -80,6 +88,9 @@ struct ReadStatementLine {
     int number = 0;
     QString text;  // the canonical form
     bool doubled = false;
+    int file = 0;      // index into the run's texts
+    int line = 0;      // file line (from 0) on which its record begins
+    int lastLine = 0;  // and ends: a qualified field may hold line breaks
 };
 
 // A record that begins with a date but has another field count than a

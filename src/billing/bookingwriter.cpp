@@ -38,6 +38,18 @@ std::optional<QString> directedAmount(const QString& amount, const QString& dire
     return u'-' + signedAmount;
 }
 
+// An amount as the banks write it: a money text (core::ParseMoneyText), also
+// with its minus sign behind it ("800,00-").
+bool isAmount(const QString& text)
+{
+    QString amount = text.trimmed();
+    if (amount.endsWith(u'-') && !amount.startsWith(u'-') && !amount.startsWith(u'+')) {
+        amount.chop(1);
+        amount.prepend(u'-');
+    }
+    return core::ParseMoneyText(amount).has_value();
+}
+
 }  // namespace
 
 QString RefusedLinesList(const QStringList& refused)
@@ -161,6 +173,12 @@ BookingWriter::Impl::Prepared BookingWriter::Impl::prepare(const BookingTexts& t
                            .arg(name)};
             return p;
         }
+        // A text column: a purpose that slid into it must not stand as the amount.
+        if (name == u"Buchungsbetrag" && !isAmount(given->second)) {
+            p.refusal = Result{Outcome::Refused,
+                               QStringLiteral("%1: \"%2\" ist kein Betrag").arg(given->first, given->second)};
+            return p;
+        }
     }
     for (const auto& [column, text] : directed) {
         const db::FieldInfo& f = fields.value(column.toLower());
@@ -260,6 +278,14 @@ void BookingWriter::countHandled(const BookingTexts& texts)
     const Impl::Prepared p = d->prepare(texts);
     if (!p.refusal && !p.key.isEmpty())
         ++d->dayCounts(p.day)[p.key].handled;
+}
+
+QString BookingWriter::storedDay(const BookingTexts& texts)
+{
+    const Impl::Prepared p = d->prepare(texts);
+    if (p.refusal || p.key.isEmpty() || d->dayCounts(p.day).value(p.key).stored == 0)
+        return {};
+    return p.day;
 }
 
 BookingWriter::Result BookingWriter::add(const BookingTexts& texts)

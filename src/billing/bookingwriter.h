@@ -82,6 +82,11 @@ public:
     // one booking of its key is its own and no repeat for a new line. Called
     // before the run's add() calls; a line that would be refused counts nothing.
     void countHandled(const BookingTexts& texts);
+    // The day ("yyyy-MM-dd") of a booking whose key bookings stored before the
+    // run have: the day whose handled lines (countHandled) decide whether it
+    // repeats one. Empty for a booking that would be refused or that no stored
+    // booking has the key of, which no handled line can change.
+    QString storedDay(const BookingTexts& texts);
 
 private:
     struct Impl;

@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QDir>
+#include <QMap>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -64,16 +65,63 @@ int CsvGrid::recordAt(int line) const
 namespace {
 
 CsvGrid splitCsv(const QString& text, QChar delimiter, QChar qualifier, bool removeQualifier,
-                 QStringList* recordTexts = nullptr)
+                 QStringList* recordTexts = nullptr, QVector<bool>* droppedEmptyLast = nullptr)
 {
     CsvGrid grid;
     for (const StatementRecord& record : StatementRecords(text, delimiter, qualifier)) {
-        grid.records << SplitStatementFields(record.text, delimiter, qualifier, removeQualifier);
+        bool dropped = false;
+        grid.records << SplitStatementFields(record.text, delimiter, qualifier, removeQualifier, &dropped);
         grid.recordLines << record.line;
         if (recordTexts)
             *recordTexts << record.text;
+        if (droppedEmptyLast)
+            *droppedEmptyLast << dropped;
     }
     return grid;
+}
+
+// The field count of the statement in `records` whose names stand in record
+// `names` (ReparseCsvGrid).
+int statementFieldCount(const QVector<QStringList>& records, const QVector<bool>& droppedEmptyLast, int names,
+                        QChar qualifier)
+{
+    auto fits = [&](qsizetype i, qsizetype count) {
+        const qsizetype n = records[i].size();
+        return n == count || (droppedEmptyLast[i] && n + 1 == count);
+    };
+    auto isDate = [&](QString field) {
+        if (!qualifier.isNull() && field.startsWith(qualifier))
+            field.remove(0, 1);
+        return core::MatchesDatePatternShort(field) || core::MatchesDatePatternLong(field);
+    };
+    const int from = std::max(0, names);
+    if (from < records.size()) {
+        const QStringList& header = records[from];
+        if (header.size() >= 2 && std::none_of(header.cbegin(), header.cend(), isDate)) {
+            for (qsizetype i = from + 1; i < records.size(); ++i) {
+                if (fits(i, header.size()))
+                    return int(header.size());
+            }
+        }
+    }
+    QMap<qsizetype, int> frequency;
+    for (qsizetype i = from; i < records.size(); ++i) {
+        const qsizetype n = records[i].size();
+        if (n == 0)
+            continue;
+        ++frequency[n];
+        if (droppedEmptyLast[i])
+            ++frequency[n + 1];
+    }
+    qsizetype count = 0;
+    int most = 0;
+    for (auto it = frequency.cbegin(); it != frequency.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            count = it.key();
+        }
+    }
+    return int(count);
 }
 
 // The grid's first row after the record on file line `nameLine`.
@@ -109,18 +157,19 @@ CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings)
         return {};
     const QChar qualifier = settings.qualifier.isEmpty() ? QChar() : settings.qualifier.at(0);
     QStringList recordTexts;
-    CsvGrid grid = splitCsv(text, settings.delimiter, qualifier, settings.removeQualifier, &recordTexts);
-    int expected = 0;
-    for (qsizetype i = std::max(0, grid.recordAt(settings.nameLine)); i < grid.records.size(); ++i)
-        expected = std::max(expected, int(grid.records[i].size()));
+    QVector<bool> dropped;
+    CsvGrid grid = splitCsv(text, settings.delimiter, qualifier, settings.removeQualifier, &recordTexts, &dropped);
+    const int expected = statementFieldCount(grid.records, dropped, grid.recordAt(settings.nameLine), qualifier);
     for (qsizetype i = 0; i < grid.records.size(); ++i) {
         // A row whose last field is empty and unquoted is a row too (a debit without its credit).
-        if (grid.records[i].size() + 1 == expected)
+        if (dropped[i] && grid.records[i].size() + 1 == expected)
             grid.records[i] = SplitStatementFieldsTo(expected, recordTexts[i], settings.delimiter, qualifier,
                                                      settings.removeQualifier);
         if (grid.records[i].size() == expected && expected > 0) {
             grid.rows << grid.records[i];
             grid.lines << grid.recordLines[i];
+        } else if (!grid.records[i].isEmpty()) {
+            grid.skipped.append({grid.recordLines[i], int(grid.records[i].size())});
         }
     }
     grid.columns = expected;
@@ -150,7 +199,7 @@ void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameLine)
 }
 
 CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameLine,
-                                    const QString& fileName)
+                                    const QString& fileName, const QList<int>& undecodedLines)
 {
     CsvImportResult result;
     db::Database& db = session.database();
@@ -170,6 +219,17 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
     for (int c = 0; c < names.size(); ++c) {
         if (!columnOf.contains(names[c]))
             columnOf.insert(names[c], c);
+    }
+    // The rows refused and the records skipped, by file line, for the one box at the end.
+    QList<QPair<int, QString>> notTaken;
+    const int namesRecord = grid.recordAt(nameLine);
+    const int afterLine = namesRecord < 0 ? -1 : grid.recordLines[namesRecord];
+    for (const CsvGrid::Skipped& skipped : grid.skipped) {
+        if (skipped.line > afterLine) {
+            result.skipped << QStringLiteral("Zeile %1: %2 Felder statt %3").arg(skipped.line).arg(skipped.fields).arg(
+                grid.columns);
+            notTaken.append({skipped.line, result.skipped.last()});
+        }
     }
     const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         ui::ProgressShown progress(session.progress());
@@ -200,9 +260,11 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
                 ++result.added;
             else if (written.outcome == BookingWriter::Outcome::Doubled)
                 ++result.doubled;
-            else
+            else {
                 // Counted as "Zeile Feldnamen" counts, from 0.
                 result.refused << QStringLiteral("Zeile %1: %2").arg(grid.lines[row]).arg(written.reason);
+                notTaken.append({grid.lines[row], result.refused.last()});
+            }
             session.progress().setPosition(int(qint64(row - first + 1) * 100 / (last - first + 1)));
         }
         transaction.commit();
@@ -215,8 +277,21 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
     QStringList said;
     if (result.added == 0 && result.doubled == 0)
         said << kNoCsvBookingMessage.arg(QDir::toNativeSeparators(fileName));
-    if (!result.refused.isEmpty())
-        said << QStringLiteral("Nicht übernommen:\n") + RefusedLinesList(result.refused);
+    if (!notTaken.isEmpty()) {
+        std::stable_sort(notTaken.begin(), notTaken.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList lines;
+        for (const auto& entry : notTaken)
+            lines << entry.second;
+        said << QStringLiteral("Nicht übernommen:\n") + RefusedLinesList(lines);
+    }
+    QStringList undecoded;
+    for (const int line : undecodedLines) {
+        if (line > afterLine)
+            undecoded << QStringLiteral("Zeile %1").arg(line);
+    }
+    if (!undecoded.isEmpty())
+        said << kUndecodedLinesMessage.arg(RefusedLinesList(undecoded));
     if (!said.isEmpty())
         session.dialogs().message(said.join(QStringLiteral("\n\n")), QStringLiteral("CSV Import"), ui::Buttons::Ok,
                                   ui::Icon::Warning);

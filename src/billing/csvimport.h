@@ -37,6 +37,13 @@ struct CsvGrid {
     int columns = 0;
     QVector<QStringList> records;  // every record, shown or not
     QVector<int> recordLines;      // the file line on which each record begins
+    // The records with fields that are not shown because they have another
+    // field count than `columns`: where each begins and its count.
+    struct Skipped {
+        int line = 0;
+        int fields = 0;
+    };
+    QVector<Skipped> skipped;
     QString cell(int row, int column) const;
     // The record that holds file line `line` (the last one beginning at or
     // before it), or -1 when there is none.
@@ -52,10 +59,16 @@ extern const QString kNoCsvBookingMessage;
 // double quote encloses line breaks).
 CsvGrid ReadCsvGrid(const QString& text);
 // The file re-read with `settings`: a record ends at a line break outside the
-// qualifier; only records with the largest field count among the records from
-// the name line on are shown, a record one short of it with its dropped empty
-// last field (SplitStatementFieldsTo) among them; the qualifier removed when asked. A null
-// delimiter gives an empty grid (callers refuse it first).
+// qualifier; only records with the statement's field count are shown, a
+// record one short of it with its dropped empty last field
+// (SplitStatementFieldsTo) among them; the qualifier removed when asked. The
+// field count is the header's: the record on the name line when it holds
+// names (two fields or more, none beginning with a date) and a later record
+// has its count. Without such a header it is the count most records from the
+// name line on have, a record with a dropped empty last field counting for
+// both its counts, the smaller of two counts equally frequent; so one line
+// with a stray delimiter never hides the others. A null delimiter gives an
+// empty grid (callers refuse it first).
 CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings);
 
 // `BBT_SetCSVFieldnamesClick`: the fields of the record on file line
@@ -69,6 +82,7 @@ struct CsvImportResult {
     int added = 0;
     int doubled = 0;
     QStringList refused;  // "Zeile n: reason"
+    QStringList skipped;  // "Zeile n: k Felder statt m": records after the names of another field count
     // The bookings as the grid shows them: row 0 the booking columns, then one row per grid row.
     QVector<QStringList> bookingGrid;
 };
@@ -77,10 +91,13 @@ struct CsvImportResult {
 // `nameLine` that holds the field names, every column of
 // `FieldmappingLexware` filled from the grid columns its assignment names
 // ("+" joins), a booking equal to an existing one skipped, a row with a value
-// that does not fit or without date or amount refused (named with its file
-// line, from 0 as "Zeile Feldnamen" counts); in one transaction, then the account assignment. When no row
-// gave a booking, a message names `fileName`.
+// that does not fit or without date or amount refused; in one transaction,
+// then the account assignment. After it one box names (by file line, from 0
+// as "Zeile Feldnamen" counts) every refused row, every record after the
+// names of another field count, and the `undecodedLines` of the file
+// (DecodeBankFile) after the names (kUndecodedLinesMessage); when no row gave a booking, it names
+// `fileName`.
 CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameLine,
-                                    const QString& fileName);
+                                    const QString& fileName, const QList<int>& undecodedLines = {});
 
 }  // namespace zav::billing

@@ -19,7 +19,7 @@ ExportBytes::ExportBytes(const QByteArray& contents)
 QString ExportBytes::decode(std::string_view piece) const
 {
     if (m_utf8)
-        return QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+        return core::FromUtf8OrWindows1252(QByteArrayView(piece.data(), qsizetype(piece.size())));
     return core::FromWindows1252(QByteArray(piece.data(), qsizetype(piece.size())));
 }
 

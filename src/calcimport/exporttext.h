@@ -3,7 +3,9 @@
 // The bytes of a calculation export (SZF file, print text) as the readers scan
 // them. The DAT program writes Windows-1252 text with CRLF or LF line breaks;
 // a file with a byte order mark is read as the Unicode form the mark names,
-// one without a mark as UTF-8 when it is valid UTF-8 with a byte above 0x7F.
+// one without a mark as UTF-8 when most of its multi-byte sequences are
+// valid (core::IsUnmarkedUtf8); in UTF-8 a byte of no valid sequence reads as
+// its Windows-1252 character, as the bank files do.
 //
 // Every marker and key the readers look for is ASCII, and in Windows-1252 as
 // in UTF-8 an ASCII byte always stands for that character, so the readers

@@ -582,57 +582,129 @@ QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode)
     return contents;
 }
 
-bool IsUnmarkedUtf8(QByteArrayView bytes)
+namespace {
+
+// The length of the valid multi-byte UTF-8 sequence that begins at `p` (whose
+// byte is above 0x7F), or 0 when none begins there.
+int utf8SequenceAt(const uchar* p, const uchar* end)
 {
-    // A Windows-1252 file fails at its first umlaut, so it is not decoded whole to find out.
-    bool high = false;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
-    const auto* const end = p + bytes.size();
+    const uchar lead = *p;
+    int more = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        more = 1;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        more = 2;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        more = 3;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p <= more)
+        return 0;
+    char32_t code = lead & (0x7Fu >> (more + 1));
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and codes beyond Unicode are no UTF-8.
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return more + 1;
+}
+
+// Calls `sequence(length)` for each valid multi-byte sequence and
+// `invalid(offset)` for each byte above 0x7F outside one, in order.
+template <typename Sequence, typename Invalid>
+void scanUtf8(QByteArrayView bytes, Sequence sequence, Invalid invalid)
+{
+    const auto* const begin = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* p = begin;
     while (p < end) {
-        const uchar lead = *p;
-        if (lead < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        high = true;
-        int more = 0;
-        char32_t least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            more = 1;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            more = 2;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            more = 3;
-            least = 0x10000;
+        const int length = utf8SequenceAt(p, end);
+        if (length == 0) {
+            invalid(p - begin);
+            ++p;
         } else {
-            return false;
+            sequence(length);
+            p += length;
         }
-        char32_t code = lead & (0x7Fu >> (more + 1));
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and codes beyond Unicode are no UTF-8.
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
     }
-    return high;
 }
 
-QString DecodeWindowsText(const QByteArray& contents)
+QChar windows1252Char(uchar b)
+{
+    if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
+        return QChar(kCp1252High[b - 0x80]);
+    return QChar(b);
+}
+
+}  // namespace
+
+Utf8Census CountUtf8(QByteArrayView bytes)
+{
+    Utf8Census census;
+    scanUtf8(
+        bytes, [&](int) { ++census.sequences; }, [&](qsizetype) { ++census.invalidBytes; });
+    return census;
+}
+
+bool IsUnmarkedUtf8(QByteArrayView bytes)
+{
+    const Utf8Census census = CountUtf8(bytes);
+    return census.sequences > 0 && census.invalidBytes < census.sequences;
+}
+
+QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype run = 0;  // where the valid text not yet appended begins
+    scanUtf8(
+        bytes, [](int) {},
+        [&](qsizetype offset) {
+            text.append(QString::fromUtf8(bytes.sliced(run, offset - run)));
+            text.append(windows1252Char(uchar(bytes[offset])));
+            run = offset + 1;
+            if (invalidAt)
+                invalidAt->append(offset);
+        });
+    text.append(QString::fromUtf8(bytes.sliced(run)));
+    return text;
+}
+
+QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines)
 {
     bool unicode = false;
     QByteArray bytes = Utf8AfterByteOrderMark(contents, unicode);
     const qsizetype end = bytes.indexOf('\x1a');
     if (end >= 0)
         bytes.truncate(end);
-    return unicode || IsUnmarkedUtf8(bytes) ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
+    if (!unicode && !IsUnmarkedUtf8(bytes))
+        return FromWindows1252(bytes);
+    QList<qsizetype> invalid;
+    QString text = FromUtf8OrWindows1252(bytes, undecodedLines ? &invalid : nullptr);
+    if (undecodedLines) {
+        // A line feed is never part of a sequence, so the bytes' lines are the text's.
+        int line = 0;
+        qsizetype counted = 0;
+        for (const qsizetype offset : invalid) {
+            line += int(QByteArrayView(bytes).sliced(counted, offset - counted).count('\n'));
+            counted = offset;
+            if (undecodedLines->isEmpty() || undecodedLines->last() != line)
+                undecodedLines->append(line);
+        }
+    }
+    return text;
 }
 
 }  // namespace zav::core

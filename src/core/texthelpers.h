@@ -167,14 +167,30 @@ QString FromWindows1252(const QByteArray& bytes);
 // order) as UTF-8 without the mark, and `unicode` true; any other file as it
 // is, and `unicode` false (it is Windows-1252 then).
 QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode);
-// True when `bytes` hold a byte above 0x7F and are valid UTF-8 throughout: a
-// file written as UTF-8 without a byte order mark. Windows-1252 text with
-// umlauts is almost never valid UTF-8; pure ASCII reads the same either way.
+// How `bytes` read as UTF-8: its multi-byte sequences that are valid (no
+// overlong form, surrogate or code beyond Unicode) and the bytes above 0x7F
+// that belong to none, each counted once. One pass.
+struct Utf8Census {
+    qsizetype sequences = 0;
+    qsizetype invalidBytes = 0;
+};
+Utf8Census CountUtf8(QByteArrayView bytes);
+// True when `bytes` hold valid multi-byte sequences and fewer invalid bytes
+// than such sequences: a file written as UTF-8 without a byte order mark, even
+// when a program cut one of its sequences. Windows-1252 text with umlauts has
+// an invalid byte for almost every umlaut; pure ASCII reads the same either way.
 bool IsUnmarkedUtf8(QByteArrayView bytes);
+// `bytes` as UTF-8, each byte that belongs to no valid sequence read as the
+// Windows-1252 character of that byte; `invalidAt`, when given, receives the
+// offsets of those bytes in ascending order. Linear in the size.
+QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt = nullptr);
 // Such a file as text: Unicode after a byte order mark, UTF-8 when
 // IsUnmarkedUtf8, else Windows-1252; a Ctrl-Z ends it, as a text file of the
-// Windows runtime ends there.
-QString DecodeWindowsText(const QByteArray& contents);
+// Windows runtime ends there. In a file read as UTF-8 (with or without its
+// mark) a byte of no valid sequence is read as Windows-1252, and
+// `undecodedLines`, when given, receives the lines (from 0, split at line
+// feeds) that hold such a byte, each once, in order.
+QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines = nullptr);
 
 // `text` in Windows-1252 for output that must not lose a character (PDF text).
 // Returns false and sets `unmappable` to the first character that has no byte

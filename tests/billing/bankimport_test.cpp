@@ -91,11 +91,15 @@ TEST_F(BankImport, SecondTakeOverOfTheSameFileAddsNothing)
                                 "nicht übernommen\r\n"));
 }
 
-TEST_F(BankImport, LinesOfAnotherFieldCountAreProtocolledAsNoBooking)
+TEST_F(BankImport, LinesOfAnotherFieldCountAreProtocolledAsNoBookingAndNamed)
 {
     ReadBankStatement(session, {writeFile("a.csv", kHeader + kPhone)});
     setPattern(5);
+    dialogs.expectMessage(kTakeOverDroppedMessage.arg(1).arg(5).arg(
+                              "Zeile 1 (6 Felder): 02.12.2026;02.12.2026;LASTSCHRIFT;Telekom O'Brien;-45,90;;"),
+                          "Bankauszug", Buttons::Ok, Answer::Ok, Icon::Warning);
     const TakeOverResult result = TakeOverStatementLines(session);
+    dialogs.verify();
     EXPECT_EQ(result.noBooking, 1);
     EXPECT_EQ(rows("Bankauszug_Text"), 0);
     EXPECT_EQ(rows("Bankauszug_tmp"), 0);
@@ -187,16 +191,17 @@ TEST_F(BankImport, AValueLongerThanItsColumnRefusesOnlyItsLine)
                                                 "lang; das Feld fasst höchstens 10 Zeichen.\r\n")));
 }
 
-TEST_F(BankImport, OneClickImportCountsTheDatedLinesOfAnotherFieldCountAndProtocolsThem)
+TEST_F(BankImport, OneClickImportNamesTheDatedLinesOfAnotherFieldCountAndProtocolsThem)
 {
     addSample("Telefon", "4920", "1200");
     // A stray ';' in an unquoted purpose gives the payment a seventh field.
     const QString path = writeFile("auszug.csv", kHeader + kPhone +
                                                      "03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; Rest;;5,00\r\n");
     dialogs.expectFiles("Bankauszug lesen", {path})
-        .expectMessage(QString::fromUtf8("1\n\n1 Zeilen mit abweichender Feldanzahl übersprungen, siehe Protokoll "
-                                         "AccountImport.txt"),
-                       kImportCountCaption);
+        .expectMessage("1", kImportCountCaption)
+        .expectMessage(kSkippedLinesMessage.arg(1).arg(6).arg(
+                           "auszug.csv, Zeile 3 (7 Felder): 03.12.2026;03.12.2026;GUTSCHRIFT;Zahlung; Rest;;5,00"),
+                       kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
     const ImportResult result = ImportBankStatement(session, 1);
     dialogs.verify();
     EXPECT_EQ(result.added, 1);

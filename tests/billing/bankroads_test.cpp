@@ -6,6 +6,7 @@
 #include "bankchain_support.h"
 
 #include "billing/bankimportpage.h"
+#include "billing/bankstatement.h"
 #include "billing/bookingtable.h"
 #include "billing/csvimport.h"
 
@@ -13,17 +14,33 @@
 #include <QCheckBox>
 
 #include <memory>
+#include <vector>
 
 namespace zav::billing::test {
 namespace {
 
 enum class Road { OneClick, Steps, Csv };
 
+// The boxes after a file's import that name what was not read or booked; empty: none.
+struct Boxes {
+    QString oneClick;     // after the count
+    QString stepsRead;    // "Bankauszug lesen"
+    QString stepsImport;  // "Import", after the count
+    QString csv;          // "Buchungen erzeugen"
+};
+
 struct RoadCase {
     const char* name;
     QList<QByteArray> files;  // imported one after the other
     QList<int> added;         // the bookings each file adds
     QStringList booked;       // Belegdatum|Verwendungszweck|Buchungsbetrag|ZTyp afterwards, in ID order
+    QList<Boxes> boxes = {};  // for each file; none when missing
+    // The statement's column names and the assignment, when not the fixture's.
+    QStringList columns = {};
+    QList<QPair<QString, QString>> assignment = {};
+    // The CSV road keeps no statement lines: it cannot tell a later file's
+    // second equal payment from the first payment read again.
+    bool statementRoadsOnly = false;
 };
 
 void PrintTo(const RoadCase& c, std::ostream* out) { *out << c.name; }
@@ -42,7 +59,57 @@ const QByteArray kCinema = "05.12.2026;05.12.2026;KARTENZAHLUNG;Kino;-9,00;\"\"\
 const QString kCreditBooked = "2026-12-01|GA000001 RE 261201101|1.190,00|ZE";
 const QString kParkingBooked = "2026-12-04|Parkhaus am Markt|2,50|ZA";
 
-const RoadCase kCases[] = {
+// The rent's purpose holds an unquoted ';': seven fields.
+const QByteArray kRentStray = "06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"\r\n";
+// And without the empty credit: six fields, the columns shifted from the purpose on.
+const QByteArray kRentShifted = "07.12.2026;07.12.2026;DAUERAUFTRAG;Miete; Juli;-800,00\r\n";
+
+// Functions: the messages are another file's constants, not yet made while this file's are.
+Boxes rentStrayBoxes()
+{
+    const QString named = kSkippedLinesMessage.arg(1).arg(6).arg(
+        "auszug1.csv, Zeile 4 (7 Felder): 06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"");
+    return Boxes{named, named, {}, QString::fromUtf8("Nicht übernommen:\nZeile 3: 7 Felder statt 6")};
+}
+Boxes rentShiftedBoxes()
+{
+    const QString refused = kRefusedLinesMessage.arg(1).arg(
+        QString::fromUtf8("Zeile 2: Buchungsbetrag: \" Juli-800,00\" ist kein Betrag"));
+    return Boxes{refused, {}, refused,
+                 QString::fromUtf8("Nicht übernommen:\nZeile 2: Buchungsbetrag: \" Juli-800,00\" ist kein Betrag")};
+}
+
+// UTF-8 whose last sequence a program cut: "ä" whole, the "ü" of "Müller" cut.
+const QByteArray kUtf8Cut = kHeader + "01.12.2026;01.12.2026;GUTSCHRIFT;J\xC3\xBCrgen M\xC3\xBCller GA000001;;1.190,00\r\n"
+                            "02.12.2026;02.12.2026;LASTSCHRIFT;B\xC3\xA4" "ckerei M\xC3;-12,40;\"\"\r\n";
+Boxes utf8CutBoxes()
+{
+    const QString named = kUndecodedLinesMessage.arg("auszug1.csv, Zeile 3");
+    return Boxes{named, named, {}, kUndecodedLinesMessage.arg("Zeile 2")};
+}
+
+// A second payer's payment of the same day, purpose, text and amount; the payer column is not assigned.
+const QStringList kPayerColumns{"Buchungstag", "Auftraggeber", "Buchungstext", "Verwendungszweck", "Soll", "Haben"};
+const QList<QPair<QString, QString>> kPayerAssignment{{"Belegdatum", "Buchungstag"},
+                                                      {"Buchungsdatum", "Buchungstag"},
+                                                      {"Buchungstext", "Buchungstext"},
+                                                      {"Verwendungszweck", "Verwendungszweck"},
+                                                      {"Buchungsbetrag", "Soll+Haben"}};
+const QByteArray kPayerHeader = "Buchungstag;Auftraggeber;Buchungstext;Verwendungszweck;Soll;Haben\r\n";
+QByteArray payerLine(const QByteArray& day, const QByteArray& payer)
+{
+    return day + ";" + payer + ";GUTSCHRIFT;GA000001 RE 261201101;;1.190,00\r\n";
+}
+// The same with the day of the booking from "Valuta" and "Buchungstag" not assigned: the payments were
+// booked on two days with one value date.
+const QList<QPair<QString, QString>> kValutaAssignment{{"Belegdatum", "Valuta"},
+                                                       {"Buchungstext", "Buchungstext"},
+                                                       {"Verwendungszweck", "Verwendungszweck"},
+                                                       {"Buchungsbetrag", "Soll+Haben"}};
+
+const std::vector<RoadCase>& roadCases()
+{
+    static const std::vector<RoadCase> cases{
     {"empty_unquoted_last_field_is_a_field", {kHeader + kCredit + kDebitOpenEnd}, {2},
      {kCreditBooked, "2026-12-02|Telekom Mobilfunk|45,90|ZA"}},
     // Control: a file whose every line ends in ';' reads as before.
@@ -76,7 +143,53 @@ const RoadCase kCases[] = {
       kHeader + kParking + kParking + kParking, kHeader + kParking + kParking + kCinema},
      {2, 1, 0, 1, 0},
      {kParkingBooked, kParkingBooked, "2026-12-05|Kino|9,00|ZA", kParkingBooked}},
-};
+    // The header's six fields are the count: the rent line is named, the others booked as written.
+    {"a_stray_delimiter_leaves_the_other_lines", {kHeader + kParking + kDebitOpenEnd + kRentStray}, {2},
+     {kParkingBooked, "2026-12-02|Telekom Mobilfunk|45,90|ZA"}, {rentStrayBoxes()}},
+    // Six fields, but shifted: the amount column holds no amount.
+    {"a_shifted_line_is_refused_for_its_amount", {kHeader + kParking + kRentShifted}, {1}, {kParkingBooked},
+     {rentShiftedBoxes()}},
+    {"utf8_with_one_cut_sequence_keeps_the_whole_letters", {kUtf8Cut}, {2},
+     {QString::fromUtf8("2026-12-01|Jürgen Müller GA000001|1.190,00|ZE"),
+      QString::fromUtf8("2026-12-02|Bäckerei MÃ|12,40|ZA")},
+     {utf8CutBoxes()}},
+    {"second_payer_with_two_digit_years",
+     {kPayerHeader + payerLine("01.12.26", "Anna Berger"), kPayerHeader + payerLine("01.12.26", "Bernd Kurz")},
+     {1, 1},
+     {kCreditBooked, kCreditBooked},
+     {},
+     kPayerColumns,
+     kPayerAssignment,
+     true},
+    // Control: four-digit years.
+    {"second_payer_with_four_digit_years",
+     {kPayerHeader + payerLine("01.12.2026", "Anna Berger"), kPayerHeader + payerLine("01.12.2026", "Bernd Kurz")},
+     {1, 1},
+     {kCreditBooked, kCreditBooked},
+     {},
+     kPayerColumns,
+     kPayerAssignment,
+     true},
+    {"second_payment_of_a_value_date",
+     {kHeader + "30.11.2026;01.12.2026;GUTSCHRIFT;GA000001 RE 261201101;;1.190,00\r\n",
+      kHeader + "01.12.2026;01.12.2026;GUTSCHRIFT;GA000001 RE 261201101;;1.190,00\r\n"},
+     {1, 1},
+     {kCreditBooked, kCreditBooked},
+     {},
+     {},
+     kValutaAssignment,
+     true},
+    // Control: the same line read again is no second payment.
+    {"the_same_line_again_is_no_second_payment",
+     {kPayerHeader + payerLine("01.12.26", "Anna Berger"), kPayerHeader + payerLine("01.12.26", "Anna Berger")},
+     {1, 0},
+     {kCreditBooked},
+     {},
+     kPayerColumns,
+     kPayerAssignment},
+    };
+    return cases;
+}
 
 // The roads driven on the bank pages by their buttons, as a user takes them.
 class BankRoads : public BankChain, public ::testing::WithParamInterface<std::tuple<RoadCase, Road>> {
@@ -84,7 +197,22 @@ protected:
     void SetUp() override
     {
         BankChain::SetUp();
+        const RoadCase& c = std::get<0>(GetParam());
+        if (!c.columns.isEmpty())
+            setColumnNames(c.columns);
+        if (!c.assignment.isEmpty())
+            setAssignment(c.assignment);
         pages = std::make_unique<BankImportPage>(session, dialogs);
+    }
+    QStringList columns() const
+    {
+        const RoadCase& c = std::get<0>(GetParam());
+        return c.columns.isEmpty() ? kColumns : c.columns;
+    }
+    void expectBox(const QString& text, const QString& caption)
+    {
+        if (!text.isEmpty())
+            dialogs.expectMessage(text, caption, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning);
     }
     template <typename T>
     T* widget(const char* name)
@@ -95,19 +223,23 @@ protected:
     }
     void click(const char* button) { widget<QAbstractButton>(button)->click(); }
 
-    void import(const QByteArray& bytes, const QString& name, int added)
+    void import(const QByteArray& bytes, const QString& name, int added, const Boxes& boxes)
     {
         const Road road = std::get<1>(GetParam());
         const QString path = writeFile(name, bytes);
         const int before = rows("Buchungen_Lexware");
         if (road == Road::OneClick) {
             dialogs.expectFiles("Bankauszug lesen", {path}).expectMessage(QString::number(added), kImportCountCaption);
+            expectBox(boxes.oneClick, kStructureCaption);
             click("BT_AccountImport");
         } else if (road == Road::Steps) {
             dialogs.expectFiles("Bankauszug lesen", {path});
+            expectBox(boxes.stepsRead, "Bankauszug");
             click("BitBtn24");
+            dialogs.verify();
             click("BTN_AccountSave");
             dialogs.expectMessage(QString::number(added), kImportCountCaption);
+            expectBox(boxes.stepsImport, kStructureCaption);
             click("LexImport");
         } else {
             dialogs.expectFile(QString::fromUtf8("CSV-Datei öffnen"), path);
@@ -119,7 +251,8 @@ protected:
                 click("CB_CSV_Textqualifier");
             click("CB_CSV_Textqualifier");
             click("BBT_CSV_FieldSet");
-            EXPECT_EQ(StatementColumnNames(session), kColumns);
+            EXPECT_EQ(StatementColumnNames(session), columns());
+            expectBox(boxes.csv, "CSV Import");
             click("BitBtn51");
         }
         dialogs.verify();
@@ -131,9 +264,11 @@ protected:
 TEST_P(BankRoads, EveryPaymentBookedOnceWithItsTextAndDirection)
 {
     const RoadCase& c = std::get<0>(GetParam());
+    if (c.statementRoadsOnly && std::get<1>(GetParam()) == Road::Csv)
+        GTEST_SKIP() << "the CSV road keeps no statement lines";
     addSample("Muster", "1200", "8400");
     for (qsizetype i = 0; i < c.files.size(); ++i)
-        import(c.files[i], QStringLiteral("auszug%1.csv").arg(i + 1), c.added[i]);
+        import(c.files[i], QStringLiteral("auszug%1.csv").arg(i + 1), c.added[i], c.boxes.value(i));
     EXPECT_EQ(column("SELECT Belegdatum || '|' || Verwendungszweck || '|' || Buchungsbetrag || '|' || ZTyp FROM "
                      "Buchungen_Lexware ORDER BY ID"),
               c.booked);
@@ -146,7 +281,7 @@ std::string roadCaseName(const ::testing::TestParamInfo<std::tuple<RoadCase, Roa
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BankRoads,
-                         ::testing::Combine(::testing::ValuesIn(kCases),
+                         ::testing::Combine(::testing::ValuesIn(roadCases()),
                                             ::testing::Values(Road::OneClick, Road::Steps, Road::Csv)),
                          roadCaseName);
 

@@ -170,8 +170,13 @@ TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMarkOrValidUtf8)
     // UTF-8 without a mark: valid throughout and not pure ASCII.
     EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xC3\xBCller GA000001 \xE2\x82\xAC\r\n"),
               QString::fromUtf8("Jürgen Müller GA000001 €\r\n"));
-    // One byte that is no UTF-8 makes the whole file Windows-1252.
+    // As many bytes that are no UTF-8 as valid sequences: the whole file is Windows-1252.
     EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xFCller"), QString::fromUtf8("JÃ¼rgen Müller"));
+    // Fewer: UTF-8, the cut sequence's byte read as Windows-1252 and its line named.
+    QList<int> undecoded;
+    EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xC3\xBCller\r\nB\xC3\xA4" "ckerei M\xC3;x\r\n", &undecoded),
+              QString::fromUtf8("Jürgen Müller\r\nBäckerei MÃ;x\r\n"));
+    EXPECT_EQ(undecoded, QList<int>{1});
     // Windows-1252 ending in a letter that would begin a UTF-8 sequence.
     EXPECT_EQ(DecodeBankFile("Stra\xDF"), QString::fromUtf8("Straß"));
     EXPECT_EQ(DecodeBankFile("Gru\xDF\x1a\xC3\xBC"), QString::fromUtf8("Gruß"));

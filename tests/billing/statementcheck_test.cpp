@@ -121,6 +121,75 @@ TEST(CsvGridTest, DelimiterBoxesQualifierAndTitleLines)
     EXPECT_TRUE(ReparseCsvGrid(kCsv, {QChar(), "\"", true, 0}).rows.isEmpty());
 }
 
+// The field count of the grid: the header's when the name line holds names
+// that a later line matches, else the count most lines have; one line with a
+// stray delimiter never decides it.
+TEST(CsvGridTest, TheFieldCountIsTheHeadersElseTheOneMostLinesHave)
+{
+    const QString header = "Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben\r\n";
+    const QString parking = "04.12.2026;04.12.2026;KARTENZAHLUNG;Parkhaus;-2,50;\"\"\r\n";
+    const QString phone = "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom;-45,90;\r\n";  // empty last field unquoted
+    const QString rent = "06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"\r\n";  // seven fields
+    const QString credit = "01.12.2026;01.12.2026;GUTSCHRIFT;GA000001;;1.190,00\r\n";
+    const struct {
+        const char* name;
+        QString text;
+        int nameLine;
+        int columns;
+        QVector<int> lines;  // the file lines shown
+        QVector<QPair<int, int>> skipped;  // file line, field count
+    } cases[] = {
+        {"header_and_a_line_with_a_stray_delimiter", header + parking + phone + rent, 0, 6, {0, 1, 2}, {{3, 7}}},
+        {"the_stray_line_before_the_others", header + rent + parking + phone, 0, 6, {0, 2, 3}, {{1, 7}}},
+        {"no_header_the_count_most_lines_have", parking + rent + phone + credit, 0, 6, {0, 2, 3}, {{1, 7}}},
+        {"no_header_two_counts_as_often_the_smaller", parking + rent, 0, 6, {0}, {{1, 7}}},
+        {"no_header_every_line_ending_in_the_delimiter", "01.12.2026;a;1,00;\r\n02.12.2026;b;2,00;\r\n", 0, 3,
+         {0, 1}, {}},
+        {"debits_with_an_open_end_count_for_the_credits_count", phone + phone + credit, 0, 6, {0, 1, 2}, {}},
+        // A header no line matches names no statement of these lines.
+        {"header_of_fewer_names_than_the_lines_have", "Datum;Text;Soll;Haben;Info\r\n" + credit + credit, 0, 6,
+         {1, 2}, {{0, 5}}},
+        {"names_further_down", "Umsatzliste;Girokonto\r\n\r\n" + header + parking + rent, 2, 6, {2, 3},
+         {{0, 2}, {4, 7}}},
+    };
+    for (const auto& c : cases) {
+        const CsvGrid grid = ReparseCsvGrid(c.text, {u';', "\"", true, c.nameLine});
+        EXPECT_EQ(grid.columns, c.columns) << c.name;
+        EXPECT_EQ(grid.lines, c.lines) << c.name;
+        QVector<QPair<int, int>> skipped;
+        for (const CsvGrid::Skipped& s : grid.skipped)
+            skipped.append({s.line, s.fields});
+        EXPECT_EQ(skipped, c.skipped) << c.name;
+        for (const QStringList& row : grid.rows)
+            EXPECT_EQ(row.size(), c.columns) << c.name;
+    }
+}
+
+// The count the statement road then requires is the header's too, and the CSV
+// road names the skipped line.
+TEST_F(BankChain, CsvStoresTheHeadersCountAndNamesTheLineItSkips)
+{
+    addSample("Muster", "1200", "8400");
+    setAssignment({{"Belegdatum", "Buchungstag"},
+                   {"Verwendungszweck", "Verwendungszweck"},
+                   {"Buchungsbetrag", "Soll+Haben"}});
+    const QString text = "Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben\r\n"
+                         "06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"\r\n"
+                         "04.12.2026;04.12.2026;KARTENZAHLUNG;Parkhaus;-2,50;\"\"\r\n";
+    const CsvGrid grid = ReparseCsvGrid(text, {u';', "\"", true, 0});
+    SetCsvFieldNames(session, grid, 0);
+    EXPECT_EQ(column("SELECT WertInteger || '|' || WertMemo FROM System WHERE Feld = 'Pattern1_Bankauszug'"),
+              QStringList{"6|D;D;A;A;A;A;"});
+    dialogs.expectMessage(QString::fromUtf8("Nicht übernommen:\nZeile 1: 7 Felder statt 6"), "CSV Import",
+                          Buttons::Ok, Answer::Ok, Icon::Warning);
+    const CsvImportResult result = BookingsFromCsvGrid(session, grid, 0, "umsatz.csv");
+    dialogs.verify();
+    EXPECT_EQ(result.added, 1);
+    EXPECT_EQ(result.skipped, QStringList{"Zeile 1: 7 Felder statt 6"});
+    EXPECT_EQ(column("SELECT Verwendungszweck || '|' || Buchungsbetrag FROM Buchungen_Lexware"),
+              QStringList{"Parkhaus|2,50"});
+}
+
 TEST_F(BankChain, CsvFieldNamesStoreNamesSamplesAndThePattern)
 {
     const CsvGrid grid = ReparseCsvGrid(kCsv, {u',', "\"", true, 1});

@@ -102,6 +102,12 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
          {{"KAKT_BESCHR", "\tTür"}}},
         {"UTF-8 without byte order mark", "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr \xE2\x82\xAC\"\n", true,
          {{"KAKT_BESCHR", "\tTür €"}}},
+        // The bank files' rule: fewer bytes that are no UTF-8 than valid sequences, each read as Windows-1252.
+        {"UTF-8 with one sequence cut",
+         "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr \xC3\xA4\"\nKAFH_AMTL_KZ_VN\t\"M-\xC3\"\n", true,
+         {{"KAKT_BESCHR", "\tTür ä"}, {"KAFH_AMTL_KZ_VN", "\tM-Ã"}}},
+        {"Windows-1252 with as many umlauts as pairs that look like UTF-8",
+         "DATRKADK-START\nKAKT_BESCHR\t\"T\xFCr \xC3\xA4\"\n", true, {{"KAKT_BESCHR", "\tTür Ã¤"}}},
         {"a value longer than 255 characters stays whole", block("LANG", longValue), true,
          {{"LANG", longValue.constData()}}},
     };

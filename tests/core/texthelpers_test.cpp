@@ -701,7 +701,7 @@ TEST(TextHelpers, ToWindows1252CheckedKeepsEveryCharacterOrNamesTheFirstItCannot
     }
 }
 
-TEST(TextHelpers, UnmarkedUtf8IsValidUtf8WithAByteAboveAscii)
+TEST(TextHelpers, UnmarkedUtf8HasValidSequencesAndFewerInvalidBytes)
 {
     const struct {
         QByteArray bytes;
@@ -711,7 +711,10 @@ TEST(TextHelpers, UnmarkedUtf8IsValidUtf8WithAByteAboveAscii)
         {"Mueller", false},                           // ASCII reads the same either way
         {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x9A\x97", true},
         {"M\xFCller", false},                         // Windows-1252
-        {"J\xC3\xBCrgen M\xFCller", false},           // one byte that is no UTF-8
+        {"Gr\xFC\xDF Stra\xDF" "e \xC3\xBC", false},   // Windows-1252 with one pair that looks like UTF-8
+        {"J\xC3\xBCrgen M\xFCller", false},           // as many invalid bytes as sequences
+        {"J\xC3\xBCrgen M\xC3\xBCller B\xC3\xA4" "ckerei M\xC3", true},  // one sequence cut
+        {"\xC3\xBC\xC3\xBC\xE2\x82", false},          // a cut sequence is two invalid bytes
         {"Stra\xDF", false},                          // a sequence cut off at the end
         {"\xE2\x82", false},
         {"\xC0\xAF", false},                          // overlong
@@ -723,15 +726,72 @@ TEST(TextHelpers, UnmarkedUtf8IsValidUtf8WithAByteAboveAscii)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsUnmarkedUtf8(c.bytes), c.utf8) << c.bytes.toHex().toStdString();
-    // Decides as Qt's decoder on short random byte strings.
+    EXPECT_EQ(CountUtf8("\xC3\xBC\xC3\xBC\xE2\x82").sequences, 2);
+    EXPECT_EQ(CountUtf8("\xC3\xBC\xC3\xBC\xE2\x82").invalidBytes, 2);
+
+    // Against Qt's decoder on short random byte strings: at a byte above 0x7F
+    // the shortest piece of two to four bytes it reads as one character without
+    // error is a sequence, else the byte is invalid and reads as Windows-1252.
     std::srand(80);
     for (int i = 0; i < 20000; ++i) {
         QByteArray bytes;
-        for (int n = std::rand() % 6; n > 0; --n)
+        for (int n = std::rand() % 7; n > 0; --n)
             bytes.append(char(std::rand() % 3 == 0 ? std::rand() % 128 : 0x80 + std::rand() % 128));
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = decoder.decode(bytes);
-        const bool high = std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return (uchar(b) & 0x80) != 0; });
-        EXPECT_EQ(IsUnmarkedUtf8(bytes), high && !decoder.hasError()) << bytes.toHex().toStdString();
+        qsizetype sequences = 0;
+        QList<qsizetype> invalid;
+        QString text;
+        for (qsizetype p = 0; p < bytes.size();) {
+            if (uchar(bytes[p]) < 0x80) {
+                text += QChar(bytes[p++]);
+                continue;
+            }
+            qsizetype length = 0;
+            for (qsizetype k = 2; k <= 4 && p + k <= bytes.size() && length == 0; ++k) {
+                QStringDecoder decoder(QStringConverter::Utf8,
+                                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+                const QString piece = decoder.decode(bytes.mid(p, k));
+                if (!decoder.hasError() && piece.toUcs4().size() == 1) {
+                    length = k;
+                    text += piece;
+                }
+            }
+            if (length == 0) {
+                invalid << p;
+                text += FromWindows1252(bytes.mid(p, 1));
+                length = 1;
+            } else {
+                ++sequences;
+            }
+            p += length;
+        }
+        const std::string hex = bytes.toHex().toStdString();
+        EXPECT_EQ(IsUnmarkedUtf8(bytes), sequences > 0 && invalid.size() < sequences) << hex;
+        QList<qsizetype> invalidAt;
+        EXPECT_EQ(FromUtf8OrWindows1252(bytes, &invalidAt), text) << hex;
+        EXPECT_EQ(invalidAt, invalid) << hex;
+    }
+}
+
+TEST(TextHelpers, WindowsTextNamesTheLinesWithABrokenSequence)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        QList<int> lines;
+    } cases[] = {
+        {"utf8_one_sequence_cut",
+         "J\xC3\xBCrgen M\xC3\xBCller \xC3\xA4\xC3\xB6\r\nok\r\nB\xC3\xA4" "ckerei M\xC3;x\r\n\xE2\x82\n",
+         QString::fromUtf8("Jürgen Müller äö\r\nok\r\nBäckerei MÃ;x\r\nâ‚\n"), {2, 3}},
+        {"utf8_whole", "M\xC3\xBCller\n", QString::fromUtf8("Müller\n"), {}},
+        {"windows_1252", "M\xFCller\n\xC3\xBC\n", QString::fromUtf8("Müller\nÃ¼\n"), {}},
+        {"utf8_with_its_mark_and_a_cut_sequence", "\xEF\xBB\xBFM\xFCller\n", QString::fromUtf8("Müller\n"), {0}},
+        {"a_ctrl_z_ends_it", "\xC3\xBC\xC3\xBC\n\xC3\x1a\xC3", QString::fromUtf8("üü\nÃ"), {1}},
+    };
+    for (const auto& c : cases) {
+        QList<int> lines;
+        EXPECT_EQ(DecodeWindowsText(c.bytes, &lines), c.text) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(DecodeWindowsText(c.bytes), c.text) << c.name;
     }
 }
