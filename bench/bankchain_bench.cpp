@@ -7,6 +7,12 @@
 // (texts up to 255 characters), bit-parallel against the textbook two-row
 // table on one core: at least 20 times faster, same nearest samples.
 //
+// And the reading of a UTF-8 statement with cut sequences (DecodeBankFile:
+// the census, UTF-8 with each invalid byte as Windows-1252, the lines named)
+// beside Qt's UTF-8 decoder over the same bytes (which does not look for cut
+// sequences), at 1,000 and 100,000 lines: linear in the size (the same ns per
+// byte at both sizes; counter "ns_per_byte"), and its ratio to Qt's.
+//
 //   build/bench/zav_bench_bankchain   (Release or RelWithDebInfo build for figures)
 #include "billing/bankimport.h"
 #include "billing/bankstatement.h"
@@ -173,8 +179,9 @@ struct BookedLineWriter {
         QString amount = f[6] + f[7];
         const bool out = amount.contains(u'-');
         amount.remove(u'-');
-        booking.bindAll({QDate::fromString(f[0], QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate), f[1], f[2],
-                         f[4], amount, soll, out ? QStringLiteral("ZA") : QStringLiteral("ZE")});
+        // Buchungstext as the seed's assignment joins it: Buchungstext+Verwendungszweck.
+        booking.bindAll({QDate::fromString(f[0], QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate), f[1],
+                         f[2] + f[4], f[4], amount, soll, out ? QStringLiteral("ZA") : QStringLiteral("ZE")});
         booking.step();
         booking.reset();
     }
@@ -256,8 +263,10 @@ struct ImportBase {
     }
 };
 
-// Milliseconds of the chain over `file` on a fresh copy of `base`.
-double importOnCopy(const ImportBase& base, const QByteArray& file, benchmark::State& state)
+// Milliseconds of the chain over `file` on a fresh copy of `base`; `dayColumn`,
+// when given, is assigned to `Belegdatum` first.
+double importOnCopy(const ImportBase& base, const QByteArray& file, benchmark::State& state,
+                    const QString& dayColumn = {})
 {
     QTemporaryDir dir;
     copyFolder(base.dir.path(), dir.path());
@@ -267,6 +276,10 @@ double importOnCopy(const ImportBase& base, const QByteArray& file, benchmark::S
     const QString dbDir = QDir(dir.path()).filePath(QDir(base.dir.path()).relativeFilePath(base.dbDir));
     const QString path = writeStatement(dir.path(), file);
     bench::ConnectedSession connected(dir.path(), dbDir);
+    if (!dayColumn.isEmpty())
+        connected.session.database().exec(
+            QStringLiteral("UPDATE FieldmappingLexware SET Feldzuordnung = ? WHERE FeldName = 'Belegdatum'"),
+            {dayColumn});
     const auto start = std::chrono::steady_clock::now();
     const int added = runChain(connected.session, path);
     const double ms = bench::msSince(start);
@@ -291,6 +304,98 @@ void BM_ImportIntoHistory(benchmark::State& state)
     state.counters["ratio"] = bench::median(historyMs) / bench::median(emptyMs);
 }
 BENCHMARK(BM_ImportIntoHistory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A UTF-8 statement of `lines` lines with umlauts; in every `cutEvery`-th line
+// one sequence cut (its last byte gone), as a program that cut a field does.
+QByteArray utf8Statement(int lines, int cutEvery)
+{
+    QRandomGenerator random(88);
+    QByteArray file = QStringLiteral("Buchungstag;Valuta;Buchungstext;Auftraggeber/Empfänger;Verwendungszweck;IBAN;"
+                                     "Soll;Haben;Währung\r\n")
+                          .toUtf8();
+    for (int i = 0; i < lines; ++i) {
+        QString purpose = text(random, 20, 140);
+        purpose.replace(u'"', u'\'');
+        QByteArray line = QStringLiteral("01.12.2026;01.12.2026;GUTSCHRIFT;Jürgen Müller %1;\"%2\";DE%3;;\"1.190,00\";EUR")
+                              .arg(i)
+                              .arg(purpose)
+                              .arg(i, 20, 10, QLatin1Char('0'))
+                              .toUtf8();
+        if (i % cutEvery == 0)
+            line.replace("M\xC3\xBC", "M\xC3");
+        file += line + "\r\n";
+    }
+    return file;
+}
+
+void BM_DecodeCutUtf8(benchmark::State& state)
+{
+    const QByteArray file = utf8Statement(int(state.range(0)), int(state.range(1)));
+    std::vector<double> programMs, referenceMs;
+    qsizetype named = 0;
+    // The heap grown to the texts' size first, for both alike.
+    benchmark::DoNotOptimize(billing::DecodeBankFile(file).size() + QString::fromUtf8(file).size());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        QList<int> undecoded;
+        const QString text = billing::DecodeBankFile(file, &undecoded);
+        programMs.push_back(bench::msSince(start));
+        benchmark::DoNotOptimize(text.size());
+        named = undecoded.size();
+        start = std::chrono::steady_clock::now();
+        const QString reference = QString::fromUtf8(file);
+        referenceMs.push_back(bench::msSince(start));
+        benchmark::DoNotOptimize(reference.size());
+        state.SetIterationTime(programMs.back() / 1000.0);
+    }
+    if (named != (state.range(0) + state.range(1) - 1) / state.range(1))
+        state.SkipWithError("not every cut line was named");
+    state.counters["MB"] = double(file.size()) / 1e6;
+    state.counters["ns_per_byte"] = bench::median(programMs) * 1e6 / double(file.size());
+    state.counters["qt_ms"] = bench::median(referenceMs);
+    state.counters["ratio"] = bench::median(programMs) / bench::median(referenceMs);
+}
+BENCHMARK(BM_DecodeCutUtf8)
+    ->Args({1000, 1000})
+    ->Args({100000, 1000})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// A second payer's payments, equal in every assigned column to booked ones of
+// 20 days of the history: each is found handled by the lines of its day. The
+// same 100 lines into the base with only the samples (nothing to look up)
+// beside it; counter "ratio" as above. With the day in the first column
+// (argument 0, the seed's assignment) the lines of a day are read through the
+// index on their beginnings: target at most 2 x. With the day from "Valuta"
+// (argument 1) every handled line is read once and those writing one of the
+// days split: it costs what is stored, once per import that repeats a booking.
+void BM_SecondPayersIntoHistory(benchmark::State& state)
+{
+    static const ImportBase empty(false);
+    static const ImportBase history(true);
+    const QStringList lines = QString::fromLatin1(statementFile(kHistory, 2021, QDate(2021, 1, 1), 5 * 365))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QString file = lines.first() + QStringLiteral("\r\n");  // the header
+    for (int day = 0; day < 20; ++day) {
+        for (int i = 0; i < kNewLines / 20; ++i)
+            file += QString(lines[1 + 98000 + day * 55 + i]).replace(QStringLiteral(";Kunde "), QStringLiteral(";Zweiter "))
+                    + QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = file.toLatin1();
+    std::vector<double> emptyMs, historyMs;
+    const QString dayColumn = state.range(0) == 0 ? QString() : QStringLiteral("Valuta");
+    for (auto _ : state) {
+        emptyMs.push_back(importOnCopy(empty, bytes, state, dayColumn));
+        historyMs.push_back(importOnCopy(history, bytes, state, dayColumn));
+        state.SetIterationTime(historyMs.back() / 1000.0);
+    }
+    state.counters["empty_ms"] = bench::median(emptyMs);
+    state.counters["history_ms"] = bench::median(historyMs);
+    state.counters["ratio"] = bench::median(historyMs) / bench::median(emptyMs);
+}
+BENCHMARK(BM_SecondPayersIntoHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 struct AssignmentData {
     QStringList bookings = samples(1000, 1, 255, 1000);

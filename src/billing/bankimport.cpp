@@ -427,6 +427,86 @@ void AssignStatementField(core::Session& session)
 
 namespace {
 
+// Where the lines write the day of their booking: the statement's first
+// column, any one column, or (joined from several) anywhere.
+enum class DayColumn { First, One, Joined };
+
+DayColumn dayColumn(const QStringList& names, const QMap<QString, QString>& assignment)
+{
+    for (auto it = assignment.cbegin(); it != assignment.cend(); ++it) {
+        if (it.key().compare(u"Belegdatum", Qt::CaseInsensitive) != 0)
+            continue;
+        if (it.value().contains(u'+'))
+            return DayColumn::Joined;
+        if (!names.isEmpty() && it.value() == names.first())
+            return DayColumn::First;
+    }
+    return DayColumn::One;
+}
+
+// Whether `line` writes one of `days` (day * 100 + month) as "d.M." with one
+// or two digits each, as a date field of that day does.
+bool writesDayOf(QStringView line, const QSet<int>& days)
+{
+    const qsizetype n = line.size();
+    auto digit = [&](qsizetype k) { return k >= 0 && k < n && line[k] >= u'0' && line[k] <= u'9'; };
+    auto value = [&](qsizetype k) { return int(line[k].unicode() - u'0'); };
+    for (qsizetype i = 1; i + 2 < n; ++i) {
+        if (line[i] != u'.' || !digit(i - 1) || !digit(i + 1))
+            continue;
+        const int day = value(i - 1) + (digit(i - 2) ? 10 * value(i - 2) : 0);
+        int month = value(i + 1);
+        qsizetype k = i + 2;
+        if (digit(k))
+            month = 10 * month + value(k++);
+        if (k < n && line[k] == u'.' && days.contains(day * 100 + month))
+            return true;
+    }
+    return false;
+}
+
+// Calls `count` once with the text of every handled statement line whose
+// booking may fall on one of `days` (ISO). A day in the first column is found
+// through the index on the lines' beginnings (the reading keeps only lines
+// beginning "DD.DD.DD", so such a day begins "dd.MM.yy" or "dd.MM.yyyy");
+// elsewhere the handled lines are read once and those writing one of the
+// days kept; a day joined from several columns keeps them all.
+template <typename Count>
+void countHandledLines(db::Database& db, const QSet<QString>& days, DayColumn column, Count count)
+{
+    if (column == DayColumn::First) {
+        db::Statement handled(db, QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE "
+                                                 "substr(Zeilentext, 1, 10) >= ?1 AND substr(Zeilentext, 1, 10) < "
+                                                 "?1 || char(1114111) AND COALESCE(Mark, 0)"));
+        QSet<qint64> counted;  // "01.12.2020" begins with "01.12.20" too
+        for (const QString& iso : days) {
+            const QDate day = QDate::fromString(iso, Qt::ISODate);
+            for (const QString& form : {QStringLiteral("dd.MM.yy"), QStringLiteral("dd.MM.yyyy")}) {
+                handled.bindAll({day.toString(form)});
+                while (handled.step()) {
+                    if (!counted.contains(handled.int64(0))) {
+                        counted.insert(handled.int64(0));
+                        count(handled.text(1));
+                    }
+                }
+                handled.reset();
+            }
+        }
+        return;
+    }
+    QSet<int> written;
+    for (const QString& iso : days) {
+        const QDate day = QDate::fromString(iso, Qt::ISODate);
+        written.insert(day.day() * 100 + day.month());
+    }
+    db::Statement handled(db, QStringLiteral("SELECT Zeilentext FROM Bankauszug_Text WHERE COALESCE(Mark, 0)"));
+    while (handled.step()) {
+        const QString text = handled.text(0);
+        if (column == DayColumn::Joined || writesDayOf(text, written))
+            count(text);
+    }
+}
+
 // `notes`: what the steps before said, for the one box after the count.
 ImportResult importStatementBookings(core::Session& session, int beginLine, QStringList notes)
 {
@@ -501,49 +581,19 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, QStr
             // Handled lines stand for bookings already there, so those bookings are
             // no repeat of a payment that came with a later file. Only a key that
             // bookings stored before have needs them, and only the handled lines
-            // of its day: found by the day as a line writes it ("d.M." is in
-            // "dd.MM.yyyy" as in "d.M.yy"; a month's leading zero is searched
-            // too), then read by their key as the new lines are. A day the
-            // assignment joins from several columns may be split by ';': then
-            // every handled line is read.
+            // of its day, read by their key as the new lines are.
             QSet<QString> days;
             for (const Line& line : lines) {
                 const QString day = writer.storedDay(textsOf(line.fields));
                 if (!day.isEmpty())
                     days.insert(day);
             }
-            bool dayInOneColumn = true;
-            for (auto it = assignment.cbegin(); it != assignment.cend(); ++it) {
-                if (it.key().compare(u"Belegdatum", Qt::CaseInsensitive) == 0 && it.value().contains(u'+'))
-                    dayInOneColumn = false;
-            }
-            QSet<qint64> counted;  // a line found for two days counts once
-            auto countHandled = [&](db::Statement& handled) {
-                while (handled.step()) {
-                    if (counted.contains(handled.int64(0)))
-                        continue;
-                    counted.insert(handled.int64(0));
-                    const QStringList fields = SplitStatementFields(handled.text(1));
+            if (!days.isEmpty())
+                countHandledLines(db, days, dayColumn(names, assignment), [&](const QString& text) {
+                    const QStringList fields = SplitStatementFields(text);
                     if (fields.size() == names.size())
-                        writer.countHandled(textsOf(fields));
-                }
-                handled.reset();
-            };
-            if (!days.isEmpty() && dayInOneColumn) {
-                db::Statement handled(db, QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE "
-                                                         "COALESCE(Mark, 0) AND (instr(Zeilentext, ?1) > 0 OR "
-                                                         "instr(Zeilentext, ?2) > 0)"));
-                for (const QString& iso : days) {
-                    const QDate day = QDate::fromString(iso, Qt::ISODate);
-                    handled.bindAll({QStringLiteral("%1.%2.").arg(day.day()).arg(day.month()),
-                                     QStringLiteral("%1.%2.").arg(day.day()).arg(day.month(), 2, 10, QLatin1Char('0'))});
-                    countHandled(handled);
-                }
-            } else if (!days.isEmpty()) {
-                db::Statement handled(db, QStringLiteral("SELECT id, Zeilentext FROM Bankauszug_Text WHERE "
-                                                         "COALESCE(Mark, 0)"));
-                countHandled(handled);
-            }
+                        writer.countHandled(textsOf(fields), &days);
+                });
         }
         db::Statement mark(db, QStringLiteral("UPDATE Bankauszug_Text SET Mark = 1 WHERE id = ?"));
         int passed = 0;

@@ -273,10 +273,10 @@ QString BookingWriter::unknownColumn(const QStringList& columns) const
     return {};
 }
 
-void BookingWriter::countHandled(const BookingTexts& texts)
+void BookingWriter::countHandled(const BookingTexts& texts, const QSet<QString>* days)
 {
     const Impl::Prepared p = d->prepare(texts);
-    if (!p.refusal && !p.key.isEmpty())
+    if (!p.refusal && !p.key.isEmpty() && (!days || days->contains(p.day)))
         ++d->dayCounts(p.day)[p.key].handled;
 }
 

@@ -80,8 +80,9 @@ public:
     Result add(const BookingTexts& texts);
     // A statement line handled by an earlier import (its booking made or found):
     // one booking of its key is its own and no repeat for a new line. Called
-    // before the run's add() calls; a line that would be refused counts nothing.
-    void countHandled(const BookingTexts& texts);
+    // before the run's add() calls; a line that would be refused, or whose day
+    // is not among `days` when given, counts nothing.
+    void countHandled(const BookingTexts& texts, const QSet<QString>* days = nullptr);
     // The day ("yyyy-MM-dd") of a booking whose key bookings stored before the
     // run have: the day whose handled lines (countHandled) decide whether it
     // repeats one. Empty for a booking that would be refused or that no stored

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -627,7 +628,11 @@ void scanUtf8(QByteArrayView bytes, Sequence sequence, Invalid invalid)
     const auto* p = begin;
     while (p < end) {
         if (*p < 0x80) {
+            // Bank files are mostly ASCII: eight bytes at a time.
             ++p;
+            quint64 word = 0;
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0))
+                p += 8;
             continue;
         }
         const int length = utf8SequenceAt(p, end);
@@ -658,27 +663,36 @@ Utf8Census CountUtf8(QByteArrayView bytes)
     return census;
 }
 
-bool IsUnmarkedUtf8(QByteArrayView bytes)
+namespace {
+
+bool readsAsUtf8(const Utf8Census& census)
 {
-    const Utf8Census census = CountUtf8(bytes);
     return census.sequences > 0 && census.invalidBytes < census.sequences;
 }
 
+}  // namespace
+
+bool IsUnmarkedUtf8(QByteArrayView bytes) { return readsAsUtf8(CountUtf8(bytes)); }
+
 QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt)
 {
-    QString text;
-    text.reserve(bytes.size());
-    qsizetype run = 0;  // where the valid text not yet appended begins
+    // A byte gives at most one UTF-16 unit, so the text is written in place, in one allocation.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    qsizetype run = 0;  // where the valid bytes not yet written begin
     scanUtf8(
         bytes, [](int) {},
         [&](qsizetype offset) {
-            text.append(QString::fromUtf8(bytes.sliced(run, offset - run)));
-            text.append(windows1252Char(uchar(bytes[offset])));
+            out = utf8.appendToBuffer(out, bytes.sliced(run, offset - run));
+            *out++ = windows1252Char(uchar(bytes[offset]));
             run = offset + 1;
             if (invalidAt)
                 invalidAt->append(offset);
         });
-    text.append(QString::fromUtf8(bytes.sliced(run)));
+    out = utf8.appendToBuffer(out, bytes.sliced(run));
+    text.resize(out - text.constData());
     return text;
 }
 
@@ -689,8 +703,11 @@ QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines
     const qsizetype end = bytes.indexOf('\x1a');
     if (end >= 0)
         bytes.truncate(end);
-    if (!unicode && !IsUnmarkedUtf8(bytes))
+    const Utf8Census census = CountUtf8(bytes);
+    if (!unicode && !readsAsUtf8(census))
         return FromWindows1252(bytes);
+    if (census.invalidBytes == 0)
+        return QString::fromUtf8(bytes);
     QList<qsizetype> invalid;
     QString text = FromUtf8OrWindows1252(bytes, undecodedLines ? &invalid : nullptr);
     if (undecodedLines) {

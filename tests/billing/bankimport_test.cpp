@@ -382,6 +382,54 @@ TEST_F(BankImport, HandledLinesKeepTheirBookingsFromCountingAsRepeats)
     EXPECT_EQ(writer.add(parking).outcome, BookingWriter::Outcome::Added);
 }
 
+// A booking already there that a handled line stands for is no repeat of a
+// new line: the handled lines of its day are found wherever the assignment
+// takes the day from, and each counts once.
+TEST_F(BankImport, HandledLinesOfARepeatedDayAreFoundWhereverTheDayStands)
+{
+    const struct {
+        const char* name;
+        const char* day;       // the assignment of Belegdatum
+        const char* handled;   // a handled line, or none
+        const char* booked;    // the day of the bookings of the payment already there
+        int stored;            // their number
+        const char* newLine;
+        int added;
+    } cases[] = {
+        {"first_column_two_digit_years", "Buchungstag", "01.12.26;02.12.26;x;x;GA1;1.190,00", "2026-12-01", 1,
+         "01.12.26;03.12.26;y;y;GA1;1.190,00", 1},
+        {"first_column_a_booking_no_line_stands_for", "Buchungstag", nullptr, "2026-12-01", 1,
+         "01.12.26;03.12.26;y;y;GA1;1.190,00", 0},
+        {"another_column", "Valuta", "30.11.2026;01.12.2026;x;x;GA1;1.190,00", "2026-12-01", 1,
+         "01.12.2026;01.12.2026;y;y;GA1;1.190,00", 1},
+        {"another_column_one_digit_day_and_month", "Valuta", "30.11.2026;1.2.2026;x;x;GA1;1.190,00", "2026-02-01", 1,
+         "01.02.2026;01.02.2026;y;y;GA1;1.190,00", 1},
+        {"joined_columns", "Tag+Jahr", "30.11.2026;30.11.2026;01.12.;2026;GA1;1.190,00", "2026-12-01", 1,
+         "02.12.2026;02.12.2026;01.12.;2026;GA1;1.190,00", 1},
+        // "01.12.2020" begins with both forms of its day, "01.12.20" and "01.12.2020"; the second
+        // booking is no line's (another road's), so the new line repeats it.
+        {"a_line_found_by_both_forms_counts_once", "Buchungstag", "01.12.2020;02.12.2020;x;x;GA1;1.190,00",
+         "2020-12-01", 2, "01.12.2020;03.12.2020;y;y;GA1;1.190,00", 0},
+    };
+    addSample("Muster", "1200", "8400");
+    setColumnNames({"Buchungstag", "Valuta", "Tag", "Jahr", "Verwendungszweck", "Betrag"});
+    for (const auto& c : cases) {
+        exec("DELETE FROM Bankauszug_Text");
+        exec("DELETE FROM Buchungen_Lexware");
+        setAssignment({{"Belegdatum", c.day}, {"Verwendungszweck", "Verwendungszweck"}, {"Buchungsbetrag", "Betrag"}});
+        if (c.handled)
+            exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark) VALUES (1, ?, 1)", {c.handled});
+        for (int i = 0; i < c.stored; ++i)
+            exec("INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, Buchungsbetrag) VALUES (?, 'GA1', "
+                 "'1.190,00')",
+                 {c.booked});
+        exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark) VALUES (2, ?, 0)", {c.newLine});
+        dialogs.expectMessage(QString::number(c.added), kImportCountCaption);
+        EXPECT_EQ(ImportStatementBookings(session, 1).added, c.added) << c.name;
+        dialogs.verify();
+    }
+}
+
 // The take-over finds a stored line by its exact stored form, as re-splitting every stored line did.
 TEST_F(BankImport, TakeOverFindsStoredLinesAsAFullReadDid)
 {
@@ -420,6 +468,9 @@ TEST_F(BankImport, ImportQueriesUseTheirIndexes)
         {"SELECT Zeilentext FROM Bankauszug_Text WHERE substr(Zeilentext, 1, 10) = substr(?, 1, 10) AND "
          "COALESCE(Mark, 0)",
          "IX_Bankauszug_Text_Anfang"},
+        {"SELECT id, Zeilentext FROM Bankauszug_Text WHERE substr(Zeilentext, 1, 10) >= ? AND "
+         "substr(Zeilentext, 1, 10) < ? || char(1114111) AND COALESCE(Mark, 0)",
+         "IX_Bankauszug_Text_Anfang"},
         {"SELECT Belegdatum, Buchungsdatum, Verwendungszweck, Buchungstext, Buchungsbetrag, ZTyp FROM "
          "Buchungen_Lexware WHERE (Belegdatum >= '2026-12-01' AND Belegdatum < '2026-12-01' || char(1114111)) OR "
          "(Belegdatum >= '01.12.2026' AND Belegdatum < '01.12.2026' || char(1114111))",
@@ -429,7 +480,7 @@ TEST_F(BankImport, ImportQueriesUseTheirIndexes)
          "IX_Buchungen_Lexware_New"},
     };
     for (const auto& [sql, index] : plans) {
-        QSqlQuery q = exec("EXPLAIN QUERY PLAN " + sql, sql.contains('?') ? QVariantList{1} : QVariantList{});
+        QSqlQuery q = exec("EXPLAIN QUERY PLAN " + sql, QVariantList(sql.count('?'), 1));
         QString plan;
         while (q.next())
             plan += q.value(3).toString() + '\n';
