@@ -438,7 +438,8 @@ DayColumn dayColumn(const QStringList& names, const QMap<QString, QString>& assi
             continue;
         if (it.value().contains(u'+'))
             return DayColumn::Joined;
-        if (!names.isEmpty() && it.value() == names.first())
+        // Of two columns of one name the later gives the value.
+        if (!names.isEmpty() && names.lastIndexOf(it.value()) == 0)
             return DayColumn::First;
     }
     return DayColumn::One;

@@ -194,6 +194,13 @@ TEST(DatCases, ATransferReadsOnlyTheChosenCase)
     EXPECT_EQ(DatCaseNames(utf8Cases), QStringList({"Müller", "Ole"}));
     EXPECT_EQ(DatCaseContents(utf8Cases, 0), "DATRKAKT-START\n\"M\xC3\xBCller\"\n");
     EXPECT_EQ(DatCaseNames(DatCaseContents(utf8Cases, 0)), QStringList({"Müller"}));
+    // UTF-8 with a cut sequence: a case whose bytes alone would read as Windows-1252 is written in
+    // UTF-8 with its mark, so that it reads back as the whole file does.
+    const QByteArray cutCases("DATRKAKT-START\n\"M\xC3\xBCller\"\nDATRKAKT-START\n\"M\xC3\xBC \xC3\"\n");
+    EXPECT_EQ(DatCaseNames(cutCases), QStringList({"Müller", "Mü Ã"}));
+    EXPECT_EQ(DatCaseContents(cutCases, 1), "\xEF\xBB\xBF" "DATRKAKT-START\n\"M\xC3\xBC \xC3\x83\"\n");
+    EXPECT_EQ(DatCaseNames(DatCaseContents(cutCases, 1)), QStringList({"Mü Ã"}));
+    EXPECT_EQ(DatCaseContents(cutCases, 0), "DATRKAKT-START\n\"M\xC3\xBCller\"\n");
     // A Windows-1252 case whose bytes alone are valid UTF-8 is written so that it reads back the same.
     const QByteArray ansiCases("DATRKAKT-START\n\"\xC4rger\"\nDATRKAKT-START\n\"\xC3\x84\"\n");
     EXPECT_EQ(DatCaseNames(ansiCases), QStringList({"Ärger", "Ã„"}));
