@@ -6,16 +6,31 @@
 // Figure to beat: BM_StatementLetterByLabel under 300 ms (real time); the
 // ratio to BM_Reference_DocxLayerAlone shows what the database and the
 // document logic cost on top. Use a Release build for figures.
+//
+// Texts others write, each beside a linear scan of the same text:
+// - a workshop's reply line "Karosserie 1 " x 16,000 (208 KB) read for its
+//   rates (BM_WorkshopReplyLongLine; figure to beat 96 ms, twice the 48 ms
+//   of the reading before the per-trade amounts) beside upper-casing the line
+//   and finding every keyword and amount in it (BM_Reference_ReplyLineScan);
+// - "<<A>>" + 50,000 x "x" + "<<A>>" with A = "y<<A>>", a value holding its
+//   own marker, expanded up to the guard (BM_MarkersOwnMarkerLongText; figure
+//   to beat 10 ms) and the same through the report field Ort_AST on 200,000
+//   characters of text (BM_MarkersOwnMarkerReportField), beside one replace pass of the
+//   marker by a plain value over the same text (BM_Reference_*ReplacePass).
 #include "guibenchmain.h"
 #include "docxreference.h"
 #include "reportfixture.h"
 
+#include "casefile/workshops.h"
 #include "core/session.h"
 #include "documents/headerfooter.h"
 #include "documents/labeldocument.h"
+#include "documents/markers.h"
 #include "documents/mergedocument.h"
 #include "documents/textblocks.h"
 #include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "platform/docx/document.h"
 #include "support/recordingdesktop.h"
 #include "support/scripteddialogs.h"
@@ -27,6 +42,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -176,6 +192,100 @@ void BM_Reference_DocxLayerAlone(benchmark::State& state)
     state.counters["output_MB"] = double(QFileInfo(g->reference).size()) / 1e6;
 }
 BENCHMARK(BM_Reference_DocxLayerAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- texts others write ----------------------------------------------------------------------
+
+const QString kLongReplyLine = QStringLiteral("Karosserie 1 ").repeated(16000);
+
+void BM_WorkshopReplyLongLine(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const casefile::WorkshopRates rates = casefile::ParseWorkshopRates(kLongReplyLine);
+        if (!rates[size_t(casefile::WorkshopRate::Karosserie)])
+            throw std::runtime_error("no body-work rate");
+    }
+    state.counters["line_KB"] = double(kLongReplyLine.size() * 2) / 1e3;
+}
+BENCHMARK(BM_WorkshopReplyLongLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What any reading of the line goes through once: the upper-cased line, every
+// place of the reply's keywords and every German-format amount.
+void BM_Reference_ReplyLineScan(benchmark::State& state)
+{
+    static const QRegularExpression amount(
+        QStringLiteral(R"((?<![\w.,-])(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d{1,2}))?(?![\w.]|,\d|-\d))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList keywords = {"KAROSSERIE", "KAR",        "MECHANIK",    "MECH",  "ELEKTRIK", "ELEK",
+                                  "LACKIERER",  "LACK",       "LACKMATERIAL", "LACKMAT", "LACK MAT", "MATERIAL",
+                                  " MAT",       "AUFSCHLAG",  "ERSATZTEIL",  "VERBRINGUNG", " VERB"};
+    for (auto _ : state) {
+        const QString upper = kLongReplyLine.toUpper();
+        qsizetype found = 0;
+        for (const QString& word : keywords)
+            for (qsizetype at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1))
+                ++found;
+        for (auto it = amount.globalMatch(upper); it.hasNext(); it.next())
+            ++found;
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Reference_ReplyLineScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const QString kOwnMarkerText = QStringLiteral("<<A>>") + QString(50000, u'x') + QStringLiteral("<<A>>");
+
+void BM_MarkersOwnMarkerLongText(benchmark::State& state)
+{
+    auto valueOf = [](const QString& name) { return name == u"A" ? QStringLiteral("y<<A>>") : QString(); };
+    qsizetype size = 0;
+    for (auto _ : state)
+        size = documents::ExpandMarkerText(kOwnMarkerText, QStringLiteral("<<"), QStringLiteral(">>"), valueOf).size();
+    state.counters["result_KB"] = double(size * 2) / 1e3;
+}
+BENCHMARK(BM_MarkersOwnMarkerLongText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Reference_OwnMarkerReplacePass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QString text = kOwnMarkerText;
+        benchmark::DoNotOptimize(text.replace(QStringLiteral("<<A>>"), QStringLiteral("y")).size());
+    }
+}
+BENCHMARK(BM_Reference_OwnMarkerReplacePass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 200,000 characters of a statement between two markers of the report's Ort_AST.
+QString reportFieldText()
+{
+    QString prose;
+    while (prose.size() < 200000)
+        prose += QStringLiteral("Die Kürzung der Reparaturkosten ist nach dem Gutachten nicht begründet. ");
+    return QStringLiteral("<<Ort_AST>>") + prose.left(200000) + QStringLiteral("<<Ort_AST>>");
+}
+
+void BM_MarkersOwnMarkerReportField(benchmark::State& state)
+{
+    core::Session& s = *g->session;
+    s.database().exec("UPDATE gafelder1 SET Ort_AST = 'y<<Ort_AST>>'");
+    s.table(db::kReports).reopen();
+    const QString text = reportFieldText();
+    qsizetype size = 0;
+    for (auto _ : state)
+        size = documents::ExpandMarkers(s, text).size();
+    s.database().exec("UPDATE gafelder1 SET Ort_AST = NULL");
+    s.table(db::kReports).reopen();
+    state.counters["text_KB"] = double(text.size() * 2) / 1e3;
+    state.counters["result_KB"] = double(size * 2) / 1e3;
+}
+BENCHMARK(BM_MarkersOwnMarkerReportField)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Reference_ReportFieldReplacePass(benchmark::State& state)
+{
+    const QString text = reportFieldText();
+    for (auto _ : state) {
+        QString copy = text;
+        benchmark::DoNotOptimize(copy.replace(QStringLiteral("<<Ort_AST>>"), QStringLiteral("Leipzig")).size());
+    }
+}
+BENCHMARK(BM_Reference_ReportFieldReplacePass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

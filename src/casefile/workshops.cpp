@@ -63,78 +63,136 @@ struct Amount {
     QString text;
 };
 
-// German-format amounts: digits with optional thousands dots and up to two
-// decimals. Not part of a range ("1-3") and not glued to letters ("K1").
-QVector<Amount> amountsIn(const QString& line, qsizetype from)
-{
-    static const QRegularExpression re(QStringLiteral(R"((?<![\w.,-])(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d{1,2}))?(?![\w.]|,\d|-\d))"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    QVector<Amount> amounts;
-    auto it = re.globalMatch(line, from);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        // "1-3": a number right before a dash and a digit belongs to a range too.
-        const qsizetype before = m.capturedStart(0) - 1;
-        if (before >= 1 && line[before] == QLatin1Char('-') && line[before - 1].isDigit())
-            continue;
-        amounts.push_back({m.capturedStart(0), m.capturedEnd(0), m.captured(0)});
-    }
-    return amounts;
-}
-
-// The value of an amount found by amountsIn; none for a number no amount can
-// be (10^13 and more), which a reply may well hold.
+// The value of an amount found in a line; none for a number no amount can be
+// (10^13 and more), which a reply may well hold.
 std::optional<double> amountValue(const QString& text)
 {
     const std::optional<core::Money> amount = core::ParseMoneyText(text);
     return amount ? std::optional<double>(amount->toDouble()) : std::nullopt;
 }
 
-// Whether `pos` stands inside parentheses: a remark such as "(Stand 2025)".
-bool inParentheses(const QString& line, qsizetype pos)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < pos; ++i) {
-        if (line[i] == u'(')
-            ++depth;
-        else if (line[i] == u')' && depth > 0)
-            --depth;
+// One upper-cased reply line, read once: its amounts, how deep in
+// parentheses each position stands, where "NETTO" stands and which word each
+// letter belongs to. Every question below is then answered without going
+// over the line again, so a line is read in time linear in its length.
+class ReplyLine {
+public:
+    explicit ReplyLine(const QString& upper) : m_upper(upper)
+    {
+        // German-format amounts: digits with optional thousands dots and up to two
+        // decimals. Not part of a range ("1-3") and not glued to letters ("K1").
+        static const QRegularExpression re(
+            QStringLiteral(R"((?<![\w.,-])(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d{1,2}))?(?![\w.]|,\d|-\d))"),
+            QRegularExpression::UseUnicodePropertiesOption);
+        auto it = re.globalMatch(upper);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            // "1-3": a number right before a dash and a digit belongs to a range too.
+            const qsizetype before = m.capturedStart(0) - 1;
+            if (before >= 1 && upper[before] == QLatin1Char('-') && upper[before - 1].isDigit())
+                continue;
+            m_amounts.push_back({m.capturedStart(0), m.capturedEnd(0), m.captured(0)});
+        }
+        m_depth.resize(size_t(upper.size()) + 1);
+        int depth = 0;
+        for (qsizetype i = 0; i < upper.size(); ++i) {
+            m_depth[size_t(i)] = depth;
+            if (upper[i] == u'(')
+                ++depth;
+            else if (upper[i] == u')' && depth > 0)
+                --depth;
+        }
+        m_depth[size_t(upper.size())] = depth;
+        m_nextPlain.assign(size_t(m_amounts.size()) + 1, m_amounts.size());
+        for (qsizetype i = m_amounts.size() - 1; i >= 0; --i)
+            m_nextPlain[size_t(i)] = inParentheses(m_amounts[i].pos) ? m_nextPlain[size_t(i) + 1] : i;
+        const QString netto = QStringLiteral("NETTO");
+        for (qsizetype pos = upper.indexOf(netto); pos >= 0; pos = upper.indexOf(netto, pos + netto.size()))
+            m_netto.push_back(pos);
+        // A word: letters, with a hyphen between two letters ("LACK-MATERIAL").
+        m_word.assign(size_t(upper.size()), -1);
+        int word = -1;
+        for (qsizetype i = 0; i < upper.size(); ++i) {
+            const bool letter = upper[i].isLetter();
+            const bool joins = upper[i] == u'-' && i > 0 && upper[i - 1].isLetter() && i + 1 < upper.size()
+                               && upper[i + 1].isLetter();
+            if (!letter && !joins)
+                continue;
+            if (i == 0 || m_word[size_t(i - 1)] < 0) {
+                ++word;
+                m_wordStart.push_back(i);
+                m_wordEnd.push_back(i);
+            }
+            m_word[size_t(i)] = word;
+            m_wordEnd[size_t(word)] = i + 1;
+        }
     }
-    return depth > 0;
-}
 
-// The amount a line gives after `from`: the netto one where the line names
-// netto; an amount in parentheses only when none stands outside them.
-std::optional<Amount> lineAmount(const QString& upper, qsizetype from)
-{
-    QVector<Amount> amounts = amountsIn(upper, from);
-    QVector<Amount> outside;
-    for (const Amount& a : amounts)
-        if (!inParentheses(upper, a.pos))
-            outside.push_back(a);
-    if (!outside.isEmpty())
-        amounts = outside;
-    if (amounts.isEmpty())
-        return std::nullopt;
-    const qsizetype netto = upper.indexOf(QStringLiteral("NETTO"), from);
-    if (netto < 0)
-        return amounts.first();
-    // "netto 120,00" labels the amount after it, "120,00 € netto" the one before.
-    const bool labelFirst = netto < amounts.first().pos;
-    if (labelFirst) {
-        for (const Amount& a : amounts)
-            if (a.pos > netto)
-                return a;
-    } else {
-        std::optional<Amount> last;
-        for (const Amount& a : amounts)
-            if (a.end <= netto)
-                last = a;
-        if (last)
-            return last;
+    const QString& text() const { return m_upper; }
+    qsizetype size() const { return m_upper.size(); }
+    bool inParentheses(qsizetype pos) const { return m_depth[size_t(pos)] > 0; }
+    // The word the letter at `pos` belongs to; -1 for none.
+    int wordAt(qsizetype pos) const { return pos < size() ? m_word[size_t(pos)] : -1; }
+    qsizetype wordStart(int word) const { return m_wordStart[size_t(word)]; }
+    qsizetype wordEnd(int word) const { return m_wordEnd[size_t(word)]; }
+
+    // The first amount at or after `from` that stands outside parentheses; the line's end for none.
+    qsizetype firstPlainAmount(qsizetype from) const
+    {
+        const qsizetype next = m_nextPlain[size_t(firstAmountFrom(from) - m_amounts.cbegin())];
+        return next < m_amounts.size() ? m_amounts[next].pos : size();
     }
-    return amounts.first();
-}
+
+    // The amount a stretch [from, to) gives: the netto one where it names
+    // netto; an amount in parentheses only when none stands outside them.
+    std::optional<Amount> amountIn(qsizetype from, qsizetype to) const
+    {
+        QVector<Amount> amounts;
+        for (auto a = firstAmountFrom(from); a != m_amounts.cend() && a->pos < to; ++a)
+            amounts.push_back(*a);
+        QVector<Amount> outside;
+        for (const Amount& a : amounts)
+            if (!inParentheses(a.pos))
+                outside.push_back(a);
+        if (!outside.isEmpty())
+            amounts = outside;
+        if (amounts.isEmpty())
+            return std::nullopt;
+        const auto nettoAt = std::lower_bound(m_netto.cbegin(), m_netto.cend(), from);
+        if (nettoAt == m_netto.cend() || *nettoAt >= to)
+            return amounts.first();
+        const qsizetype netto = *nettoAt;
+        // "netto 120,00" labels the amount after it, "120,00 € netto" the one before.
+        if (netto < amounts.first().pos) {
+            for (const Amount& a : amounts)
+                if (a.pos > netto)
+                    return a;
+        } else {
+            std::optional<Amount> last;
+            for (const Amount& a : amounts)
+                if (a.end <= netto)
+                    last = a;
+            if (last)
+                return last;
+        }
+        return amounts.first();
+    }
+
+private:
+    QVector<Amount>::const_iterator firstAmountFrom(qsizetype from) const
+    {
+        return std::lower_bound(m_amounts.cbegin(), m_amounts.cend(), from,
+                                [](const Amount& a, qsizetype pos) { return a.pos < pos; });
+    }
+
+    const QString& m_upper;
+    QVector<Amount> m_amounts;  // by position
+    std::vector<int> m_depth;   // parentheses open before each position
+    std::vector<qsizetype> m_nextPlain;  // per amount: the first at or after it outside parentheses
+    QVector<qsizetype> m_netto;
+    std::vector<int> m_word;
+    QVector<qsizetype> m_wordStart, m_wordEnd;
+};
 
 struct Occurrence {
     qsizetype pos;
@@ -142,70 +200,115 @@ struct Occurrence {
     const Keyword* keyword;
 };
 
-// Every keyword in the upper-cased line, by position, but for one lying
-// inside a longer one: "LACK" in "LACKMATERIAL" or "LACK MAT" names no paint shop.
-QVector<Occurrence> keywordsIn(const QString& upper)
+// Every keyword in the line, by position, but for one lying inside a longer
+// one ("LACK" in "LACKMATERIAL" or "LACK MAT"). One in parentheses is a remark
+// ("Lackmaterial (% auf Lacklohn)") and counts only where none stands outside them.
+QVector<Occurrence> keywordsIn(const ReplyLine& line)
 {
     QVector<Occurrence> all;
     for (const Keyword& k : kKeywords) {
         const QString word = QString::fromLatin1(k.word);
-        for (qsizetype pos = upper.indexOf(word); pos >= 0; pos = upper.indexOf(word, pos + 1))
+        for (qsizetype pos = line.text().indexOf(word); pos >= 0; pos = line.text().indexOf(word, pos + 1))
             all.push_back({pos, pos + word.size(), &k});
     }
+    // By position, the longer first: whatever contains an occurrence comes before it.
+    std::sort(all.begin(), all.end(), [](const Occurrence& a, const Occurrence& b) {
+        return a.pos != b.pos ? a.pos < b.pos : a.end > b.end;
+    });
     QVector<Occurrence> kept;
+    qsizetype reach = -1;
+    bool outside = false;
     for (const Occurrence& o : all) {
-        const bool inside = std::any_of(all.cbegin(), all.cend(), [&](const Occurrence& other) {
-            return other.end - other.pos > o.end - o.pos && other.pos <= o.pos && o.end <= other.end;
-        });
-        if (!inside)
+        if (o.end > reach) {
             kept.push_back(o);
+            outside = outside || !line.inParentheses(o.pos);
+        }
+        reach = std::max(reach, o.end);
     }
-    std::sort(kept.begin(), kept.end(), [](const Occurrence& a, const Occurrence& b) { return a.pos < b.pos; });
+    if (outside)
+        kept.removeIf([&line](const Occurrence& o) { return line.inParentheses(o.pos); });
     return kept;
 }
 
-// Whether the keywords `a` and `b` (after it) name their trades together, as a
-// list does ("Mechanik/Karosserie", "Mechanik, Elektrik", "Mechanik und
-// Lack"): between their words stand only separators.
-bool listedTogether(const QString& upper, const Occurrence& a, const Occurrence& b)
+// A trade named in the line: the keywords of one word ("Ersatzteilaufschlag",
+// "Lack-Material"), or overlapping ("Lack Material"), name the trade of the
+// longest of them (ties go to the more specific rate).
+struct Named {
+    qsizetype pos;        // first keyword's start
+    qsizetype end;        // last keyword's end
+    qsizetype wordStart;  // of the words they stand in
+    qsizetype wordEnd;
+    const Keyword* longest;
+};
+
+QVector<Named> tradesNamed(const ReplyLine& line)
 {
-    qsizetype wordEnd = a.end;
-    while (wordEnd < upper.size() && upper[wordEnd].isLetter())
-        ++wordEnd;
-    qsizetype wordStart = b.pos;
-    while (wordStart < upper.size() && upper[wordStart].isSpace())
-        ++wordStart;  // " MAT", " VERB"
-    while (wordStart > 0 && upper[wordStart - 1].isLetter())
-        --wordStart;
-    if (wordStart <= wordEnd)
-        return true;
-    static const QRegularExpression separators(QStringLiteral(R"(^(?:[\s/,;&+-]|\bUND\b|\bSOWIE\b)*$)"));
-    return separators.match(upper.mid(wordEnd, wordStart - wordEnd)).hasMatch();
+    QVector<Named> named;
+    int lastWord = -1;
+    for (const Occurrence& o : keywordsIn(line)) {
+        qsizetype letter = o.pos;
+        while (letter < o.end && line.wordAt(letter) < 0)
+            ++letter;  // " MAT", " VERB"
+        const int word = line.wordAt(letter);
+        const int endWord = line.wordAt(o.end - 1);
+        if (!named.isEmpty() && (word == lastWord || o.pos < named.last().end)) {
+            Named& n = named.last();
+            n.end = std::max(n.end, o.end);
+            n.wordEnd = std::max(n.wordEnd, line.wordEnd(endWord));
+            const qsizetype length = o.end - o.pos;
+            const qsizetype longest = qsizetype(qstrlen(n.longest->word));
+            if (length > longest || (length == longest && tieRank(o.keyword->rate) < tieRank(n.longest->rate)))
+                n.longest = o.keyword;
+        } else {
+            named.push_back({o.pos, o.end, line.wordStart(word), line.wordEnd(endWord), o.keyword});
+        }
+        lastWord = endWord;
+    }
+    // The words after "Verbringung" up to its amount (or a comma or semicolon
+    // before it) say where the car goes: "Verbringung zur Lackiererei 120,00".
+    QVector<Named> kept;
+    qsizetype destinationEnd = -1;
+    for (const Named& n : named) {
+        if (n.pos < destinationEnd)
+            continue;
+        kept.push_back(n);
+        if (n.longest->rate == WorkshopRate::Verbringung) {
+            // What is passed over here is passed once: the next trade kept stands behind it.
+            const qsizetype amount = line.firstPlainAmount(n.end);
+            destinationEnd = n.end;
+            while (destinationEnd < amount
+                   && !((line.text()[destinationEnd] == u',' || line.text()[destinationEnd] == u';')
+                        && !line.inParentheses(destinationEnd)))
+                ++destinationEnd;
+        }
+    }
+    return kept;
 }
 
-// The trades a line names, in line order: the one of its longest keyword (ties
-// go to the more specific rate) and those listed together with it.
-QVector<Occurrence> tradesNamed(const QString& upper)
+// Whether between two trades named stand only list separators ("/", ",",
+// "&", "+", "-", "UND", "SOWIE" and blanks): "Mechanik/Karosserie",
+// "Karosserie- und Lackierarbeiten".
+bool listedTogether(const ReplyLine& line, const Named& a, const Named& b)
 {
-    const QVector<Occurrence> found = keywordsIn(upper);
-    int best = -1;
-    for (int i = 0; i < found.size(); ++i) {
-        if (best < 0)
-            best = i;
-        const qsizetype len = found[i].end - found[i].pos;
-        const qsizetype bestLen = found[best].end - found[best].pos;
-        if (len > bestLen || (len == bestLen && tieRank(found[i].keyword->rate) < tieRank(found[best].keyword->rate)))
-            best = i;
+    const QString& text = line.text();
+    qsizetype i = a.wordEnd;
+    while (i < b.wordStart) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u'/' || c == u',' || c == u'&' || c == u'+' || c == u'-') {
+            ++i;
+            continue;
+        }
+        if (!c.isLetter())
+            return false;
+        qsizetype end = i;
+        while (end < b.wordStart && text[end].isLetter())
+            ++end;
+        const QStringView word = QStringView(text).sliced(i, end - i);
+        if (word != u"UND" && word != u"SOWIE")
+            return false;
+        i = end;
     }
-    if (best < 0)
-        return {};
-    int first = best;
-    while (first > 0 && listedTogether(upper, found[first - 1], found[first]))
-        --first;
-    int last = best;
-    while (last + 1 < found.size() && listedTogether(upper, found[last], found[last + 1]))
-        ++last;
-    return found.mid(first, last - first + 1);
+    return true;
 }
 
 }  // namespace
@@ -228,18 +331,27 @@ WorkshopRates ParseWorkshopRates(const QString& body)
 {
     WorkshopRates rates;
     const QStringList lines = body.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QString upper = line.toUpper();
-        const QVector<Occurrence> named = tradesNamed(upper);
-        if (named.isEmpty())
-            continue;
-        const std::optional<Amount> amount = lineAmount(upper, named.last().end);
-        const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
-        if (!value)
-            continue;
-        for (const Occurrence& o : named)
-            if (!rates[size_t(o.keyword->rate)])
-                rates[size_t(o.keyword->rate)] = FoundRate{amount->text, *value};
+    for (const QString& text : lines) {
+        const QString upper = text.toUpper();
+        const ReplyLine line(upper);
+        const QVector<Named> named = tradesNamed(line);
+        // Each list of trades takes the first amount after it and before the next trade named.
+        for (qsizetype first = 0; first < named.size();) {
+            qsizetype last = first;
+            while (last + 1 < named.size() && listedTogether(line, named[last], named[last + 1]))
+                ++last;
+            const qsizetype to = last + 1 < named.size() ? named[last + 1].pos : line.size();
+            const std::optional<Amount> amount = line.amountIn(named[last].end, to);
+            const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
+            if (value) {
+                for (qsizetype i = first; i <= last; ++i) {
+                    std::optional<FoundRate>& rate = rates[size_t(named[i].longest->rate)];
+                    if (!rate)
+                        rate = FoundRate{amount->text, *value};
+                }
+            }
+            first = last + 1;
+        }
     }
     return rates;
 }

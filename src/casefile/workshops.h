@@ -37,17 +37,23 @@ struct FoundRate {
 };
 using WorkshopRates = std::array<std::optional<FoundRate>, kWorkshopRateCount>;
 
-// Reads the rates out of a reply's body, line by line. The longest keyword in
-// the (upper-cased) line picks a trade, ties go to the more specific rate; the
-// trades listed together with it ("Mechanik/Karosserie/Elektrik: 98,00",
-// "Mechanik, Elektrik je 104,50", "Mechanik und Lack") get the same value. A
-// keyword inside a longer one names nothing of its own: "LACK" in
-// "LACKMATERIAL" or "Lack Mat." is paint material only. The value is the
-// first German-format amount after the last trade named ("95", "95,00",
-// "1.250,00"); a range such as "1-3" and numbers glued to letters ("K1") are
-// no amounts, one in parentheses ("(Stand 2025)") counts only when none stands
-// outside them; where the line gives netto and brutto, the netto amount wins.
-// Each rate comes from the first line that gives it.
+// Reads the rates out of a reply's body, line by line (upper-cased). Each
+// trade a line names takes the first amount after it and before the next
+// trade named; trades listed with only separators between them ("/", ",",
+// "&", "+", "-", "und", "sowie": "Mechanik/Karosserie/Elektrik: 98,00",
+// "Mechanik, Elektrik je 104,50") share the amount after the list. A keyword
+// inside a longer one names nothing of its own ("LACK" in "LACKMATERIAL"),
+// and the keywords of one word ("Lackmaterial", "Lack-Material",
+// "Ersatzteilaufschlag") or overlapping ones ("Lack Material") name the trade
+// of the longest of them, ties going to the more specific rate: "Lack Mat."
+// is paint material only. The words after "Verbringung" up to its amount (or
+// a comma or semicolon) say where the car goes and name no trade; a keyword
+// in parentheses names one only where none stands outside them. An amount is
+// German-format ("95", "95,00", "1.250,00"); a range such as "1-3" and
+// numbers glued to letters ("K1") are no amounts, one in parentheses ("(Stand
+// 2025)") counts only when none stands outside them; where the stretch gives
+// netto and brutto, the netto amount wins. Each rate comes from the first line
+// that gives it. A line is read in time linear in its length.
 WorkshopRates ParseWorkshopRates(const QString& body);
 
 // The subject of the inquiry mail to workshop `id`, and the tag a reply's

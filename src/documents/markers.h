@@ -31,6 +31,12 @@ namespace zav::documents {
 // characters the expansion stops and returns the text as it stands there.
 // An opening mark of the text without a closing mark behind it ends the
 // expansion there; one in a value is left as it is.
+// The work grows with the text and with what values bring in, not with the
+// text times the markers found: an occurrence waiting further on is reached
+// through its name. An occurrence is one that stands in the text or in one
+// value, also across an empty value between its parts ("<" "<<Leer>>"
+// "<B>>"); one whose name runs through another value, or across more than one
+// emptied value, is expanded when the search gets to it.
 QString ExpandMarkerText(const QString& text, const QString& open, const QString& close,
                          const std::function<QString(const QString&)>& valueOf);
 

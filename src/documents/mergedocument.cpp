@@ -13,6 +13,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zav::documents {
 
 using core::Session;
@@ -21,6 +26,43 @@ using db::Filter;
 namespace {
 
 const QString kPrintTable = QStringLiteral("gaP.") + db::kMergeTable.sql();
+
+// A lock file is written by another program, possibly another account: its
+// first `limit` bytes when it is a regular file, read without following a
+// link and without waiting (a FIFO would block the reader for good); empty
+// for anything else under that name (a link, a FIFO, a folder), which is
+// never opened. Nullopt when nothing has the name.
+std::optional<QByteArray> lockFileHead(const QString& path, qsizetype limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0)
+        return std::nullopt;
+    QByteArray head;
+    if (!S_ISREG(named.st_mode))
+        return head;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return head;
+    struct stat opened {};
+    // Checked again on what was opened: the name may have been replaced meanwhile.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        head.resize(limit);
+        qsizetype got = 0;
+        while (got < limit) {
+            const ssize_t n = ::read(fd, head.data() + got, size_t(limit - got));
+            if (n > 0)
+                got += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        head.truncate(got);
+    }
+    ::close(fd);
+    return head;
+}
 
 }  // namespace
 
@@ -91,31 +133,24 @@ std::optional<DocumentLock> FindDocumentLock(const QString& path)
     const QString name = info.fileName();
     // LibreOffice: "Full Name,account,host,date,profile;".
     const QString writer = folder.filePath(QStringLiteral(".~lock.") + name + u'#');
-    if (QFileInfo(writer).isFile() || QFileInfo(writer).isSymLink()) {
+    if (const std::optional<QByteArray> head = lockFileHead(writer, 512)) {
         QString owner;
-        QFile lock(writer);
-        if (lock.open(QIODevice::ReadOnly)) {
-            const QStringList fields = QString::fromUtf8(lock.read(4096)).split(u',');
-            const QString fullName = fields.value(0).trimmed();
-            const QString account = fields.value(1).trimmed();
-            const QString host = fields.value(2).trimmed();
-            owner = fullName.isEmpty() ? account : account.isEmpty() ? fullName : fullName + QStringLiteral(" (") + account + u')';
-            if (!owner.isEmpty() && !host.isEmpty())
-                owner += QStringLiteral(" auf ") + host;
-        }
+        const QStringList fields = QString::fromUtf8(*head).split(u',');
+        const QString fullName = fields.value(0).trimmed();
+        const QString account = fields.value(1).trimmed();
+        const QString host = fields.value(2).trimmed();
+        owner = fullName.isEmpty() ? account : account.isEmpty() ? fullName : fullName + QStringLiteral(" (") + account + u')';
+        if (!owner.isEmpty() && !host.isEmpty())
+            owner += QStringLiteral(" auf ") + host;
         return DocumentLock{writer, owner};
     }
     // Word: the first byte counts the bytes of the user's name after it.
     const QString word = folder.filePath(QStringLiteral("~$") + name.mid(2));
-    if (QFileInfo(word).isFile() || QFileInfo(word).isSymLink()) {
+    if (const std::optional<QByteArray> head = lockFileHead(word, 64)) {
         QString owner;
-        QFile file(word);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray head = file.read(64);
-            const int length = head.isEmpty() ? 0 : quint8(head.at(0));
-            if (length > 0 && length < head.size())
-                owner = QString::fromLatin1(head.mid(1, length)).trimmed();
-        }
+        const int length = head->isEmpty() ? 0 : quint8(head->at(0));
+        if (length > 0 && length < head->size())
+            owner = QString::fromLatin1(head->mid(1, length)).trimmed();
         return DocumentLock{word, owner};
     }
     return std::nullopt;

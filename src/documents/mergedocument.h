@@ -43,7 +43,10 @@ std::optional<docx::Document> OpenMergeDocument(core::Session& session, const QS
 
 // Who has a document open in a word processor, as its lock file beside it
 // says: LibreOffice's ".~lock.<name>#", Word's owner file ("~$" in place of
-// the name's first two characters).
+// the name's first two characters). Anything under that name is a lock; only
+// a regular file is read, not through a link and without waiting, and only
+// its first few hundred bytes: a link, a FIFO or a folder there is a lock
+// without an owner.
 struct DocumentLock {
     QString lockFile;  // the lock file's path
     QString owner;     // who has it open, where the lock file says it; else empty

@@ -57,8 +57,13 @@ public:
         if (!GreetableAddress(address) || m_sent.contains(key) || m_thisRun.contains(key))
             return std::nullopt;
         m_thisRun.insert(key);
-        if (const auto unsent = m_unsent.constFind(key); unsent != m_unsent.cend())
+        if (const auto unsent = m_unsent.constFind(key); unsent != m_unsent.cend()) {
+            // Left unsent by an earlier run: it goes out with what this run gives a new one.
+            m_session.database().exec(
+                QStringLiteral("UPDATE \"EmailSentTemp\" SET \"Attachment\" = ? WHERE \"ID1\" = ?"),
+                {m_attachment, *unsent});
             return Greeting{*unsent, true};
+        }
         QString body = m_text;
         for (const char* column :
              {"Anrede_Anspruchsteller_AST", "Vorname_Anspruchsteller_AST", "Nachname_Anspruchsteller_AST"}) {
@@ -94,7 +99,7 @@ public:
             while (!kunden.eof()) {
                 if (const std::optional<Greeting> greeting = prepare(kunden, insert)) {
                     greetings << *greeting;
-                    written = written || !greeting->resumed;
+                    written = true;
                 }
                 kunden.next();
                 if (onlyCurrent)

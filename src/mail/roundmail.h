@@ -15,7 +15,8 @@
 //
 // Greeted is only what was sent: a greeting not sent (no network, a failed
 // send, cancelled) stays in the form as a draft, and a later run sends that
-// draft instead of writing another; a run after a complete one sends nothing.
+// draft instead of writing another, with the attachment this run gives a new
+// greeting; a run after a complete one sends nothing.
 // Before its send a greeting is marked in the form with the time, in its own
 // transaction, so that of two workstations running at once only one sends
 // it; a failed send takes the mark back. A greeting that went out but could

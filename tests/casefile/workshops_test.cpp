@@ -90,7 +90,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"TransferToThePaintShop", "Verbringung zur Lackiererei 150,00\n",
                   {-1, -1, -1, -1, -1, -1, 150}},
         // The year of a remark in parentheses is no rate.
-        ReplyCase{"YearInParentheses", "Karosserie (Stand 2025): 124,00\n", {124, -1, -1, -1, -1, -1, -1}}),
+        ReplyCase{"YearInParentheses", "Karosserie (Stand 2025): 124,00\n", {124, -1, -1, -1, -1, -1, -1}},
+        // Each trade takes the first amount after it and before the next trade named.
+        ReplyCase{"TwoTradesTwoAmounts", "Karosserie 95,00 / Mechanik 105,00\n", {95, 105, -1, -1, -1, -1, -1}},
+        ReplyCase{"TransferThenSurcharge", "Verbringung: 120,00 EUR, Ersatzteilaufschlag 10 %\n",
+                  {-1, -1, -1, -1, -1, 10, 120}},
+        ReplyCase{"PaintShopThenMaterial", "Lack 110,00 und Lackmaterial 35 %\n", {-1, -1, -1, 110, 35, -1, -1}},
+        ReplyCase{"ListThenATradeOfItsOwn", "Karosserie und Mechanik: 98,00 EUR; Elektrik: 110,00 EUR\n",
+                  {98, 98, 110, -1, -1, -1, -1}},
+        ReplyCase{"EllipsisList", "Karosserie- und Lackierarbeiten: 120,00\n", {120, -1, -1, 120, -1, -1, -1}},
+        // A compound names the trade of its longest keyword; "Lack Material" with a blank is paint material too.
+        ReplyCase{"HyphenCompound", "Lack-Material: 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"LackMaterialWithABlank", "Lack Material 35\n", {-1, -1, -1, -1, 35, -1, -1}},
+        // Where the car goes names no trade; without an amount a comma ends it.
+        ReplyCase{"TransferToThePaintShopWithoutPreposition", "Verbringung Lackiererei 120,00 EUR\n",
+                  {-1, -1, -1, -1, -1, -1, 120}},
+        ReplyCase{"TransferWithoutAmount", "Verbringung: keine, Lackmaterial 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        // A keyword in parentheses is a remark beside one outside them, and names the trade where none is.
+        ReplyCase{"KeywordsOnlyInParentheses", "Stundensatz (Mechanik/Elektrik): 104,50\n",
+                  {-1, 104.50, 104.50, -1, -1, -1, -1}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(WorkshopTag, MatchesTheExactId)

@@ -280,6 +280,44 @@ TEST(MarkerRule, OnlyValuesBringingBackTheirOwnMarkerCountAgainstTheGuard)
     EXPECT_TRUE(cycle.endsWith("|"));
 }
 
+// A value holding its own marker at both ends of a long text: each end takes
+// it as often as the guard lets it (every round after the first brings in both
+// copies, 12 characters), and the text between stays as it is.
+TEST(MarkerRule, AValueHoldingItsOwnMarkerAtBothEndsOfALongText)
+{
+    const QHash<QString, QString> values = {{"A", "y<<A>>"}};
+    auto valueOf = [&](const QString& name) { return values.value(name); };
+    const QString between(50000, u'x');
+    const QString end = QString(100000 / 12 + 1, u'y') + "<<A>>";
+    EXPECT_EQ(ExpandMarkerText("<<A>>" + between + "<<A>>", "<<", ">>", valueOf), end + between + end);
+}
+
+// A marker that an empty value brings together ("<" and "<B>>") is one like
+// any other: a later occurrence of its name replaces it too, before a stray
+// mark in front of it could pair with its closing mark.
+TEST(MarkerRule, AMarkerAnEmptyValueBringsTogetherIsReplacedWithItsName)
+{
+    const QHash<QString, QString> values = {{"E", ""}, {"B", "b"}, {"C", "c"}};
+    auto valueOf = [&](const QString& name) {
+        if (!values.contains(name))
+            throw UnknownName{name};
+        return values[name];
+    };
+    const struct {
+        QString text, open, close, expected;
+    } cases[] = {
+        {"<<E>> <<B>> << x <<<E>><B>>", "<<", ">>", " b << x b"},
+        {"<<E>> <<B>> << x <<B<<E>>>>", "<<", ">>", " b << x b"},
+        {"<<E>> <<B>> << x <<<E>>>>", "<<", ">>", "<Fehler:  x <>"},
+        {"«E» «B» « x «B«E»»", "«", "»", " b « x b"},
+        {"«E» «B» « x ««E»B»", "«", "»", " b « x b"},
+        {"«E» «C» « x «B«E»«C»", "«", "»", " c « x «Bc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome([&] { return ExpandMarkerText(c.text, c.open, c.close, valueOf); }), c.expected)
+            << c.text.toStdString();
+}
+
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)
 {
     db::Table& report = session.table(zav::db::kReports);

@@ -9,10 +9,19 @@
 #include "../platform/docx/docxtestsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zav;
 using namespace zav::documents;
@@ -44,6 +53,71 @@ protected:
         session.database().exec(QString("ALTER TABLE gaP.gaFelderDruck ADD COLUMN \"%1\" TEXT(255)").arg(name));
     }
 };
+
+// A lock file is written by another program, perhaps of another account:
+// anything under its name is a lock, but only a regular file is read, never
+// through a link, never waiting on it, and only its first few hundred bytes.
+TEST(DocumentLockTest, OnlyARegularLockFileIsReadAndNothingBlocks)
+{
+    QTemporaryDir dir;
+    const QString document = QDir(dir.path()).filePath("GA000123.docx");
+    const QString writer = QDir(dir.path()).filePath(".~lock.GA000123.docx#");
+    const QString word = QDir(dir.path()).filePath("~$000123.docx");
+    const QString fifo = QDir(dir.path()).filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString ownerFile = QDir(dir.path()).filePath("owner");
+    const QByteArray libreOfficeOwner = "Bea Beispiel,bea,pc-bea,16.12.2026 10:12,file:///home/bea/.config/libreoffice/4;";
+    auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    auto link = [](const QString& target, const QString& name) { ASSERT_TRUE(QFile::link(target, name)); };
+    const struct {
+        const char* what;
+        QString lockFile;  // empty: none
+        std::function<void()> make;
+        QString owner;
+    } cases[] = {
+        {"LibreOffice", writer, [&] { write(writer, libreOfficeOwner); }, "Bea Beispiel (bea) auf pc-bea"},
+        {"LibreOffice, a link to an owner", writer, [&] { write(ownerFile, libreOfficeOwner); link(ownerFile, writer); },
+         ""},
+        {"LibreOffice, a link to a FIFO", writer, [&] { link(fifo, writer); }, ""},
+        {"LibreOffice, a FIFO", writer, [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(writer).constData(), 0600), 0); },
+         ""},
+        {"LibreOffice, a folder", writer, [&] { ASSERT_TRUE(QDir().mkdir(writer)); }, ""},
+        {"LibreOffice, a link to nothing", writer, [&] { link(QDir(dir.path()).filePath("fehlt"), writer); }, ""},
+        {"LibreOffice, a name longer than what is read", writer,
+         [&] { write(writer, QByteArray(2000, 'x') + ",bea,pc-bea,16.12.2026 10:12;"); }, QString(512, u'x')},
+        {"Word", word, [&] { write(word, QByteArray("\x03" "bea") + QByteArray(50, ' ')); }, "bea"},
+        {"Word, a link to a FIFO", word, [&] { link(fifo, word); }, ""},
+        {"none", "", [] {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        auto found = std::async(std::launch::async, [&] { return FindDocumentLock(document); });
+        if (found.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Blocked on the FIFO: a writer lets it go, so that the test can end.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            ADD_FAILURE() << "blocked on the lock file";
+        }
+        const std::optional<DocumentLock> lock = found.get();
+        if (c.lockFile.isEmpty()) {
+            EXPECT_FALSE(lock.has_value());
+        } else {
+            ASSERT_TRUE(lock.has_value());
+            EXPECT_EQ(lock->lockFile, c.lockFile);
+            EXPECT_EQ(lock->owner, c.owner);
+        }
+        QFile::remove(writer);
+        QDir().rmdir(writer);
+        QFile::remove(word);
+        QFile::remove(ownerFile);
+    }
+}
 
 TEST_F(MergeDocumentTest, ApostropheAndUmlautsReachTheDocumentIntact)
 {

@@ -259,6 +259,61 @@ TEST_F(RoundMailTest, CancelLeavesTheRestDraftedAndAMissingPictureIsSaidOnce)
     dialogs.verify();
 }
 
+// A greeting left unsent by an earlier run goes out with what this run gives
+// a new one: the picture once it is there, what every mail without an
+// attachment carries once it is gone.
+TEST_F(RoundMailTest, AGreetingLeftUnsentTakesTheAttachmentOfTheRunThatSendsIt)
+{
+    const QString picture = QDir(session.DbDir).filePath("HappyNewYear.jpg");
+    const QString missing = "Die Datei " + picture + " gibt es nicht. Die Grüße werden ohne dieses Bild versendet.";
+    const struct {
+        const char* what;
+        bool pictureFirst;
+        QStringList sentWith;
+    } cases[] = {
+        {"picture added", false, {picture}},
+        {"picture removed", true, {senderFile()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.database().exec("DELETE FROM EmailSentTemp");
+        session.database().exec("DELETE FROM EmailSent");
+        session.table(zav::db::kMailForm).reopen();
+        transport.sent.clear();
+        auto pictureThere = [&](bool there) {
+            QFile::remove(picture);
+            if (there) {
+                QFile file(picture);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("\xff\xd8\xff\xd9");
+            }
+        };
+
+        pictureThere(c.pictureFirst);
+        network.up = false;
+        dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+        if (!c.pictureFirst)
+            dialogs.expectMessage(missing, kCaption);
+        dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+        expectSummary(dialogs, 0, 3, QStringLiteral("\n\nDer Computer hat keine Netzwerkverbindung (LAN)."));
+        RunRoundMail(session, transport, hooks);
+        dialogs.verify();
+
+        pictureThere(!c.pictureFirst);
+        network.up = true;
+        dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+        if (c.pictureFirst)
+            dialogs.expectMessage(missing, kCaption);
+        dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+        expectSummary(dialogs, 3, 0);
+        EXPECT_EQ(RunRoundMail(session, transport, hooks).resumed, 3);
+        dialogs.verify();
+        ASSERT_EQ(transport.sent.size(), 3);
+        for (const auto& sent : transport.sent)
+            EXPECT_EQ(sent.message.attachments, c.sentWith) << sent.message.to.join(", ").toStdString();
+    }
+}
+
 TEST(GreetableAddressTest, Cases)
 {
     const struct {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -107,6 +108,20 @@ QByteArray contentType(const QString& fileName)
         {QStringLiteral("docx"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
     };
     return types.value(QFileInfo(fileName).suffix().toLower(), "application/octet-stream");
+}
+
+// The charset of a text attachment, as its bytes say: UTF-16 with its byte
+// order mark, UTF-8 where every byte sequence is valid UTF-8 (plain ASCII
+// too), else Windows-1252, in which the office's Windows programs wrote
+// their German texts.
+QByteArray textCharset(const QByteArray& data)
+{
+    if (data.startsWith("\xff\xfe") || data.startsWith("\xfe\xff"))
+        return "UTF-16";
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(data);  // decodes only when taken as text
+    Q_UNUSED(decoded);
+    return utf8.hasError() ? "windows-1252" : "UTF-8";
 }
 
 // The file name parameters of one part: a quoted name when it is plain ASCII,
@@ -228,7 +243,10 @@ QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date)
         QByteArray typeParam, dispositionParam;
         fileNameParameters(name, typeParam, dispositionParam);
         out += "--" + boundary + kCrlf;
-        out += "Content-Type: " + contentType(name) + typeParam + kCrlf;
+        QByteArray type = contentType(name);
+        if (type == "text/plain")
+            type += "; charset=" + textCharset(data);
+        out += "Content-Type: " + type + typeParam + kCrlf;
         out += "Content-Transfer-Encoding: base64" + kCrlf;
         out += "Content-Disposition: attachment" + dispositionParam + kCrlf + kCrlf;
         out += base64Lines(data);

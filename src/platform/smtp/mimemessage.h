@@ -38,7 +38,9 @@ QByteArray AsciiAddress(const QString& address);
 
 // The whole message in RFC 5322/MIME form with CRLF line ends: From, To, Cc,
 // Subject, Date, Message-ID; the body as UTF-8 text in base64; each
-// attachment in base64 with its file name (RFC 2231 beyond ASCII). No
+// attachment in base64 with its file name (RFC 2231 beyond ASCII), a ".txt"
+// one as text/plain with the charset its bytes are in (UTF-8, UTF-16 with a
+// byte order mark, else windows-1252). No
 // `Sender` header and no `Bcc`. Throws MimeError for an unreadable attachment.
 QByteArray BuildMimeMessage(const MailMessage& message, const QDateTime& date);
 

@@ -2,6 +2,7 @@
 #include "platform/smtp/mimemessage.h"
 #include "platform/smtp/smtptransport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -160,6 +161,58 @@ TEST_F(MimeMessageTest, HeadersPartsAndFileNames)
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), 998);
         EXPECT_TRUE(lines[i].endsWith('\r')) << lines[i].toStdString();
+    }
+}
+
+// Base64 in lines of 76 characters, as MIME carries a part.
+QByteArray base64Lines(const QByteArray& data)
+{
+    QByteArray out;
+    const QByteArray encoded = data.toBase64();
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        out += encoded.mid(i, 76) + "\r\n";
+    return out;
+}
+
+// A text attachment names the charset its bytes are in; the Sender.txt the
+// program installs is UTF-8, an office's own from Windows may be Windows-1252.
+TEST_F(MimeMessageTest, ATextAttachmentNamesItsCharset)
+{
+    QFile installed(QStringLiteral(ZAV_INSTALLED_SENDER_TXT));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray content;
+        QByteArray type;
+    } cases[] = {
+        {"installed", "Sender.txt", installed.readAll(), "text/plain; charset=UTF-8; name=\"Sender.txt\""},
+        {"UTF-8", "Sender.txt", "Kfz-Sachverst\xc3\xa4ndigenb\xc3\xbcro", "text/plain; charset=UTF-8; name=\"Sender.txt\""},
+        {"ASCII", "Hinweis.TXT", "Absenderangaben", "text/plain; charset=UTF-8; name=\"Hinweis.TXT\""},
+        {"Windows-1252", "Sender.txt", "Kfz-Sachverst\xe4ndigenb\xfcro\r\n",
+         "text/plain; charset=windows-1252; name=\"Sender.txt\""},
+        {"UTF-8 cut off", "Sender.txt", "Sachverst\xc3", "text/plain; charset=windows-1252; name=\"Sender.txt\""},
+        {"UTF-16 with its mark", "Sender.txt", QByteArray("\xff\xfeS\0v\0", 6),
+         "text/plain; charset=UTF-16; name=\"Sender.txt\""},
+        {"not text", "Gutachten.pdf", "%PDF", "application/pdf; name=\"Gutachten.pdf\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        MailMessage message;
+        message.from = QStringLiteral("a@b.de");
+        message.to = {QStringLiteral("c@d.de")};
+        message.attachments = {path};
+        const QByteArray mime = BuildMimeMessage(message, QDateTime::currentDateTime());
+        EXPECT_TRUE(mime.contains("\r\nContent-Type: " + c.type + "\r\nContent-Transfer-Encoding: base64\r\n"
+                                  "Content-Disposition: attachment; filename=\"" + c.name.toLatin1() + "\"\r\n\r\n"
+                                  + base64Lines(c.content)))
+            << mime.toStdString();
     }
 }
 
