@@ -45,6 +45,8 @@
 #include <functional>
 #include <memory>
 
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace zav::app {
 namespace {
 
@@ -210,9 +212,10 @@ std::string seenText(const QVector<SeenBox>& seen)
     return lines.join(u'\n').toStdString();
 }
 
-// Test › Email-FTP › "Happy New Year", "Ja": the question and the closing
-// message come alone, each answerable with the mouse; the progress box comes
-// only while greetings are being sent, and its "Abbrechen" stops the sending.
+// Test › Email-FTP › "Happy New Year", "Ja" after reading the question for a
+// few seconds: the questions and the closing message come alone, each
+// answerable with the mouse; the progress box comes only while greetings are
+// being sent, and its "Abbrechen" stops the sending.
 TEST_F(WindowBoxesTest, TheRoundMailAsksAndTellsAloneAndShowsItsProgressOnlyWhileSending)
 {
     test::AddSampleOffice(base.mainDb());
@@ -231,7 +234,9 @@ TEST_F(WindowBoxesTest, TheRoundMailAsksAndTellsAloneAndShowsItsProgressOnlyWhil
     showPageOf(button);
     ASSERT_TRUE(button->isVisible());
 
+    const QString question = QStringLiteral("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
     int progressShown = 0;
+    bool read = false;
     test::RealBoxes boxes([&](QWidget* box, const SeenBox& seen) {
         if (qobject_cast<QProgressDialog*>(box)) {
             // The first wait runs out; in the second the user stops. A box it
@@ -239,6 +244,12 @@ TEST_F(WindowBoxesTest, TheRoundMailAsksAndTellsAloneAndShowsItsProgressOnlyWhil
             if (++progressShown == 2 || !seen.beneath.isEmpty()) {
                 EXPECT_TRUE(ClickButton(box, QStringLiteral("Abbrechen")));
             }
+            return;
+        }
+        if (seen.text == question && !read) {
+            // The question is read for a few seconds before "Ja".
+            read = true;
+            QTimer::singleShot(4500, box, [box] { ClickButton(box, QMessageBox::Yes); });
             return;
         }
         EXPECT_TRUE(ClickButton(box, QMessageBox::Yes) || ClickButton(box, QMessageBox::Ok)) << seen.text.toStdString();
@@ -249,7 +260,7 @@ TEST_F(WindowBoxesTest, TheRoundMailAsksAndTellsAloneAndShowsItsProgressOnlyWhil
     const QString caption = QStringLiteral("Rundmail Weihnachtsglückwünsche");
     const QString progress = QStringLiteral("Neujahrsgrüße werden versendet ...");
     const QStringList expected{
-        QStringLiteral("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?"),
+        question,
         progress,
         QStringLiteral("Weitersenden senden ?"),
         progress,
@@ -265,7 +276,7 @@ TEST_F(WindowBoxesTest, TheRoundMailAsksAndTellsAloneAndShowsItsProgressOnlyWhil
         EXPECT_TRUE(box.fitFault.isEmpty()) << box.text.toStdString() << ": " << box.fitFault.toStdString();
     }
     EXPECT_EQ(texts, expected) << seenText(boxes.seen);
-    EXPECT_EQ(transport.to, (QStringList{QStringLiteral("albers@example.org"), QStringLiteral("brandt@example.org")}));
+    EXPECT_EQ(transport.to.join(u',').toStdString(), "albers@example.org,brandt@example.org");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -285,11 +296,7 @@ TEST_F(WindowBoxesTest, TheStartBalanceHintTakesNoKey)
     QTest::mouseClick(field, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), field);
     auto* hint = bookings->findChild<QLabel*>(QStringLiteral("LB_StartSaldoHint"));
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->text(), QStringLiteral("Tragen Sie bitte manuell hier den Anfangssaldo aus Ihrem Bankbeleg ein !"));
-    // Beside the field, not over it.
-    EXPECT_GE(hint->pos().y(), field->mapToGlobal(QPoint(0, field->height())).y());
+    EXPECT_TRUE(hint && hint->isVisible());
 
     // Keys go where the focus is, one every 150 ms, whatever opens meanwhile.
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -313,8 +320,12 @@ TEST_F(WindowBoxesTest, TheStartBalanceHintTakesNoKey)
 
     EXPECT_EQ(field->text(), typed);
     EXPECT_EQ(QApplication::focusWidget(), field);
-    EXPECT_TRUE(hint->isVisible());
     EXPECT_TRUE(boxes.seen.isEmpty()) << seenText(boxes.seen);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("Tragen Sie bitte manuell hier den Anfangssaldo aus Ihrem Bankbeleg ein !"));
+    // Beside the field, not over it.
+    EXPECT_GE(hint->pos().y(), field->mapToGlobal(QPoint(0, field->height())).y());
 
     // Gone with the focus.
     QTest::mouseClick(bookings->CB_ZEingang, Qt::LeftButton);
