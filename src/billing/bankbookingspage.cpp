@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -95,6 +94,16 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     CB_GaNzugeordnet = ui::MakeNamed<QCheckBox>(QStringLiteral("CB_GaNzugeordnet"), QStringLiteral("GA nicht zugeordnet"), this);
     ED_StartSaldo = new QLineEdit(QStringLiteral("0"), this);
     ED_StartSaldo->setObjectName(QStringLiteral("ED_StartSaldo"));
+    // A tip of its own below the field: it takes neither the focus nor room on the page.
+    LB_StartSaldoHint = ui::MakePlainLabel(kStartBalanceHint, this, "LB_StartSaldoHint");
+    LB_StartSaldoHint->setWindowFlags(Qt::ToolTip);
+    LB_StartSaldoHint->setAttribute(Qt::WA_ShowWithoutActivating);
+    LB_StartSaldoHint->setForegroundRole(QPalette::ToolTipText);
+    LB_StartSaldoHint->setBackgroundRole(QPalette::ToolTipBase);
+    LB_StartSaldoHint->setAutoFillBackground(true);
+    LB_StartSaldoHint->setFrameShape(QFrame::Box);
+    LB_StartSaldoHint->setMargin(3);
+    LB_StartSaldoHint->hide();
     // The balances write `Saldo`; typing one in would only be overwritten.
     DBEdit182 = ui::MakeNamed<QLineEdit>(QStringLiteral("DBEdit182"), this);
     DBEdit182->setReadOnly(true);
@@ -210,14 +219,11 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                        [this] { partnerClicked(CB_Gazugeordnet, CB_GaNzugeordnet); });
     ui::connectGuarded(CB_GaNzugeordnet, &QCheckBox::clicked, this, m_dialogs,
                        [this] { partnerClicked(CB_GaNzugeordnet, CB_Gazugeordnet); });
-    // Once a visit: a box at every key would take the next keys, and the
-    // balance could only be pasted.
-    ui::connectGuarded(ED_StartSaldo, &QLineEdit::textEdited, this, m_dialogs, [this] {
-        if (m_startBalanceHinted)
-            return;
-        m_startBalanceHinted = true;
-        m_dialogs.message(kStartBalanceHint, kStartBalanceCaption, ui::Buttons::Ok);
-    });
+    // The hint stands beside the start balance while it has the focus: a box
+    // shown at a key would take the keys typed after it.
+    ui::onEventGuarded(ED_StartSaldo, {QEvent::FocusIn}, this, m_dialogs, [this] { showStartBalanceHint(); });
+    ui::onEventGuarded(ED_StartSaldo, {QEvent::FocusOut, QEvent::Hide}, this, m_dialogs,
+                       [this] { LB_StartSaldoHint->hide(); });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
     ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
     ui::connectGuarded(BB_PrintAR, &QPushButton::clicked, this, m_dialogs,
@@ -250,12 +256,24 @@ void BankBookingsPage::registerWith(ui::PageHooks& hooks)
     hooks.addSearchGrid(DBGrid23);
 }
 
-void BankBookingsPage::showEvent(QShowEvent* event)
+void BankBookingsPage::showStartBalanceHint()
 {
-    // A window brought back from the task bar is no new visit of the page.
-    if (!event->spontaneous())
-        m_startBalanceHinted = false;
-    QWidget::showEvent(event);
+    if (!m_hintFollowsWindow) {
+        // The tip is a window of its own: it moves when the main window does.
+        m_hintFollowsWindow = true;
+        ui::onEventGuarded(window(), {QEvent::Move, QEvent::Resize}, LB_StartSaldoHint, m_dialogs, [this] {
+            if (LB_StartSaldoHint->isVisible())
+                placeStartBalanceHint();
+        });
+    }
+    placeStartBalanceHint();
+    LB_StartSaldoHint->show();
+}
+
+void BankBookingsPage::placeStartBalanceHint()
+{
+    LB_StartSaldoHint->adjustSize();
+    LB_StartSaldoHint->move(ED_StartSaldo->mapToGlobal(QPoint(0, ED_StartSaldo->height() + 2)));
 }
 
 void BankBookingsPage::shown()

@@ -73,6 +73,9 @@ public:
     QCheckBox* CB_Gazugeordnet = nullptr;
     QCheckBox* CB_GaNzugeordnet = nullptr;
     QLineEdit* ED_StartSaldo = nullptr;
+    // "Tragen Sie bitte manuell hier den Anfangssaldo aus Ihrem Bankbeleg ein !",
+    // below `ED_StartSaldo` while it has the focus; takes no key.
+    QLabel* LB_StartSaldoHint = nullptr;
     QLineEdit* DBEdit182 = nullptr;  // the current booking's `Saldo`, read-only
     QPushButton* GetSaldo = nullptr;
     QPushButton* BB_SaveListCSV = nullptr;
@@ -86,9 +89,6 @@ public:
     QPushButton* BB_RABuch = nullptr;  // report book by bookings
     QPushButton* BitBtn40 = nullptr;   // report book by reports
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QTableView* grid(const QString& name, const db::TableName& table, const QList<QPair<QString, QString>>& columns,
                      bool editable);
@@ -98,11 +98,13 @@ private:
     void bookingMoved();
     void filterChanged();
     void partnerClicked(QCheckBox* clicked, QCheckBox* partner);
+    void showStartBalanceHint();
+    void placeStartBalanceHint();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     QString m_chosenAccountColumn;  // ChosenAccountColumn
-    bool m_startBalanceHinted = false;  // the start balance's hint was shown on this visit
+    bool m_hintFollowsWindow = false;  // the hint is moved along with the window
 };
 
 }  // namespace zav::billing

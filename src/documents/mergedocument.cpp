@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/db/tablenames.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,9 +175,9 @@ bool SaveMergedDocument(Session& session, docx::Document& document, const QStrin
                 + lock->lockFile
                 + QStringLiteral(". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde abgebrochen), "
                                  "bleibt sie liegen: dann wählen Sie \"Trotzdem überschreiben\".");
-            const std::optional<int> chosen = session.dialogs().choose(
-                caption, prompt, {QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem überschreiben")}, 0);
-            if (chosen != 1)
+            if (session.dialogs().question(prompt, caption, QStringLiteral("Trotzdem überschreiben"),
+                                           QStringLiteral("Abbrechen"), ui::Icon::Warning)
+                != ui::Answer::Yes)
                 return false;
         }
     }

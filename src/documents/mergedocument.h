@@ -57,8 +57,9 @@ std::optional<DocumentLock> FindDocumentLock(const QString& path);
 // replaces a file that appeared meanwhile. An existing document that a word
 // processor holds open (FindDocumentLock) is not written over: that program
 // would write its old values back at its next save. The user is told which
-// lock file says so and may choose "Trotzdem überschreiben" for a lock left
-// by a crashed program; false when nothing was written. Throws DocxError.
+// lock file says so and may answer "Trotzdem überschreiben" for a lock left
+// by a crashed program ("Abbrechen" the default); false when nothing was
+// written. Throws DocxError.
 bool SaveMergedDocument(core::Session& session, docx::Document& document, const QString& path,
                         const PendingDocument& pending, const QString& caption);
 

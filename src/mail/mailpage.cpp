@@ -9,6 +9,7 @@
 #include "platform/db/table.h"
 #include "platform/smtp/smtptransport.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/widgets.h"
@@ -32,12 +33,110 @@ namespace zav::mail {
 
 namespace {
 
+// The round mail's progress box, "Neujahrsgrüße werden versendet ..." with
+// "Abbrechen", and the run's boxes, which pass through here: the box comes up
+// when the run waits after a greeting, stays up while the next ones are sent,
+// and goes before any box of the run opens, so that no box opens above or
+// beneath it. It never shows by itself.
+class RoundMailBoxes final : public ui::Dialogs {
+public:
+    RoundMailBoxes(core::Session& session, QWidget* parent)
+        : m_session(session), m_dialogs(session.dialogs()),
+          m_progress(QStringLiteral("Neujahrsgrüße werden versendet ..."), QStringLiteral("Abbrechen"), 0, 0, parent)
+    {
+        m_progress.setObjectName(QStringLiteral("RoundMailProgress"));
+        m_progress.setWindowTitle(QStringLiteral("Rundmail Weihnachtsglückwünsche"));  // the run's caption
+        m_progress.setWindowModality(Qt::WindowModal);
+        m_progress.setAutoClose(false);
+        m_progress.setAutoReset(false);
+        m_progress.reset();  // stops the timer that would show it after a few seconds
+        m_before = session.setDialogsInstead(this);
+    }
+    ~RoundMailBoxes() override { m_session.setDialogsInstead(m_before); }
+    RoundMailBoxes(const RoundMailBoxes&) = delete;
+    RoundMailBoxes& operator=(const RoundMailBoxes&) = delete;
+
+    // Waits `ms` milliseconds with the box up, the window painted; "Abbrechen" ends the wait.
+    void wait(int ms)
+    {
+        if (m_progress.wasCanceled())
+            return;
+        m_progress.show();
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        QObject::connect(&m_progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    bool cancelled() const { return m_progress.wasCanceled(); }
+
+protected:
+    ui::Answer showMessage(const QString& text, const QString& caption, ui::Buttons buttons, ui::Icon icon) override
+    {
+        m_progress.hide();
+        return m_dialogs.message(text, caption, buttons, icon);
+    }
+    ui::Answer showQuestion(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                            ui::Icon icon) override
+    {
+        m_progress.hide();
+        return m_dialogs.question(text, caption, yes, no, icon);
+    }
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        m_progress.hide();
+        return m_dialogs.inputBox(caption, prompt, defaultText);
+    }
+    std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                     bool secret) override
+    {
+        m_progress.hide();
+        return m_dialogs.input(caption, prompt, defaultText, secret);
+    }
+    std::optional<int> showChoice(const QString& caption, const QString& prompt, const QStringList& items,
+                                  int current) override
+    {
+        m_progress.hide();
+        return m_dialogs.choose(caption, prompt, items, current);
+    }
+    QString showOpenFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_progress.hide();
+        return m_dialogs.openFile(caption, folder, filter);
+    }
+    QStringList showOpenFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_progress.hide();
+        return m_dialogs.openFiles(caption, folder, filter);
+    }
+    QString showSaveFile(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_progress.hide();
+        return m_dialogs.saveFile(caption, folder, filter);
+    }
+    QString showChooseFolder(const QString& caption, const QString& folder) override
+    {
+        m_progress.hide();
+        return m_dialogs.chooseFolder(caption, folder);
+    }
+    void showError(const QString& text) override
+    {
+        m_progress.hide();
+        m_dialogs.error(text);
+    }
+
+private:
+    core::Session& m_session;
+    ui::Dialogs& m_dialogs;
+    ui::Dialogs* m_before = nullptr;
+    QProgressDialog m_progress;
+};
 
 }  // namespace
 
 MailPage::MailPage(core::Session& session, ui::Dialogs& dialogs, QWidget* parent, smtp::SmtpTransport* transport)
     : QWidget(parent), m_session(session), m_dialogs(dialogs),
-      m_templates(std::make_unique<db::Table>(session.database(), db::kSystem.sql())), m_transport(transport)
+      m_templates(std::make_unique<db::Table>(session.database(), db::kSystem.sql())), m_transport(transport),
+      m_ownNetwork(std::make_unique<mail::SystemNetworkState>()), m_network(m_ownNetwork.get())
 {
     setObjectName(QStringLiteral("MailPage"));
     if (!m_transport) {
@@ -186,22 +285,11 @@ void MailPage::DBMemo20DblClick()
 
 void MailPage::BBT_HappyNewYearClick()
 {
-    mail::SystemNetworkState network;
-    QProgressDialog progress(QStringLiteral("Neujahrsgrüße werden versendet ..."), QStringLiteral("Abbrechen"), 0, 0,
-                             this);
-    progress.setObjectName(QStringLiteral("RoundMailProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    RoundMailBoxes boxes(m_session, this);
     mail::RoundMailHooks hooks;
-    hooks.network = &network;
-    hooks.pause = [&progress](int ms) {
-        progress.show();
-        QEventLoop wait;
-        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-        QObject::connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
-        wait.exec();
-    };
-    hooks.cancelled = [&progress] { return progress.wasCanceled(); };
+    hooks.network = m_network;
+    hooks.pause = [&boxes](int ms) { boxes.wait(ms); };
+    hooks.cancelled = [&boxes] { return boxes.cancelled(); };
     mail::RunRoundMail(m_session, *m_transport, hooks);
     showSendButton();
 }

@@ -26,6 +26,7 @@ namespace zav::smtp {
 class SmtpTransport;
 }
 namespace zav::mail {
+class NetworkState;
 struct SendFeedback;
 }
 
@@ -47,6 +48,14 @@ public:
 
     // The window's wait notice `btnWait`, shown while a message travels.
     void setWaitNotice(QPushButton* btnWait) { m_btnWait = btnWait; }
+    // What the mails go through and what says whether the network is up,
+    // in place of libcurl and the system's network interfaces; both outlive
+    // the page.
+    void setMailLine(smtp::SmtpTransport& transport, const NetworkState& network)
+    {
+        m_transport = &transport;
+        m_network = &network;
+    }
 
     void BT_SendMailClick();
     // One inquiry into the form (kind 4, ordinary mode), then sent.
@@ -62,8 +71,9 @@ public:
     // `DBG_EmailTexteDblClick`: a mail from the text `templateId` to the party
     // of the category chosen here (also for a double click on "Email Texte").
     void composeTemplate(qint64 templateId);
-    // `BBT_HappyNewYearClick`: the round mail, with a window that shows its
-    // progress and can cancel the sending.
+    // `BBT_HappyNewYearClick`: the round mail. Its questions and messages
+    // come alone; while it waits between greetings a box shows that
+    // greetings are being sent and can cancel the sending.
     void BBT_HappyNewYearClick();
     // Runs a composer; the form then shows what it wrote.
     void compose(bool (*composer)(core::Session&));
@@ -102,6 +112,8 @@ private:
     std::unique_ptr<db::Table> m_templates;
     std::unique_ptr<smtp::SmtpTransport> m_ownTransport;
     smtp::SmtpTransport* m_transport;
+    std::unique_ptr<NetworkState> m_ownNetwork;
+    const NetworkState* m_network;
     QPushButton* m_btnWait = nullptr;
 };
 

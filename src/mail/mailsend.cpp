@@ -79,7 +79,9 @@ bool addressesPlain(core::Session& session, const QString& von, const QStringLis
         const QString shown = smtp::PrintableAddress(address);
         session.dialogs().message(
             address.isEmpty()
-                ? QStringLiteral("Die Nachricht kann nicht versendet werden: Es ist kein Absender (Von) eingetragen.")
+                ? QStringLiteral("Die Nachricht kann nicht versendet werden: Es ist kein Absender (Von) eingetragen. "
+                                 "Tragen Sie ihn unter Konfiguration › Email-Account ein (\"Postfach Gutachten\" / "
+                                 "\"Postfach Buchhaltung\").")
                 : QStringLiteral("Die Nachricht kann nicht versendet werden: \"%1\" ist keine gültige Email-Adresse.")
                       .arg(shown),
             QString());
@@ -194,9 +196,11 @@ void writeHistoryEvent(core::Session& session, const Table& form, const QString&
     session.table(db::kSettlementHistory).reopen();
 }
 
-void logSentMail(core::Session& session, Table& form, ReportContext context, const QDateTime& sentAt)
+// `nr` is the report taken before the send: while the message travels the
+// window is kept painted, and a timer or queued call may select another report.
+void logSentMail(core::Session& session, Table& form, const QString& nr, ReportContext context,
+                 const QDateTime& sentAt)
 {
-    const QString nr = context == ReportContext::Current ? formReport(session, form) : QString();
     form.editRecord({{QStringLiteral("Datum"), sentAt}, {QStringLiteral("GANr"), nr}});
     Table& log = session.table(db::kMailLog);
     Table::Values logged;
@@ -275,11 +279,13 @@ QString notStoredQuestion(const QStringList& to, const QString& failure, const Q
 
 enum class Outcome { NotSent, Stored, NotStored };
 
-// Sends the form and stores the log row with what `alsoStored` adds. The
-// write lock is taken only once the server took the message; when storing
-// fails, it is rolled back and the user is asked whether to try again.
+// Sends the form and stores the log row for the report `report` (empty for
+// none) with what `alsoStored` adds. The write lock is taken only once the
+// server took the message; when storing fails, it is rolled back and the
+// user is asked whether to try again.
 Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
-                   const SendFeedback& feedback, ReportContext context, const AlsoStored& alsoStored, SendRun* run)
+                   const SendFeedback& feedback, const QString& report, ReportContext context,
+                   const AlsoStored& alsoStored, SendRun* run)
 {
     Table& form = session.table(db::kMailForm);
     saveForm(form);
@@ -348,7 +354,7 @@ Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const
         QString failure;
         try {
             db::Transaction transaction(session.database(), {}, db::Transaction::Lock::Immediate);
-            logSentMail(session, form, context, sentAt);
+            logSentMail(session, form, report, context, sentAt);
             if (alsoStored.store)
                 notice = alsoStored.store(sentAt);
             transaction.commit();
@@ -384,7 +390,10 @@ Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                       const SendFeedback& feedback, ReportContext context)
 {
-    return sendAndLog(session, transport, recipient, feedback, context, {}, nullptr) == Outcome::Stored;
+    Table& form = session.table(db::kMailForm);
+    saveForm(form);
+    const QString report = context == ReportContext::Current ? formReport(session, form) : QString();
+    return sendAndLog(session, transport, recipient, feedback, report, context, {}, nullptr) == Outcome::Stored;
 }
 
 int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const SendFeedback& feedback,
@@ -433,7 +442,8 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
                     return parts;
                 };
             }
-            if (sendAndLog(session, transport, QString(), feedback, context, alsoStored, run) != Outcome::NotSent)
+            if (sendAndLog(session, transport, QString(), feedback, report, context, alsoStored, run)
+                != Outcome::NotSent)
                 sent = 1;
         } else {
             // One run: a message about a mail not stored names every address sent so far.
@@ -441,7 +451,8 @@ int SendMailForm(core::Session& session, smtp::SmtpTransport& transport, const S
             SendRun& thisRun = run ? *run : ownRun;
             for (const QString& address : plan.addresses) {
                 session.progress().setStatus(QStringLiteral("sende Email-Nachricht an ") + address);
-                const Outcome outcome = sendAndLog(session, transport, address, feedback, context, {}, &thisRun);
+                const Outcome outcome =
+                    sendAndLog(session, transport, address, feedback, report, context, {}, &thisRun);
                 if (outcome != Outcome::NotSent) {
                     ++sent;
                     session.progress().setStatus(QStringLiteral("Erfolgreiche Email-Nachricht an ") + address);

@@ -17,9 +17,11 @@
 #include "casefile/statuspage.h"
 #include "core/currentreport.h"
 #include "core/session.h"
+#include "documents/documentfile.h"
 #include "platform/db/database.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/tablemodel.h"
+#include "support/boxfit.h"
 #include "support/recordingdesktop.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -125,6 +127,13 @@ protected:
     {
         // The window goes before the dialogs it talks through.
         window.reset();
+    }
+
+    // Every box the window showed could be read whole on a screen of 1024 x 768.
+    void TearDown() override
+    {
+        const QStringList tooLarge = test::BoxesThatDoNotFit(dialogs.shown());
+        EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
     }
 
     void SetUp() override
@@ -435,6 +444,59 @@ void showPageOf(QWidget* w)
     }
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+// "Rep.-Bestätigung" on a document that LibreOffice holds open: a question
+// box with its two answers, "Abbrechen" the default, that fits the screen
+// with its text whole; answered "Abbrechen", the document stays as it was.
+TEST_F(DemoWindow, TheWarningAboutADocumentOpenInWriterIsAQuestionThatFitsTheScreen)
+{
+    select(QStringLiteral("GA000005"));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("CallWord4RepBest"));
+    ASSERT_NE(button, nullptr);
+    showPageOf(button);
+    const QString caption =
+        QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei");
+    const QString document = QDir(dir.path()).filePath(QStringLiteral("GA000005") + documents::kRepairConfirmationSuffix);
+    const QString source = QDir(dir.path()).filePath(QStringLiteral("template/") + documents::kRepairConfirmationTemplate);
+    dialogs.expectFile(caption, document)
+        .expectMessage(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"))
+        .expectMessage(source, QStringLiteral("Dateipfad quelle :"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    ASSERT_EQ(desktop.opened, QStringList{document});
+    QFile made(document);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray before = made.readAll();
+    made.close();
+
+    const QString lock = QDir(dir.path()).filePath(QStringLiteral(".~lock.") + QFileInfo(document).fileName() + u'#');
+    QFile lockFile(lock);
+    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+    lockFile.write("Bea Beispiel,bea,pc-bea,16.12.2026 10:12,file:///home/bea/.config/libreoffice/4;");
+    lockFile.close();
+    dialogs.expectFile(caption, document)
+        .expectMessage(document, QStringLiteral("Die Datei existiert bereits"))
+        .expectMessage(source, QStringLiteral("Dateipfad quelle :"))
+        .expectQuestion(QStringLiteral("Das Dokument ") + document
+                            + QStringLiteral(" ist in einem Textprogramm geöffnet (von Bea Beispiel (bea) auf pc-bea). "
+                                             "Schließen Sie es dort und versuchen Sie es dann noch einmal: sonst "
+                                             "schreibt das Textprogramm beim Speichern die alten Werte zurück. Das "
+                                             "Dokument bleibt, wie es ist.\n\nDas sagt die Sperrdatei ")
+                            + lock
+                            + QStringLiteral(". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde "
+                                             "abgebrochen), bleibt sie liegen: dann wählen Sie \"Trotzdem "
+                                             "überschreiben\"."),
+                        QStringLiteral("Rep.-Bestätigung"), QStringLiteral("Trotzdem überschreiben"),
+                        QStringLiteral("Abbrechen"), ui::Answer::No, ui::Icon::Warning);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), before);
+    EXPECT_EQ(desktop.opened, QStringList{document});
+    // The fixture's end measures the question with the other boxes.
 }
 
 // The routes that make another report current, and the pages that show

@@ -29,6 +29,7 @@
 #include "platform/ui/elidedlabel.h"
 #include "platform/ui/tablemodel.h"
 #include "platform/ui/tabpages.h"
+#include "support/boxfit.h"
 #include "support/sampleoffice.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -99,6 +100,13 @@ protected:
     {
         // The window goes before the dialogs it talks through.
         window.reset();
+    }
+
+    // Every box the window showed could be read whole on a screen of 1024 x 768.
+    void TearDown() override
+    {
+        const QStringList tooLarge = zav::test::BoxesThatDoNotFit(dialogs.shown());
+        EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
     }
 
     // Users are written straight into the branch database before the start.

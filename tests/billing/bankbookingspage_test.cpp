@@ -82,8 +82,7 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
     EXPECT_FALSE(page->CB_ZAusgang->isChecked());
     EXPECT_EQ(sql(QStringLiteral("SELECT Saldo FROM Buchungen_Lexware")), QStringLiteral("1190"));
 
-    // The first key in the start balance shows the hint, the next keys go on into the field.
-    dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
+    // Typing into the start balance shows no box: every key goes into the field.
     page->ED_StartSaldo->clear();
     QTest::keyClicks(page->ED_StartSaldo, QStringLiteral("12"));
     dialogs.verify();
@@ -92,10 +91,8 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
 
 // A typed start balance counts at the next filter click. One that is no
 // amount is said once at that click, not at each key, and the balance stays.
-// The hint came with the first key of the visit.
 TEST_F(BankBookingsPageTest, TheStartBalanceTypedCountsAtTheNextFilterClick)
 {
-    dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
     const struct {
         const char* typed;
         const char* balance;
@@ -117,29 +114,38 @@ TEST_F(BankBookingsPageTest, TheStartBalanceTypedCountsAtTheNextFilterClick)
     }
 }
 
-// The hint on the start balance comes once a visit of the page, at the first
-// key; the keys typed after it stay in the field (a box at each key took them).
-TEST_F(BankBookingsPageTest, TheStartBalanceHintComesOnceAVisitAndTheTypingGoesOn)
+// The hint on the start balance stands below the field whenever it has the
+// focus, on every visit of the page, and takes no key: it is no box, the
+// keys typed go on into the field, and it goes with the focus.
+TEST_F(BankBookingsPageTest, TheStartBalanceHintStandsBesideTheFieldAndTakesNoKey)
 {
     BankImportPage pages(session, dialogs);
     pages.show();
+    pages.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
     auto* balance = pages.findChild<QLineEdit*>(QStringLiteral("ED_StartSaldo"));
     ASSERT_NE(balance, nullptr);
+    auto* hint = pages.findChild<QLabel*>(QStringLiteral("LB_StartSaldoHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), kStartBalanceHint);
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
         pages.PageControl5->setCurrentIndex(0);
+        EXPECT_FALSE(hint->isVisible());
         pages.PageControl5->setCurrentWidget(pages.Lexware_Buchungen);
         ASSERT_TRUE(balance->isVisible());
-        dialogs.expectMessage(kStartBalanceHint, kStartBalanceCaption);
+        EXPECT_FALSE(hint->isVisible());
+        QTest::mouseClick(balance, Qt::LeftButton);
+        ASSERT_TRUE(balance->hasFocus());
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_EQ(hint->pos(), balance->mapToGlobal(QPoint(0, balance->height() + 2)));
         balance->selectAll();
-        QTest::keyClicks(balance, QStringLiteral("1000.50"));
+        QTest::keyClicks(balance, QStringLiteral("1.000,50"), Qt::NoModifier, 20);
         dialogs.verify();
-        EXPECT_EQ(balance->text(), QStringLiteral("1000.50"));
-        // Typed again on the same visit: no hint.
-        balance->selectAll();
-        QTest::keyClicks(balance, QStringLiteral("250,75"));
-        dialogs.verify();
-        EXPECT_EQ(balance->text(), QStringLiteral("250,75"));
+        EXPECT_EQ(balance->text(), QStringLiteral("1.000,50"));
+        EXPECT_TRUE(hint->isVisible());
+        pages.findChild<QCheckBox*>(QStringLiteral("CB_ZEingang"))->setFocus();
+        EXPECT_FALSE(hint->isVisible());
     }
 }
 

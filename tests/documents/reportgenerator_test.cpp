@@ -345,22 +345,25 @@ TEST_F(ReportGeneratorTest, ADocumentOpenInAWordProcessorIsWrittenOverOnlyByChoi
         {"LibreOffice without a name", writerLock, "", ""},
         {"Word", wordOwner, QByteArray("\x03" "bea") + QByteArray(50, ' '), " (von bea)"},
     };
+    // A question box with its two answers, "Abbrechen" the default.
+    auto expectQuestion = [&](const QString& lockFile, const QString& owner, ui::Answer answer) {
+        dialogs.expectQuestion(
+            "Das Dokument " + target + " ist in einem Textprogramm geöffnet" + owner
+                + ". Schließen Sie es dort und versuchen Sie es dann noch einmal: sonst schreibt das Textprogramm "
+                  "beim Speichern die alten Werte zurück. Das Dokument bleibt, wie es ist.\n\nDas sagt die Sperrdatei "
+                + lockFile
+                + ". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde abgebrochen), bleibt sie "
+                  "liegen: dann wählen Sie \"Trotzdem überschreiben\".",
+            "Gutachten", "Trotzdem überschreiben", "Abbrechen", answer, ui::Icon::Warning);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::WriteFile(c.lockFile, c.content);
         const qsizetype n = dialogs.shown().size();
-        dialogs.expectChoose("Gutachten", 0);
+        expectQuestion(c.lockFile, c.owner, ui::Answer::No);
         EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentNotMade);
         dialogs.verify();
         ASSERT_EQ(dialogs.shown().size(), n + 1);
-        EXPECT_EQ(dialogs.shown()[n].text,
-                  "Das Dokument " + target + " ist in einem Textprogramm geöffnet" + c.owner
-                      + ". Schließen Sie es dort und versuchen Sie es dann noch einmal: sonst schreibt das Textprogramm "
-                        "beim Speichern die alten Werte zurück. Das Dokument bleibt, wie es ist.\n\nDas sagt die Sperrdatei "
-                      + c.lockFile
-                      + ". Ist das Dokument nirgends mehr geöffnet (das Textprogramm wurde abgebrochen), bleibt sie "
-                        "liegen: dann wählen Sie \"Trotzdem überschreiben\".");
-        EXPECT_EQ(dialogs.shown()[n].items, (QStringList{"Abbrechen", "Trotzdem überschreiben"}));
         ASSERT_TRUE(made.open(QIODevice::ReadOnly));
         EXPECT_EQ(made.readAll(), before);
         made.close();
@@ -370,7 +373,7 @@ TEST_F(ReportGeneratorTest, ADocumentOpenInAWordProcessorIsWrittenOverOnlyByChoi
 
     // A lock left by a crashed Writer: written over by choice.
     test::WriteFile(writerLock, "Bea Beispiel,bea,pc-bea,16.12.2026 10:12,file:///home/bea/.config/libreoffice/4;");
-    dialogs.expectChoose("Gutachten", 1);
+    expectQuestion(writerLock, " (von Bea Beispiel (bea) auf pc-bea)", ui::Answer::Yes);
     EXPECT_EQ(CallWordGAClick(session, desktop, choice, ReportDocumentKind::Report), kDocumentMade);
     dialogs.verify();
     EXPECT_EQ(feld1Shown(), "Neue GmbH, Hauptstr 7, 12345  Ort");

@@ -10,6 +10,7 @@ const char* kindName(ShownDialog::Kind kind)
 {
     switch (kind) {
     case ShownDialog::Kind::Message: return "message";
+    case ShownDialog::Kind::Question: return "question";
     case ShownDialog::Kind::InputBox: return "input box";
     case ShownDialog::Kind::Input: return "input";
     case ShownDialog::Kind::Choose: return "choice";
@@ -71,6 +72,17 @@ ScriptedDialogs& ScriptedDialogs::expectMessageStarting(const QString& text, con
 {
     expectMessage(text, caption, buttons, answer, icon, true);
     m_expected.last().captionIsPrefix = true;
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectQuestion(const QString& text, const QString& caption, const QString& yes,
+                                                 const QString& no, ui::Answer answer, ui::Icon icon)
+{
+    Expected e = expected(Want::Question, text, false, caption);
+    e.buttonTexts = QStringList{yes, no};
+    e.icon = icon;
+    e.answer = answer;
+    m_expected << e;
     return *this;
 }
 
@@ -149,10 +161,11 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
     const bool textMatches = e.textIsPrefix ? shown.text.startsWith(e.text) : shown.text == e.text;
     const bool captionMatches = e.captionIsPrefix ? shown.caption.startsWith(e.caption) : e.caption == shown.caption;
     if (e.want != want || !textMatches || !captionMatches
-        || (want == Want::Message && (e.buttons != shown.buttons || e.icon != shown.icon))) {
+        || (want == Want::Message && (e.buttons != shown.buttons || e.icon != shown.icon))
+        || (want == Want::Question && (e.buttonTexts != shown.items || e.icon != shown.icon))) {
         ADD_FAILURE() << "unexpected " << describe(shown) << "; expected \"" << e.text.toStdString()
                       << "\" (caption \"" << e.caption.toStdString() << "\")"
-                      << (want == Want::Message ? " with other buttons or icon" : "");
+                      << (want == Want::Message || want == Want::Question ? " with other buttons or icon" : "");
         return std::nullopt;
     }
     if (e.meanwhile)
@@ -170,6 +183,17 @@ ui::Answer ScriptedDialogs::showMessage(const QString& text, const QString& capt
     // Unscripted: the answer that does least.
     return buttons == ui::Buttons::Ok ? ui::Answer::Ok : buttons == ui::Buttons::YesNo ? ui::Answer::No
                                                                                         : ui::Answer::Cancel;
+}
+
+ui::Answer ScriptedDialogs::showQuestion(const QString& text, const QString& caption, const QString& yes,
+                                         const QString& no, ui::Icon icon)
+{
+    ShownDialog d = shownDialog(ShownDialog::Kind::Question, text, caption);
+    d.items = QStringList{yes, no};
+    d.icon = icon;
+    if (const auto e = take(Want::Question, d))
+        return e->answer == ui::Answer::Yes ? ui::Answer::Yes : ui::Answer::No;
+    return ui::Answer::No;  // unscripted: the default button
 }
 
 QString ScriptedDialogs::showInputBox(const QString& caption, const QString& prompt, const QString& defaultText)

@@ -13,14 +13,14 @@ namespace zav::test {
 
 // One dialog as the code under test showed it.
 struct ShownDialog {
-    enum class Kind { Message, InputBox, Input, Choose, OpenFile, OpenFiles, SaveFile, ChooseFolder, Error };
+    enum class Kind { Message, Question, InputBox, Input, Choose, OpenFile, OpenFiles, SaveFile, ChooseFolder, Error };
     Kind kind = Kind::Message;
     QString text;     // message text, prompt, or error text
     QString caption;  // empty for the error box
     ui::Buttons buttons = ui::Buttons::Ok;
     ui::Icon icon = ui::Icon::None;
     QString defaultText;  // input boxes; the folder of file dialogs
-    QStringList items;    // choose
+    QStringList items;    // choose; a question's two buttons, yes first
     bool secret = false;  // input
 };
 
@@ -49,6 +49,9 @@ public:
     // carries a detail nobody can know (a port, a time in milliseconds).
     ScriptedDialogs& expectMessageStarting(const QString& text, const QString& caption, ui::Buttons buttons,
                                            ui::Answer answer, ui::Icon icon);
+    // A question with its own two buttons, `yes` and `no` (the default).
+    ScriptedDialogs& expectQuestion(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                                    ui::Answer answer, ui::Icon icon = ui::Icon::None);
     // The one-line input box (inputBox or input); nullopt answers Cancel.
     ScriptedDialogs& expectInput(const QString& caption, const QString& prompt, std::optional<QString> typed);
     // A choice from a list; nullopt answers Cancel.
@@ -73,6 +76,8 @@ public:
 protected:
     ui::Answer showMessage(const QString& text, const QString& caption, ui::Buttons buttons,
                            ui::Icon icon) override;
+    ui::Answer showQuestion(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                            ui::Icon icon) override;
     QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
     std::optional<QString> showInput(const QString& caption, const QString& prompt, const QString& defaultText,
                                      bool secret) override;
@@ -85,7 +90,7 @@ protected:
     void showError(const QString& text) override;
 
 private:
-    enum class Want { Message, Input, Choose, File, Files, Error };
+    enum class Want { Message, Question, Input, Choose, File, Files, Error };
     struct Expected {
         Want want = Want::Message;
         QString text;
@@ -98,6 +103,7 @@ private:
         std::optional<QString> typed;
         std::optional<int> chosen;
         QStringList files;
+        QStringList buttonTexts;  // a question's
         std::function<void()> meanwhile;
     };
 
@@ -142,6 +148,12 @@ public:
     {
         m_before(text);
         return m_script.message(text, caption, buttons, icon);
+    }
+    ui::Answer showQuestion(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                            ui::Icon icon) override
+    {
+        m_before(text);
+        return m_script.question(text, caption, yes, no, icon);
     }
     QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
     {

@@ -41,6 +41,16 @@ public:
         return showMessage(text, caption, buttons, icon);
     }
 
+    // A question with two answers whose buttons say what they do: `yes`
+    // answers Yes, `no` answers No and is the default (Enter, closing the box).
+    Answer question(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                    Icon icon = Icon::None)
+    {
+        checkNoLock("question", text, caption);
+        const OpenDialog open(m_open);
+        return showQuestion(text, caption, yes, no, icon);
+    }
+
     // The one-line input box: OK gives the typed text, Cancel the default text.
     QString inputBox(const QString& caption, const QString& prompt, const QString& defaultText)
     {
@@ -120,6 +130,12 @@ public:
 
 protected:
     virtual Answer showMessage(const QString& text, const QString& caption, Buttons buttons, Icon icon) = 0;
+    // Without buttons of its own the question is a Yes/No box.
+    virtual Answer showQuestion(const QString& text, const QString& caption, const QString& /*yes*/,
+                                const QString& /*no*/, Icon icon)
+    {
+        return showMessage(text, caption, Buttons::YesNo, icon);
+    }
     virtual QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) = 0;
     virtual std::optional<QString> showInput(const QString& caption, const QString& prompt,
                                              const QString& defaultText, bool secret) = 0;

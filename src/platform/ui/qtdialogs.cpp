@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -56,18 +57,136 @@ Answer answerOf(int button, Buttons buttons)
 
 }  // namespace
 
+QString BoxFitFault(QDialog& box)
+{
+    const bool wasShown = box.isVisible();
+    if (!wasShown) {
+        // Measured as laid out when shown (a message box sizes itself then), but neither seen nor modal.
+        box.setModal(false);
+        box.setWindowModality(Qt::NonModal);
+        box.setAttribute(Qt::WA_DontShowOnScreen);
+        box.show();
+    }
+    if (QLayout* layout = box.layout())
+        layout->activate();
+    QStringList faults;
+    const QSize size = box.frameGeometry().size().expandedTo(box.size());
+    if (size.width() > kSmallestScreenWidth || size.height() > kSmallestScreenHeight)
+        faults << QStringLiteral("%1 x %2 pixels, larger than %3 x %4")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(kSmallestScreenWidth)
+                      .arg(kSmallestScreenHeight);
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const bool cut = label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                                           : label->width() < label->sizeHint().width();
+        if (cut)
+            faults << QStringLiteral("text cut (%1 x %2 pixels): \"%3\"")
+                          .arg(label->width())
+                          .arg(label->height())
+                          .arg(label->text());
+    }
+    if (!wasShown)
+        box.hide();
+    return faults.join(QStringLiteral("; "));
+}
+
+std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
+                                        Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText);  // texts carry data ("<" in a name is no markup)
+    box->setText(text);
+    box->setIcon(boxIcon(icon));
+    box->setStandardButtons(boxButtons(buttons));
+    box->setDefaultButton(buttons == Buttons::Ok || buttons == Buttons::OkCancel ? QMessageBox::Ok : QMessageBox::Yes);
+    return box;
+}
+
+std::unique_ptr<QDialog> MakeQuestionBox(QWidget* parent, const QString& text, const QString& caption,
+                                         const QString& yes, const QString& no, Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(boxIcon(icon));
+    box->addButton(yes, QMessageBox::YesRole);
+    QPushButton* noButton = box->addButton(no, QMessageBox::NoRole);
+    box->setDefaultButton(noButton);
+    box->setEscapeButton(noButton);
+    return box;
+}
+
+std::unique_ptr<QDialog> MakeInputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                      const QString& defaultText, bool secret)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog->setTextValue(defaultText);
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        label->setWordWrap(true);
+    return dialog;
+}
+
+std::unique_ptr<QDialog> MakeChoiceBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                       const QStringList& items, int current)
+{
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(dialog.get());
+    auto* label = new QLabel(prompt, dialog.get());
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* list = new QListWidget(dialog.get());
+    list->setObjectName(QStringLiteral("ChooseList"));
+    list->addItems(items);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (!items.isEmpty())
+        list->setCurrentRow(std::clamp(current, 0, int(items.size()) - 1));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, dialog.get(), &QDialog::accept);
+    return dialog;
+}
+
+std::unique_ptr<QDialog> MakeErrorBox(QWidget* parent, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(QStringLiteral("ZAV"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(QMessageBox::Critical);
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 
 Answer QtDialogs::showMessage(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(caption);
-    box.setTextFormat(Qt::PlainText);  // texts carry data ("<" in a name is no markup)
-    box.setText(text);
-    box.setIcon(boxIcon(icon));
-    box.setStandardButtons(boxButtons(buttons));
-    box.setDefaultButton(buttons == Buttons::Ok || buttons == Buttons::OkCancel ? QMessageBox::Ok : QMessageBox::Yes);
-    return answerOf(box.exec(), buttons);
+    const std::unique_ptr<QDialog> box = MakeMessageBox(m_parent, text, caption, buttons, icon);
+    return answerOf(box->exec(), buttons);
+}
+
+Answer QtDialogs::showQuestion(const QString& text, const QString& caption, const QString& yes, const QString& no,
+                               Icon icon)
+{
+    const std::unique_ptr<QDialog> dialog = MakeQuestionBox(m_parent, text, caption, yes, no, icon);
+    auto* box = static_cast<QMessageBox*>(dialog.get());
+    box->exec();
+    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? Answer::Yes
+                                                                                                 : Answer::No;
 }
 
 QString QtDialogs::showInputBox(const QString& caption, const QString& prompt, const QString& defaultText)
@@ -78,15 +197,10 @@ QString QtDialogs::showInputBox(const QString& caption, const QString& prompt, c
 std::optional<QString> QtDialogs::showInput(const QString& caption, const QString& prompt, const QString& defaultText,
                                         bool secret)
 {
-    QInputDialog dialog(m_parent);
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(prompt);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setTextValue(defaultText);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<QDialog> dialog = MakeInputBox(m_parent, caption, prompt, defaultText, secret);
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.textValue();
+    return static_cast<QInputDialog*>(dialog.get())->textValue();
 }
 
 std::optional<int> QtDialogs::showChoice(const QString& caption, const QString& prompt, const QStringList& items,
@@ -94,24 +208,9 @@ std::optional<int> QtDialogs::showChoice(const QString& caption, const QString& 
 {
     if (items.isEmpty())
         return std::nullopt;
-    QDialog dialog(m_parent);
-    dialog.setWindowTitle(caption);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(prompt, &dialog);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("ChooseList"));
-    list->addItems(items);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setCurrentRow(std::clamp(current, 0, int(items.size()) - 1));
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+    const std::unique_ptr<QDialog> dialog = MakeChoiceBox(m_parent, caption, prompt, items, current);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ChooseList"));
+    if (dialog->exec() != QDialog::Accepted || list->currentRow() < 0)
         return std::nullopt;
     return list->currentRow();
 }
@@ -138,13 +237,7 @@ QString QtDialogs::showChooseFolder(const QString& caption, const QString& folde
 
 void QtDialogs::showError(const QString& text)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(QStringLiteral("ZAV"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(QMessageBox::Critical);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    MakeErrorBox(m_parent, text)->exec();
 }
 
 QtProgress::QtProgress(QProgressBar* bar, QLabel* status) : m_bar(bar), m_status(status)

@@ -4,7 +4,10 @@
 #include "platform/ui/qtdialogs.h"
 #include "support/scripteddialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,6 +163,80 @@ TEST(QtDialogs, AChoiceIsAListThatGivesThePickedPosition)
                              {QStringLiteral("Nord"), QStringLiteral("Nord"), QStringLiteral("Süd")}),
               std::optional<int>(1));
     EXPECT_FALSE(typeable);
+}
+
+// A question's buttons say what they do; the safe one is the default, also
+// for Enter and Escape.
+TEST(QtDialogs, AQuestionHasItsTwoButtonsAndTheSafeOneIsTheDefault)
+{
+    QtDialogs dialogs;
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox*)> act;
+        Answer answer;
+    } cases[] = {
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, Answer::No},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::No},
+        {"Abbrechen", [](QMessageBox* box) { box->buttons().value(1)->click(); }, Answer::No},
+        {"Trotzdem überschreiben", [](QMessageBox* box) { box->buttons().value(0)->click(); }, Answer::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList buttons;
+        QString defaultButton;
+        WhenShown answer([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            c.act(box);
+        });
+        EXPECT_EQ(dialogs.question(QStringLiteral("Das Dokument ist in einem Textprogramm geöffnet."),
+                                   QStringLiteral("Gutachten"), QStringLiteral("Trotzdem überschreiben"),
+                                   QStringLiteral("Abbrechen"), Icon::Warning),
+                  c.answer);
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem überschreiben")}));
+        EXPECT_EQ(defaultButton, QStringLiteral("Abbrechen"));
+    }
+}
+
+// Every kind of box wraps a long text and stays within 1024 x 768; the check
+// finds a box wider than that and a text cut.
+TEST(QtDialogs, EveryBoxWrapsItsTextAndFitsTheSmallestScreen)
+{
+    const QString path =
+        QStringLiteral("/home/buero/ZAV/GA/2026/GA000123 Müller-Lüdenscheidt, Karl-Theodor/Dokumente/GA000123RepBest.docx");
+    const QString text = QStringLiteral("Das Dokument ") + path
+                         + QStringLiteral(" ist in einem Textprogramm geöffnet. Schließen Sie es dort und versuchen Sie "
+                                          "es dann noch einmal: sonst schreibt das Textprogramm beim Speichern die "
+                                          "alten Werte zurück.\n\nDas sagt die Sperrdatei ")
+                         + path + QStringLiteral(".");
+    const QStringList items{QStringLiteral("Nord"), QStringLiteral("Süd")};
+    const struct {
+        const char* kind;
+        std::unique_ptr<QDialog> box;
+    } boxes[] = {
+        {"message", MakeMessageBox(nullptr, text, QStringLiteral("Gutachten"), Buttons::OkCancel, Icon::Warning)},
+        {"question", MakeQuestionBox(nullptr, text, QStringLiteral("Gutachten"), QStringLiteral("Trotzdem überschreiben"),
+                                     QStringLiteral("Abbrechen"), Icon::Warning)},
+        {"input", MakeInputBox(nullptr, QStringLiteral("Gutachten"), text, path, false)},
+        {"choice", MakeChoiceBox(nullptr, QStringLiteral("Gutachten"), text, items, 0)},
+        {"error", MakeErrorBox(nullptr, text)},
+    };
+    for (const auto& b : boxes)
+        EXPECT_EQ(BoxFitFault(*b.box), QString()) << b.kind;
+
+    // What the check is for: a text that does not wrap, or is cut.
+    QDialog wide;
+    auto* layout = new QVBoxLayout(&wide);
+    layout->addWidget(new QLabel(text.simplified(), &wide));
+    EXPECT_TRUE(BoxFitFault(wide).contains(QStringLiteral("larger than 1024 x 768"))) << BoxFitFault(wide).toStdString();
+    QDialog cut;
+    auto* label = new QLabel(QStringLiteral("Das Dokument bleibt, wie es ist."), &cut);
+    label->setGeometry(0, 0, 40, 20);
+    EXPECT_TRUE(BoxFitFault(cut).startsWith(QStringLiteral("text cut"))) << BoxFitFault(cut).toStdString();
 }
 
 }  // namespace
