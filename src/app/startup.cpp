@@ -4,6 +4,7 @@
 #include "app/dbrepair.h"
 #include "app/login.h"
 #include "calcimport/lineimport.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "casefile/reportrecord.h"
 #include "core/sqlhelpers.h"
@@ -257,6 +258,9 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
     LoginUser(session);
     view.showUser(UserLabelText(session), session.CurrentUserLevel);
     view.showPages();
+    // The report the grid stands on is the one the user works on, from now
+    // on whatever moves the grid.
+    core::FollowReportRow(session);
 
     const QString logo =
         plainName(GetSystemText(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("UserDocLogo")),

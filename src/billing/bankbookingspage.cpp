@@ -184,7 +184,9 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addWidget(DBGrid23, 2);
 
     serveBookingGrid(DBGrid18);
+    // A click or key in the report list chose that report; its bookings follow.
     ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
+    ui::onEventGuarded(DBGrid23, {QEvent::KeyRelease}, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
     ui::connectGuarded(DBGrid23, &QTableView::doubleClicked, this, m_dialogs,
                        [this] { ToggleReportOfBooking(m_session); });
     ui::connectGuarded(Edit5, &QLineEdit::textEdited, this, m_dialogs,

@@ -1,6 +1,7 @@
 #include "billing/bookingsview.h"
 
 #include "core/bookingcodes.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
@@ -98,21 +99,44 @@ void ShowBookingsOfReport(core::Session& session)
         core::ClearFilterAndCount(bookings);
 }
 
-void ShowReportOfBooking(core::Session& session)
+namespace {
+
+// The report list moved by the bookings list becomes the current report; the
+// bookings list the user is going through keeps its filter and row.
+constexpr core::ReportChoice kChosenByBooking{.filterCustomer = true, .filterBookings = false};
+
+void listReportOfBooking(core::Session& session)
 {
     const Table& bookings = bookingsOf(session);
     const QString assignment = haveBooking(bookings) ? bookings.value(kAssignment).toString() : QString();
     core::SetFilterAndCount(session.table(db::kReports), Filter::eq(kReportNumber, assignment));
+    // The paid report, or none for a booking that pays none.
+    if (core::CurrentReportNumber(session) != session.CurrentGutachtenNr)
+        core::ChooseReportRow(session, kChosenByBooking);
+}
+
+}  // namespace
+
+void ShowReportOfBooking(core::Session& session)
+{
+    core::ReportListChange change(session, core::ReportListChange::End::ChooseRow, kChosenByBooking);
+    listReportOfBooking(session);
+    change.finish();
 }
 
 void ToggleReportOfBooking(core::Session& session)
 {
     Table& report = session.table(db::kReports);
+    // Every report again: the current one stays where it is, or the first is chosen.
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kChosenByBooking);
     if (report.isFiltered()) {
         core::ClearFilterAndCount(report);
-        return;
+        if (!core::StandOnCurrentReport(session) && core::CurrentReportNumber(session) != session.CurrentGutachtenNr)
+            core::ChooseReportRow(session, kChosenByBooking);
+    } else {
+        listReportOfBooking(session);
     }
-    ShowReportOfBooking(session);
+    change.finish();
 }
 
 QString CurrentPrintMarkText(core::Session& session)

@@ -1,6 +1,7 @@
 #include "billing/invoicelist.h"
 
 #include "core/bookingcodes.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "documents/paymentreceipt.h"
@@ -14,6 +15,9 @@ namespace zav::billing {
 using db::Filter;
 
 namespace {
+
+// The invoice lists keep the customer list as it is.
+constexpr core::ReportChoice kListedNotChosen{.filterCustomer = false};
 
 const QString kPaid = QStringLiteral("Zahlunsstatus");
 const QString kDoubtful = QStringLiteral("Forderung_zweifelhaft");
@@ -33,16 +37,20 @@ qint64 firstInvoiceOfYear(int year)
 
 int ShowInvoicesOfYears(core::Session& session, int fromYear, int toYear)
 {
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kListedNotChosen);
     db::Table& reports = session.table(db::kReports);
     core::ClearFilterAndCount(reports);
     const QString number = QStringLiteral("Rechnungsnummer");
     // The year 2099 ends at 10^9: yy+1 is 100, no wrap to 2000.
-    return core::SetFilterAndCount(reports, Filter::ge(number, firstInvoiceOfYear(fromYear))
-                                                && Filter::lt(number, firstInvoiceOfYear(toYear) + 10000000));
+    const int count = core::SetFilterAndCount(reports, Filter::ge(number, firstInvoiceOfYear(fromYear))
+                                                           && Filter::lt(number, firstInvoiceOfYear(toYear) + 10000000));
+    change.finish();
+    return count;
 }
 
 int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool openOnly, bool noDoubtful)
 {
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kListedNotChosen);
     db::Table& reports = session.table(db::kReports);
     const QString ordered = QStringLiteral("Auftrag_vom");
     Filter filter = Filter::ge(ordered, QDate(fromYear, 1, 1)) && Filter::lt(ordered, QDate(toYear + 1, 1, 1));
@@ -52,11 +60,13 @@ int ShowOrdersOfYears(core::Session& session, int fromYear, int toYear, bool ope
         filter = filter && flagIs(kDoubtful, false);
     const int count = core::SetFilterAndCount(reports, filter);
     reports.setSort(ordered);
+    change.finish();
     return count;
 }
 
 core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice& choice)
 {
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kListedNotChosen);
     db::Table& reports = session.table(db::kReports);
     core::ClearFilterAndCount(reports);
     const QString printed = QStringLiteral("Druckdatum");
@@ -70,6 +80,7 @@ core::Money ShowInvoicesOfDates(core::Session& session, const InvoiceDateChoice&
     const int claim = reports.fieldIndex(QStringLiteral("Forderung"));
     for (int row = 0; row < reports.recordCount(); ++row)
         sum += core::Money::fromDouble(reports.valueAt(row, claim).toDouble());
+    change.finish();
     return sum;
 }
 
@@ -97,6 +108,8 @@ namespace {
 
 QString invoiceListText(core::Session& session)
 {
+    // The export reads the list; the report the user works on stays.
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kListedNotChosen);
     db::Table& reports = session.table(db::kReports);
     reports.setSort(QStringLiteral("Druckdatum"));
     reports.first();
@@ -111,6 +124,7 @@ QString invoiceListText(core::Session& session)
     reports.forEachRow(ExportColumnNames(columns), [&](int row, const QVector<QVariant>& values) {
         lines[row] = ExportLine(columns, values) + u';' + kLineEnd;
     });
+    change.finish();
     return lines.join(QString());
 }
 
@@ -159,6 +173,8 @@ int PrintInvoicesOfListedBookings(core::Session& session)
     db::Table& reports = session.table(db::kReports);
     const int assignment = bookings.fieldIndex(QStringLiteral("GAZuordnung"));
     int printed = 0;
+    // The report list moves from receipt to receipt; where it ends is chosen once.
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent, kListedNotChosen);
     // The receipts move the report list, never the bookings: walk them by row.
     for (int row = 0; row < bookings.recordCount(); ++row) {
         bookings.moveTo(row);
@@ -171,6 +187,7 @@ int PrintInvoicesOfListedBookings(core::Session& session)
             break;
         ++printed;
     }
+    change.finish();
     return printed;
 }
 

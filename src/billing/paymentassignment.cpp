@@ -3,6 +3,7 @@
 #include "billing/invoicereport.h"
 #include "core/bookingcodes.h"
 #include "core/money.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/storeddate.h"
@@ -180,9 +181,16 @@ void writeAssignment(Session& session, const ReportRow& report, const BookingRow
 void ShowStoredPaymentState(Session& session, const QString& reportNumber, qint64 bookingId)
 {
     Table& report = session.table(db::kReports);
-    core::ReopenAdoTable(report);
-    if (!reportNumber.isEmpty())
-        report.locate(kReportNumber, reportNumber, true);
+    {
+        // The report paid becomes the current one; the bookings list the
+        // user goes through keeps its filter.
+        core::ReportListChange change(session, core::ReportListChange::End::ChooseRow,
+                                      core::ReportChoice{.filterCustomer = true, .filterBookings = false});
+        core::ReopenAdoTable(report);
+        if (reportNumber.isEmpty() || !report.locate(kReportNumber, reportNumber, true))
+            core::StandOnCurrentReport(session);
+        change.finish();
+    }
     Table& bookings = session.table(db::kBookings);
     core::ReopenAdoTable(bookings);
     bookings.locate(kId, bookingId);

@@ -602,11 +602,11 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
         transaction.commit();
     } catch (...) {
         casefile::RemoveMadeFolders(madeFolders);
-        core::SetCurrentReport(session, numberBefore, customerBefore);
         // The components must not keep rows the rollback took back.
         if (reports.state() != db::Table::State::Browse)
             reports.cancel();
         reports.reopen();
+        core::SetCurrentReport(session, numberBefore, customerBefore);
         held.show();
         try {
             throw;

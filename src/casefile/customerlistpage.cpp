@@ -201,8 +201,13 @@ void CustomerListPage::showEvent(QShowEvent* event)
 
 void CustomerListPage::showStatus(std::optional<int> status)
 {
-    if (!status)
+    if (!status) {
+        // No report is current: the label names none.
+        const QSignalBlocker quiet(CB_Status);
+        CB_Status->setCurrentIndex(-1);
+        LB_Regulierungsstatus->setText(QStringLiteral("Status"));
         return;
+    }
     {
         const QSignalBlocker quiet(CB_Status);  // a status set from code is no user change
         CB_Status->setCurrentIndex(*status >= 0 && *status < CB_Status->count() ? *status : -1);

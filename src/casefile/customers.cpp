@@ -5,6 +5,7 @@
 #include "casefile/reportselection.h"
 #include "core/invoicenumber.h"
 #include "core/mergetable.h"
+#include "core/currentreport.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/database.h"
@@ -199,13 +200,19 @@ bool DeleteCustomers(core::Session& session, const QVector<int>& customerNumbers
         transaction.commit();
     }
 
-    reports.setFiltered(false);
-    reports.reopen();
-    customers.reopen();
-    if (!returnTo.isValid() || !customers.locate(QStringLiteral("KundenNr"), returnTo))
-        customers.first();
-    if (currentDeleted)
-        ChooseReportAgain(session);
+    {
+        // Every report listed again: the current one stays unless it went.
+        core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent,
+                                      core::ReportChoice{.filterCustomer = false});
+        reports.setFiltered(false);
+        reports.reopen();
+        customers.reopen();
+        if (!returnTo.isValid() || !customers.locate(QStringLiteral("KundenNr"), returnTo))
+            customers.first();
+        if (currentDeleted || !core::StandOnCurrentReport(session))
+            ChooseReportAgain(session);
+        change.finish();
+    }
     if (count > 0)
         session.changes.announceReportsChanged(deleted);
     return true;
@@ -231,8 +238,14 @@ bool DeleteCurrentReport(core::Session& session)
                                   QStringLiteral("Gutachten löschen"));
         return false;
     }
-    reports.remove();
-    ChooseReportAgain(session);
+    {
+        // The row after the deleted one becomes current, once.
+        core::ReportListChange change(session, core::ReportListChange::End::ChooseRow,
+                                      core::ReportChoice{.filterCustomer = false});
+        reports.remove();
+        ChooseReportAgain(session);
+        change.finish();
+    }
     session.changes.announceReportsChanged({reportNumber});
     return true;
 }

@@ -88,10 +88,13 @@ bool requireCustomer(core::Session& session, const Table& customers, const QStri
 }
 
 // The new row becomes the current case.
-void makeCurrent(core::Session& session, const QString& number, int customer)
+void makeCurrent(core::Session& session, const QString& number, int customer, bool offer)
 {
     core::ClearFilterAndCount(session.table(db::kCustomers));
-    core::SetCurrentReport(session, number, customer);
+    if (offer)
+        core::SetCurrentOffer(session, number, customer);
+    else
+        core::SetCurrentReport(session, number, customer);
     FilterCustomerOfReport(session);
 }
 
@@ -154,7 +157,7 @@ QString NewOffer(core::Session& session)
         core::SayInvoiceNumbersExhausted(session);
         return {};
     }
-    makeCurrent(session, number, get(row, QStringLiteral("KundenNr")).toInt());
+    makeCurrent(session, number, get(row, QStringLiteral("KundenNr")).toInt(), true);
     return number;
 }
 
@@ -247,7 +250,7 @@ QString CopyReportToCase(core::Session& session)
         core::SayInvoiceNumbersExhausted(session);
         return {};
     }
-    makeCurrent(session, number, customer);
+    makeCurrent(session, number, customer, false);
     return number;
 }
 

@@ -277,8 +277,21 @@ int FilterReportsOfBroker(core::Session& session)
     Table& broker = session.table(db::kBrokers);
     if (!broker.hasCurrentRow())
         return 0;
-    return core::SetFilterAndCount(session.table(db::kReports),
-                                   Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
+    // As a customer's reports: the first listed becomes the current report,
+    // and a broker without reports lists every report on the current one.
+    core::ReportListChange change(session, core::ReportListChange::End::ChooseRow,
+                                  core::ReportChoice{.filterCustomer = false});
+    Table& reports = session.table(db::kReports);
+    const int count =
+        core::SetFilterAndCount(reports, Filter::eq(kBrokerNumber, broker.value(kBrokerNumber).toLongLong()));
+    if (count == 0) {
+        reports.setFiltered(false);
+        core::StandOnCurrentReport(session);
+    } else {
+        core::ChooseReportRow(session, core::ReportChoice{.filterCustomer = false});
+    }
+    change.finish();
+    return count;
 }
 
 bool BookBrokerPayment(core::Session& session)

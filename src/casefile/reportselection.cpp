@@ -24,31 +24,26 @@ bool hasCurrentRow(const Table& table)
     return table.isOpen() && table.recNo() >= 0 && !table.isEmpty();
 }
 
-// The invoice items of an invoice number; an empty number counts 0.
-void filterInvoiceItems(core::Session& s, const QVariant& invoiceNumber)
-{
-    SetFilterAndCount(s.table(db::kInvoiceItems),
-                      Filter::eq(QStringLiteral("Rechnungsnummer"), invoiceNumber.toInt()));
-}
-
-void filterMails(core::Session& s, const QString& gaNr)
-{
-    SetFilterAndCount(s.table(db::kMailLog), Filter::eq(QStringLiteral("GANr"), gaNr));
-}
-
-// The history of the report and the documents of its first event (id 0, no
-// documents, for an empty history).
-void filterHistory(core::Session& s, const QString& gaNr)
-{
-    Table& history = s.table(db::kSettlementHistory);
-    SetFilterAndCount(history, Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
-    const int firstEvent = history.isEmpty() ? 0 : history.value(QStringLiteral("id")).toInt();
-    SetFilterAndCount(s.table(db::kHistoryDocuments), Filter::eq(QStringLiteral("id"), firstEvent));
-}
-
 void filterCustomer(core::Session& s, int customer)
 {
     SetFilterAndCount(s.table(db::kCustomers), Filter::eq(QStringLiteral("KundenNr"), customer));
+}
+
+// The status of the report the table stands on, when it has a number.
+std::optional<int> statusOfRow(core::Session& s)
+{
+    Table& ga = reports(s);
+    if (!hasCurrentRow(ga) || ga.value(QStringLiteral("GutachtenNr")).toString().isEmpty())
+        return std::nullopt;
+    return ga.value(QStringLiteral("Status")).toInt();
+}
+
+// The customer list stands on `customer` alone.
+bool customerListShowsOnly(core::Session& s, int customer)
+{
+    const Table& customers = s.table(db::kCustomers);
+    return customers.isFiltered() && customers.recordCount() == 1
+           && customers.value(QStringLiteral("KundenNr")).toInt() == customer;
 }
 
 }  // namespace
@@ -64,6 +59,9 @@ bool SelectCustomer(core::Session& session)
     Table& ga = reports(session);
     if (!hasCurrentRow(customers))
         return false;
+    // The customer list chose the report: it stays on every customer.
+    core::ReportListChange change(session, core::ReportListChange::End::ChooseRow,
+                                  core::ReportChoice{.filterCustomer = false});
     const int customer = customers.value(QStringLiteral("KundenNr")).toInt();
     const Filter ofCustomer = Filter::eq(QStringLiteral("KundenNr"), customer);
     // Filter first, then sort the few rows: sorting the whole table first
@@ -72,6 +70,7 @@ bool SelectCustomer(core::Session& session)
         ga.setFiltered(false);
         // Listing every report again chooses none: the current one stays.
         core::StandOnCurrentReport(session);
+        change.finish();
         // An empty report table ends the selection without a word.
         if (!ga.isEmpty())
             session.dialogs().message(QStringLiteral("Kein Gutachten vorhanden"),
@@ -81,60 +80,40 @@ bool SelectCustomer(core::Session& session)
     ga.setSort(QStringLiteral("Druckdatum"));
     ga.first();
     const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
-    // Also for a first report without a number, which the selection below leaves unfiltered.
-    filterInvoiceItems(session, ga.value(QStringLiteral("Rechnungsnummer")));
+    // Also for a first report without a number, which the choice below leaves unfiltered.
+    SetFilterAndCount(session.table(db::kInvoiceItems),
+                      Filter::eq(QStringLiteral("Rechnungsnummer"), ga.value(QStringLiteral("Rechnungsnummer")).toInt()));
     SetFilterAndCount(session.table(db::kWorkingPhotos), Filter::eq(QStringLiteral("Ganummer"), gaNr));
-    filterMails(session, gaNr);
+    SetFilterAndCount(session.table(db::kMailLog), Filter::eq(QStringLiteral("GANr"), gaNr));
     // The report grid stands on that report: it becomes the current report.
-    ChooseReportAgain(session);
+    core::ChooseReportRow(session, core::ReportChoice{.filterCustomer = false});
     return true;
 }
 
-namespace {
-
-// The current row of `gafelder1`, which exists, becomes the current report.
-std::optional<int> selectCurrentRow(core::Session& session, bool filterCustomers)
-{
-    Table& ga = reports(session);
-    const QString gaNr = ga.value(QStringLiteral("GutachtenNr")).toString();
-    const int customer = ga.value(QStringLiteral("KundenNr")).toInt();
-    const int status = ga.value(QStringLiteral("Status")).toInt();
-    const QVariant invoiceNumber = ga.value(QStringLiteral("Rechnungsnummer"));
-    if (filterCustomers)
-        filterCustomer(session, customer);
-    if (!gaNr.isEmpty()) {
-        filterHistory(session, gaNr);
-        SetFilterAndCount(session.table(db::kBookings), Filter::contains(QStringLiteral("GAZuordnung"), gaNr));
-        filterMails(session, gaNr);
-        filterInvoiceItems(session, invoiceNumber);
-    }
-    // Last: the pages that follow the announcement read the tables filtered above.
-    core::SetCurrentReport(session, gaNr, customer);
-    if (gaNr.isEmpty())
-        return std::nullopt;
-    return status;
-}
-
-}  // namespace
-
 std::optional<int> SelectReport(core::Session& session)
 {
-    if (!hasCurrentRow(reports(session))) {
+    Table& ga = reports(session);
+    if (!hasCurrentRow(ga)) {
         session.dialogs().message(QStringLiteral("Für diesen Kunden existiert noch kein Gutachten. Wollen Sie ein "
                                                  "Gutachten manuell anlegen "),
                                   QStringLiteral("Kein Gutachten angelegt !"));
         return std::nullopt;
     }
-    return selectCurrentRow(session, true);
+    // The press that put the grid on the row chose it already (a session
+    // that follows the table); the click then has nothing left to do.
+    const int customer = ga.value(QStringLiteral("KundenNr")).toInt();
+    const bool chosen = session.reportOwner().follows()
+                        && ga.value(QStringLiteral("GutachtenNr")).toString() == session.CurrentGutachtenNr
+                        && customer == session.CurrentKundenNr && customerListShowsOnly(session, customer);
+    if (!chosen)
+        core::ChooseReportRow(session);
+    return statusOfRow(session);
 }
 
 std::optional<int> ChooseReportAgain(core::Session& session)
 {
-    if (!hasCurrentRow(reports(session))) {
-        core::SetCurrentReport(session, QString(), 0);
-        return std::nullopt;
-    }
-    return selectCurrentRow(session, false);
+    core::ChooseReportRow(session, core::ReportChoice{.filterCustomer = false});
+    return statusOfRow(session);
 }
 
 std::optional<int> CurrentReportStatus(core::Session& session)
@@ -151,23 +130,34 @@ void FollowCustomerKeys(core::Session& session)
     Table& customers = session.table(db::kCustomers);
     if (!hasCurrentRow(customers))
         return;
+    // The report list follows the customer; the current report stays where
+    // it is listed, else the row the list stands on is chosen.
+    core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent,
+                                  core::ReportChoice{.filterCustomer = false});
     SetFilterAndCount(reports(session),
                       Filter::eq(QStringLiteral("KundenNr"), customers.value(QStringLiteral("KundenNr")).toInt()));
-    // The list moved the report grid's row: the row it stands on is chosen.
     if (!core::StandOnCurrentReport(session))
         ChooseReportAgain(session);
+    change.finish();
 }
 
 void FilterHistoryOfReport(core::Session& session)
 {
     Table& ga = reports(session);
     const QString gaNr = hasCurrentRow(ga) ? ga.value(QStringLiteral("GutachtenNr")).toString() : QString();
-    if (!gaNr.isEmpty())
-        filterHistory(session, gaNr);
+    if (gaNr.isEmpty())
+        return;
+    Table& history = session.table(db::kSettlementHistory);
+    SetFilterAndCount(history, Filter::eq(QStringLiteral("GutachtenNr"), gaNr));
+    const int firstEvent = history.isEmpty() ? 0 : history.value(QStringLiteral("id")).toInt();
+    SetFilterAndCount(session.table(db::kHistoryDocuments), Filter::eq(QStringLiteral("id"), firstEvent));
 }
 
 void ClearListFilters(core::Session& session)
 {
+    // The customer list is unfiltered here: the choice leaves it so.
+    core::ReportListChange change(session, core::ReportListChange::End::ChooseRow,
+                                  core::ReportChoice{.filterCustomer = false});
     Table& ga = reports(session);
     ga.setFiltered(false);
     ga.setSort(QStringLiteral("Nr"));
@@ -178,13 +168,19 @@ void ClearListFilters(core::Session& session)
     customers.last();
     // The report grid now stands on the last report: that one is chosen.
     ChooseReportAgain(session);
+    change.finish();
 }
 
 void ShowSearchHint(core::Session& session)
 {
-    reports(session).setFiltered(false);
-    core::StandOnCurrentReport(session);
-    session.table(db::kCustomers).setFiltered(false);
+    {
+        core::ReportListChange change(session, core::ReportListChange::End::KeepCurrent,
+                                      core::ReportChoice{.filterCustomer = false});
+        reports(session).setFiltered(false);
+        core::StandOnCurrentReport(session);
+        session.table(db::kCustomers).setFiltered(false);
+        change.finish();
+    }
     session.dialogs().message(QStringLiteral("Für eine Suche klicken Sie in der Tabelle auf den jeweiligen "
                                              "Spaltentitel...!"),
                               QStringLiteral("Suche..."));

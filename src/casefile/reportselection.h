@@ -1,22 +1,17 @@
 #pragma once
 
-// The current report and the customer list: which report is current
-// (`CurrentGutachtenNr`, `CurrentKundenNr` and the current row of
-// `gafelder1`), and the filters of every table that shows something of it.
-//
-// Selecting a report filters, in this order: the customer list to its
-// customer, the claim history (`Regulierungsverlauf`) and its documents
-// (`Dokumente`, by the first event's id), the bookings whose `GAZuordnung`
-// contains the report number, the sent mails (`EmailSent`) and the invoice
-// items (`Rechnungsdetails`, by the report's invoice number). Every value is
-// bound, never written into filter text. What other pages show of the report
-// (photos, archive, brokers) follows SetCurrentReport's announcement, made
-// once these filters are set.
+// The current report and the customer list: the selections of the customer
+// list, which the report owner (core/currentreport.h) carries out: it filters
+// the customer list (for a click in a report list), the claim history
+// (`Regulierungsverlauf`) and its documents (`Dokumente`, by the first event's
+// id), the bookings whose `GAZuordnung` contains the report number, the sent
+// mails (`EmailSent`) and the invoice items (`Rechnungsdetails`, by the
+// report's invoice number), and then tells the pages. Every value is bound,
+// never written into filter text.
 //
 // An assignment typed in the bookings grid may name the report anywhere
 // ("Teilzahlung GA000012", "GA000011 GA000012"), and a longer text holding
-// the number (GA0000123 for GA000012) shows too. No index serves "contains":
-// the search reads the index that holds the column, not the bookings.
+// the number (GA0000123 for GA000012) shows too.
 
 #include <QString>
 
@@ -45,9 +40,11 @@ bool SelectCustomer(core::Session& session);
 
 // Report selection (a click in the report grid): the current row of
 // `gafelder1` becomes the current report and every dependent table is
-// filtered to it. Returns the report's `Status` when the report has a number;
-// nullopt when the report table is empty (after its message) or the report
-// has no number (then only the current members and the customer filter change).
+// filtered to it; in a session that follows the table the press that put the
+// grid on the row chose it already, and the click repeats nothing. Returns
+// the report's `Status` when the report has a number; nullopt when the report
+// table is empty (after its message) or the report has no number (then only
+// the current members and the customer filter change).
 std::optional<int> SelectReport(core::Session& session);
 
 // Chooses the current row of `gafelder1` as the current report again, with

@@ -371,7 +371,12 @@ void FilterReportOfEvent(core::Session& session, Table& history)
 {
     if (!history.hasCurrentRow())
         return;
+    // The event's report, listed alone, becomes the current report (none when it is gone).
+    core::ReportListChange change(session, core::ReportListChange::End::ChooseRow);
     SetFilterAndCount(session.table(db::kReports), Filter::eq(kGutachtenNr, text(history, kGutachtenNr)));
+    if (core::CurrentReportNumber(session) != session.CurrentGutachtenNr)
+        core::ChooseReportRow(session);
+    change.finish();
 }
 
 bool ToggleEventDone(core::Session& session, Table& history)

@@ -4,8 +4,8 @@
 // many reports (a matching run, a reminder pass, an import) announces it once,
 // after its transaction committed; every page that shows reports refreshes
 // from the notice, not only the page that started the run. Another report
-// becoming the current one is announced here too, by SetCurrentReport
-// (currentreport.h) alone.
+// becoming the current one is announced here too, by the report owner
+// (ChooseReportRow, currentreport.h) alone.
 
 #include <QObject>
 #include <QStringList>
@@ -19,7 +19,7 @@ public:
     // refreshes reads what is stored. `reportNumbers` names the changed
     // reports; empty when any number of them may have changed.
     void announceReportsChanged(const QStringList& reportNumbers = {});
-    // Only through SetCurrentReport.
+    // Only through ChooseReportRow.
     void announceCurrentReportChanged();
 
 signals:

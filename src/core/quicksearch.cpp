@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zav::core {
@@ -195,9 +196,11 @@ SearchPlan PlanQuickSearch(const SearchVariant& variant, const db::Table& table,
     return plan;
 }
 
-SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
-                             const std::function<void()>& selectReport, const QVector<qint64>* keys,
-                             const db::DataStamp* keysReadAt)
+namespace {
+
+SearchOutcome runSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
+                        const std::function<void()>& selectReport, const QVector<qint64>* keys,
+                        const db::DataStamp* keysReadAt)
 {
     SearchOutcome out = plan.outcome;
     // A search of the reports that lists them again without choosing one
@@ -271,6 +274,23 @@ SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db:
             SetCurrentReport(session, table.value(QStringLiteral("GutachtenNr")).toString(),
                              table.value(QStringLiteral("KundenNr")).toInt());
     }
+    return out;
+}
+
+}  // namespace
+
+SearchOutcome RunQuickSearch(Session& session, const SearchVariant& variant, db::Table& table, const SearchPlan& plan,
+                             const std::function<void()>& selectReport, const QVector<qint64>* keys,
+                             const db::DataStamp* keysReadAt)
+{
+    // The report list is chosen once, where the search leaves it: the report
+    // found, or the current one where it is still listed.
+    std::optional<ReportListChange> change;
+    if (&table == &session.table(db::kReports))
+        change.emplace(session, ReportListChange::End::KeepCurrent, ReportChoice{.filterCustomer = false});
+    const SearchOutcome out = runSearch(session, variant, table, plan, selectReport, keys, keysReadAt);
+    if (change)
+        change->finish();
     return out;
 }
 

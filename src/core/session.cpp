@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "core/currentreport.h"
 #include "core/databaseupgrade.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
@@ -141,6 +142,7 @@ private:
 Session::Session(ui::Dialogs& dialogs, ui::Progress& progress)
     : m_dialogs(dialogs),
       m_progress(progress),
+      m_reportOwner(std::make_unique<CurrentReportOwner>(*this)),
       clock([] { return QDateTime::currentDateTime(); }),
       exitHook([](int code) {
           if (QCoreApplication::instance())
@@ -208,9 +210,38 @@ void Session::SetDatabaseFolder(const QString& dbDir)
     PrintDbFile = PrintDatabaseFile(dbDir);
 }
 
+namespace {
+
+// The report table's row moves while the tables close and open: it is
+// chosen once they are open again (release()); a connect that fails chooses
+// nothing.
+class HoldReportOwner {
+public:
+    explicit HoldReportOwner(CurrentReportOwner& owner) : m_owner(owner) { m_owner.hold(); }
+    ~HoldReportOwner()
+    {
+        if (!m_released)
+            m_owner.release(false);
+    }
+    HoldReportOwner(const HoldReportOwner&) = delete;
+    HoldReportOwner& operator=(const HoldReportOwner&) = delete;
+    void release()
+    {
+        m_released = true;
+        m_owner.release(true);
+    }
+
+private:
+    CurrentReportOwner& m_owner;
+    bool m_released = false;
+};
+
+}  // namespace
+
 void Session::ConnectDatabase(Refused refused)
 {
     HideProgressOnFailure hideOnFailure(m_progress);
+    HoldReportOwner holdOwner(*m_reportOwner);
     m_progress.setVisible(true);
     m_progress.setPosition(0);
 
@@ -279,6 +310,7 @@ void Session::ConnectDatabase(Refused refused)
     m_progress.setVisible(false);
 
     connectPictureDatabase();
+    holdOwner.release();
 }
 
 void Session::addPageTable(db::Table* table)
@@ -291,6 +323,7 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
     Database& db = database();
     if (db.inTransaction())
         throw DbError(QStringLiteral("Die Datenbank kann während einer Transaktion nicht neu verbunden werden."));
+    HoldReportOwner holdOwner(*m_reportOwner);
     for (const auto& table : m_tables)
         table->close();
     const bool runtimeOpen = RuntimeTable && RuntimeTable->isOpen();
@@ -324,6 +357,7 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
     for (const QPointer<db::Table>& table : reopenPageTables)
         if (table)
             table->open();
+    holdOwner.release();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -382,6 +416,7 @@ void Session::createTables()
         m_byComponent.insert(table->objectName(), table.get());
         m_tables.push_back(std::move(table));
     }
+    m_reportOwner->watch(table(db::kReports));
     // Design-time settings of the components: they hold for every opening.
     table(db::kStatementLines).setIndexFieldNames(QStringLiteral("Zeilennr"));
     Table& bookings = table(db::kBookings);

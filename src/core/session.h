@@ -27,6 +27,7 @@ class Table;
 
 namespace zav::core {
 
+class CurrentReportOwner;
 class InputBoxHost;
 using ui::SessionExit;
 
@@ -167,13 +168,15 @@ private:
     QHash<QString, db::Table*> m_byComponent;
     QString m_pictureDb;
     std::vector<QPointer<db::Table>> m_pageTables;
+    std::unique_ptr<CurrentReportOwner> m_reportOwner;
 
 public:
     // Run-time state, named as the program's routines know it.
     QString CurrentUserName;
     int CurrentUserId = 0;
     int CurrentUserLevel = 0;
-    // The report and customer the user works on; written only by SetCurrentReport (currentreport.h).
+    // The report and customer the user works on: the row `gafelder1` stands
+    // on, set only through the report owner (currentreport.h).
     QString CurrentGutachtenNr;
     int CurrentKundenNr = 0;
 
@@ -196,6 +199,8 @@ public:
 
     // "Reports changed", announced by logic after its commit; pages refresh from it.
     ChangeNotifier changes;
+    // Makes every choice of the current report (currentreport.h).
+    CurrentReportOwner& reportOwner() const { return *m_reportOwner; }
 
     // The input box of the program (`UserInputBoxInstance`); set by the main
     // window, null without one.

@@ -5,12 +5,16 @@
 // nothing.
 #include "app/branchchooserpanel.h"
 #include "app/mainwindow.h"
+#include "billing/bankbookingspage.h"
 #include "billing/bankimport.h"
 #include "billing/bankimportpage.h"
 #include "billing/invoicepage.h"
 #include "billing/outgoinginvoicespage.h"
+#include "app/developertestpage.h"
 #include "app/quicksearchpanel.h"
+#include "app/residualvaluepage.h"
 #include "casefile/customerlistpage.h"
+#include "casefile/historypage.h"
 #include "casefile/partiespage.h"
 #include "casefile/reportrecord.h"
 #include "casefile/settlementhistory.h"
@@ -768,6 +772,295 @@ TEST_F(CurrentReportRoutes, ANewCaseIsMadeForTheCustomerAsked)
     dialogs.verify();
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 ORDER BY Nr DESC LIMIT 1")).toInt(), 3);
     EXPECT_EQ(window->session().CurrentGutachtenNr, core::CurrentReportNumber(window->session()));
+}
+
+
+// The lists that move the report grid's row besides the customer list: after
+// a click or a key in any of them the report it stands on is the one every
+// page shows and every writer writes into (none for a booking that pays none).
+class ReportListRoutes : public CurrentReportRoutes {
+protected:
+    void SetUp() override
+    {
+        CurrentReportRoutes::SetUp();
+        if (HasFatalFailure())
+            return;
+        core::Session& s = window->session();
+        s.database().exec(QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Typ, Ereignis, Datum, Erledigt) "
+                                         "VALUES ('GA000003', 'Sonstiges', 'Anruf Versicherung', '2026-12-01', 0)"));
+        s.database().exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, Buchungsbetrag, "
+                                         "GAZuordnung) VALUES (901, '2026-12-02', 'Zahlung Berger', '150,00', "
+                                         "'GA000003'), (902, '2026-12-03', 'Miete', '-800,00', '')"));
+        s.database().exec(QStringLiteral("INSERT INTO Vermittler (Kennung, Vorname, Nachname, Firma) VALUES "
+                                         "('RWA', 'Rudi', 'Rest', 'Restwert Rest GmbH')"));
+        // Every report names another lawyer than the address book's, and no bidder.
+        s.database().exec(QStringLiteral("UPDATE gafelder1 SET Nachname_RA = 'Alt', Restwert_Bieter1 = NULL, "
+                                         "Restwert_Bieter2 = NULL, Restwert_Bieter3 = NULL"));
+        s.table(db::kReports).refresh();
+        s.table(db::kBrokers).refresh();
+        history = window->findChild<casefile::HistoryPage*>();
+        bank = window->findChild<billing::BankBookingsPage*>();
+        lawyers = window->findChild<casefile::LawyerPage*>();
+        residual = window->findChild<ResidualValuePage*>();
+        developer = window->findChild<DeveloperTestPage*>();
+        ASSERT_TRUE(history && bank && lawyers && residual && developer);
+    }
+
+    // Every report listed, `report` chosen in the customer list's report grid,
+    // the status page on statements to the lawyer.
+    void startOn(const QString& report)
+    {
+        show(QStringLiteral("TBS_Kundenliste"));
+        list->BitBtn12->click();
+        click(list->DBGrid2, QStringLiteral("GutachtenNr"), report);
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        chooseItem(status->CB_RegulierungDocType, casefile::kStatementType);
+        chooseItem(status->CB_toAdressEvent, QStringLiteral("Anwalt"));
+        settle();
+        ASSERT_EQ(window->session().CurrentGutachtenNr, report);
+    }
+
+    // The grid gets the focus and the key, as the user presses it.
+    static void key(QTableView* grid, Qt::Key key)
+    {
+        showPageOf(grid);
+        grid->setFocus();
+        QTest::keyClick(grid, key);
+        settle();
+    }
+
+    // The bookings tab visited anew: every booking listed.
+    void visitBookings()
+    {
+        auto* import = window->findChild<billing::BankImportPage*>();
+        ASSERT_NE(import, nullptr);
+        showPageOf(import->Lexware_Buchungen);
+        import->PageControl5->setCurrentIndex(import->PageControl5->indexOf(import->Lexware_Buchungen) == 0 ? 1 : 0);
+        import->PageControl5->setCurrentWidget(import->Lexware_Buchungen);
+        settle();
+    }
+
+    QString reportOfRow() { return core::CurrentReportNumber(window->session()); }
+
+    int count(const QString& sql, const QString& report)
+    {
+        return sqlValue(sql, {report}).toInt();
+    }
+
+    // "Neu" on the status page adds an event to the report shown, and to no other.
+    void addEventGoesTo(const QString& report)
+    {
+        const QString events = QStringLiteral("SELECT count(*) FROM Regulierungsverlauf WHERE GutachtenNr = ?");
+        const int before = count(events, report);
+        const int all = sqlValue(QStringLiteral("SELECT count(*) FROM Regulierungsverlauf")).toInt();
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        status->StatusEventAdd->click();
+        settle();
+        EXPECT_EQ(count(events, report), before + 1) << report.toStdString();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Regulierungsverlauf")).toInt(), all + 1);
+    }
+
+    // The lawyer page's "Übernehmen ?" writes the lawyer into the report shown only.
+    void lawyerGoesTo(const QString& report)
+    {
+        show(QStringLiteral("TBS_Rechtsanwalt"));
+        click(lawyers->DBGrid9, QStringLiteral("Nachname_RA"), QStringLiteral("O'Neill"));
+        dialogs.expectMessage(QStringLiteral("O'Neill"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo,
+                              ui::Answer::Yes);
+        lawyers->Button9->click();
+        settle();
+        dialogs.verify();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT group_concat(GutachtenNr) FROM gafelder1 WHERE Nachname_RA <> 'Alt'"))
+                      .toString(),
+                  report);
+        window->session().database().exec(QStringLiteral("UPDATE gafelder1 SET Nachname_RA = 'Alt'"));
+        window->session().table(db::kReports).refresh();
+    }
+
+    // A bidder taken over on "Restwert" fills a slot of the report shown only.
+    void bidderGoesTo(const QString& report)
+    {
+        show(QStringLiteral("TBS_Restwertanfrage"));
+        residual->PageControlRestwert->setCurrentWidget(residual->TabRestwertanfrage);
+        settle();
+        click(residual->DBGrid26, QStringLiteral("Nachname"), QStringLiteral("Rest"));
+        dialogs.expectMessage(QStringLiteral("Rest"), QStringLiteral("Übernehmen ?"), ui::Buttons::YesNo,
+                              ui::Answer::Yes);
+        emit residual->DBGrid26->doubleClicked(residual->DBGrid26->currentIndex());
+        settle();
+        dialogs.verify();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT group_concat(GutachtenNr) FROM gafelder1 WHERE "
+                                          "Restwert_Bieter1 IS NOT NULL"))
+                      .toString(),
+                  report);
+        window->session().database().exec(QStringLiteral("UPDATE gafelder1 SET Restwert_Bieter1 = NULL"));
+        window->session().table(db::kReports).refresh();
+    }
+
+    casefile::HistoryPage* history = nullptr;
+    billing::BankBookingsPage* bank = nullptr;
+    casefile::LawyerPage* lawyers = nullptr;
+    ResidualValuePage* residual = nullptr;
+    DeveloperTestPage* developer = nullptr;
+};
+
+TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWritesInto)
+{
+    const struct Route {
+        const char* name;
+        QString start;
+        std::function<void()> run;
+        QString expected;
+    } routes[] = {
+        {"Verlauf: report grid click", QStringLiteral("GA000001"),
+         [&] {
+             showPageOf(history->DBGrid21);
+             click(history->DBGrid21, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
+         },
+         QStringLiteral("GA000004")},
+        {"Verlauf: report grid key", QStringLiteral("GA000001"), [&] { key(history->DBGrid21, Qt::Key_Down); },
+         QStringLiteral("GA000002")},
+        {"Verlauf: open event click", QStringLiteral("GA000001"),
+         [&] {
+             showPageOf(history->DBGrid20);
+             click(history->DBGrid20, QStringLiteral("Ereignis"), QStringLiteral("Anruf Versicherung"));
+         },
+         QStringLiteral("GA000003")},
+        {"Vermittler: broker click", QStringLiteral("GA000001"),
+         [&] {
+             show(QStringLiteral("TBS_Vermittler"));
+             click(broker->DBG_Vermittler, QStringLiteral("Nachname"), QStringLiteral("Lange"));
+         },
+         QStringLiteral("GA000005")},
+        {"Vermittler: report grid key", QStringLiteral("GA000001"), [&] { key(broker->DBGrid10, Qt::Key_Down); },
+         QStringLiteral("GA000002")},
+        {"Bankbuchungen: booking click", QStringLiteral("GA000001"),
+         [&] {
+             visitBookings();
+             click(bank->DBGrid18, QStringLiteral("ID"), 901);
+         },
+         QStringLiteral("GA000003")},
+        {"Bankbuchungen: report list click", QStringLiteral("GA000001"),
+         [&] {
+             showPageOf(bank->DBGrid23);
+             click(bank->DBGrid23, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
+         },
+         QStringLiteral("GA000004")},
+        {"Bankbuchungen: report list key", QStringLiteral("GA000002"), [&] { key(bank->DBGrid23, Qt::Key_Down); },
+         QStringLiteral("GA000003")},
+        {"Bankbuchungen: report list double click", QStringLiteral("GA000001"),
+         [&] {
+             visitBookings();
+             click(bank->DBGrid18, QStringLiteral("ID"), 901);
+             emit bank->DBGrid23->doubleClicked(bank->DBGrid23->currentIndex());
+             settle();
+         },
+         QStringLiteral("GA000003")},
+        {"Test: report grid key", QStringLiteral("GA000003"), [&] { key(developer->DBGrid62, Qt::Key_Up); },
+         QStringLiteral("GA000002")},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        startOn(route.start);
+        route.run();
+        dialogs.verify();
+        EXPECT_EQ(reportOfRow(), route.expected);
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        expectEverywhere(route.expected, route.name);
+        addEventGoesTo(route.expected);
+        lawyerGoesTo(route.expected);
+        bidderGoesTo(route.expected);
+    }
+}
+
+// A booking that pays no report leaves none current, and the window names none;
+// the writers have no report to write into.
+TEST_F(ReportListRoutes, AnUnassignedBookingLeavesNoReportCurrent)
+{
+    startOn(QStringLiteral("GA000002"));
+    showPageOf(bank->DBGrid18);
+    click(bank->DBGrid18, QStringLiteral("ID"), 902);
+    core::Session& s = window->session();
+    EXPECT_EQ(s.CurrentGutachtenNr, QString());
+    EXPECT_EQ(s.CurrentKundenNr, 0);
+    EXPECT_EQ(reportOfRow(), QString());
+    EXPECT_EQ(list->LB_Regulierungsstatus->text(), QStringLiteral("Status"));
+    // The bookings list stays as the user goes through it.
+    EXPECT_EQ(bank->DBGrid18->model()->rowCount(), s.table(db::kBookings).recordCount());
+    EXPECT_GE(s.table(db::kBookings).recordCount(), 2);
+    lawyers->Button9->click();
+    settle();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Nachname_RA <> 'Alt'")).toInt(), 0);
+}
+
+// "Gutachten löschen" after the history page's report grid chose another report:
+// the report shown goes, the one chosen before stays.
+TEST_F(ReportListRoutes, DeletingAfterTheHistoryGridDeletesTheReportShown)
+{
+    startOn(QStringLiteral("GA000001"));
+    showPageOf(history->DBGrid21);
+    click(history->DBGrid21, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
+    show(QStringLiteral("TBS_Kundenliste"));
+    dialogs.expectMessage(QStringLiteral("Wollen Sie dieses Gutachten löschen ?"), QString(), ui::Buttons::YesNo,
+                          ui::Answer::Yes);
+    list->DeleteCurrentGA->click();
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000004'")).toInt(), 0);
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000001'")).toInt(), 1);
+    EXPECT_EQ(window->session().CurrentGutachtenNr, reportOfRow());
+}
+
+// Every grid of every page, clicked on its first and last row and moved with
+// the arrow keys: after each action the report grid's row, the session's
+// report and the customer list's status name one report, from the login on.
+TEST_F(DemoWindow, EveryGridOfEveryPageKeepsTheCurrentReportInOnePlace)
+{
+    core::Session& s = window->session();
+    db::Table& reports = s.table(db::kReports);
+    auto* list = window->findChild<casefile::CustomerListPage*>();
+    ASSERT_NE(list, nullptr);
+    const auto expectOnePlace = [&](const std::string& where) {
+        const QString row = core::CurrentReportNumber(s);
+        EXPECT_EQ(s.CurrentGutachtenNr, row) << where;
+        const int customer = reports.hasCurrentRow() ? reports.value(QStringLiteral("KundenNr")).toInt() : 0;
+        EXPECT_EQ(s.CurrentKundenNr, customer) << where;
+        const QString status = row.isEmpty() ? QStringLiteral("Status")
+                                              : casefile::ReportStatusText(reports.value(QStringLiteral("Status")).toInt());
+        EXPECT_EQ(list->LB_Regulierungsstatus->text(), status) << where;
+    };
+    expectOnePlace("after the login");
+    EXPECT_FALSE(s.CurrentGutachtenNr.isEmpty());
+
+    // Clicks may ask (a customer without reports); every box is declined.
+    dialogs.declineUnexpected(true);
+    int walked = 0;
+    forEachPage(window->PageControl1, [&](QWidget* page) {
+        for (QTableView* grid : page->findChildren<QTableView*>()) {
+            if (!grid->isVisible() || !qobject_cast<ui::TableModel*>(grid->model()))
+                continue;
+            QAbstractItemModel* model = grid->model();
+            if (model->rowCount() == 0 || model->columnCount() == 0)
+                continue;
+            const std::string name = page->objectName().toStdString() + "/" + grid->objectName().toStdString();
+            ++walked;
+            for (const int row : {0, model->rowCount() - 1}) {
+                const QModelIndex index = model->index(row, 0);
+                grid->setCurrentIndex(index);
+                emit grid->clicked(index);
+                settle();
+                expectOnePlace(name + " click row " + std::to_string(row));
+            }
+            for (const Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down}) {
+                grid->setFocus();
+                QTest::keyClick(grid, k);
+                settle();
+                expectOnePlace(name + " key");
+            }
+        }
+    });
+    dialogs.declineUnexpected(false);
+    EXPECT_GT(walked, 20);
 }
 
 }  // namespace

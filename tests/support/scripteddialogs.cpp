@@ -154,6 +154,8 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
 {
     m_shown << shown;
     if (m_expected.isEmpty()) {
+        if (m_declineUnexpected && want != Want::Error)
+            return std::nullopt;
         ADD_FAILURE() << "unexpected " << describe(shown);
         return std::nullopt;
     }

@@ -69,6 +69,12 @@ public:
     // Fails the test for every expected dialog that was not shown, and forgets them.
     void verify();
 
+    // While on, a box that comes when none is expected is answered as it would
+    // be unscripted (No, Cancel, nothing chosen) and recorded without failing
+    // the test: for a walk over the window whose clicks may ask. An error box
+    // still fails it.
+    void declineUnexpected(bool on) { m_declineUnexpected = on; }
+
     const QVector<ShownDialog>& shown() const { return m_shown; }
     // The texts of the shown dialogs, in order.
     QStringList shownTexts() const;
@@ -114,6 +120,7 @@ private:
 
     QVector<Expected> m_expected;
     QVector<ShownDialog> m_shown;
+    bool m_declineUnexpected = false;
 };
 
 // Progress that records what the code under test showed.
