@@ -553,13 +553,15 @@ TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsO
 }
 
 // The start's removal of originals runs on a thread and a connection of its
-// own. A write of the window that begins inside a read while one of the
-// removal's writes is under way (a transaction that read first, a read not yet
-// ended) would be refused by SQLite at once: it waits for that write instead,
-// which gives way (rolled back, done again afterwards), and succeeds.
+// own. A write of the window while one of the removal's writes is under way
+// waits for that write and succeeds. One that begins inside a read (a
+// transaction that read first, a read not yet ended), which SQLite would
+// refuse at once, makes the removal's write give way (rolled back, done again
+// afterwards); any other lets it end first.
 struct WindowWrite {
     const char* name;
     std::function<void(zav::db::Database&)> write;
+    bool givesWay;  // the removal's write
 };
 
 void PrintTo(const WindowWrite& write, std::ostream* out)
@@ -569,7 +571,7 @@ void PrintTo(const WindowWrite& write, std::ostream* out)
 
 class WindowWriteDuringRemoval : public PhotoSetTest, public ::testing::WithParamInterface<WindowWrite> {};
 
-TEST_P(WindowWriteDuringRemoval, WaitsForTheRemovalsWriteWhichGivesWayAndSucceeds)
+TEST_P(WindowWriteDuringRemoval, WaitsForTheRemovalsWriteAndSucceeds)
 {
     series(0, {0});
     for (const char* path : {"/a.jpg", "/b.jpg"}) {
@@ -599,7 +601,7 @@ TEST_P(WindowWriteDuringRemoval, WaitsForTheRemovalsWriteWhichGivesWayAndSucceed
     ASSERT_TRUE(removal->waitUntilDone(30000));
     EXPECT_TRUE(removal->failure().isEmpty()) << removal->failure().toStdString();
     EXPECT_TRUE(waitedFor);
-    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(writes, GetParam().givesWay ? 2 : 1);
     QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000003'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
@@ -608,7 +610,7 @@ TEST_P(WindowWriteDuringRemoval, WaitsForTheRemovalsWriteWhichGivesWayAndSucceed
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BeginningInsideARead, WindowWriteDuringRemoval,
+    Writes, WindowWriteDuringRemoval,
     ::testing::Values(
         WindowWrite{"TransactionThatReadFirst",
                     [](zav::db::Database& db) {
@@ -618,13 +620,27 @@ INSTANTIATE_TEST_SUITE_P(
                         read.finish();
                         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
                         transaction.commit();
-                    }},
+                    },
+                    true},
         WindowWrite{"ReadStillOpen",
                     [](zav::db::Database& db) {
                         QSqlQuery open = db.exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
                         open.next();
                         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
-                    }}),
+                    },
+                    true},
+        WindowWrite{"Alone",
+                    [](zav::db::Database& db) {
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                    },
+                    false},
+        WindowWrite{"ImmediateTransaction",
+                    [](zav::db::Database& db) {
+                        zav::db::Transaction transaction(db, {}, zav::db::Transaction::Lock::Immediate);
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                        transaction.commit();
+                    },
+                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program ends while the removal is in one of its writes: the write is

@@ -4,6 +4,7 @@
 #include "platform/db/sqlitehandle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -19,9 +20,10 @@ namespace zav::db {
 namespace {
 
 // How long a background statement waits for a lock another program holds
-// before its write gives way (to be tried again later): while it waits in its
-// commit, nobody else may begin a read of ga.mdb.
+// before its write gives way (to be tried again later), and how long its
+// commit waits for another's read: meanwhile nobody may begin a read of ga.mdb.
 constexpr qint64 kBusyMs = 1000;
+constexpr qint64 kCommitBusyMs = 250;
 // The longest sleep of its busy wait; stop() and a waiting window wake it sooner.
 constexpr auto kBusyStep = std::chrono::milliseconds(20);
 
@@ -39,27 +41,38 @@ struct BackgroundWriter::Shared {
     sqlite3* handle = nullptr;              // the writer's connection while it is open
     // Read without the mutex too:
     std::atomic<bool> stopping{false};
-    std::atomic<int> windowWaiting{0};
+    std::atomic<int> windowWaiting{0};     // window writes waiting for the background write
+    std::atomic<int> windowInsideRead{0};  // ... of them those that began inside a read of ga.mdb
     std::atomic<size_t> beginningCount{0};
+    std::atomic<qint64> longestWriteMs{0};
     // The writer's thread only:
     bool gaveWay = false;   // the write under way yielded to the window or to stop()
     bool timedOut = false;  // ... or to another program's lock
+    bool committing = false;
     qint64 busySince = 0;
 
-    // A statement of the window that may turn its read of ga.mdb into a write:
-    // it waits for the background write under way, which is told to give way.
-    void windowWriteBegins(sqlite3_stmt* st)
+    // A statement of the window that may write waits for the background write
+    // under way. One that begins inside a read of ga.mdb holds the read lock
+    // the background's commit would wait for: that write gives way at once.
+    // Any other lets it end, unless the write would wait for another program's
+    // lock meanwhile (its busy wait gives up while the window waits).
+    void windowWriteBegins(sqlite3_stmt* st, bool insideRead)
     {
         std::unique_lock lock(mutex);
         if (std::find(beginning.cbegin(), beginning.cend(), st) != beginning.cend())
             return;
         if (writing) {
             ++windowWaiting;
-            // A statement under way ends at once; one that begins later, or the
-            // commit, sees the waiting window and gives up.
-            if (handle)
-                sqlite3_interrupt(handle);
+            if (insideRead) {
+                ++windowInsideRead;
+                // A statement under way ends at once; one that begins later,
+                // or the commit, sees the waiting window and gives up.
+                if (handle)
+                    sqlite3_interrupt(handle);
+            }
             changed.wait(lock, [this] { return !writing; });
+            if (insideRead)
+                --windowInsideRead;
             --windowWaiting;
         }
         beginning.push_back(st);
@@ -99,7 +112,7 @@ struct BackgroundWriter::Shared {
     // True when the background write under way must give way now.
     bool yields()
     {
-        if (stopping.load() || windowWaiting.load() > 0)
+        if (stopping.load() || windowInsideRead.load() > 0)
             gaveWay = true;
         return gaveWay;
     }
@@ -109,9 +122,29 @@ namespace {
 
 using Shared = BackgroundWriter::Shared;
 
-// The window's statements: a write that begins inside a read of ga.mdb (the
-// case in which SQLite would refuse it at once, were a background write
-// holding the lock) passes the gate first; its end lets background writes begin again.
+// True for "BEGIN IMMEDIATE" and "BEGIN EXCLUSIVE", which take the write lock
+// without writing themselves.
+bool beginsWrite(const char* sql)
+{
+    const auto skipSpace = [&sql] {
+        while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r')
+            ++sql;
+    };
+    skipSpace();
+    if (sqlite3_strnicmp(sql, "BEGIN", 5) != 0)
+        return false;
+    sql += 5;
+    skipSpace();
+    return sqlite3_strnicmp(sql, "IMMEDIATE", 9) == 0 || sqlite3_strnicmp(sql, "EXCLUSIVE", 9) == 0;
+}
+
+// The window's statements: every one that may write passes the gate first,
+// unless the window holds ga.mdb's write lock already (no background write
+// can be under way then). A write that begins inside a read would be refused
+// by SQLite at once while a background write holds the lock; any other would
+// wait in SQLite's busy wait, which sleeps in steps and so could miss the
+// moment between two background writes again and again. The statement's end
+// lets background writes begin again: the window holds the lock by then.
 int traceWindow(unsigned type, void* context, void* p, void* x)
 {
     auto& shared = *static_cast<Shared*>(context);
@@ -120,9 +153,11 @@ int traceWindow(unsigned type, void* context, void* p, void* x)
         const char* sql = static_cast<const char*>(x);
         if (sql && sql[0] == '-' && sql[1] == '-')
             return 0;  // a trigger's program: its statement passed the gate as it began
-        if (sqlite3_stmt_readonly(st) || sqlite3_txn_state(sqlite3_db_handle(st), "main") != SQLITE_TXN_READ)
+        if (sqlite3_txn_state(sqlite3_db_handle(st), "main") == SQLITE_TXN_WRITE)
             return 0;
-        shared.windowWriteBegins(st);
+        if (sqlite3_stmt_readonly(st) && !(sql && beginsWrite(sql)))
+            return 0;
+        shared.windowWriteBegins(st, sqlite3_txn_state(sqlite3_db_handle(st), "main") == SQLITE_TXN_READ);
     } else if (type == SQLITE_TRACE_PROFILE) {
         shared.windowStatementEnded(st);
     }
@@ -130,16 +165,19 @@ int traceWindow(unsigned type, void* context, void* p, void* x)
 }
 
 // The writer's busy wait: it gives up at once when the window waits or the
-// work stops, and after kBusyMs for another program's lock.
+// work stops, and after kBusyMs (kCommitBusyMs) for another program's lock.
 int busyWait(void* context, int count)
 {
     auto& shared = *static_cast<Shared*>(context);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (count == 0)
         shared.busySince = now;
-    if (shared.yields())
+    // Waited for by the window, it would make the window wait longer.
+    if (shared.yields() || shared.windowWaiting.load() > 0) {
+        shared.gaveWay = true;
         return 0;
-    if (now - shared.busySince >= kBusyMs) {
+    }
+    if (now - shared.busySince >= (shared.committing ? kCommitBusyMs : kBusyMs)) {
         shared.timedOut = true;
         return 0;
     }
@@ -241,6 +279,11 @@ bool BackgroundWriter::windowWaiting() const
     return m_shared->windowWaiting.load() > 0;
 }
 
+qint64 BackgroundWriter::longestWriteMs() const
+{
+    return m_shared->longestWriteMs.load();
+}
+
 bool BackgroundWriter::Work::stopping() const
 {
     return m_shared.stopping.load();
@@ -257,14 +300,25 @@ bool BackgroundWriter::Work::write(const std::function<void()>& write)
         return false;
     struct Leave {
         Shared& shared;
-        ~Leave() { shared.leave(); }
-    } leave{m_shared};
+        QElapsedTimer clock;
+        ~Leave()
+        {
+            shared.leave();
+            shared.longestWriteMs = std::max(shared.longestWriteMs.load(), clock.elapsed());
+        }
+    } leave{m_shared, {}};
+    leave.clock.start();
     try {
         // Rolled back before the gate opens again (destroyed before `leave`).
         Transaction transaction(m_db);
         write();
         if (m_shared.yields())
             return false;
+        struct Committing {
+            Shared& shared;
+            explicit Committing(Shared& s) : shared(s) { shared.committing = true; }
+            ~Committing() { shared.committing = false; }
+        } committing(m_shared);
         transaction.commit();
         return true;
     } catch (const DbError&) {

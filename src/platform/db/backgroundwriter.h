@@ -11,15 +11,18 @@
 // - A write of the window never fails for a background write and waits for
 //   the one under way at most. SQLite refuses at once, without its busy wait,
 //   a connection that has read and then wants to write while another one holds
-//   the write lock; so a write of the window that begins inside a read (its
-//   transaction read first, or a read of it is still open) waits until the
+//   the write lock, and its busy wait sleeps in steps, which may miss the
+//   moment between two background writes again and again. So each statement
+//   of the window that may write (and BEGIN IMMEDIATE) passes a gate first,
+//   unless the window holds the write lock already: it waits until the
 //   background write under way has ended, and no background write begins
-//   while such a write of the window is beginning. The background write the
-//   window waits for gives way: its statement under way is interrupted, and
-//   a commit that would wait for the window's read gives up; it is rolled back
-//   and tried again later. Any other write of the window meets a background
-//   write as it meets another workstation's, in SQLite's busy wait, which the
-//   background write never makes longer than itself.
+//   before the statement has ended. A statement that begins inside a read of
+//   the window holds the lock the background's commit would wait for: that
+//   write gives way at once (its statement under way is interrupted, its
+//   commit gives up; rolled back, tried again later), and only a commit
+//   already under way is waited for. Any other lets it end, and the
+//   background write gives way instead of waiting for another program's lock
+//   meanwhile.
 // - stop() (and the destructor) ends the work soon: the statement under way is
 //   interrupted and its write rolled back (a commit already under way
 //   completes), then the thread is waited for.
@@ -58,6 +61,8 @@ public:
     QString failure() const;
     // True while a write of the window waits for a background write to end.
     bool windowWaiting() const;
+    // The longest of its writes so far, from its begin to its commit or roll-back, in ms.
+    qint64 longestWriteMs() const;
 
     struct Shared;
 
