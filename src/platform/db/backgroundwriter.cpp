@@ -106,6 +106,9 @@ struct BackgroundWriter::Shared {
     {
         const std::lock_guard lock(mutex);
         writing = false;
+        // A read between writes waits for another's lock again.
+        gaveWay = false;
+        timedOut = false;
         changed.notify_all();
     }
 
@@ -310,7 +313,10 @@ bool BackgroundWriter::Work::write(const std::function<void()>& write)
     leave.clock.start();
     try {
         // Rolled back before the gate opens again (destroyed before `leave`).
-        Transaction transaction(m_db);
+        // It takes the write lock at once: a window transaction may still hold
+        // it, and one that read first would be refused the lock at once,
+        // without the busy wait.
+        Transaction transaction(m_db, {}, Transaction::Lock::Immediate);
         write();
         if (m_shared.yields())
             return false;
