@@ -2,15 +2,29 @@
 // photos, each with its camera original in ga.mdb) beside the start of an
 // empty base, in the same run: without records of photo deletes, with 1,000
 // records whose photos still have a copy (they wait), and with 20 and with
-// 1,000 records whose copies are gone (their originals go, within the start's
-// budget), the 20 with originals of 64 KB and of 3.4 MB (a phone's photo: its
-// removal's commit writes each one zeroed and journaled); each warm and cold (the base's own files evicted from the page
-// cache before the start: the rest of the machine keeps its cache); the
-// start's sweep also alone, on a connected session.
+// 1,000 records whose copies are gone (their originals go), the 20 with
+// originals of 64 KB and with 20 distinct photo-like camera JPEGs of 3 to 5 MB
+// (bench/photolike.h; with secure delete each one's removal writes it zeroed
+// and journaled); each warm and cold (the base's own files written back and
+// evicted from the page cache before the start: the rest of the machine keeps
+// its cache). The start ends logged in, the window's pages filled; the
+// originals go afterwards on the removal's own thread and connection, and
+// the session waits for that end: how long after the start it came, how many
+// due originals were left (none may be), and the longest a write of the
+// window took meanwhile, one every 100 ms, in turn as it follows a read (the
+// removal's write gives way to it) and alone (it waits for the removal's write
+// under way to end), beside the removal's longest write (max over the runs)
+// and one removal alone (one record, the smallest write, on a connected
+// session; median). And how long the end of a session takes that comes right
+// after a cold start while the removal runs.
 // Timed program (build/bench/zav_bench_startsweep; Release build for figures).
 #include "app/startup.h"
+#include "core/backgroundwork.h"
 #include "core/session.h"
+#include "photolike.h"
 #include "photos/phototables.h"
+#include "platform/db/backgroundwriter.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "reportfixture.h"
 #include "support/sessionfixture.h"
@@ -22,9 +36,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,8 +63,12 @@ constexpr int kPhotosPerDatabase = 120;
 constexpr int kRecords = 1000;
 constexpr int kFewRecords = 20;
 constexpr int kSmallOriginal = 64 * 1024;
-constexpr int kPhoneOriginal = 3'400'000;
-constexpr int kRuns = 3;
+// Marks the phase whose originals are the photo-like camera JPEGs.
+constexpr int kCameraOriginal = -1;
+// Runs of each phase (the first argument sets it).
+int gRuns = 5;
+// How often the window writes while the removal runs.
+constexpr int kWindowWriteEveryMs = 100;
 // What the start gives the sweep, in ms.
 constexpr qint64 kStartBudget = 250;
 
@@ -175,6 +197,25 @@ bool hasRecords(sqlite3* h)
     return found;
 }
 
+// 20 distinct photo-like JPEGs of a camera's size, made once.
+const std::vector<QByteArray>& cameraOriginals()
+{
+    static const std::vector<QByteArray> photos = [] {
+        std::vector<QByteArray> made(kFewRecords);
+        std::vector<std::thread> makers;
+        const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        for (unsigned t = 0; t < threads; ++t)
+            makers.emplace_back([&made, t, threads] {
+                for (size_t i = t; i < made.size(); i += threads)
+                    made[i] = zav::bench::PhotoLikeJpeg(int(i) + 1);
+            });
+        for (std::thread& maker : makers)
+            maker.join();
+        return made;
+    }();
+    return photos;
+}
+
 // The records, none before: `waiting` records name photos with their
 // copies; otherwise 1,000 photos deleted but for their originals (a program
 // killed 1,000 times after the copies), whose originals are put back first.
@@ -188,7 +229,7 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting, int or
     if (records)
         exec(h, "DELETE FROM tblBilderLoeschung");
     exec(h, "DELETE FROM tblBilderUC WHERE Ganummer LIKE 'GD%'");
-    const QByteArray originalBytes = bytes(originalSize, 3);
+    const QByteArray originalBytes = originalSize == kCameraOriginal ? QByteArray() : bytes(originalSize, 3);
     sqlite3_stmt* record = nullptr;
     sqlite3_stmt* original = nullptr;
     if (records)
@@ -211,7 +252,9 @@ void setRecords(const zav::test::TempBase& base, int count, bool waiting, int or
             sqlite3_reset(record);
         }
         if (!waiting)
-            insertPhoto(h, original, id, key, originalBytes);
+            insertPhoto(h, original, id, key,
+                        originalSize == kCameraOriginal ? cameraOriginals()[size_t(i) % cameraOriginals().size()]
+                                                        : originalBytes);
     }
     sqlite3_finalize(record);
     sqlite3_finalize(original);
@@ -237,8 +280,51 @@ void evict(const zav::test::TempBase& base)
     }
 }
 
-// One start of the base's branch to a logged-in user, in ms.
-double start(const zav::test::TempBase& base, bool cold)
+// Due originals left: those of the deleted photos' keys.
+int dueOriginalsLeft(zav::db::Database& db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM main.tblBilderUC WHERE Ganummer LIKE 'GD%'"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// A write of the window: `afterRead`, in a transaction that read first (the
+// removal's write gives way to it), else alone (it waits for the removal's
+// write under way to end). Its time in ms, -1 when it failed.
+double windowWrite(zav::db::Database& db, bool afterRead)
+{
+    const auto t = Clock::now();
+    try {
+        const QString update = QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'DBPIC'");
+        if (afterRead) {
+            zav::db::Transaction write(db);
+            QSqlQuery read = db.exec(QStringLiteral("SELECT count(*) FROM System"));
+            read.next();
+            read.finish();
+            db.exec(update);
+            write.commit();
+        } else {
+            db.exec(update);
+        }
+    } catch (const zav::db::DbError&) {
+        return -1;
+    }
+    return msSince(t);
+}
+
+struct Started {
+    double ms = 0;            // the start to a logged-in user
+    double removalMs = 0;     // from the start's end to the removal's
+    int left = 0;             // due originals left after it
+    double afterReadMs = 0;   // the longest write of the window that followed a read, meanwhile
+    double aloneMs = 0;       // the longest write alone
+    int failed = 0;           // writes of the window that failed
+    double longestWriteMs = 0;  // the removal's longest write
+};
+
+// One start of the base's branch to a logged-in user, and the session until
+// the removal of originals in the background has ended, the window writing
+// meanwhile.
+Started start(const zav::test::TempBase& base, bool cold)
 {
     if (cold)
         evict(base);
@@ -248,17 +334,53 @@ double start(const zav::test::TempBase& base, bool cold)
     session.BaseDir = base.root();
     session.AppDir = base.root();
     NoView view;
+    Started s;
     const auto t = Clock::now();
     if (!zav::app::StartSession(session, view, QStringLiteral("Test"), QString()))
         throw std::runtime_error("the start failed");
-    const double ms = msSince(t);
+    s.ms = msSince(t);
+    const auto started = Clock::now();
+    zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
+    if (!removal)
+        throw std::runtime_error("no removal in the background");
+    bool afterRead = true;
+    while (!removal->waitUntilDone(kWindowWriteEveryMs)) {
+        const double ms = windowWrite(session.database(), afterRead);
+        if (ms < 0)
+            ++s.failed;
+        else
+            (afterRead ? s.afterReadMs : s.aloneMs) = std::max(afterRead ? s.afterReadMs : s.aloneMs, ms);
+        afterRead = !afterRead;
+    }
+    s.removalMs = msSince(started);
+    s.longestWriteMs = double(removal->longestWriteMs());
+    if (!removal->failure().isEmpty())
+        throw std::runtime_error("the removal failed: " + removal->failure().toStdString());
+    s.left = dueOriginalsLeft(session.database());
     session.Disconnect();
-    return ms;
+    return s;
 }
 
-// The start's sweep alone on a connected session of the base, in ms; `removed`
-// gets what it removed.
-double sweep(const zav::test::TempBase& base, bool cold, int& removed)
+// How long the end of a session takes that comes right after a cold start,
+// while the removal runs, in ms.
+double endRightAfterStart(const zav::test::TempBase& base)
+{
+    evict(base);
+    LoginDialogs dialogs;
+    zav::ui::NoProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    NoView view;
+    if (!zav::app::StartSession(session, view, QStringLiteral("Test"), QString()))
+        throw std::runtime_error("the start failed");
+    const auto t = Clock::now();
+    session.Disconnect();
+    return msSince(t);
+}
+
+// One removal alone (one record, the smallest write) on a connected session of the base, in ms.
+double oneRemoval(const zav::test::TempBase& base, bool cold)
 {
     LoginDialogs dialogs;
     zav::ui::NoProgress progress;
@@ -270,10 +392,10 @@ double sweep(const zav::test::TempBase& base, bool cold, int& removed)
     if (cold)
         evict(base);
     const auto t = Clock::now();
-    removed = zav::photos::RemoveDeletedOriginals(session, std::nullopt, kStartBudget).value_or(-1);
+    const int removed = zav::photos::RemoveDeletedOriginals(session, std::nullopt, 0).value_or(-1);
     const double ms = msSince(t);
     session.Disconnect();
-    return ms;
+    return removed > 0 ? ms : 0;
 }
 
 }  // namespace
@@ -282,6 +404,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 1)
+        gRuns = std::max(1, std::atoi(argv[1]));
     try {
         zav::test::TempBase empty;
         zav::test::AddUser(empty.mainDb(), kUser, 1, 500, kPassword);
@@ -289,6 +413,11 @@ int main(int argc, char** argv)
         zav::test::AddUser(large.mainDb(), kUser, 1, 500, kPassword);
         zav::bench::FillReports(large.mainDb());
         fillPhotos(large);
+        qint64 cameraBytes = 0;
+        for (const QByteArray& photo : cameraOriginals())
+            cameraBytes += photo.size();
+        std::printf("camera originals: %zu photo-like JPEGs, %.2f MB on average\n", cameraOriginals().size(),
+                    double(cameraBytes) / double(cameraOriginals().size()) / 1e6);
         // The first start of each upgrades nothing but warms nothing either: let it pass.
         start(empty, false);
         start(large, false);
@@ -301,29 +430,44 @@ int main(int argc, char** argv)
         } phases[] = {{"no records", 0, true, kSmallOriginal},
                       {"1,000 records, copies still there", kRecords, true, kSmallOriginal},
                       {"20 records, copies gone, 64 KB", kFewRecords, false, kSmallOriginal},
-                      {"20 records, copies gone, 3.4 MB", kFewRecords, false, kPhoneOriginal},
+                      {"20 records, copies gone, camera", kFewRecords, false, kCameraOriginal},
                       {"1,000 records, copies gone, 64 KB", kRecords, false, kSmallOriginal}};
-        std::printf("%-36s %-5s %8s %8s %10s %6s %8s %8s %s\n", "start (ms, median of 3)", "cache", "empty", "large",
-                    "difference", "ratio", "sweep", "removed", "target 300");
+        std::printf("%-34s %-5s %6s %6s %6s %5s | %8s %4s | %9s %9s %4s %9s %7s | %s\n", "start (ms, median)",
+                    "cache", "empty", "large", "diff", "ratio", "removal", "left", "win.read", "win.alone",
+                    "fail", "bg.write", "1 alone", "target 300");
         for (const auto& phase : phases) {
             for (const bool cold : {false, true}) {
-                std::vector<double> e, l, alone;
-                int removed = 0;
-                for (int run = 0; run < kRuns; ++run) {
+                std::vector<double> e, l, removalMs, one;
+                double afterRead = 0, alone = 0, longestWrite = 0;
+                int left = 0, failed = 0;
+                for (int run = 0; run < gRuns; ++run) {
                     setRecords(large, phase.records, phase.waiting, phase.originalSize);
-                    e.push_back(start(empty, cold));
-                    l.push_back(start(large, cold));
+                    e.push_back(start(empty, cold).ms);
+                    const Started s = start(large, cold);
+                    l.push_back(s.ms);
+                    removalMs.push_back(s.removalMs);
+                    left += s.left;
+                    failed += s.failed;
+                    afterRead = std::max(afterRead, s.afterReadMs);
+                    alone = std::max(alone, s.aloneMs);
+                    longestWrite = std::max(longestWrite, s.longestWriteMs);
                     setRecords(large, phase.records, phase.waiting, phase.originalSize);
-                    int n = 0;
-                    alone.push_back(sweep(large, cold, n));
-                    removed += n;
+                    one.push_back(oneRemoval(large, cold));
                 }
                 const double d = median(l) - median(e);
-                std::printf("%-36s %-5s %8.0f %8.0f %10.0f %6.2f %8.1f %8d %s\n", phase.what, cold ? "cold" : "warm",
-                            median(e), median(l), d, median(l) / median(e), median(alone), removed / kRuns,
-                            d < 300 ? "ok" : "MISSED");
+                std::printf("%-34s %-5s %6.0f %6.0f %6.0f %5.2f | %8.0f %4d | %9.1f %9.1f %4d %9.1f %7.1f | %s\n",
+                            phase.what, cold ? "cold" : "warm", median(e), median(l), d, median(l) / median(e),
+                            median(removalMs), left, afterRead, alone, failed, longestWrite, median(one),
+                            d < 300 && left == 0 && failed == 0 ? "ok" : "MISSED");
             }
         }
+        std::vector<double> ends;
+        for (int run = 0; run < gRuns; ++run) {
+            setRecords(large, kFewRecords, false, kCameraOriginal);
+            ends.push_back(endRightAfterStart(large));
+        }
+        std::printf("end of a session right after a cold start, 20 camera originals due: %.0f ms (median of %d)\n",
+                    median(ends), gRuns);
         setRecords(large, 0, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench stopped: %s\n", e.what());

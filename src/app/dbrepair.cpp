@@ -1,5 +1,6 @@
 #include "dbrepair.h"
 
+#include "core/backgroundwork.h"
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "platform/base/ownfiles.h"
@@ -382,6 +383,9 @@ RepairResult RebuildMainDatabase(Session& session)
 {
     Database& db = session.database();
     const QString mainFile = db.mainFile();
+    // The program's own writes in the background stop before the copy is
+    // read; the reopened connection starts them again.
+    core::StopBackgroundWork(session);
     // Another program with the base open would go on writing into the old
     // file, which becomes the backup: its work would be lost without a word.
     db::ExclusiveBaseLock alone(mainFile);

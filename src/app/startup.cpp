@@ -383,15 +383,6 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         calcimport::FinishPendingExportMoves(session);
     } catch (const DbError&) {
     }
-    // The originals of photos whose delete was recorded but ended before they
-    // went go now, through their records only: at most a quarter second of
-    // them per start (the clock read before each), the rest at the next. A
-    // failure here stops no start either.
-    try {
-        photos::RemoveDeletedOriginals(session, std::nullopt, 250);
-    } catch (const DbError&) {
-    }
-
     // From here the pages are bound to the session's tables, so there is no
     // way back to the chooser: a failure ends the program.
     try {
@@ -401,6 +392,15 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
         const auto* own = dynamic_cast<const zav::Error*>(&e);
         dialogs.error(own ? own->message() : QString::fromUtf8(e.what()));
         session.exit(kExitStartFailed);
+    }
+    // The originals of photos whose delete was recorded but ended before they
+    // went go now, through their records only, on a thread and a connection
+    // of their own: with secure delete each one's commit writes its megabytes
+    // zeroed and journaled, and neither the start nor the window waits for
+    // that. A failure here stops no start: the next start tries again.
+    try {
+        photos::RemoveDeletedOriginalsInBackground(session);
+    } catch (const std::exception&) {
     }
     return true;
 }

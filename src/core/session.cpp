@@ -1,9 +1,11 @@
 #include "session.h"
 
+#include "core/backgroundwork.h"
 #include "core/currentreport.h"
 #include "core/databaseupgrade.h"
 #include "core/systemstore.h"
 #include "core/texthelpers.h"
+#include "platform/db/backgroundwriter.h"
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
 #include "platform/db/schema.h"
@@ -55,6 +57,35 @@ void releaseBaseLock(const Session* session)
 {
     QMutexLocker lock(&baseLocksMutex());
     baseLocks().erase(session);
+}
+
+// The background work of each session (backgroundwork.h), on the window's thread only.
+struct Background {
+    std::function<std::unique_ptr<db::BackgroundWriter>()> start;
+    std::unique_ptr<db::BackgroundWriter> writer;
+};
+
+std::map<const Session*, Background>& backgrounds()
+{
+    static std::map<const Session*, Background> running;
+    return running;
+}
+
+void restartBackgroundWork(Session& session)
+{
+    const auto it = backgrounds().find(&session);
+    if (it != backgrounds().end() && it->second.start && session.isConnected() && session.database().isOpen())
+        it->second.writer = it->second.start();
+}
+
+// Stopped before the connection it writes beside goes.
+void forgetBackgroundWork(const Session* session)
+{
+    const auto it = backgrounds().find(session);
+    if (it == backgrounds().end())
+        return;
+    it->second.writer.reset();
+    backgrounds().erase(it);
 }
 
 // The table set in table order: the table (its SQL and component name), the
@@ -323,6 +354,8 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
     Database& db = database();
     if (db.inTransaction())
         throw DbError(QStringLiteral("Die Datenbank kann während einer Transaktion nicht neu verbunden werden."));
+    // Its connection must not go on writing into a file that is being replaced.
+    StopBackgroundWork(*this);
     HoldReportOwner holdOwner(*m_reportOwner);
     for (const auto& table : m_tables)
         table->close();
@@ -358,6 +391,7 @@ void Session::ReopenMainConnection(const std::function<void()>& whileClosed)
         if (table)
             table->open();
     holdOwner.release();
+    restartBackgroundWork(*this);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -400,6 +434,7 @@ void Session::openMainConnection(const QString& file, Refused refused)
 
 void Session::Disconnect()
 {
+    forgetBackgroundWork(this);
     RuntimeTable.reset();
     m_byComponent.clear();
     m_tables.clear();
@@ -431,6 +466,26 @@ void Session::createTables()
 QString Session::GetCurrentPicDBName()
 {
     return ReadPictureSeries(system()).newestFileName();
+}
+
+void RunInBackground(Session& session, std::function<std::unique_ptr<db::BackgroundWriter>()> start)
+{
+    forgetBackgroundWork(&session);
+    backgrounds()[&session].start = std::move(start);
+    restartBackgroundWork(session);
+}
+
+db::BackgroundWriter* BackgroundWork(const Session& session)
+{
+    const auto it = backgrounds().find(&session);
+    return it == backgrounds().end() ? nullptr : it->second.writer.get();
+}
+
+void StopBackgroundWork(const Session& session)
+{
+    const auto it = backgrounds().find(&session);
+    if (it != backgrounds().end())
+        it->second.writer.reset();
 }
 
 QString RestoreOrChooseBranchText(const QString& files)

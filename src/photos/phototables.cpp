@@ -1,10 +1,12 @@
 #include "phototables.h"
 
+#include "core/backgroundwork.h"
 #include "core/session.h"
 #include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "core/baselayout.h"
 #include "photos/picturedb.h"
+#include "platform/db/backgroundwriter.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/table.h"
@@ -211,56 +213,70 @@ bool RecordPhotoDelete(Session& session, const PhotoDelete& deleted)
     return true;
 }
 
-std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<PhotoDelete>& only, qint64 maxMillis)
+namespace {
+
+struct DeleteRecord {
+    QString key;
+    QString path;
+    int kind = 0;
+};
+
+// The records a removal may take: those whose photo no picture database holds.
+struct DueRecords {
+    QHash<qint64, DeleteRecord> records;
+    QList<qint64> due;        // rowids, ascending
+    QStringList newestBatch;  // the batch of the newest picture database, left attached
+};
+
+// The SQL names of the picture databases 0 to N when every one of them exists, else nullopt.
+using WholeSeries = std::function<std::optional<QStringList>()>;
+
+// The records of `tblBilderLoeschung` (with `only`, that photo's record alone)
+// whose photo no picture database holds in any of its four photo tables.
+// Without records nothing else is read. nullopt when the series is not whole
+// or a file of it cannot be attached: a missing one may hold the copy. Reads
+// the keys through their index, never the photo bytes; writes nothing.
+std::optional<DueRecords> findDueRecords(db::Database& db, const std::optional<PhotoDelete>& only,
+                                         const WholeSeries& wholeSeries)
 {
-    QElapsedTimer clock;
-    clock.start();
-    auto& db = session.database();
     QString filter = QStringLiteral("1");
     QVariantList values;
     if (only) {
-        if (only->photo.key.isNull() || only->photo.sourcePath.isNull())
-            return 0;
         filter = QStringLiteral("r.Ganummer = ? AND r.Bildbeschriftung1 = ? AND r.Art = ?");
         values = {only->photo.key, only->photo.sourcePath, kindValue(only->kind)};
     }
-    struct Record {
-        QString key;
-        QString path;
-        int kind = 0;
-    };
-    // Without records nothing more is read: no picture database, no original.
-    QHash<qint64, Record> records;
+    DueRecords found;
     {
-        QSqlQuery q = db.exec(
-            only ? QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM "
-                                  "main.tblBilderLoeschung AS r WHERE r.Ganummer = ? AND r.Bildbeschriftung1 = ? "
-                                  "AND r.Art = ?")
-                 : QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM "
-                                  "main.tblBilderLoeschung AS r"),
-            values);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT r.rowid AS rowid, r.Ganummer, r.Bildbeschriftung1, r.Art FROM "
+                                             "main.tblBilderLoeschung AS r WHERE ")
+                                  + filter,
+                              values);
         const db::RowReader read(q);
         const int row = read.column(u"rowid");
         const int key = read.column(u"Ganummer");
         const int path = read.column(u"Bildbeschriftung1");
         const int kind = read.column(u"Art");
         while (q.next())
-            records.insert(q.value(row).toLongLong(),
-                           Record{q.value(key).toString(), q.value(path).toString(), q.value(kind).toInt()});
+            found.records.insert(q.value(row).toLongLong(),
+                                 DeleteRecord{q.value(key).toString(), q.value(path).toString(), q.value(kind).toInt()});
     }
-    if (records.isEmpty())
-        return 0;
+    if (found.records.isEmpty())
+        return found;
 
-    const core::PictureSeries series = core::ReadPictureSeries(session.system());
-    if (!series.valid() || ExistingPictureDatabases(session).size() != qsizetype(series.newest) + 1)
+    const std::optional<QStringList> names = wholeSeries();
+    if (!names || names->isEmpty())
         return std::nullopt;
     // Oldest first, so that the batch of the newest stays attached for the removal.
-    const QList<QStringList> batches = PictureDatabaseBatches(session, SeriesOrder::OldestFirst);
-    QList<qint64> due = records.keys();
+    const QList<QStringList> batches = PictureDatabaseBatches(*names, SeriesOrder::OldestFirst);
+    found.due = found.records.keys();
     for (const QStringList& batch : batches) {
         try {
             for (const QString& name : batch)
                 db.attach(name, batch);
+        } catch (const db::DbFileError& e) {
+            if (e.problem() == db::FileProblem::Locked)
+                throw;  // for the caller to tell from a file that cannot be read
+            return std::nullopt;
         } catch (const DbError&) {
             return std::nullopt;  // a picture database that cannot be read may hold the copy
         }
@@ -270,24 +286,195 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         QSet<qint64> withoutCopy;
         while (q.next())
             withoutCopy.insert(q.value(0).toLongLong());
-        due.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
-        if (due.isEmpty())
-            return 0;
+        found.due.removeIf([&](qint64 row) { return !withoutCopy.contains(row); });
+        if (found.due.isEmpty())
+            return found;
     }
-    std::sort(due.begin(), due.end());
+    std::sort(found.due.begin(), found.due.end());
+    found.newestBatch = batches.last();
+    return found;
+}
 
-    // Only the newest picture database takes new photos, and an import drops
-    // the photo's record in its own write: each removal checks both again, so
-    // that a photo imported anew since keeps its original.
-    const QString record = QStringLiteral("r.Ganummer = ? AND r.Bildbeschriftung1 = ? AND r.Art = ? AND ")
-                           + noCopyIn(batches.last());
-    const QString removeOriginals =
-        QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY "
-                       "AND EXISTS (SELECT 1 FROM main.tblBilderLoeschung AS r WHERE ")
-        + record + u')';
-    const QString dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
-    const QString sizeOfOriginals = QStringLiteral("SELECT coalesce(sum(length(BildBLOB)), 0) FROM main.tblBilderUC "
-                                                   "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY");
+// True for the failure of a statement that waited in vain for a lock another
+// connection held: the same work may succeed later.
+bool isBusy(const DbError& e)
+{
+    const auto* file = dynamic_cast<const db::DbFileError*>(&e);
+    return (file && file->problem() == db::FileProblem::Locked) || e.message() == db::Database::busyText();
+}
+
+// The statements of one record's removal. Only the newest picture database
+// takes new photos, and an import drops the photo's record in its own write:
+// each removal checks both again, so that a photo imported anew since keeps
+// its original.
+struct RemovalSql {
+    QString removeOriginals;
+    QString dropRecord;
+    QString sizeOfOriginals;
+
+    explicit RemovalSql(const QStringList& newestBatch)
+    {
+        const QString record = QStringLiteral("r.Ganummer = ? AND r.Bildbeschriftung1 = ? AND r.Art = ? AND ")
+                               + noCopyIn(newestBatch);
+        removeOriginals = QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = ? AND Bildbeschriftung1 = ? "
+                                         "COLLATE BINARY AND EXISTS (SELECT 1 FROM main.tblBilderLoeschung AS r WHERE ")
+                          + record + u')';
+        dropRecord = QStringLiteral("DELETE FROM main.tblBilderLoeschung AS r WHERE ") + record;
+        sizeOfOriginals = QStringLiteral("SELECT coalesce(sum(length(BildBLOB)), 0) FROM main.tblBilderUC "
+                                         "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY");
+    }
+
+    // The bytes of the record's originals, read through the record's row
+    // headers; outside the write, since a read inside it would make its first
+    // removal an upgrade, which SQLite refuses at once, without the busy wait,
+    // while another workstation writes.
+    qint64 bytesOf(db::Database& db, const DeleteRecord& r) const
+    {
+        QSqlQuery size = db.exec(sizeOfOriginals, {r.key, r.path});
+        return size.next() ? size.value(0).toLongLong() : 0;
+    }
+
+    struct Done {
+        int originals = 0;
+        int records = 0;
+    };
+    // Within the caller's write.
+    Done remove(db::Database& db, const DeleteRecord& r) const
+    {
+        const QVariantList identity{r.key, r.path, r.kind};
+        Done done;
+        done.originals = db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
+        done.records = db.exec(dropRecord, identity).numRowsAffected();
+        return done;
+    }
+};
+
+// The most bytes of originals one write of the background removal takes
+// (besides its first record): one camera original of a phone's.
+constexpr qint64 kBackgroundWriteBytes = kFirstWriteBytes;
+// How often in a row the background removal's writes may give way (to the
+// window, or to another program holding the base) before it leaves the rest
+// to the next start, and how long it waits before the next attempt.
+constexpr int kBackgroundRefusals = 30;
+constexpr int kBackgroundPauseMs = 100;
+constexpr int kBackgroundLongestPauseMs = 2000;
+
+void removeInBackground(db::BackgroundWriter::Work& work,
+                        const std::function<void(db::BackgroundWriter::Work&)>& inWrite)
+{
+    db::Database& db = work.database();
+    const WholeSeries wholeSeries = [&db]() -> std::optional<QStringList> {
+        db::Table uni(db, db::kSystem.sql());
+        uni.open();
+        const core::PictureSeries series = core::ReadPictureSeries(uni);
+        if (!series.valid())
+            return std::nullopt;
+        const QStringList names = ExistingPictureDatabases(series, db.folder());
+        if (names.size() != qsizetype(series.newest) + 1)
+            return std::nullopt;
+        return names;
+    };
+    int refusals = 0;
+    // After a write that gave way, or a read that waited in vain: false when
+    // the rest is left to the next start.
+    const auto again = [&] {
+        if (work.stopping() || ++refusals >= kBackgroundRefusals)
+            return false;
+        work.pause(std::min(kBackgroundLongestPauseMs, kBackgroundPauseMs * refusals));
+        return !work.stopping();
+    };
+    for (;;) {
+        if (work.stopping())
+            return;
+        int removed = 0;
+        bool gaveWay = false;
+        try {
+            const std::optional<DueRecords> found = findDueRecords(db, std::nullopt, wholeSeries);
+            if (!found || found->due.isEmpty())
+                return;
+            const RemovalSql sql(found->newestBatch);
+            qsizetype i = 0;
+            while (i < found->due.size() && !gaveWay) {
+                if (work.stopping())
+                    return;
+                // One write takes up to twenty records and no more bytes of
+                // originals than kBackgroundWriteBytes (at least one record):
+                // what a write of the window waits for at most.
+                QList<const DeleteRecord*> batch;
+                qint64 bytes = 0;
+                for (qsizetype k = i; k < found->due.size() && batch.size() < kRemovalsPerWrite; ++k) {
+                    const DeleteRecord* r = &*found->records.constFind(found->due[k]);
+                    const qint64 next = sql.bytesOf(db, *r);
+                    if (!batch.isEmpty() && bytes + next > kBackgroundWriteBytes)
+                        break;
+                    batch << r;
+                    bytes += next;
+                }
+                int removedInWrite = 0;
+                const bool written = work.write([&] {
+                    removedInWrite = 0;
+                    for (const DeleteRecord* r : batch)
+                        removedInWrite += sql.remove(db, *r).records;
+                    if (inWrite)
+                        inWrite(work);
+                });
+                if (written) {
+                    refusals = 0;
+                    removed += removedInWrite;
+                    i += batch.size();
+                } else {
+                    // The records may have changed meanwhile: they are read again.
+                    gaveWay = true;
+                }
+            }
+        } catch (const DbError& e) {
+            if (!isBusy(e))
+                throw;
+            gaveWay = true;
+        }
+        if (gaveWay) {
+            if (!again())
+                return;
+            continue;
+        }
+        // Once more for the records written meanwhile, until a pass finds nothing to do.
+        if (removed == 0)
+            return;
+    }
+}
+
+}  // namespace
+
+std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<PhotoDelete>& only, qint64 maxMillis)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto& db = session.database();
+    if (only && (only->photo.key.isNull() || only->photo.sourcePath.isNull()))
+        return 0;
+    std::optional<DueRecords> found;
+    try {
+        found = findDueRecords(db, only, [&session]() -> std::optional<QStringList> {
+            const core::PictureSeries series = core::ReadPictureSeries(session.system());
+            if (!series.valid())
+                return std::nullopt;
+            const QStringList names = ExistingPictureDatabases(session);
+            if (names.size() != qsizetype(series.newest) + 1)
+                return std::nullopt;
+            return names;
+        });
+    } catch (const db::DbFileError& e) {
+        if (e.problem() != db::FileProblem::Locked)
+            throw;
+        return std::nullopt;  // a picture database another program holds may hold the copy
+    }
+    if (!found)
+        return std::nullopt;
+    if (found->due.isEmpty())
+        return 0;
+    const QList<qint64>& due = found->due;
+    const RemovalSql sql(found->newestBatch);
+
     // A write's commit costs most with camera-sized originals (with secure
     // delete each one's pages are written zeroed, and journaled first), so it
     // counts against the budget: a write takes a record only while the time
@@ -316,24 +503,19 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
         int removedInWrite = 0;
         qint64 bytes = 0;
         qsizetype inWrite = 0;
-        // Read before the write begins: a read inside it would make its
-        // first removal an upgrade, which SQLite refuses at once, without the
-        // busy wait, while another workstation writes.
         QList<qint64> sizes;
-        for (qsizetype k = i; k < end; ++k) {
-            QSqlQuery size = db.exec(sizeOfOriginals, {records[due[k]].key, records[due[k]].path});
-            sizes << (size.next() ? size.value(0).toLongLong() : 0);
-        }
+        for (qsizetype k = i; k < end; ++k)
+            sizes << sql.bytesOf(db, found->records[due[k]]);
         db::Transaction transaction(db);
         while (i < end) {
-            const Record& r = records[due[i]];
+            const DeleteRecord& r = found->records[due[i]];
             const qint64 next = sizes[inWrite];
             // At least one a run, so that a slow check never keeps every record waiting.
             if (i > 0 && !fits(bytes + next))
                 break;
-            const QVariantList identity{r.key, r.path, r.kind};
-            originalsInWrite += db.exec(removeOriginals, QVariantList{r.key, r.path} + identity).numRowsAffected();
-            removedInWrite += db.exec(dropRecord, identity).numRowsAffected();
+            const RemovalSql::Done done = sql.remove(db, r);
+            originalsInWrite += done.originals;
+            removedInWrite += done.records;
             bytes += next;
             ++inWrite;
             ++i;
@@ -354,6 +536,14 @@ std::optional<int> RemoveDeletedOriginals(Session& session, const std::optional<
             collected.reopen();
     }
     return removed;
+}
+
+void RemoveDeletedOriginalsInBackground(Session& session, std::function<void(db::BackgroundWriter::Work&)> inWrite)
+{
+    core::RunInBackground(session, [&session, inWrite = std::move(inWrite)] {
+        return std::make_unique<db::BackgroundWriter>(
+            session.database(), [inWrite](db::BackgroundWriter::Work& work) { removeInBackground(work, inWrite); });
+    });
 }
 
 bool Check_BildID_PicDB(Session& session)

@@ -9,9 +9,12 @@
 // the working table against the current picture database. Every routine reads
 // the report number from the current row of `gafelder1`.
 
+#include "platform/db/backgroundwriter.h"
+
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace zav::core {
@@ -119,6 +122,22 @@ bool RecordPhotoDelete(core::Session& session, const PhotoDelete& photo);
 // done. Throws DbError.
 std::optional<int> RemoveDeletedOriginals(core::Session& session, const std::optional<PhotoDelete>& only = std::nullopt,
                                           qint64 maxMillis = -1);
+
+// RemoveDeletedOriginals for every record as the session's background work
+// (Session::runInBackground, db::BackgroundWriter): started now, on a thread
+// and a connection of its own, between the window's writes, so that neither the
+// start nor the window waits for it; a write of the window waits for one of its
+// writes at most and never fails for it. Each write removes up to 20 records
+// and no more than 4 MiB of originals (a phone's one; at least one record), and
+// a program ended in it leaves all of them. It reads the records again until
+// none is due: those recorded meanwhile go too, and one whose photo still has a
+// copy waits, as above. It ends early, leaving the rest to the next start, when
+// the series is not whole, when the session stops it (at the end, or before the
+// main connection is reopened, which starts it again), or when its writes keep
+// giving way (another program holding the base). `inWrite` runs inside each of
+// its writes, after the removals, on its thread.
+void RemoveDeletedOriginalsInBackground(core::Session& session,
+                                        std::function<void(db::BackgroundWriter::Work&)> inWrite = {});
 
 // `Check_BildID_PicDBClick`: opens `tblBilderBLOB2k` of the current picture
 // database in the session's run-time table (it stays open there) and compares

@@ -123,11 +123,15 @@ QString GetPicDBName(Session& session, bool withNumber)
 
 QStringList ExistingPictureDatabases(Session& session)
 {
-    const core::PictureSeries series = checkedSeries(session);
-    const QDir dbDir(session.DbDir);
+    return ExistingPictureDatabases(checkedSeries(session), session.DbDir);
+}
+
+QStringList ExistingPictureDatabases(const core::PictureSeries& series, const QString& dbDir)
+{
+    const QDir folder(dbDir);
     QStringList names;
     for (int n = 0; n <= series.newest; ++n) {
-        if (QFileInfo(dbDir.filePath(series.fileName(n))).isFile())
+        if (QFileInfo(folder.filePath(series.fileName(n))).isFile())
             names << series.name(n);
     }
     return names;
@@ -135,7 +139,11 @@ QStringList ExistingPictureDatabases(Session& session)
 
 QList<QStringList> PictureDatabaseBatches(Session& session, SeriesOrder order)
 {
-    QStringList names = ExistingPictureDatabases(session);
+    return PictureDatabaseBatches(ExistingPictureDatabases(session), order);
+}
+
+QList<QStringList> PictureDatabaseBatches(QStringList names, SeriesOrder order)
+{
     if (order == SeriesOrder::NewestFirst)
         std::reverse(names.begin(), names.end());
     QList<QStringList> batches;

@@ -15,6 +15,7 @@
 
 namespace zav::core {
 class Session;
+struct PictureSeries;
 }
 
 namespace zav::photos {
@@ -33,6 +34,8 @@ QString GetPicDBName(core::Session& session, bool withNumber);
 // oldest first; a gap in the series is skipped. Throws DbError when the
 // configured base name is not a plain name. Leaves `uni` unfiltered.
 QStringList ExistingPictureDatabases(core::Session& session);
+// The same for `series` (valid()) in the folder `dbDir`, for a connection of its own.
+QStringList ExistingPictureDatabases(const core::PictureSeries& series, const QString& dbDir);
 
 enum class SeriesOrder { OldestFirst, NewestFirst };
 
@@ -40,6 +43,8 @@ enum class SeriesOrder { OldestFirst, NewestFirst };
 // into batches of db::Database::kMaxAttached: as many as one connection can
 // attach at once.
 QList<QStringList> PictureDatabaseBatches(core::Session& session, SeriesOrder order);
+// The same for the SQL names `names`, oldest first.
+QList<QStringList> PictureDatabaseBatches(QStringList names, SeriesOrder order);
 
 // Runs `work` with the SQL name of every existing picture database, in
 // `order`. No more databases than one connection can attach are needed at

@@ -1,6 +1,8 @@
 #include "app/login.h"
+#include "core/backgroundwork.h"
 #include "core/session.h"
 #include "app/startup.h"
+#include "platform/db/backgroundwriter.h"
 #include "platform/db/database.h"
 #include "platform/db/schemaupgrade.h"
 #include "platform/db/table.h"
@@ -456,6 +458,28 @@ QStringList originalsIn(zav::db::Database& db)
     return left;
 }
 
+// The start's removal of camera originals runs on a thread of its own: waits
+// for its end, which must come without a failure.
+void waitForTheRemoval(const zav::core::Session& session)
+{
+    zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
+    ASSERT_NE(removal, nullptr);
+    ASSERT_TRUE(removal->waitUntilDone(60000));
+    EXPECT_TRUE(removal->failure().isEmpty()) << removal->failure().toStdString();
+}
+
+// The bytes this thread has written to files so far.
+qint64 writtenByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // A program that ended between a photo's copies and its original left the
 // original and the record of its delete behind: the next start removes that
 // original, and only it. An original whose copies are gone without a record
@@ -487,11 +511,55 @@ TEST(StartSession, RemovesTheOriginalOfARecordedDeleteOnly)
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
+    waitForTheRemoval(session);
     EXPECT_EQ(originalsIn(session.database()), (QStringList{"GA000001RP|/kept.jpg", "GA000001RP|/lost.jpg"}));
     QSqlQuery records = session.database().exec(QStringLiteral("SELECT Bildbeschriftung1 FROM tblBilderLoeschung"));
     ASSERT_TRUE(records.next());
     EXPECT_EQ(records.value(0).toString(), QStringLiteral("/kept.jpg"));
     EXPECT_FALSE(records.next());
+}
+
+// The start leaves the removal of camera originals to a thread and a
+// connection of its own: with secure delete each one's removal writes its
+// megabytes zeroed and journaled, which neither the start nor the window may
+// wait for. The start's own thread writes a few pages of ga.mdb; every due
+// original goes within the session.
+TEST(StartSession, LeavesTheRemovalOfCameraOriginalsToAThreadOfItsOwn)
+{
+    TempBase base;
+    zav::test::AddUser(base.mainDb(), QStringLiteral("Anna"), 3, 499, QStringLiteral("pw"));
+    constexpr int kOriginal = 1'000'000;
+    {
+        zav::db::Database db(base.mainDb());
+        for (int i = 0; i < 3; ++i) {
+            // Distinct, as camera originals are.
+            QByteArray bytes(kOriginal, char(i + 1));
+            const QString path = QStringLiteral("/%1.jpg").arg(i);
+            db.exec(QStringLiteral("INSERT INTO tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                                   "VALUES (?, 'GA000001', ?, ?)"),
+                    {i + 1, path, bytes});
+            db.exec(QStringLiteral("INSERT INTO tblBilderLoeschung (Ganummer, Bildbeschriftung1, Art) "
+                                   "VALUES ('GA000001', ?, 0)"),
+                    {path});
+        }
+    }
+    ScriptedDialogs dialogs;
+    RecordingProgress progress;
+    zav::core::Session session(dialogs, progress);
+    session.BaseDir = base.root();
+    session.AppDir = base.root();
+    expectLogin(dialogs);
+    RecordingView view;
+    const qint64 before = writtenByThisThread();
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
+    EXPECT_LT(writtenByThisThread() - before, kOriginal);
+    dialogs.verify();
+    waitForTheRemoval(session);
+    EXPECT_TRUE(originalsIn(session.database()).isEmpty());
+    QSqlQuery records = session.database().exec(QStringLiteral("SELECT count(*) FROM tblBilderLoeschung"));
+    ASSERT_TRUE(records.next());
+    EXPECT_EQ(records.value(0).toInt(), 0);
 }
 
 // What takes a photo's copy without a user's delete: the start keeps every
@@ -584,6 +652,7 @@ TEST_P(StartWithLostCopies, KeepsEveryOriginal)
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
+    waitForTheRemoval(session);
     QStringList expected{"GA000001|/1.jpg", "GA000001|/2.jpg", "GA000001|/3.jpg", "GA000002|"};
     if (version0)
         expected.prepend(QStringLiteral("26-0001|"));
@@ -649,6 +718,7 @@ TEST(StartSession, KeepsTheOriginalsOfABaseOfTheFirstVersion)
     RecordingView view;
     EXPECT_TRUE(zav::app::StartSession(session, view, QStringLiteral("Test"), QString()));
     dialogs.verify();
+    waitForTheRemoval(session);
     EXPECT_EQ(originalsIn(session.database()), QStringList{"26-0001|"});
     QSqlQuery q = session.database().exec(
         QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version), "

@@ -1,10 +1,14 @@
-// A photo import or delete killed at one of the writes of its commits, and
-// the look at what a kill left, for the tests that reach the base by another
-// path or account afterwards:
+// A photo import or delete, or the removal of deleted photos' originals after
+// the start, killed at one of the writes of its commits, and the look at what
+// a kill left, for the tests that reach the base by another path or account
+// afterwards:
 //   photos_killedcommit <ga.mdb> import <report> <photo file> <n>
 //   photos_killedcommit <ga.mdb> delete <report> <path> <n>
+//   photos_killedcommit <ga.mdb> removal <report> <path> <n>
 //     connects, prints "ready", waits for a line, then imports the file (or
-//     deletes the photo of that path) for the report as the pages do, and is
+//     deletes the photo of that path) for the report as the pages do (or lets
+//     the start's background removal take the originals whose delete was
+//     recorded, and waits for it), and is
 //     killed (SIGKILL) just before its n-th change of a file: a write, a cut
 //     or a removal; with "super" for <n>, at the removal of the super-journal
 //     of a commit across files (its commit point: every file is written, and
@@ -15,8 +19,11 @@
 //     opens the base (SQLite rolls back what the kill left), attaches every
 //     picture database, and prints a line per finding: "damaged <file>: …",
 //     "original <key>|<path>", "record <key>|<path>", "copy <key>|<path>".
+#include "core/backgroundwork.h"
 #include "photos/photoimport.h"
 #include "photos/photoset.h"
+#include "photos/phototables.h"
+#include "platform/db/backgroundwriter.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "support/helperprogram.h"
@@ -168,7 +175,7 @@ int main(int argc, char** argv)
     }
     return zav::test::RunHelperProgram(
         argc, argv, 5,
-        "photos_killedcommit <ga.mdb> import|delete <report> <file or path> <n> | <ga.mdb> check",
+        "photos_killedcommit <ga.mdb> import|delete|removal <report> <file or path> <n> | <ga.mdb> check",
         [](zav::core::Session& session, zav::test::HelperDialogs&, const QStringList& args) {
             using zav::photos::PhotoKind;
             if (!session.table(zav::db::kReports).locate(QStringLiteral("GutachtenNr"), args[3]))
@@ -179,10 +186,18 @@ int main(int argc, char** argv)
             gKillAtSuperJournal = args[5] == u"super";
             gListing = args[5] == u"list";
             countChanges(gKillAtSuperJournal ? 0 : args[5].toInt());
-            if (args[2] == u"delete")
+            if (args[2] == u"delete") {
                 zav::photos::DeletePhoto(session, PhotoKind::Accident, key, args[4]);
-            else
+            } else if (args[2] == u"removal") {
+                // Its changes are made on the removal's own thread, the kill too.
+                zav::photos::RemoveDeletedOriginalsInBackground(session);
+                const zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
+                if (!removal || !removal->waitUntilDone(60000) || !removal->failure().isEmpty())
+                    throw std::runtime_error("the removal failed: "
+                                             + (removal ? removal->failure().toStdString() : std::string("none")));
+            } else {
                 zav::photos::ImportPhotoFiles(session, PhotoKind::Accident, key, {args[4]});
+            }
             for (const std::string& line : gListed)
                 std::cout << line << '\n';
             std::cout << "done " << gChanges << std::endl;

@@ -1,21 +1,28 @@
+#include "core/backgroundwork.h"
 #include "photos/photoimport.h"
 #include "photos/picturedb.h"
 #include "photos/photoset.h"
 #include "photos/phototables.h"
 #include "photoseries.h"
+#include "platform/db/backgroundwriter.h"
 #include "platform/jpeg/jpeg.h"
 #include "support/scratchfolder.h"
 #include "support/twoprograms.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <iostream>
 #include <numeric>
 
@@ -518,7 +525,7 @@ TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsO
 
     QProcess sweep;
     sweep.setProcessChannelMode(QProcess::SeparateChannels);
-    sweep.start(QStringLiteral(ZAV_SWEEP_EXE), {base.mainDb()});
+    sweep.start(QStringLiteral(ZAV_SWEEP_EXE), {base.mainDb(), QStringLiteral("budget")});
     ASSERT_TRUE(zav::test::detail::WaitReady(sweep, QStringLiteral(ZAV_SWEEP_EXE)));
     const auto line = [&] {
         while (!sweep.canReadLine())
@@ -543,6 +550,186 @@ TEST_F(PhotoSetTest, AnImportOnAnotherWorkstationDuringTheStartsRemovalKeepsItsO
     EXPECT_EQ(originals(), (QStringList{"GA000001|" + file, "GA000001|" + file}));
     EXPECT_TRUE(records().isEmpty());
     EXPECT_EQ(shownCopies(0), QStringList{"GA000001|" + file});
+}
+
+// The start's removal of originals runs on a thread and a connection of its
+// own. A write of the window while one of the removal's writes is under way
+// waits for that write and succeeds. One that begins inside a read (a
+// transaction that read first, a read not yet ended), which SQLite would
+// refuse at once, makes the removal's write give way (rolled back, done again
+// afterwards); any other lets it end first.
+struct WindowWrite {
+    const char* name;
+    std::function<void(zav::db::Database&)> write;
+    bool givesWay;  // the removal's write
+};
+
+void PrintTo(const WindowWrite& write, std::ostream* out)
+{
+    *out << write.name;
+}
+
+class WindowWriteDuringRemoval : public PhotoSetTest, public ::testing::WithParamInterface<WindowWrite> {};
+
+TEST_P(WindowWriteDuringRemoval, WaitsForTheRemovalsWriteAndSucceeds)
+{
+    series(0, {0});
+    for (const char* path : {"/a.jpg", "/b.jpg"}) {
+        addOriginal(QStringLiteral("GA000001"), QString::fromLatin1(path));
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+    }
+    std::atomic<int> writes{0};
+    std::atomic<bool> inWrite{false}, waitedFor{false};
+    RemoveDeletedOriginalsInBackground(session, [&](zav::db::BackgroundWriter::Work& work) {
+        if (writes++ > 0)
+            return;
+        inWrite = true;
+        // The first write, its originals removed, goes on once the window's write waits for it.
+        QDeadlineTimer deadline(20000);
+        while (!work.windowWaiting() && !deadline.hasExpired())
+            QThread::msleep(1);
+        waitedFor = work.windowWaiting();
+    });
+    zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
+    ASSERT_NE(removal, nullptr);
+    QDeadlineTimer deadline(20000);
+    while (!inWrite && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_TRUE(inWrite);
+
+    EXPECT_NO_THROW(GetParam().write(session.database()));
+    ASSERT_TRUE(removal->waitUntilDone(30000));
+    EXPECT_TRUE(removal->failure().isEmpty()) << removal->failure().toStdString();
+    EXPECT_TRUE(waitedFor);
+    EXPECT_EQ(writes, GetParam().givesWay ? 2 : 1);
+    QSqlQuery q = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000003'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(originals().isEmpty());
+    EXPECT_TRUE(records().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WindowWriteDuringRemoval,
+    ::testing::Values(
+        WindowWrite{"TransactionThatReadFirst",
+                    [](zav::db::Database& db) {
+                        zav::db::Transaction transaction(db);
+                        QSqlQuery read = db.exec(QStringLiteral("SELECT count(*) FROM main.tblBilderUC"));
+                        read.next();
+                        read.finish();
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                        transaction.commit();
+                    },
+                    true},
+        WindowWrite{"ReadStillOpen",
+                    [](zav::db::Database& db) {
+                        QSqlQuery open = db.exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
+                        open.next();
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                    },
+                    true},
+        WindowWrite{"Alone",
+                    [](zav::db::Database& db) {
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                    },
+                    false},
+        WindowWrite{"ImmediateTransaction",
+                    [](zav::db::Database& db) {
+                        zav::db::Transaction transaction(db, {}, zav::db::Transaction::Lock::Immediate);
+                        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000003')"));
+                        transaction.commit();
+                    },
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program ends while the removal is in one of its writes: the write is
+// rolled back, both files are whole, and the next start removes the originals.
+TEST_F(PhotoSetTest, TheEndOfTheSessionDuringARemovalsWriteRollsItBackForTheNextStart)
+{
+    series(0, {0});
+    for (const char* path : {"/a.jpg", "/b.jpg"}) {
+        addOriginal(QStringLiteral("GA000001"), QString::fromLatin1(path));
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+    }
+    const QStringList before = originals();
+    std::atomic<bool> inWrite{false}, stopped{false};
+    RemoveDeletedOriginalsInBackground(session, [&](zav::db::BackgroundWriter::Work& work) {
+        inWrite = true;
+        QDeadlineTimer deadline(20000);
+        while (!work.stopping() && !deadline.hasExpired())
+            QThread::msleep(1);
+        stopped = work.stopping();
+    });
+    QDeadlineTimer deadline(20000);
+    while (!inWrite && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_TRUE(inWrite);
+    session.Disconnect();
+    EXPECT_TRUE(stopped);
+
+    EXPECT_FALSE(QFileInfo::exists(base.mainDb() + QStringLiteral("-journal")));
+    for (const QString& file : {base.mainDb(), picFile(0)}) {
+        zav::db::Database db(file);
+        QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok")) << file.toStdString();
+    }
+    session.ConnectDatabase();
+    EXPECT_EQ(originals(), before);
+    EXPECT_EQ(records(), before);
+    RemoveDeletedOriginalsInBackground(session);
+    ASSERT_TRUE(zav::core::BackgroundWork(session)->waitUntilDone(30000));
+    EXPECT_TRUE(originals().isEmpty());
+    EXPECT_TRUE(records().isEmpty());
+}
+
+// Two workstations start at once, both with the removal of the same originals
+// in the background while their windows write: every due original goes, each
+// once, the one whose photo keeps a copy stays with its record, no write of a
+// window fails, and both files are whole.
+TEST_F(PhotoSetTest, TwoWorkstationsRemovingTheSameOriginalsAtOnceWhileTheirWindowsWrite)
+{
+    series(1, {0, 1});
+    {
+        zav::db::Transaction fill(session.database());
+        for (int i = 0; i < 24; ++i) {
+            // Distinct bytes of a camera original's entropy: two of them to a removal's write.
+            QByteArray bytes(1'500'000, Qt::Uninitialized);
+            QRandomGenerator random(quint32(i + 1));
+            random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            const QString path = QStringLiteral("/%1.jpg").arg(i);
+            session.database().exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, "
+                                                   "Bildbeschriftung1, BildBLOB) VALUES (?, 'GA000001', ?, ?)"),
+                                    {i + 1, path, bytes});
+            ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+        }
+        fill.commit();
+    }
+    addPhoto(0, QStringLiteral("tblBilderBLOB2ktmp"), 1, QStringLiteral("GA000002"), QStringLiteral("/kept.jpg"));
+    addOriginal(QStringLiteral("GA000002"), QStringLiteral("/kept.jpg"));
+    ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000002", "/kept.jpg", {}}}));
+
+    const QList<QList<QByteArray>> lines =
+        zav::test::RunTwoAtOnce(QStringLiteral(ZAV_SWEEP_EXE), {base.mainDb(), QStringLiteral("background")}, 120000);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QList<QByteArray>& out : lines) {
+        ASSERT_EQ(out.size(), 2) << out.join(" | ").toStdString();
+        const QList<QByteArray> window = out[0].split(' ');
+        ASSERT_EQ(window.size(), 3) << out[0].toStdString();
+        EXPECT_EQ(window[0], "window");
+        EXPECT_GT(window[1].toInt(), 0);
+        EXPECT_EQ(window[2], "0") << "writes of the window failed";
+        EXPECT_EQ(out[1], "removal ok");
+    }
+    EXPECT_EQ(originals(), QStringList{"GA000002|/kept.jpg"});
+    EXPECT_EQ(records(), QStringList{"GA000002|/kept.jpg"});
+    for (const QString& name : {QStringLiteral("main"), QStringLiteral("gaPic0"), QStringLiteral("gaPic1")}) {
+        QSqlQuery check = session.database().exec(
+            QStringLiteral("PRAGMA %1.integrity_check").arg(zav::db::quoteIdentifier(name)));
+        ASSERT_TRUE(check.next());
+        EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok")) << name.toStdString();
+    }
 }
 
 // Two photos of one report whose path is NULL, as bases of earlier versions
@@ -804,8 +991,9 @@ TEST_F(PhotoSetTest, ADeleteWaitingForAnImportLeavesItThePictureDatabase)
 
 
 // A photo delete (its copies in two picture databases and its record go in
-// one commit across three files) or import (original and copy in one commit
-// across two) killed at each change of a file it makes; the base then reached
+// one commit across three files), import (original and copy in one commit
+// across two) or the start's background removal of an original through its
+// record killed at each change of a file it makes; the base then reached
 // by another path, as another workstation that names the base otherwise or
 // an office that moved the folder after the crash: the folder renamed, and,
 // as root, bound elsewhere with the old path hidden. Every database is whole
@@ -844,13 +1032,26 @@ protected:
 TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
 {
     const bool deleting = QString::fromLatin1(GetParam()) == u"delete";
+    // The start's removal of an original whose photo's copies are gone: its
+    // write is ga.mdb's alone, so every change of the helper counts.
+    const bool removing = QString::fromLatin1(GetParam()) == u"removal";
     series(1, {0, 1});
     const QString table = QStringLiteral("tblBilderBLOB2ktmp");
-    const QString photo = deleting ? QStringLiteral("/p.jpg") : QDir(base.root()).filePath(QStringLiteral("neu.jpg"));
+    const QString photo = deleting || removing ? QStringLiteral("/p.jpg")
+                                               : QDir(base.root()).filePath(QStringLiteral("neu.jpg"));
     if (deleting) {
         addPhoto(0, table, 1, QStringLiteral("GA000001"), photo);
         addPhoto(1, table, 1, QStringLiteral("GA000001"), photo);
         addOriginal(QStringLiteral("GA000001"), photo);
+    } else if (removing) {
+        // Large enough to fill pages of its own, which the removal zeroes.
+        QByteArray bytes = jpegOf(320, 240);
+        while (bytes.size() < 200'000)
+            bytes += bytes;
+        session.database().exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, Bildbeschriftung1, "
+                                               "BildBLOB) VALUES (1, 'GA000001', ?, ?)"),
+                                {photo, bytes});
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", photo, {}}}));
     } else {
         QFile file(photo);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -876,23 +1077,30 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
 
     // Its changes of files, once through: the kills go at the first commit
     // across files, from the super-journal's first write to the journals'
-    // removal, at the first change of each run of changes of one kind to one
-    // file, and at the last of a run of writes to a database (that one torn).
+    // removal (the removal's, of ga.mdb alone: from its first change, and in
+    // the middle of each run of writes too), at the first change of each run
+    // of changes of one kind to one file, and at the last of a run of writes
+    // to a database (that one torn).
     std::vector<int> points;
+    QStringList listed;
     {
         const QString work = db.filePath(QStringLiteral("K0"));
         ASSERT_TRUE(copyFolder(base.dbDir(), work));
         const auto child = run(work, QStringLiteral("list"));
         ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
         const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        listed = lines;
         QDir(work).removeRecursively();
         QString previous;
-        bool inCommit = false, superGone = false;
+        bool inCommit = removing, superGone = false;
+        int runBegan = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QStringList f = lines[i].split(u' ');
             if (f.size() != 4 || f[0] != u"change")
                 continue;
             const QString same = f[2] + u' ' + f[3];
+            if (same != previous)
+                runBegan = f[1].toInt();
             // The commit ends with its journals' removal after the super-journal's.
             if (superGone && !(f[2] != u"write" && f[3].endsWith(QStringLiteral("-journal"))))
                 break;
@@ -902,12 +1110,15 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
             const bool last = next.size() != 4 || next[2] + u' ' + next[3] != f[2] + u' ' + f[3];
             if (inCommit && (same != previous || (last && f[3].endsWith(QStringLiteral(".mdb")))))
                 points.push_back(f[1].toInt());
+            // The removal's one file: in the middle of each run of writes too.
+            if (removing && last && f[1].toInt() - runBegan > 1)
+                points.push_back(runBegan + (f[1].toInt() - runBegan) / 2);
             previous = same;
         }
         // ... and once just past the end: it gets through.
         points.push_back(int(lines.size()));
     }
-    ASSERT_GT(points.size(), 5u);
+    ASSERT_GT(points.size(), 5u) << listed.join(QStringLiteral("; ")).toStdString();
     for (const int n : points) {
         const QString work = db.filePath(QStringLiteral("K%1").arg(n));
         ASSERT_TRUE(copyFolder(base.dbDir(), work));
@@ -952,6 +1163,9 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
                 EXPECT_TRUE((copies == 2 && original == 1 && recorded == 0)
                             || (copies == 0 && (original == 0 || recorded == 1)))
                     << at.toStdString();
+            } else if (removing) {
+                // The original with its record, or neither.
+                EXPECT_TRUE(copies == 0 && original == recorded && original <= 1) << at.toStdString();
             } else {
                 EXPECT_TRUE((copies == 1 && original == 1) || (copies == 0 && original == 0)) << at.toStdString();
             }
@@ -963,6 +1177,6 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest, ::testing::Values("delete", "import"));
+INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest, ::testing::Values("delete", "import", "removal"));
 
 }  // namespace
