@@ -149,7 +149,6 @@ void dropNumberIndex(const QString& mainFile)
     exec(h, "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Insert");
     exec(h, "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Update");
     exec(h, "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Delete");
-    exec(h, "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Replace");
     exec(h, "DROP TABLE Buchungen_GANummern");
     exec(h, "COMMIT");
     sqlite3_close(h);

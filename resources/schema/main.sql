@@ -506,17 +506,22 @@ CREATE TRIGGER "TR_Buchungen_Lexware_GAZuordnung_NotNull" BEFORE UPDATE OF "GAZu
 -- finds the bookings whose assignment holds its number anywhere by looking the number up, not by
 -- reading every assignment. It holds every such number, not only those of existing reports, so a
 -- report made or renumbered later finds its bookings too. Triggers keep it on every write of an
--- assignment, by the program, another workstation or another tool (which loads zav_fold); DISTINCT,
--- since an outer INSERT OR ABORT would turn their OR IGNORE into an abort on a number named twice.
+-- assignment, by the program, another workstation or another tool (which loads zav_fold).
+-- It may hold more than the assignments do, never less: the search keeps only the bookings whose
+-- assignment holds the text. A booking that INSERT OR REPLACE replaces leaves its numbers behind
+-- (SQLite fires no delete trigger for it), since a trigger that removed them before the insert
+-- would also remove them when OR IGNORE or an upsert keeps the old booking. For the same reason
+-- the index is not unique: a number left behind and named again must not fail the write (an
+-- outer OR ABORT would override an OR IGNORE in the trigger).
 CREATE TABLE "Buchungen_GANummern" (
   "Nummer" TEXT NOT NULL,
   "ID" INTEGER NOT NULL
 );
-CREATE UNIQUE INDEX "IX_Buchungen_GANummern_Nummer_ID" ON "Buchungen_GANummern" ("Nummer", "ID");
+CREATE INDEX "IX_Buchungen_GANummern_Nummer_ID" ON "Buchungen_GANummern" ("Nummer", "ID");
 CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Insert" AFTER INSERT ON "Buchungen_Lexware"
   WHEN NEW."GAZuordnung" <> ''
   BEGIN
-    INSERT OR IGNORE INTO "Buchungen_GANummern" ("Nummer", "ID")
+    INSERT INTO "Buchungen_GANummern" ("Nummer", "ID")
       SELECT DISTINCT "value", NEW."ID" FROM json_each(zav_numbers(NEW."GAZuordnung"));
   END;
 CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Update" AFTER UPDATE OF "GAZuordnung", "ID" ON "Buchungen_Lexware"
@@ -524,7 +529,7 @@ CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Update" AFTER UPDATE OF "GAZuordn
   BEGIN
     DELETE FROM "Buchungen_GANummern" WHERE "ID" = OLD."ID"
       AND "Nummer" IN (SELECT "value" FROM json_each(zav_numbers(OLD."GAZuordnung")));
-    INSERT OR IGNORE INTO "Buchungen_GANummern" ("Nummer", "ID")
+    INSERT INTO "Buchungen_GANummern" ("Nummer", "ID")
       SELECT DISTINCT "value", NEW."ID" FROM json_each(zav_numbers(NEW."GAZuordnung"));
   END;
 CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Delete" AFTER DELETE ON "Buchungen_Lexware"
@@ -532,14 +537,6 @@ CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Delete" AFTER DELETE ON "Buchunge
   BEGIN
     DELETE FROM "Buchungen_GANummern" WHERE "ID" = OLD."ID"
       AND "Nummer" IN (SELECT "value" FROM json_each(zav_numbers(OLD."GAZuordnung")));
-  END;
--- INSERT OR REPLACE removes the booking it replaces without the delete trigger (SQLite fires it
--- only with recursive triggers on): that booking's numbers go before.
-CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Replace" BEFORE INSERT ON "Buchungen_Lexware"
-  WHEN NEW."ID" IS NOT NULL
-  BEGIN
-    DELETE FROM "Buchungen_GANummern" WHERE "ID" = NEW."ID" AND "Nummer" IN (SELECT "value"
-      FROM json_each(zav_numbers((SELECT "GAZuordnung" FROM "Buchungen_Lexware" WHERE "ID" = NEW."ID"))));
   END;
 
 -- Sample bookings: a typical purpose text per recurring kind of payment with its accounts and tax key.

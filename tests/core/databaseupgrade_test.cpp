@@ -260,7 +260,6 @@ TEST_F(NumberIndexUpgrade, TheUpgradeFillsItFromTheStoredBookings)
         for (const char* drop : {"DROP TRIGGER TR_Buchungen_Lexware_GANummern_Insert",
                                  "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Update",
                                  "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Delete",
-                                 "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Replace",
                                  "DROP TABLE Buchungen_GANummern", "PRAGMA user_version = 3"})
             db.exec(QString::fromLatin1(drop));
         db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000012')"));

@@ -29,7 +29,7 @@ void refillNumberIndexes(Database& db)
             continue;
         db.exec(QStringLiteral("DELETE FROM ") + numbers);
         // In the index's order, which builds it page by page.
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO %1 (\"Nummer\", \"ID\") SELECT n.\"value\", t.rowid FROM %2 AS t, "
+        db.exec(QStringLiteral("INSERT INTO %1 (\"Nummer\", \"ID\") SELECT DISTINCT n.\"value\", t.rowid FROM %2 AS t, "
                                "json_each(zav_numbers(t.%3)) AS n ORDER BY 1, 2")
                     .arg(numbers, table, column));
     }

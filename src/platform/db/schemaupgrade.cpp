@@ -39,8 +39,8 @@ const QStringList& upgradeSteps(DatabaseKind kind)
         QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL"),
         QString(), QString(),
         QStringLiteral("DELETE FROM \"Buchungen_GANummern\";"
-                       "INSERT OR IGNORE INTO \"Buchungen_GANummern\" (\"Nummer\", \"ID\") "
-                       "SELECT n.\"value\", b.\"ID\" FROM \"Buchungen_Lexware\" AS b, "
+                       "INSERT INTO \"Buchungen_GANummern\" (\"Nummer\", \"ID\") "
+                       "SELECT DISTINCT n.\"value\", b.\"ID\" FROM \"Buchungen_Lexware\" AS b, "
                        "json_each(zav_numbers(b.\"GAZuordnung\")) AS n WHERE b.\"GAZuordnung\" <> '' "
                        "ORDER BY 1, 2")};
     static const QStringList print{QString()};

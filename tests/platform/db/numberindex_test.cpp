@@ -85,40 +85,72 @@ QStringList indexOfTheAssignments(Database& db)
 }
 
 // Every way a booking's assignment is written, straight in SQL as another
-// workstation or tool would: after each the index holds exactly the numbers
-// of the stored assignments.
+// workstation or tool would: after each the index holds every number of the
+// stored assignments, and nothing more but the numbers a booking replaced by
+// INSERT OR REPLACE left behind (which the search drops by the LIKE).
 TEST(NumberIndex, TriggersKeepItOnEveryWrite)
 {
     TempBase base;
     Database db(base.mainDb());
-    const char* const writes[] = {
-        "INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (1, 'GA000012'), (2, 'Teilzahlung ga000012'), "
-        "(3, NULL), (4, ''), (5, 'GA000011 GA000012 GA000011')",
-        "INSERT INTO Buchungen_Lexware (Buchungstext) VALUES ('ohne Zuordnung')",
-        "UPDATE Buchungen_Lexware SET GAZuordnung = 'GA000020' WHERE ID = 3",
-        "UPDATE Buchungen_Lexware SET GAZuordnung = 'ga000020' WHERE ID = 3",
-        "UPDATE Buchungen_Lexware SET GAZuordnung = '' WHERE ID = 1",
-        "UPDATE Buchungen_Lexware SET Buchungstext = 'anders', GAZuordnung = GAZuordnung WHERE ID = 2",
-        "UPDATE Buchungen_Lexware SET ID = 40 WHERE ID = 5",
-        "DELETE FROM Buchungen_Lexware WHERE ID = 2",
-        "INSERT OR REPLACE INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (40, 'VG000001')",
-        "UPDATE Buchungen_Lexware SET GAZuordnung = 'GA' || ID || '00'",
-        "DELETE FROM Buchungen_Lexware WHERE ID > 10",
+    const QStringList leftBehind{"ga000011 40", "ga000012 40"};
+    const struct {
+        const char* sql;
+        QStringList extra;  // stored beyond the assignments' numbers
+    } writes[] = {
+        {"INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (1, 'GA000012'), (2, 'Teilzahlung ga000012'), "
+         "(3, NULL), (4, ''), (5, 'GA000011 GA000012 GA000011')",
+         {}},
+        {"INSERT INTO Buchungen_Lexware (Buchungstext) VALUES ('ohne Zuordnung')", {}},
+        {"UPDATE Buchungen_Lexware SET GAZuordnung = 'GA000020' WHERE ID = 3", {}},
+        {"UPDATE Buchungen_Lexware SET GAZuordnung = 'ga000020' WHERE ID = 3", {}},
+        {"UPDATE Buchungen_Lexware SET GAZuordnung = '' WHERE ID = 1", {}},
+        {"UPDATE Buchungen_Lexware SET Buchungstext = 'anders', GAZuordnung = GAZuordnung WHERE ID = 2", {}},
+        {"UPDATE Buchungen_Lexware SET ID = 40 WHERE ID = 5", {}},
+        {"DELETE FROM Buchungen_Lexware WHERE ID = 2", {}},
+        // The old booking stays: so do its numbers.
+        {"INSERT OR IGNORE INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (3, 'GA000099')", {}},
+        {"INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (3, 'GA000098') "
+         "ON CONFLICT (ID) DO UPDATE SET Buchungstext = 'doppelt'",
+         {}},
+        {"INSERT OR REPLACE INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (40, 'VG000001')", leftBehind},
+        // A number left behind named again does not fail the write.
+        {"UPDATE OR ABORT Buchungen_Lexware SET GAZuordnung = 'GA000011' WHERE ID = 40", leftBehind},
+        {"INSERT OR ABORT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (50, 'GA5 GA5 ga5')", leftBehind},
+        {"UPDATE Buchungen_Lexware SET GAZuordnung = 'GA' || ID || '00'", {"ga000012 40"}},
+        {"DELETE FROM Buchungen_Lexware WHERE ID > 10", {"ga000012 40"}},
     };
-    for (const char* write : writes) {
-        db.exec(QString::fromLatin1(write));
-        EXPECT_EQ(storedIndex(db), indexOfTheAssignments(db)) << write;
+    for (const auto& write : writes) {
+        db.exec(QString::fromLatin1(write.sql));
+        QStringList extra = storedIndex(db);
+        QStringList missing;
+        for (const QString& number : indexOfTheAssignments(db))
+            if (!extra.removeOne(number))
+                missing << number;
+        EXPECT_EQ(missing, QStringList()) << write.sql;
+        EXPECT_EQ(extra, write.extra) << write.sql;
     }
-    EXPECT_EQ(storedIndex(db), (QStringList{"ga100 1", "ga300 3", "ga400 4", "ga600 6"}));
+    EXPECT_EQ(storedIndex(db), (QStringList{"ga000012 40", "ga100 1", "ga300 3", "ga400 4", "ga600 6"}));
     // A write that fails leaves the index as the rows are.
     EXPECT_THROW(db.exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = NULL WHERE ID = 1")),
                  zav::db::DbError);
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (3, 'GA7')")),
                  zav::db::DbError);
-    EXPECT_EQ(storedIndex(db), indexOfTheAssignments(db));
+    EXPECT_EQ(storedIndex(db), (QStringList{"ga000012 40", "ga100 1", "ga300 3", "ga400 4", "ga600 6"}));
     QSqlQuery check = db.exec(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+
+    // What was left behind shows no booking; a booking given that ID again
+    // shows by its own assignment only.
+    db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (40, 'GA000013')"));
+    Table bookings(db, QStringLiteral("Buchungen_Lexware"));
+    bookings.open();
+    bookings.setFilter(Filter::contains(QStringLiteral("GAZuordnung"), QStringLiteral("GA000012")));
+    bookings.setFiltered(true);
+    EXPECT_EQ(bookings.recordCount(), 0);
+    bookings.setFilter(Filter::contains(QStringLiteral("GAZuordnung"), QStringLiteral("GA000013")));
+    ASSERT_EQ(bookings.recordCount(), 1);
+    EXPECT_EQ(bookings.value(QStringLiteral("ID")).toInt(), 40);
 }
 
 // A damaged or missing index is made anew from the bookings.
