@@ -76,7 +76,7 @@ using zav::db::Table;
 constexpr int kPerReport = 10;
 constexpr int kCustomers = 1000;
 constexpr int kSelections = 200;
-constexpr int kWriteRounds = 9;
+constexpr int kWriteRounds = 21;
 constexpr int kStatementLines = 100;
 constexpr int kBareWrites = 30;
 
@@ -511,7 +511,7 @@ void writeRound(Base& base, int round, const std::string& label)
         const qint64 id = scalar(db, QStringLiteral("SELECT max(ID) FROM Buchungen_Lexware"));
         record("bare update", timed([&] {
                    db.exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = ? WHERE ID = ?"),
-                           {QStringLiteral("Teilzahlung ") + nr, id - 1});
+                           {QStringLiteral("Teilzahlung ") + nr, id});
                }));
         record("bare delete",
                timed([&] { db.exec(QStringLiteral("DELETE FROM Buchungen_Lexware WHERE ID = ?"), {id}); }));
