@@ -501,6 +501,43 @@ CREATE TRIGGER "TR_Buchungen_Lexware_GAZuordnung_Empty" AFTER INSERT ON "Buchung
 CREATE TRIGGER "TR_Buchungen_Lexware_GAZuordnung_NotNull" BEFORE UPDATE OF "GAZuordnung" ON "Buchungen_Lexware"
   WHEN NEW."GAZuordnung" IS NULL
   BEGIN SELECT RAISE(ABORT, 'Buchungen_Lexware.GAZuordnung darf nicht NULL sein'); END;
+-- The number index of the assignments: the numbers found in each booking's GAZuordnung (every
+-- place where two letters stand before digits, folded: zav_numbers), so that selecting a report
+-- finds the bookings whose assignment holds its number anywhere by looking the number up, not by
+-- reading every assignment. It holds every such number, not only those of existing reports, so a
+-- report made or renumbered later finds its bookings too. Triggers keep it on every write of an
+-- assignment, by the program, another workstation or another tool (which loads zav_fold).
+-- It may hold more than the assignments do, never less: the search keeps only the bookings whose
+-- assignment holds the text. A booking that INSERT OR REPLACE replaces leaves its numbers behind
+-- (SQLite fires no delete trigger for it), since a trigger that removed them before the insert
+-- would also remove them when OR IGNORE or an upsert keeps the old booking. For the same reason
+-- the index is not unique: a number left behind and named again must not fail the write (an
+-- outer OR ABORT would override an OR IGNORE in the trigger).
+CREATE TABLE "Buchungen_GANummern" (
+  "Nummer" TEXT NOT NULL,
+  "ID" INTEGER NOT NULL
+);
+CREATE INDEX "IX_Buchungen_GANummern_Nummer_ID" ON "Buchungen_GANummern" ("Nummer", "ID");
+CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Insert" AFTER INSERT ON "Buchungen_Lexware"
+  WHEN NEW."GAZuordnung" <> ''
+  BEGIN
+    INSERT INTO "Buchungen_GANummern" ("Nummer", "ID")
+      SELECT DISTINCT "value", NEW."ID" FROM json_each(zav_numbers(NEW."GAZuordnung"));
+  END;
+CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Update" AFTER UPDATE OF "GAZuordnung", "ID" ON "Buchungen_Lexware"
+  WHEN OLD."GAZuordnung" IS NOT NEW."GAZuordnung" COLLATE BINARY OR OLD."ID" IS NOT NEW."ID"
+  BEGIN
+    DELETE FROM "Buchungen_GANummern" WHERE "ID" = OLD."ID"
+      AND "Nummer" IN (SELECT "value" FROM json_each(zav_numbers(OLD."GAZuordnung")));
+    INSERT INTO "Buchungen_GANummern" ("Nummer", "ID")
+      SELECT DISTINCT "value", NEW."ID" FROM json_each(zav_numbers(NEW."GAZuordnung"));
+  END;
+CREATE TRIGGER "TR_Buchungen_Lexware_GANummern_Delete" AFTER DELETE ON "Buchungen_Lexware"
+  WHEN OLD."GAZuordnung" <> ''
+  BEGIN
+    DELETE FROM "Buchungen_GANummern" WHERE "ID" = OLD."ID"
+      AND "Nummer" IN (SELECT "value" FROM json_each(zav_numbers(OLD."GAZuordnung")));
+  END;
 
 -- Sample bookings: a typical purpose text per recurring kind of payment with its accounts and tax key.
 CREATE TABLE "Musterbuchungen_Lexware" (

@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/db/baselock.h"
 #include "platform/db/database.h"
+#include "platform/db/numberindex.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/schema.h"
 #include "platform/db/schemaupgrade.h"
@@ -281,6 +282,9 @@ RepairResult copyDatabase(const QString& backup, const QString& fresh)
     for (const QString& table : tables)
         result.tables.push_back(copyTable(from, to, table));
     keepSequences(from, to);
+    // The number indexes are made anew from the rows just copied: a damaged
+    // one would otherwise hide bookings from the report click.
+    db::refillNumberIndexes(to);
     for (const QString& trigger : triggers)
         to.exec(trigger);
     transaction.commit();

@@ -11,7 +11,10 @@
 //
 // An assignment typed in the bookings grid may name the report anywhere
 // ("Teilzahlung GA000012", "GA000011 GA000012"), and a longer text holding
-// the number (GA0000123 for GA000012) shows too.
+// the number (GA0000123 for GA000012) shows too. The bookings' number index
+// (Buchungen_GANummern) serves that: the number is looked up there and only
+// the bookings that hold it are read. A report number that does not begin
+// with two letters and a digit is searched for in every assignment.
 
 #include <QString>
 

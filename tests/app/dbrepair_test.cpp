@@ -251,6 +251,28 @@ TEST_F(DbRepairTest, NothingHappensUnlessTheUserAgrees)
     EXPECT_FALSE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
 }
 
+// The number index of the bookings is made anew from the bookings, not
+// copied: an index that lost rows would hide bookings from the report click.
+TEST_F(DbRepairTest, TheBookingsNumberIndexIsMadeAnewFromTheBookings)
+{
+    Database& db = session.database();
+    db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (1, 'GA000001'), "
+                           "(2, 'Teilzahlung ga000002'), (3, '')"));
+    db.exec(QStringLiteral("DELETE FROM Buchungen_GANummern WHERE ID = 2"));
+    db.exec(QStringLiteral("INSERT INTO Buchungen_GANummern (Nummer, ID) VALUES ('vg000003', 3)"));
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    EXPECT_TRUE(RepairDatabase(session));
+    dialogs.verify();
+    QSqlQuery q = session.database().exec(
+        QStringLiteral("SELECT Nummer || ' ' || ID FROM Buchungen_GANummern ORDER BY Nummer, ID"));
+    QStringList index;
+    while (q.next())
+        index << q.value(0).toString();
+    EXPECT_EQ(index, (QStringList{"ga000001 1", "ga000002 2"}));
+}
+
 TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
 {
     // A column and a table the schema does not know are taken over too.

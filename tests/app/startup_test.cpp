@@ -702,7 +702,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A base of the first version as it is: its only camera original has a NULL
 // path and its copy lies in gaPic0.tblBilderBLOB2k. The start upgrades it to
-// the version with the record of deletes and keeps the original.
+// the program's version, which has the record of deletes, and keeps the original.
 TEST(StartSession, KeepsTheOriginalsOfABaseOfTheFirstVersion)
 {
     TempBase base;
@@ -724,7 +724,7 @@ TEST(StartSession, KeepsTheOriginalsOfABaseOfTheFirstVersion)
         QStringLiteral("SELECT (SELECT user_version FROM pragma_user_version), "
                        "(SELECT count(*) FROM main.tblBilderLoeschung)"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(0).toInt(), zav::db::programSchemaVersion(zav::db::DatabaseKind::Main));
     EXPECT_EQ(q.value(1).toInt(), 0);
 }
 

@@ -6,7 +6,13 @@
 #include "support/sessionfixture.h"
 #include "support/tablebycomponent.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
 
 using namespace zav::casefile;
 using zav::db::Database;
@@ -223,6 +229,122 @@ TEST_F(ReportSelectionTest, FilterCustomerOfReportShowsTheCurrentReportsCustomer
     FilterCustomerOfReport(session);
     EXPECT_EQ(shown("Kunden", "KundenNr"), QStringList{"2"});
     EXPECT_EQ(t("Kunden").value("KundenNr").toInt(), 2);
+}
+
+// On a base of many bookings and reports, the bookings a report's selection
+// shows are, for every report, exactly those the program's LIKE finds by
+// reading every assignment: a number inside a longer one, lower case, a
+// folded letter, several numbers in one assignment, report numbers that are
+// no letters-and-digits number, a report made or renumbered after its
+// bookings were stored, and assignments written after the connection, by the
+// grid's table and by SQL.
+class BookingsOfEveryReport : public zav::test::SessionFixture {
+protected:
+    // The IDs of the bookings the selection shows for the current row of `gafelder1`.
+    QList<qint64> selected()
+    {
+        EXPECT_TRUE(SelectReport(session).has_value());
+        Table& bookings = session.table(zav::db::kBookings);
+        QList<qint64> ids;
+        for (int row = 0; row < bookings.recordCount(); ++row)
+            ids << bookings.valueAt(row, bookings.fieldIndex("ID")).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    // The IDs the program's LIKE finds reading every assignment.
+    QList<qint64> byLike(const QString& number)
+    {
+        Table all(session.database(), "Buchungen_Lexware");
+        all.setFilter(zav::db::Filter::like("GAZuordnung", number));
+        all.setFiltered(true);
+        all.open();
+        QList<qint64> ids;
+        for (int row = 0; row < all.recordCount(); ++row)
+            ids << all.valueAt(row, all.fieldIndex("ID")).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    // Every report selected in turn; returns how many showed bookings.
+    int expectEveryReportShowsWhatLikeFinds()
+    {
+        Table& reports = session.table(zav::db::kReports);
+        reports.setFiltered(false);
+        int withBookings = 0;
+        for (int row = 0; row < reports.recordCount(); ++row) {
+            reports.moveTo(row);
+            const QString number = reports.value("GutachtenNr").toString();
+            const QList<qint64> expected = byLike(number);
+            EXPECT_EQ(selected(), expected) << number.toStdString();
+            withBookings += expected.isEmpty() ? 0 : 1;
+            session.table(zav::db::kCustomers).setFiltered(false);
+        }
+        return withBookings;
+    }
+};
+
+TEST_F(BookingsOfEveryReport, EqualTheProgramsLikeOnEveryReport)
+{
+    const QString longNumber = "GA" + QString(40, u'4');
+    {
+        Database db(session.MainDbFile);
+        QStringList reports;
+        for (int r = 1; r <= 300; ++r)
+            reports << QStringLiteral("GA%1").arg(r, 6, 10, QChar(u'0'));
+        reports << "VG000020" << "26-0001" << "ga000400" << QStringLiteral("\u212AA000001") << longNumber << "G1"
+                << "GA000012a" << "GA_00001";
+        for (const QString& nr : reports)
+            db.exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES (?, 1)", {nr});
+        // Assignments as offices type them, and as the matching writes them.
+        const std::function<QString(const QString&, int)> forms[] = {
+            [](const QString& nr, int) { return nr; },
+            [](const QString& nr, int) { return nr.toLower(); },
+            [](const QString& nr, int) { return "Teilzahlung " + nr; },
+            [](const QString& nr, int n) { return nr + " GA" + QString::number(n % 300 + 1).rightJustified(6, u'0'); },
+            [](const QString& nr, int n) { return nr + QString::number(n % 10); },  // a longer number
+            [](const QString& nr, int) { return "X" + nr; },
+            [](const QString& nr, int) { return nr.left(5) + " " + nr.mid(5); },
+            [](const QString& nr, int) { return QString(nr).replace(u'G', u'g') + "abc"; },
+            [](const QString& nr, int) { return QString(nr).replace(0, 1, QStringLiteral("\u212A")); },
+            [](const QString&, int) { return QString(); },
+            [](const QString&, int) { return QStringLiteral("Vermittlerprovision"); },
+            [](const QString&, int n) { return QStringLiteral("GA9%1").arg(n % 7, 5, 10, QChar(u'0')); },
+        };
+        std::mt19937 random(91);
+        zav::db::Transaction transaction(db);
+        for (int b = 1; b <= 3000; ++b) {
+            const QString nr = reports[int(random() % quint32(reports.size()))];
+            const QString text = forms[random() % std::size(forms)](nr, b);
+            db.exec("INSERT INTO Buchungen_Lexware (ID, Belegdatum, GAZuordnung) VALUES (?, '2024-03-01', ?)",
+                    {b, text});
+        }
+        transaction.commit();
+    }
+    session.ConnectDatabase();
+    EXPECT_GT(expectEveryReportShowsWhatLikeFinds(), 250);
+
+    // Reports made and renumbered after their bookings were stored, and
+    // assignments written since: by the grid's table and by SQL.
+    Database& db = session.database();
+    db.exec("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES ('GA900003', 1), ('GA900005', 1)");
+    db.exec("UPDATE gafelder1 SET GutachtenNr = 'GA900001' WHERE GutachtenNr = 'GA000100'");
+    db.exec("UPDATE gafelder1 SET GutachtenNr = 'GA000100' WHERE GutachtenNr = 'GA000101'");
+    Table& bookings = session.table(zav::db::kBookings);
+    bookings.setFiltered(false);
+    bookings.first();
+    bookings.editRecord({{"GAZuordnung", "Teilzahlung GA900005"}});
+    bookings.next();
+    bookings.remove();
+    bookings.appendRecord({{"Belegdatum", QDate(2024, 4, 1)}, {"GAZuordnung", "ga900003 + GA000007"}});
+    db.exec("UPDATE Buchungen_Lexware SET GAZuordnung = 'GA000200' WHERE ID BETWEEN 100 AND 120");
+    db.exec("DELETE FROM Buchungen_Lexware WHERE ID BETWEEN 200 AND 230");
+    session.table(zav::db::kReports).reopen();
+    expectEveryReportShowsWhatLikeFinds();
+    for (const char* nr : {"GA900001", "GA900003", "GA900005", "GA000100"}) {
+        ASSERT_TRUE(session.table(zav::db::kReports).locate("GutachtenNr", QString::fromLatin1(nr))) << nr;
+        EXPECT_FALSE(selected().isEmpty()) << nr;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "core/databaseupgrade.h"
 #include "core/session.h"
 #include "platform/db/database.h"
+#include "platform/db/filter.h"
 #include "platform/db/schemaupgrade.h"
+#include "platform/db/table.h"
+#include "platform/db/tablenames.h"
 #include "support/sessionfixture.h"
 #include "support/twoprograms.h"
 
@@ -243,6 +246,59 @@ TEST_F(DatabaseUpgrade, TwoProgramsStartingAtOnceUpgradeOnce)
         EXPECT_EQ(contents(base.file(name + QStringLiteral(".v0.bak"))), contents(oldFile(name))) << name.toStdString();
         EXPECT_FALSE(QFile::exists(base.file(name + QStringLiteral(".v0-2.bak")))) << name.toStdString();
     }
+}
+
+// A base of version 3, before the bookings' number index: its upgrade makes
+// the index and fills it, in its one transaction, from every stored booking;
+// the report click then finds the bookings through it.
+class NumberIndexUpgrade : public SessionFixture {};
+
+TEST_F(NumberIndexUpgrade, TheUpgradeFillsItFromTheStoredBookings)
+{
+    {
+        Database db(base.mainDb());
+        for (const char* drop : {"DROP TRIGGER TR_Buchungen_Lexware_GANummern_Insert",
+                                 "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Update",
+                                 "DROP TRIGGER TR_Buchungen_Lexware_GANummern_Delete",
+                                 "DROP TABLE Buchungen_GANummern", "PRAGMA user_version = 3"})
+            db.exec(QString::fromLatin1(drop));
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000012')"));
+        db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, GAZuordnung) VALUES "
+                               "(1, '2024-03-01', 'GA000012'), (2, '2024-03-02', 'Teilzahlung ga000012'), "
+                               "(3, '2024-03-03', 'GA0000123 GA000077'), (4, '2024-03-04', ''), "
+                               "(5, '2024-03-05', 'Vermittlerprovision'), (6, '2024-03-06', 'GA000011')"));
+    }
+    dialogs.expectMessage(QStringLiteral("Die Datenbanken im Ordner %1 stammen von einer älteren Programmversion "
+                                         "und werden jetzt umgestellt:\nga.mdb: Version 3 → 4\n"
+                                         "Vorher wird von jeder Datei eine geprüfte Sicherung neben ihr angelegt, "
+                                         "benannt mit der alten Version (zum Beispiel ga.mdb.v3.bak).")
+                              .arg(QDir::toNativeSeparators(base.dbDir())),
+                          kUpgradeCaption, zav::ui::Buttons::Ok, zav::ui::Answer::Ok, zav::ui::Icon::Information);
+    session.ConnectDatabase();
+    dialogs.verify();
+    EXPECT_EQ(userVersion(base.mainDb()), 4);
+    TempBase fresh;
+    EXPECT_EQ(schemaOf(base.mainDb()), schemaOf(fresh.mainDb()));
+
+    Database& db = session.database();
+    QStringList index;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Nummer || ' ' || ID FROM Buchungen_GANummern ORDER BY Nummer, ID"));
+    while (q.next())
+        index << q.value(0).toString();
+    EXPECT_EQ(index, (QStringList{"ga000011 6", "ga000012 1", "ga000012 2", "ga0000123 3", "ga000077 3"}));
+    q = db.exec(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+
+    // The upgraded base keeps it on the next write.
+    db.exec(QStringLiteral("UPDATE Buchungen_Lexware SET GAZuordnung = 'GA000012' WHERE ID = 6"));
+    zav::db::Table& bookings = session.table(zav::db::kBookings);
+    bookings.setFilter(zav::db::Filter::contains(QStringLiteral("GAZuordnung"), QStringLiteral("GA000012")));
+    bookings.setFiltered(true);
+    QStringList ids;
+    for (int row = 0; row < bookings.recordCount(); ++row)
+        ids << bookings.valueAt(row, bookings.fieldIndex(QStringLiteral("ID"))).toString();
+    EXPECT_EQ(ids, (QStringList{"1", "2", "3", "6"}));
 }
 
 // A foreign SQLite file is not filled with the program's tables.

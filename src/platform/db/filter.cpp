@@ -73,20 +73,22 @@ QString prefixUpperBound(const QString& prefix)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
 }
 
-QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)>& column, QVariantList& values,
-                  const QString& from)
+using ColumnSql = std::function<QString(const QString&)>;
+
+QString toSqlNode(const NodeData& n, const ColumnSql& column, QVariantList& values, const QString& from,
+                  const ColumnSql& numberIndex)
 {
     switch (n.op) {
     case Filter::Op::And:
     case Filter::Op::Or: {
-        const QString l = toSqlNode(*n.left, column, values, from);
-        const QString r = toSqlNode(*n.right, column, values, from);
+        const QString l = toSqlNode(*n.left, column, values, from, numberIndex);
+        const QString r = toSqlNode(*n.right, column, values, from, numberIndex);
         return u'(' + l + (n.op == Filter::Op::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + r + u')';
     }
     case Filter::Op::Not:
         if (!n.left)
             return QStringLiteral("0");
-        return QStringLiteral("(NOT ") + toSqlNode(*n.left, column, values, from) + u')';
+        return QStringLiteral("(NOT ") + toSqlNode(*n.left, column, values, from, numberIndex) + u')';
     case Filter::Op::IsNull:
         return column(n.column) + QStringLiteral(" IS NULL");
     case Filter::Op::NotNull:
@@ -105,12 +107,24 @@ QString toSqlNode(const NodeData& n, const std::function<QString(const QString&)
                 return u'(' + folded + QStringLiteral(" >= ? AND ") + folded + QStringLiteral(" < ?)");
             }
         }
-        values << likePattern(n.value.toString(), n.match);
         if (n.byIndex && !from.isEmpty()) {
+            // A text that starts with a number is held only by the rows whose
+            // number index has a number beginning with it: those few rows are
+            // read, and the LIKE keeps the ones that hold the whole text.
+            const QString number = numberIndex ? LeadingNumber(n.value.toString()) : QString();
+            const QString index = number.isEmpty() ? QString() : numberIndex(n.column);
+            if (!index.isEmpty()) {
+                values << number << prefixUpperBound(number) << likePattern(n.value.toString(), n.match);
+                return QStringLiteral("(rowid IN (SELECT \"ID\" FROM ") + index
+                       + QStringLiteral(" WHERE \"Nummer\" >= ? AND \"Nummer\" < ?) AND ") + column(n.column)
+                       + QStringLiteral(" LIKE ? ESCAPE '\\')");
+            }
+            values << likePattern(n.value.toString(), n.match);
             // Only the column is read: SQLite takes the smallest index that holds it.
             return QStringLiteral("rowid IN (SELECT rowid FROM ") + from + QStringLiteral(" WHERE ")
                    + column(n.column) + QStringLiteral(" LIKE ? ESCAPE '\\')");
         }
+        values << likePattern(n.value.toString(), n.match);
         return column(n.column) + QStringLiteral(" LIKE ? ESCAPE '\\'");
     default:
         break;
@@ -232,9 +246,9 @@ Filter Filter::operator!() const
 }
 
 QString Filter::toSql(const std::function<QString(const QString&)>& column, QVariantList& values,
-                      const QString& from) const
+                      const QString& from, const std::function<QString(const QString&)>& numberIndex) const
 {
-    return m_node ? toSqlNode(*m_node, column, values, from) : QString();
+    return m_node ? toSqlNode(*m_node, column, values, from, numberIndex) : QString();
 }
 
 bool Filter::prefixMatch(QString& column, QString& text) const

@@ -32,7 +32,10 @@ public:
     static Filter like(const QString& column, const QString& text, Match where = Match::Anywhere);
     // like(column, text, Anywhere) for a table of many wide rows: a table
     // asks it through an index that holds the column, so the scan it takes
-    // reads that index, not the rows. The same rows as like().
+    // reads that index, not the rows; where the column has a number index
+    // and the text starts with a number (a report number), it looks that
+    // number up there instead and reads only the rows that hold it. The same
+    // rows as like().
     static Filter contains(const QString& column, const QString& text);
     static Filter isNull(const QString& column);
     static Filter notNull(const QString& column);
@@ -50,9 +53,12 @@ public:
     // `column` maps a name to its quoted SQL form and throws DbError for an
     // unknown column. `from` is the table's quoted source, for a condition
     // that reads the table again (contains()); without it that condition is a
-    // plain LIKE. An empty filter gives an empty text.
+    // plain LIKE. `numberIndex` gives the quoted number index of a column of
+    // that table (numberindex.h), empty for none. An empty filter gives an
+    // empty text.
     QString toSql(const std::function<QString(const QString&)>& column, QVariantList& values,
-                  const QString& from = QString()) const;
+                  const QString& from = QString(),
+                  const std::function<QString(const QString&)>& numberIndex = {}) const;
 
     // A readable form for messages and tests, e.g. `GutachtenNr = 'GA000001'`.
     QString describe() const;

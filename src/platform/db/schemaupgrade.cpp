@@ -33,9 +33,16 @@ const QStringList& upgradeSteps(DatabaseKind kind)
     //    by adoption.
     // 3 (main): the record of photo deletes, tblBilderLoeschung, by adoption;
     //    it starts empty, so every camera original stays until a user deletes its photo.
+    // 4 (main): the number index of the bookings' assignments, Buchungen_GANummern, and
+    //    the triggers that keep it, by adoption; filled here from every stored booking.
     static const QStringList main{
         QStringLiteral("UPDATE \"Buchungen_Lexware\" SET \"GAZuordnung\" = '' WHERE \"GAZuordnung\" IS NULL"),
-        QString(), QString()};
+        QString(), QString(),
+        QStringLiteral("DELETE FROM \"Buchungen_GANummern\";"
+                       "INSERT INTO \"Buchungen_GANummern\" (\"Nummer\", \"ID\") "
+                       "SELECT DISTINCT n.\"value\", b.\"ID\" FROM \"Buchungen_Lexware\" AS b, "
+                       "json_each(zav_numbers(b.\"GAZuordnung\")) AS n WHERE b.\"GAZuordnung\" <> '' "
+                       "ORDER BY 1, 2")};
     static const QStringList print{QString()};
     static const QStringList picture{QString()};
     switch (kind) {

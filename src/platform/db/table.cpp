@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include "platform/db/database.h"
+#include "platform/db/numberindex.h"
 #include "platform/db/sqlitehandle.h"
 #include "platform/db/tableimpl.h"
 #include "platform/db/unicodelike.h"
@@ -124,6 +125,26 @@ int rowidAliasOf(Database& db, const TableRef& ref, const QVector<FieldInfo>& fi
     return q.next() ? -1 : key;
 }
 
+// The number indexes of the table's columns that its database has (an older
+// backup may lack them), by field, each as its quoted table reference.
+QHash<int, QString> numberIndexesOf(Database& db, const TableRef& ref, const QVector<FieldInfo>& fields)
+{
+    QHash<int, QString> indexes;
+    for (int i = 0; i < fields.size(); ++i) {
+        const NumberIndex* index = numberIndexOf(ref.table, fields[i].name);
+        if (!index)
+            continue;
+        const QString schema = ref.schema.isEmpty() ? QStringLiteral("main") : ref.schema;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
+                                             "COLLATE NOCASE")
+                                  .arg(quoteIdentifier(schema)),
+                              {index->index->sql()});
+        if (q.next())
+            indexes.insert(i, TableRef{ref.schema, q.value(0).toString()}.sql());
+    }
+    return indexes;
+}
+
 }  // namespace
 
 void Table::open()
@@ -149,6 +170,7 @@ void Table::openWithFields(bool readColumns)
         }
         const int alias = rowidAliasOf(m_db, d->ref, d->fields);
         d->rowidAlias = alias < 0 ? QString() : d->quotedNames[alias];
+        d->numberIndexes = numberIndexesOf(m_db, d->ref, d->fields);
     }
     d->fromSql = d->ref.sql();
     QVector<FieldKind> kinds;
@@ -407,8 +429,7 @@ bool Table::moveToKey(qint64 key)
     QVariantList values{key};
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(d->fromSql);
     if (d->filtered && !d->filter.isEmpty())
-        sql += QStringLiteral(" AND (%1)").arg(
-            d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql));
+        sql += QStringLiteral(" AND (%1)").arg(filterSql(d->filter, values));
     ensureAttached();
     Statement st(m_db, sql);
     st.bindAll(values);
@@ -471,8 +492,7 @@ void Table::forEachRow(const QStringList& columns,
     QVariantList values;
     QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u", "), d->fromSql);
     if (d->filtered && !d->filter.isEmpty())
-        sql += QStringLiteral(" WHERE ")
-               + d->filter.toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql);
+        sql += QStringLiteral(" WHERE ") + filterSql(d->filter, values);
     ensureAttached();
     Statement st(m_db, sql);
     sqlite3_stmt* raw = RawStatement::of(st);
@@ -800,12 +820,22 @@ QString Table::orderSql(const QString& columns) const
     return parts.join(u", ");
 }
 
+QString Table::numberIndexSql(const QString& column) const
+{
+    return d->numberIndexes.value(fieldIndex(column));
+}
+
+QString Table::filterSql(const Filter& filter, QVariantList& values) const
+{
+    return filter.toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql,
+                        [this](const QString& c) { return numberIndexSql(c); });
+}
+
 QString Table::keySql(const Filter* filter, QVariantList& values) const
 {
     QString sql = QStringLiteral("SELECT rowid FROM ") + d->fromSql;
     if (filter && !filter->isEmpty())
-        sql += QStringLiteral(" WHERE ")
-               + filter->toSql([this](const QString& c) { return quotedColumn(c); }, values, d->fromSql);
+        sql += QStringLiteral(" WHERE ") + filterSql(*filter, values);
     QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
     sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QStringLiteral("rowid") : order + QStringLiteral(", rowid"));
     return sql;

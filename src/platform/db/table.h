@@ -203,6 +203,10 @@ private:
     void requireOpen() const;
     void ensureAttached() const;
     QString quotedColumn(const QString& name) const;
+    // The quoted number index of a column (numberindex.h), empty for none.
+    QString numberIndexSql(const QString& column) const;
+    // The SQL of `filter` on this table, its values appended to `values`.
+    QString filterSql(const Filter& filter, QVariantList& values) const;
     void moveToRow(int row);
     void resetRows(int row);
     QString orderSql(const QString& columns) const;

@@ -33,6 +33,7 @@ struct Table::Impl {
     QHash<QString, int> fieldByName;  // as stored and lower-case
     QStringList quotedNames;
     QString rowidAlias;  // the quoted column that is the rowid by another name, if any
+    QHash<int, QString> numberIndexes;  // by field: its quoted number index, where the database has one
 
     Filter filter;
     bool filtered = false;

@@ -79,6 +79,8 @@ inline constexpr TableName kStatementLines{"Bankauszug_Text"};
 inline constexpr TableName kStatementFields{"ImpLexwareFelder"};
 inline constexpr TableName kStatementFieldMapping{"FieldmappingLexware"};
 inline constexpr TableName kBookings{"Buchungen_Lexware"};
+// The numbers found in each booking's assignment, kept by triggers (numberindex.h).
+inline constexpr TableName kBookingNumbers{"Buchungen_GANummern"};
 inline constexpr TableName kBookingPatterns{"Musterbuchungen_Lexware"};
 inline constexpr TableName kBookingPatternWords{"Musterbuchung_Kriterium"};
 inline constexpr TableName kAccounts{"SKR03"};
@@ -110,7 +112,7 @@ inline constexpr const TableName* kAllTables[] = {
     &kMergeTable, &kTextProfiles, &kTextBlocks, &kTextBlocksSpare,
     &kFieldMapping, &kCalcImportFields,
     &kFeeClasses, &kInvoiceItems, &kArticles, &kStatementScratch, &kStatementLines, &kStatementFields,
-    &kStatementFieldMapping, &kBookings, &kBookingPatterns, &kBookingPatternWords, &kAccounts,
+    &kStatementFieldMapping, &kBookings, &kBookingNumbers, &kBookingPatterns, &kBookingPatternWords, &kAccounts,
     &kMailForm, &kMailLog,
     &kPhotos, &kRepairPhotos, &kCollectedPhotos, &kAccidentPhotos, &kWorkingPhotos, &kPhotoDeletes,
 };

@@ -1,6 +1,8 @@
 #include "unicodelike.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -86,17 +88,53 @@ bool installUnicodeLike(sqlite3* h)
                != SQLITE_OK
         || sqlite3_create_function_v2(h, kFoldFunction, 1, flags | SQLITE_INNOCUOUS, nullptr, foldFunction, nullptr,
                                       nullptr, nullptr)
+               != SQLITE_OK
+        || sqlite3_create_function_v2(h, "zav_numbers", 1, flags | SQLITE_INNOCUOUS, nullptr, numbersFunction, nullptr,
+                                      nullptr, nullptr)
                != SQLITE_OK)
         return false;
     return true;
 }
 
-QString foldCase(const QString& text)
+namespace {
+
+std::u32string folded(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    std::u32string folded;
-    foldUtf8(reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), folded);
-    return QString::fromUcs4(folded.data(), qsizetype(folded.size()));
+    std::u32string out;
+    foldUtf8(reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), out);
+    return out;
+}
+
+}  // namespace
+
+QString foldCase(const QString& text)
+{
+    const std::u32string f = folded(text);
+    return QString::fromUcs4(f.data(), qsizetype(f.size()));
+}
+
+QStringList NumbersIn(const QString& text)
+{
+    std::vector<std::string> numbers;
+    numbersOfFolded(folded(text), numbers);
+    QStringList list;
+    for (const std::string& n : numbers)
+        list << QString::fromLatin1(n.data(), qsizetype(n.size()));
+    return list;
+}
+
+QString LeadingNumber(const QString& text)
+{
+    std::u32string f = folded(text);
+    f.resize(std::min<size_t>(f.size(), size_t(kNumberRunMax)));
+    std::vector<std::string> numbers;
+    numbersOfFolded(f, numbers);
+    // A number at the beginning is the first one found.
+    const auto letter = [](char32_t c) { return c >= U'a' && c <= U'z'; };
+    if (numbers.empty() || !letter(f[0]) || !letter(f[1]) || f[2] < U'0' || f[2] > U'9')
+        return QString();
+    return QString::fromLatin1(numbers.front().data(), qsizetype(numbers.front().size()));
 }
 
 }  // namespace zav::db

@@ -2,6 +2,7 @@
 // database whose search indexes are built on the fold, and folds as the
 // program does, so the program finds what the shell wrote.
 #include "platform/db/database.h"
+#include "platform/db/table.h"
 #include "platform/db/unicodelike.h"
 #include "support/tempbase.h"
 
@@ -67,6 +68,32 @@ TEST(FoldExtension, TheShellChecksAndWritesAReportThroughTheFoldIndexes)
     q = db.exec(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+}
+
+// Another tool assigns, changes and deletes bookings: the triggers keep the
+// number index through the extension's zav_numbers, so the program's report
+// click finds what the tool wrote.
+TEST(FoldExtension, TheShellKeepsTheNumberIndexOfTheBookings)
+{
+    zav::test::TempBase base;
+    const ShellRun run = sqliteShell(
+        base.mainDb(),
+        QStringLiteral("INSERT INTO Buchungen_Lexware (ID, GAZuordnung) VALUES (1, 'GA000012'), (2, 'Teil ga000077'), "
+                       "(3, 'GA000005');"
+                       "UPDATE Buchungen_Lexware SET GAZuordnung = 'GA0000123 \u212AA1' WHERE ID = 1;"
+                       "DELETE FROM Buchungen_Lexware WHERE ID = 3;"
+                       "SELECT Nummer || ' ' || ID FROM Buchungen_GANummern ORDER BY 1;"
+                       "PRAGMA integrity_check;"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("ga0000123 1\nga000077 2\nka1 1\nok"));
+
+    Database db(base.mainDb());
+    zav::db::Table bookings(db, QStringLiteral("Buchungen_Lexware"));
+    bookings.open();
+    bookings.setFilter(zav::db::Filter::contains(QStringLiteral("GAZuordnung"), QStringLiteral("GA000012")));
+    bookings.setFiltered(true);
+    ASSERT_EQ(bookings.recordCount(), 1);
+    EXPECT_EQ(bookings.value(QStringLiteral("ID")).toInt(), 1);
 }
 
 TEST(FoldExtension, TheShellFoldsAsTheProgramDoes)

@@ -189,8 +189,8 @@ TEST(Schema, PrefixSearchesOfTheReportListUseTheFoldIndexes)
 
 // Selecting a report filters these tables; each filter is served by an index,
 // so the selection stays quick on a base of many reports. The bookings that
-// hold the report number anywhere are found by reading the index that holds
-// the assignment, never the bookings themselves.
+// hold the report number anywhere are found by looking the number up in the
+// number index of the assignments and reading those bookings by their key.
 TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
 {
     TempBase base;
@@ -207,7 +207,7 @@ TEST(Schema, TheFiltersOfAReportSelectionUseIndexes)
         {"Regulierungsverlauf", Filter::eq("GutachtenNr", "GA000012"), "", "IX_Regulierungsverlauf_GutachtenNr"},
         {"Dokumente", Filter::eq("id", 7), "", "IX_Dokumente_id"},
         {"Buchungen_Lexware", Filter::contains("GAZuordnung", "GA000012"), "Belegdatum",
-         "IX_Buchungen_Lexware_GAZuordnung_ZTyp"},
+         "IX_Buchungen_GANummern_Nummer_ID"},
         {"EmailSent", Filter::eq("GANr", "GA000012"), "", "IX_EmailSent_GANr"},
         {"Rechnungsdetails", Filter::eq("Rechnungsnummer", 260305301), "", "IX_Rechnungsdetails_Rechnungsnummer"},
     };
