@@ -15,6 +15,11 @@
 //                                          and saves it again where it is; prints "saved"
 //   app_accountbase <ga.mdb> write <file>  opens <file> for writing, as a word
 //                                          processor opens it, and prints "writable"
+//   app_accountbase <ga.mdb> move <from> <to>
+//                                          moves <from> to <to> as the calculation
+//                                          import moves an export into a report
+//                                          folder; prints "moved"
+#include "core/filehelpers.h"
 #include "documents/mergedocument.h"
 #include "photos/picturedb.h"
 #include "platform/base/sharedaccess.h"
@@ -31,9 +36,10 @@ int main(int argc, char** argv)
 {
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool offer = mode == u"offer";
-    const int arguments = mode == u"document" ? 4 : offer || mode == u"write" ? 3 : 2;
+    const int arguments = mode == u"document" || mode == u"move" ? 4 : offer || mode == u"write" ? 3 : 2;
     return zav::test::RunHelperProgram(
-        argc, argv, arguments, "app_accountbase <ga.mdb> open|read|rollover|offer <file>|document <template> <file>|write <file>",
+        argc, argv, arguments,
+        "app_accountbase <ga.mdb> open|read|rollover|offer <file>|document <template> <file>|write <file>|move <from> <to>",
         [&](zav::core::Session& session, zav::test::HelperDialogs& dialogs, const QStringList& args) {
             if (mode == u"open") {
                 const QDir folder(QFileInfo(args[1]).absolutePath());
@@ -71,6 +77,9 @@ int main(int argc, char** argv)
                 if (!file.open(QIODevice::ReadWrite))
                     throw std::runtime_error(file.errorString().toStdString());
                 std::cout << "writable" << std::endl;
+            } else if (mode == u"move") {
+                if (zav::core::ShellMoveFiles(args[3], args[4], dialogs) == 0)
+                    std::cout << "moved" << std::endl;
             } else {
                 throw std::runtime_error("unknown work");
             }

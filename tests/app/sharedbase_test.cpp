@@ -113,10 +113,12 @@ protected:
     }
 
     // Runs the helper as `account` through its work: what it printed last, or its error.
-    QString run(const Account& account, const QString& work)
+    QString run(const Account& account, const QString& work) { return run(account, QStringList{work}); }
+    QString run(const Account& account, const QStringList& work)
     {
         QProcess process;
-        zav::test::StartAs(process, account, programs(QStringLiteral(ZAV_ACCOUNTBASE_EXE)), {base.mainDb(), work});
+        zav::test::StartAs(process, account, programs(QStringLiteral(ZAV_ACCOUNTBASE_EXE)),
+                           QStringList{base.mainDb()} + work);
         if (!process.waitForStarted(10000))
             return QStringLiteral("<not started>");
         process.write("go\n");
@@ -241,6 +243,61 @@ TEST_F(SharedBase, AReportDocumentOfOneAccountIsWritableForTheOther)
     EXPECT_EQ(st.st_uid, kAccounts[1].uid);  // a new file of the updating account
     EXPECT_TRUE(groupShared(document, 0060)) << accessOf(document);
     EXPECT_EQ(run(kAccounts[0], {QStringLiteral("write"), document}), QStringLiteral("writable"));
+}
+
+// The calculation import moves an export (its folder and its SZF file) into
+// the report folder. A move keeps what the calculation program gave the
+// files, here under an account with umask 077: its own group and no rights
+// for it. Moved into a folder of the office's group they take that group and
+// the owner's rights for the group, as what the program makes there does, so
+// the other account writes them, and its own import of the report's next
+// export replaces the files in the moved folder.
+TEST_F(SharedBase, AnExportMovedIntoAReportFolderServesTheOtherAccount)
+{
+    const QString report = base.file(QStringLiteral("GA/GA000001"));
+    ASSERT_TRUE(QDir().mkpath(report));
+    share(base.file(QStringLiteral("GA")), 0770);
+    share(report, 0770);
+    // The export of `account` in a folder of its own, as its calculation program leaves it.
+    const auto exportOf = [&](const Account& account) {
+        const QString folder = base.file(QStringLiteral("DAT-Export-%1").arg(account.uid));
+        const QString files[] = {folder + QStringLiteral("/Export1/Export1.txt"), folder + QStringLiteral("/Export1.SZF")};
+        EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/Export1")));
+        for (const QString& file : files) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("KAKT_AKTENZ\t\"GA000001\"\r\n");
+        }
+        for (const QString& entry : {folder, folder + QStringLiteral("/Export1"), files[0], files[1]}) {
+            const QByteArray name = QFile::encodeName(entry);
+            EXPECT_EQ(::chown(name.constData(), account.uid, account.gid), 0);
+            EXPECT_EQ(::chmod(name.constData(), QFileInfo(entry).isDir() ? 0700 : 0600), 0);
+        }
+        return folder;
+    };
+    const auto moveIn = [&](const Account& account, const QString& folder) {
+        EXPECT_EQ(run(account, {QStringLiteral("move"), folder + QStringLiteral("/Export1"), report}),
+                  QStringLiteral("moved"));
+        EXPECT_EQ(run(account, {QStringLiteral("move"), folder + QStringLiteral("/Export1.SZF"),
+                                report + QStringLiteral("/Export1.SZF")}),
+                  QStringLiteral("moved"));
+    };
+    const QString text = report + QStringLiteral("/Export1/Export1.txt"), szf = report + QStringLiteral("/Export1.SZF");
+
+    moveIn(kAccounts[0], exportOf(kAccounts[0]));
+    EXPECT_EQ(accessOf(report + QStringLiteral("/Export1")), (Access{kOffice, 0770}));
+    EXPECT_EQ(accessOf(text), kShared);
+    EXPECT_EQ(accessOf(szf), kShared);
+    EXPECT_EQ(run(kAccounts[1], {QStringLiteral("write"), text}), QStringLiteral("writable"));
+    EXPECT_EQ(run(kAccounts[1], {QStringLiteral("write"), szf}), QStringLiteral("writable"));
+
+    moveIn(kAccounts[1], exportOf(kAccounts[1]));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(text).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kAccounts[1].uid);
+    EXPECT_EQ(accessOf(text), kShared);
+    EXPECT_EQ(run(kAccounts[0], {QStringLiteral("write"), text}), QStringLiteral("writable"));
+    EXPECT_EQ(run(kAccounts[0], {QStringLiteral("write"), szf}), QStringLiteral("writable"));
 }
 
 // Without the setgid bit, a program killed while writing leaves SQLite's

@@ -996,9 +996,19 @@ TEST_F(PhotoSetTest, ADeleteWaitingForAnImportLeavesItThePictureDatabase)
 // record killed at each change of a file it makes; the base then reached
 // by another path, as another workstation that names the base otherwise or
 // an office that moved the folder after the crash: the folder renamed, and,
-// as root, bound elsewhere with the old path hidden. Every database is whole
-// and the photo whole or wholly gone (a record stands for its original).
-class KilledCommitTest : public PhotoSetTest, public ::testing::WithParamInterface<const char*> {
+// as root, bound elsewhere with the old path hidden. There the README's check
+// of a base (zav-check) opens it first, then the program. Every database is
+// whole and the photo whole or wholly gone (a record stands for its original).
+// In some runs another program switched one of the files to WAL after the
+// program had opened the base, before the delete or import: SQLite follows
+// the file's header at every transaction, and through WAL the commit across
+// files would not be atomic.
+struct KilledCommit {
+    const char* work;      // "delete" or "import"
+    const char* walFile;   // switched to WAL meanwhile, or empty
+};
+
+class KilledCommitTest : public PhotoSetTest, public ::testing::WithParamInterface<KilledCommit> {
 protected:
     static QStringList filesOf(const QString& folder)
     {
@@ -1031,10 +1041,12 @@ protected:
 
 TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
 {
-    const bool deleting = QString::fromLatin1(GetParam()) == u"delete";
+    const QString kind = QString::fromLatin1(GetParam().work);
+    const QString walFile = QString::fromLatin1(GetParam().walFile);
+    const bool deleting = kind == u"delete";
     // The start's removal of an original whose photo's copies are gone: its
     // write is ga.mdb's alone, so every change of the helper counts.
-    const bool removing = QString::fromLatin1(GetParam()) == u"removal";
+    const bool removing = kind == u"removal";
     series(1, {0, 1});
     const QString table = QStringLiteral("tblBilderBLOB2ktmp");
     const QString photo = deleting || removing ? QStringLiteral("/p.jpg")
@@ -1064,12 +1076,23 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
                       && QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) == 0;
     const QString p = QStringLiteral("GA000001|") + photo, q = QStringLiteral("GA000001|/q.jpg");
     const QDir db(QDir(base.dbDir()).filePath(QStringLiteral("..")));
-    const auto run = [&](const QString& work, const QString& killAt) {
+    const auto run = [&](const QString& folder, const QString& killAt) {
         auto child = std::make_unique<QProcess>();
         child->start(QStringLiteral(ZAV_KILLEDCOMMIT_EXE),
-                     {QDir(work).filePath(QStringLiteral("ga.mdb")), QString::fromLatin1(GetParam()),
-                      QStringLiteral("GA000001"), photo, killAt});
+                     {QDir(folder).filePath(QStringLiteral("ga.mdb")), kind, QStringLiteral("GA000001"), photo,
+                      killAt});
         EXPECT_TRUE(zav::test::detail::WaitReady(*child, QStringLiteral(ZAV_KILLEDCOMMIT_EXE)));
+        if (!walFile.isEmpty()) {
+            // Another program, without the program's file layer.
+            const QString file = QDir(folder).filePath(walFile);
+            sqlite3* other = nullptr;
+            EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READWRITE, "unix"),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.read(20).endsWith("\x02\x02")) << "no WAL: " << file.toStdString();
+        }
         child->write("go\n");
         EXPECT_TRUE(child->waitForFinished(60000));
         return child;
@@ -1132,27 +1155,44 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
         // The folder as the kill left it, for the second way.
         const QString kept = work + QStringLiteral("-kept");
         ASSERT_TRUE(copyFolder(work, kept));
+        // The README's check first, then the program; each line of the check
+        // must say that its database is in order.
+        const auto checkedFirst = [](QStringList check, const QStringList& program) {
+            QStringList lines;
+            for (const QString& line : findings(check))
+                if (!line.endsWith(QStringLiteral(": in Ordnung")))
+                    lines << QStringLiteral("check: ") + line;
+            return lines + findings(program);
+        };
         QList<QStringList> seen;
         if (root) {
             const QString bound = work + QStringLiteral("-bound");
             ASSERT_TRUE(QDir().mkpath(bound));
-            seen << findings({QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
-                              QStringLiteral("-c"),
-                              QStringLiteral("mount --make-rprivate / && mount --bind \"$1\" \"$2\" && "
-                                             "mount -t tmpfs none \"$1\" && exec \"$3\" \"$2/ga.mdb\" check"),
-                              QStringLiteral("sh"), work, bound, QStringLiteral(ZAV_KILLEDCOMMIT_EXE)});
+            // The old path hidden, the base at another.
+            const auto throughBind = [&](const QStringList& command) {
+                return QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                   QStringLiteral("-c"),
+                                   QStringLiteral("mount --make-rprivate / && mount --bind \"$1\" \"$2\" && "
+                                                  "mount -t tmpfs none \"$1\" && shift 2 && exec \"$@\""),
+                                   QStringLiteral("sh"), work, bound}
+                       + command;
+            };
+            seen << checkedFirst(throughBind({QStringLiteral(ZAV_CHECK_EXE), bound}),
+                                 throughBind({QStringLiteral(ZAV_KILLEDCOMMIT_EXE),
+                                              QDir(bound).filePath(QStringLiteral("ga.mdb")), QStringLiteral("check")}));
         }
         ASSERT_TRUE(QDir(work).removeRecursively());
         const QString moved = work + QStringLiteral("-moved");
         ASSERT_TRUE(QDir().rename(kept, moved));
-        seen << findings({QStringLiteral(ZAV_KILLEDCOMMIT_EXE), QDir(moved).filePath(QStringLiteral("ga.mdb")),
-                          QStringLiteral("check")});
+        seen << checkedFirst({QStringLiteral(ZAV_CHECK_EXE), moved},
+                             {QStringLiteral(ZAV_KILLEDCOMMIT_EXE), QDir(moved).filePath(QStringLiteral("ga.mdb")),
+                              QStringLiteral("check")});
 
         for (const QStringList& lines : seen) {
             const auto count = [&](const QString& line) { return int(lines.count(line)); };
             const QString at = QStringLiteral("killed at change %1 of the %2: %3")
                                    .arg(n)
-                                   .arg(QString::fromLatin1(GetParam()), lines.join(QStringLiteral("; ")));
+                                   .arg(kind, lines.join(QStringLiteral("; ")));
             EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^(damaged|failed|check|no answer)")))
                             .isEmpty())
                 << at.toStdString();
@@ -1177,6 +1217,14 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest, ::testing::Values("delete", "import", "removal"));
+INSTANTIATE_TEST_SUITE_P(PhotoCommits, KilledCommitTest,
+                         ::testing::Values(KilledCommit{"delete", ""}, KilledCommit{"import", ""}, KilledCommit{"removal", ""},
+                                           KilledCommit{"delete", "gaPic1.mdb"}, KilledCommit{"import", "ga.mdb"}),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(info.param.work);
+                             if (*info.param.walFile)
+                                 name += QStringLiteral("_wal_") + QString::fromLatin1(info.param.walFile).chopped(4);
+                             return name.toStdString();
+                         });
 
 }  // namespace

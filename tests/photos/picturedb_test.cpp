@@ -18,6 +18,8 @@
 
 #include <csignal>
 
+#include <sqlite3.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -213,10 +215,13 @@ TEST_F(PictureDbTest, ANewDatabaseFromATemplateInWalModeHasTheRollbackJournal)
     };
     const QString templateFile = base.file(QStringLiteral("gaPicDefault.mdb"));
     {
-        zav::db::Database other(templateFile);
-        QSqlQuery q = other.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        ASSERT_TRUE(q.next());
-        ASSERT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+        // Another tool, without the program's file layer, which refuses WAL.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(templateFile).constData(), &other, SQLITE_OPEN_READWRITE, "unix"),
+                  SQLITE_OK);
+        const int rc = sqlite3_exec(other, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ASSERT_EQ(rc, SQLITE_OK);
     }
     ASSERT_EQ(storedMode(templateFile), 2);
     newestOfSize(3, kPicDbRollOverSize + 1);

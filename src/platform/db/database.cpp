@@ -214,6 +214,19 @@ QString walText(const QString& file)
         .arg(QDir::toNativeSeparators(file));
 }
 
+}  // namespace
+
+std::optional<QString> walRefusalText(sqlite3* h)
+{
+    for (int i = 0; const char* schema = sqlite3_db_name(h, i); ++i) {
+        if (i != 1 && NeedsWal(h, schema))  // 1 is `temp`
+            return walText(QString::fromUtf8(sqlite3_db_filename(h, schema)));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // Throws what a failed open, probe or attach of `file` means for the user: a
 // journal this account may not use, a problem with the file itself, else
 // SQLite's own text after "kann nicht <failedTo> werden".
@@ -242,39 +255,80 @@ void checkFile(const QString& path, bool allowEmpty)
         throw DbFileError(FileProblem::FolderReadOnly, path);
 }
 
-// Sets the rollback journal on `schema` of the connection: a commit across
-// files is atomic only with it, and SQLite keeps it in the file, so a file in
-// WAL mode (from another tool or an old backup) would stay so and pass it on
-// to copies. Leaving WAL needs the file to itself: while another program has
-// it open the mode stays, and nothing may be written then.
-void setRollbackJournal(QSqlDatabase& db, const QString& schema, const QString& file)
+// The error of a failed call on a connection of SQLite's own, as Qt's driver gives it.
+QSqlError sqliteError(sqlite3* h, int code)
 {
-    QString mode;
-    QSqlError error;
-    {
-        QSqlQuery set(db);
-        if (set.exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(quoteIdentifier(schema))) && set.next())
-            mode = set.value(0).toString().toLower();
-        else
-            error = set.lastError();
+    return QSqlError(QString(), QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(code)),
+                     QSqlError::StatementError, QString::number(code));
+}
+
+// How long setting a file back from WAL mode waits to hold it alone.
+constexpr int kLeaveWalWaitMs = 1'000;
+
+// Sets the database `file` back to the rollback journal when SQLite would
+// use it in WAL mode (NeedsWal); true when it did. A commit across files is
+// atomic only with the rollback journal, and SQLite keeps the mode in the
+// file, so a file in WAL mode (from another tool, an old backup, or switched
+// while the program runs) would stay so and pass it on to copies. The file
+// layer has no shared memory for WAL, so a connection of its own reads the
+// file holding it alone (exclusive locking mode): its WAL is written into
+// it and removed, the header says rollback journal again, and the close
+// gives the file up. While another program has it open in WAL it cannot be
+// held alone, and nothing may be read or written then (DbError).
+bool setRollbackJournal(const QString& file)
+{
+    sqlite3* h = nullptr;
+    struct Close {
+        sqlite3*& h;
+        ~Close() { sqlite3_close_v2(h); }
+    } close{h};
+    const int opened = sqlite3_open_v2(existingFileUri(file).toUtf8().constData(), &h,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    if (opened != SQLITE_OK)
+        throwFileFailure(file, sqliteError(h, opened), QStringLiteral("geöffnet"));
+    sqlite3_extended_result_codes(h, 1);
+    if (!NeedsWal(h, "main"))
+        return false;
+    // Another workstation setting the file back holds it a moment; a program
+    // that keeps it open in WAL is not waited for.
+    sqlite3_busy_timeout(h, kLeaveWalWaitMs);
+    sqlite3_exec(h, "PRAGMA main.locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    const int read = sqlite3_exec(h, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr);
+    if (read != SQLITE_OK) {
+        const int code = read & 0xFF;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw DbError(walText(file));
+        throwFileFailure(file, sqliteError(h, read), QStringLiteral("gelesen"));
     }
-    if (mode == u"delete")
-        return;
-    if (mode.isEmpty()) {
-        QSqlQuery ask(db);
-        if (ask.exec(QStringLiteral("PRAGMA %1.journal_mode").arg(quoteIdentifier(schema))) && ask.next())
-            mode = ask.value(0).toString().toLower();
-    }
-    if (mode == u"wal")
+    QByteArray mode;
+    sqlite3_exec(
+        h, "PRAGMA main.journal_mode = DELETE",
+        [](void* out, int, char** values, char**) {
+            *static_cast<QByteArray*>(out) = QByteArray(values[0] ? values[0] : "").toLower();
+            return 0;
+        },
+        &mode, nullptr);
+    if (mode != "delete")
         throw DbError(walText(file));
-    if (mode.isEmpty())
-        throwFileFailure(file, error, QStringLiteral("gelesen"));
+    return true;
 }
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
+
+bool LeaveWal(sqlite3* h)
+{
+    bool met = false;
+    for (int i = 0; const char* schema = sqlite3_db_name(h, i); ++i) {
+        if (i != 1 && NeedsWal(h, schema)) {  // 1 is `temp`
+            met = true;
+            setRollbackJournal(QString::fromUtf8(sqlite3_db_filename(h, schema)));
+        }
+    }
+    return met;
+}
 
 DbFileError::DbFileError(FileProblem problem, const QString& file)
     : DbError(text(problem, file)), m_problem(problem), m_file(file)
@@ -348,7 +402,20 @@ void Database::open()
         // With the schema writable SQLite reads a file shorter than its header says.
         if (m_mode == OpenMode::Salvage && !probe.exec(QStringLiteral("PRAGMA writable_schema = ON")))
             failed = probe.lastError();
-        if (!failed && !probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    }
+    // A file in WAL mode cannot be read through the file layer: set back first.
+    if (!failed) {
+        try {
+            if (NeedsWal(*static_cast<sqlite3**>(m_db.driver()->handle().data()), "main"))
+                setRollbackJournal(m_mainFile);
+        } catch (...) {
+            dropConnection();
+            throw;
+        }
+    }
+    if (!failed) {
+        QSqlQuery probe(m_db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             failed = probe.lastError();
     }
     if (failed) {
@@ -364,14 +431,6 @@ void Database::open()
     if (sqlite3_db_readonly(handle, "main") == 1) {
         dropConnection();
         throw DbFileError(FileProblem::ReadOnly, m_mainFile);
-    }
-    if (m_mode == OpenMode::Normal) {
-        try {
-            setRollbackJournal(m_db, QStringLiteral("main"), m_mainFile);
-        } catch (...) {
-            dropConnection();
-            throw;
-        }
     }
     sqlite3_busy_handler(handle, &Database::busyWait, this);
     m_keyWatches->install(handle);
@@ -432,10 +491,74 @@ void Database::waitOver()
     }
 }
 
+namespace {
+
+sqlite3* connectionHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The file layer refuses a file that SQLite would use in WAL mode (another
+// program may switch one at any time); the program sets it back to the
+// rollback journal, or refuses it with the same message as at the open.
+
+// The path of the database `schema` of `db`'s connection.
+QString fileOf(const Database& db, const QString& schema)
+{
+    return schema == u"main" ? db.mainFile() : QDir(db.folder()).absoluteFilePath(schema + QStringLiteral(".mdb"));
+}
+
+// The databases of the connection that SQLite would use in WAL mode.
+QStringList walSchemas(const QSqlDatabase& connection)
+{
+    QStringList schemas;
+    sqlite3* h = connectionHandle(connection);
+    for (int i = 0; const char* schema = h ? sqlite3_db_name(h, i) : nullptr; ++i) {
+        if (i != 1 && NeedsWal(h, schema))  // 1 is `temp`
+            schemas << QString::fromUtf8(schema);
+    }
+    return schemas;
+}
+
+// Sets every database of the connection that is in WAL mode back (DbError
+// while another program keeps one so); true when there was one.
+bool leaveWalWhereNeeded(Database& db)
+{
+    const QStringList schemas = walSchemas(db.sql());
+    for (const QString& schema : schemas)
+        setRollbackJournal(fileOf(db, schema));
+    return !schemas.isEmpty();
+}
+
+// After a statement failed with SQLite's `code`: true when it met a file in
+// WAL mode and has set it back, so the statement may run again. Inside a
+// transaction, which cannot set a file back, the file is refused.
+bool metWal(Database& db, int code)
+{
+    if ((code & 0xFF) != SQLITE_CANTOPEN)
+        return false;
+    const QStringList schemas = walSchemas(db.sql());
+    if (schemas.isEmpty())
+        return false;
+    if (db.holdsTransaction())
+        throw DbError(walText(fileOf(db, schemas.front())));
+    return leaveWalWhereNeeded(db);
+}
+
+}  // namespace
+
 DbError Database::statementError(const QSqlError& error, const QString& text) const
 {
     if (problemOf(error) == FileProblem::Locked)
         return DbError(busyText());
+    if (primaryCode(error) == SQLITE_CANTOPEN)
+        if (const QStringList schemas = walSchemas(m_db); !schemas.isEmpty())
+            return DbError(walText(fileOf(*this, schemas.front())));
     if (const std::optional<QString> journal = refusedJournalText(m_mainFile, primaryCode(error), kReadWriteText))
         return DbError(*journal);
     return DbError(text);
@@ -576,9 +699,10 @@ void Database::attach(const QString& baseName, const QStringList& keep)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(name));
     q.addBindValue(existingFileUri(path));
-    if (!q.exec()) {
+    // SQLite reads the schema of a file it attaches: one in WAL mode fails
+    // through the file layer, and is set back first.
+    if (!q.exec() && !(primaryCode(q.lastError()) == SQLITE_CANTOPEN && setRollbackJournal(path) && q.exec()))
         throwFileFailure(path, q.lastError(), QStringLiteral("angebunden"));
-    }
     // A foreign, damaged or locked file attaches fine and fails on first read.
     std::optional<QSqlError> failed;
     {
@@ -594,12 +718,6 @@ void Database::attach(const QString& baseName, const QStringList& keep)
         if (readOnly)
             throw DbFileError(FileProblem::ReadOnly, path);
         throwFileFailure(path, *failed, QStringLiteral("gelesen"));
-    }
-    try {
-        setRollbackJournal(m_db, name, path);
-    } catch (...) {
-        QSqlQuery(m_db).exec(QStringLiteral("DETACH DATABASE ") + quoteIdentifier(name));
-        throw;
     }
     m_attached.append(name);
     m_keyWatches->newAttachments();
@@ -617,20 +735,6 @@ void Database::detach(const QString& baseName)
     m_attached.removeAll(name);
     m_keyWatches->newAttachments();
 }
-
-namespace {
-
-sqlite3* connectionHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-}  // namespace
 
 bool Database::holdsTransaction() const
 {
@@ -688,8 +792,13 @@ void Database::runQuery(QSqlQuery& q, const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, storedValue(values[i]));
-    const bool done = q.exec();
+    bool done = q.exec();
     waitOver();
+    // A file switched to WAL since: set back, then the statement again.
+    if (!done && metWal(*this, primaryCode(q.lastError()))) {
+        done = q.exec();
+        waitOver();
+    }
     if (!done)
         throw statementError(q.lastError(), QStringLiteral("Datenbankfehler: %1").arg(q.lastError().text()));
 }
@@ -826,6 +935,22 @@ void Database::run(Statement& statement, const QVariantList& values)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     waitOver();
+    if (rc != SQLITE_DONE) {
+        // A file switched to WAL since: set back, then the statement again.
+        bool again = false;
+        try {
+            again = metWal(*this, rc);
+        } catch (...) {
+            sqlite3_reset(st);
+            throw;
+        }
+        if (again) {
+            sqlite3_reset(st);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            waitOver();
+        }
+    }
     if (rc == SQLITE_DONE) {
         sqlite3_reset(st);
         return;
@@ -835,6 +960,9 @@ void Database::run(Statement& statement, const QVariantList& values)
     const int code = rc & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         throw DbError(busyText());
+    if (code == SQLITE_CANTOPEN)
+        if (const QStringList schemas = walSchemas(m_db); !schemas.isEmpty())
+            throw DbError(walText(fileOf(*this, schemas.front())));
     if (const std::optional<QString> journal = refusedJournalText(m_mainFile, code, kReadWriteText))
         throw DbError(*journal);
     throw DbError(QStringLiteral("Datenbankfehler: %1").arg(text));
@@ -845,6 +973,10 @@ Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock
     for (const QString& name : attachFirst)
         m_db.attach(name);
     if (m_db.m_transactionDepth == 0) {
+        // Where a write begins: a file switched to WAL since the open is set
+        // back, or the transaction refused, before anything is read.
+        if (!m_db.holdsTransaction())
+            leaveWalWhereNeeded(m_db);
         if (lock == Lock::Immediate) {
             // Qt's driver has no BEGIN IMMEDIATE; its commit and rollback are plain
             // statements, so they end this transaction as well.

@@ -5,10 +5,13 @@
 #include <QString>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -97,6 +100,29 @@ const char* foundInFolder(const char* name)
     return kept(here);
 }
 
+// The methods of a database file of the lower layer without shared memory
+// (and without memory mapping, which the program never turns on): SQLite can
+// then neither read nor write a file through WAL, nor switch one to it. One
+// copy per set of methods, kept for the process's life.
+const sqlite3_io_methods* withoutSharedMemory(const sqlite3_io_methods* methods)
+{
+    static std::mutex guard;
+    static std::vector<std::pair<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>>> copies;
+    const std::lock_guard lock(guard);
+    for (const auto& [original, copy] : copies)
+        if (original == methods || copy.get() == methods)
+            return copy.get();
+    auto copy = std::make_unique<sqlite3_io_methods>(*methods);
+    copy->iVersion = 1;
+    copy->xShmMap = nullptr;
+    copy->xShmLock = nullptr;
+    copy->xShmBarrier = nullptr;
+    copy->xShmUnmap = nullptr;
+    copy->xFetch = nullptr;
+    copy->xUnfetch = nullptr;
+    return copies.emplace_back(methods, std::move(copy)).second.get();
+}
+
 int layerOpen(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     sqlite3_vfs* unix = lower(layer);
@@ -110,6 +136,8 @@ int layerOpen(sqlite3_vfs* layer, sqlite3_filename name, sqlite3_file* file, int
         if (const char* here = foundInFolder(name))
             path = here;
     const int rc = unix->xOpen(unix, path, file, flags, outFlags);
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && file->pMethods)
+        file->pMethods = withoutSharedMemory(file->pMethods);
     if (rc == SQLITE_OK && superJournal && (flags & SQLITE_OPEN_CREATE) && name && isSuperJournalName(name)) {
         const std::string_view super(name);
         const std::string_view main = super.substr(0, super.size() - kSuperMark.size() - kSuperDigits);
@@ -199,6 +227,26 @@ const char* layerNextSystemCall(sqlite3_vfs* layer, const char* name)
 }
 
 }  // namespace
+
+bool NeedsWal(sqlite3* connection, const char* schema)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return false;
+    // Bytes 18 and 19 of a SQLite file: 1 for the rollback journal, 2 for WAL.
+    unsigned char header[20] = {};
+    if (file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK
+        && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
+        return true;
+    const char* database = sqlite3_db_filename(connection, schema);
+    sqlite3_vfs* vfs = nullptr;
+    if (!database || !*database || sqlite3_file_control(connection, schema, SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK
+        || !vfs)
+        return false;
+    int exists = 0;
+    return vfs->xAccess(vfs, sqlite3_filename_wal(database), SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists;
+}
 
 void InstallFileLayer()
 {

@@ -17,11 +17,26 @@
 //   account's umask. A new super-journal takes the modes and group of its
 //   main database instead (sharedaccess.h), so that another account of the
 //   office can roll it back after a kill.
+// - A commit across files is atomic only with the rollback journal. SQLite
+//   reads each file's header again at every transaction and follows a file
+//   that another program switched to WAL meanwhile; it reads and writes
+//   through WAL only with the file layer's shared memory, or holding the file
+//   alone. A database file opens here without shared memory, so every
+//   statement, read or write, that meets a file in WAL (or a "-wal" file
+//   beside it) fails with SQLITE_CANTOPEN, and no WAL is read or written. The
+//   program sets such a file back holding it alone (Database).
 //
 // Installed as the process's default once, before the first connection.
+
+struct sqlite3;
 
 namespace zav::db {
 
 void InstallFileLayer();
+
+// True when SQLite would have to use WAL for the database `schema` of the
+// connection, which the layer refuses: its header says WAL, or a "-wal" file
+// lies beside it.
+bool NeedsWal(sqlite3* connection, const char* schema);
 
 }  // namespace zav::db

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 namespace zav::db {
@@ -19,8 +21,19 @@ class Database;
 // The SQLite handle under Qt's connection; throws DbError when the connection is not open.
 sqlite3* handleOf(Database& db);
 
-// Throws DbError with the connection's last SQLite error.
+// Throws DbError with the connection's last SQLite error; where it met a
+// file in WAL mode, which the file layer refuses, the message that names it.
 [[noreturn]] void throwSqlite(sqlite3* h);
+
+// The message refusing the first database of `h` that SQLite would use in
+// WAL mode; nullopt when none is.
+std::optional<QString> walRefusalText(sqlite3* h);
+
+// Sets every database of `h` that SQLite would use in WAL mode back to the
+// rollback journal (DbError while another program keeps one so); true when
+// there was one, so that a statement that met it may run again. Only outside
+// a transaction of `h`.
+bool LeaveWal(sqlite3* h);
 
 // A statement's SQLite side.
 struct RawStatement {

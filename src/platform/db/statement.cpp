@@ -23,15 +23,39 @@ sqlite3* handleOf(Database& db)
 
 void throwSqlite(sqlite3* h)
 {
+    if ((sqlite3_errcode(h) & 0xFF) == SQLITE_CANTOPEN)
+        if (const std::optional<QString> text = walRefusalText(h))
+            throw DbError(*text);
     throw DbError(QStringLiteral("Datenbankfehler: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
 }
+
+namespace {
+
+// After a statement of `h` failed with SQLite's `code`: true when it met a
+// file in WAL mode outside a transaction and has set it back. Inside one the
+// file is refused (throwSqlite).
+bool metWal(sqlite3* h, int code)
+{
+    return (code & 0xFF) == SQLITE_CANTOPEN && sqlite3_get_autocommit(h) != 0 && LeaveWal(h);
+}
+
+}  // namespace
 
 Statement::Statement(sqlite3* h, const QString& sql, bool persistent) : m_h(h)
 {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(h, text.constData(), int(text.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
-                           &m_stmt, nullptr)
-        != SQLITE_OK) {
+    const auto prepare = [&] {
+        return sqlite3_prepare_v3(h, text.constData(), int(text.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                  &m_stmt, nullptr);
+    };
+    int rc = prepare();
+    // Reading the schema met a file switched to WAL since: set back, then again.
+    if (rc != SQLITE_OK && metWal(h, rc)) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        rc = prepare();
+    }
+    if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throwSqlite(h);
@@ -105,12 +129,21 @@ void Statement::bindAll(const QVariantList& values)
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_stmt);
+    int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
+    // A file switched to WAL since, met as the read began: set back, then again.
+    if (metWal(m_h, rc)) {
+        rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        sqlite3_reset(m_stmt);
+    }
     throwSqlite(m_h);
 }
 

@@ -42,6 +42,9 @@ void Table::loadKeys()
     sqlite3* h = handleOf(m_db);
     // The keys and the data version they belong to come from one read.
     const bool ownRead = sqlite3_get_autocommit(h) != 0;
+    // A file switched to WAL since is set back before the read, which could not.
+    if (ownRead)
+        LeaveWal(h);
     if (ownRead && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         throwSqlite(h);
     struct EndRead {

@@ -70,6 +70,19 @@ QString moveError(const QString& from, const QString& to)
 
 QString copyFileError(const QString& from) { return QStringLiteral("Fehler beim Kopieren der Datei: ") + from; }
 
+// A file or folder moved in keeps what its maker gave it: the group of the
+// folder it was made in, modes by the maker's umask. In a folder of the
+// office's group it serves the group as one made there does; a folder's
+// entries too. No link is followed.
+void shareMoved(const QString& path)
+{
+    ShareWithFolderGroup(path);
+    if (!isRealFolder(QFileInfo(path)))
+        return;
+    for (const QFileInfo& entry : entriesByName(path, QDir::AllEntries))
+        shareMoved(entry.filePath());
+}
+
 FileResult moveEntry(const QFileInfo& source, const QString& target)
 {
     const QString from = source.filePath();
@@ -92,8 +105,10 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
         }
         if (!MakeSharedPath(targetInfo.absolutePath()))
             return {moveError(from, target)};
-        if (QDir().rename(from, target))
+        if (QDir().rename(from, target)) {
+            shareMoved(target);
             return {};
+        }
         // Another file system: copy, then delete.
         if (!copyFolder(from, target).ok() || !QDir(from).removeRecursively())
             return {moveError(from, target)};
@@ -110,6 +125,7 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
         return {moveError(from, target)};
     if (!QFile::rename(from, target))  // copies and deletes across file systems
         return {moveError(from, target)};
+    shareMoved(target);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/statement.h"
+#include "platform/db/table.h"
 #include "support/otherworkstation.h"
 #include "support/tempbase.h"
 
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 using zav::db::Database;
@@ -168,11 +170,12 @@ int storedJournalMode(const QString& file)
     return header.size() == 20 ? int(header[18]) : -1;
 }
 
-// A raw SQLite connection, as another tool or an older program has one.
+// A raw SQLite connection, as another tool or an older program has one:
+// without the program's file layer.
 struct OtherConnection {
     explicit OtherConnection(const QString& file)
     {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, "unix");
     }
     ~OtherConnection() { sqlite3_close(handle); }
     QString exec(const char* sql)
@@ -241,6 +244,108 @@ TEST(Database, AFileInWalModeIsSetToTheRollbackJournalOrRefused)
         EXPECT_FALSE(db.isAttached(QStringLiteral("gaPic0")));
     }
     EXPECT_EQ(OtherConnection(picture).exec("SELECT count(*) FROM tblBilderBLOB2k"), QStringLiteral("0"));
+}
+
+// Another program switches a file to WAL while the program has the base
+// open, between two of its writes: SQLite reads each file's header again at
+// every transaction and would follow it, and a commit across files through
+// WAL is not atomic. While that program keeps the file open, the next write
+// (or read) is refused with the message of the open, and its WAL does not
+// grow; once it has closed the file, the write sets the file back to the
+// rollback journal and goes through, leaving no WAL. Each way of writing,
+// for ga.mdb and for a picture database.
+TEST(Database, AFileSwitchedToWalWhileTheBaseIsOpenIsSetBackOrRefused)
+{
+    TempBase base;
+    const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+    const QString walMessage = QStringLiteral(
+        "Die Datenbank \"%1\" ist im WAL-Modus gespeichert. So kann das Programm Änderungen an mehreren Dateien "
+        "nicht sicher gemeinsam speichern, darum schreibt es nichts hinein. Es stellt die Datei beim Öffnen selbst "
+        "um, doch das geht nur, solange kein anderes Programm sie geöffnet hat.\n\n"
+        "Beenden Sie das Programm an jedem anderen Arbeitsplatz einmal und starten Sie es hier erneut.");
+    // A report in ga.mdb and its photo in gaPic0.mdb.
+    const QString report = QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES (?)");
+    const QString photo = QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (BildID, Ganummer) VALUES (?, ?)");
+    using Write = std::function<void(Database&, int)>;
+    const struct {
+        const char* name;
+        QString file;
+        Write write;
+    } cases[] = {
+        {"a statement on ga.mdb", base.mainDb(),
+         [&](Database& db, int n) { db.exec(report, {QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))}); }},
+        {"a kept statement on ga.mdb", base.mainDb(),
+         [&](Database& db, int n) {
+             zav::db::Statement insert(db, report);
+             db.run(insert, {QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))});
+         }},
+        {"a statement stepped on its own", base.mainDb(),
+         [&](Database& db, int) {
+             zav::db::Statement count(db, QStringLiteral("SELECT count(*) FROM gafelder1"));
+             count.step();
+         }},
+        {"a table component reading its rows", picture,
+         [&](Database& db, int) {
+             db.attach(QStringLiteral("gaPic0"));
+             zav::db::Table photos(db, QStringLiteral("gaPic0.tblBilderBLOB2k"));
+             photos.open();
+         }},
+        {"a read of the picture database", picture,
+         [&](Database& db, int) { countRows(db, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k")); }},
+        {"a commit across both, taking the lock at once", picture,
+         [&](Database& db, int n) {
+             zav::db::Transaction write(db, {QStringLiteral("gaPic0")}, zav::db::Transaction::Lock::Immediate);
+             db.exec(report, {QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))});
+             db.exec(photo, {n, QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))});
+             write.commit();
+         }},
+        {"a commit across both, taking the lock at its first write", base.mainDb(),
+         [&](Database& db, int n) {
+             zav::db::Transaction write(db, {QStringLiteral("gaPic0")});
+             db.exec(photo, {n, QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))});
+             db.exec(report, {QStringLiteral("GA%1").arg(n, 6, 10, QChar(u'0'))});
+             write.commit();
+         }},
+    };
+    const auto rows = [&](Database& db) {
+        return std::pair{countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")),
+                         countRows(db, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k"))};
+    };
+    const auto walSize = [](const QString& file) { return QFileInfo(file + QStringLiteral("-wal")).size(); };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database db(base.mainDb());
+        const auto first = rows(db);
+        ASSERT_NO_THROW(c.write(db, ++n));
+        const auto before = rows(db);
+        {
+            OtherConnection other(c.file);
+            ASSERT_EQ(other.exec("PRAGMA journal_mode = WAL"), QStringLiteral("wal"));
+            other.exec("SELECT count(*) FROM sqlite_master");
+            ASSERT_EQ(storedJournalMode(c.file), 2);
+            const qint64 wal = walSize(c.file);
+            try {
+                c.write(db, ++n);
+                ADD_FAILURE() << "went through WAL";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), walMessage.arg(c.file));
+            }
+            EXPECT_EQ(walSize(c.file), wal);
+            EXPECT_EQ(storedJournalMode(c.file), 2);
+        }
+        // The other program has closed the file; the file stays in WAL mode
+        // until the same way of writing (or reading) sets it back.
+        ASSERT_EQ(storedJournalMode(c.file), 2);
+        ASSERT_NO_THROW(c.write(db, ++n));
+        EXPECT_EQ(storedJournalMode(c.file), 1);
+        EXPECT_FALSE(QFileInfo::exists(c.file + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(c.file + QStringLiteral("-shm")));
+        // Two writes went through, the refused one changed nothing.
+        const auto after = rows(db);
+        EXPECT_EQ(after.first - before.first, before.first - first.first);
+        EXPECT_EQ(after.second - before.second, before.second - first.second);
+    }
 }
 
 TEST(Database, MoreSiblingsThanSqliteAttachesAtOnceAreTakenInTurn)
