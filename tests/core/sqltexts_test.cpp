@@ -47,7 +47,7 @@ const std::map<QString, int> kCompletedAtRunTime = {
     {QStringLiteral("src/photos/photoedit.cpp"), 1},
     {QStringLiteral("src/photos/photoimport.cpp"), 3},
     {QStringLiteral("src/photos/photoset.cpp"), 4},
-    {QStringLiteral("src/photos/phototables.cpp"), 5},
+    {QStringLiteral("src/photos/phototables.cpp"), 6},
     {QStringLiteral("src/photos/picturedb.cpp"), 1},
     {QStringLiteral("src/photos/residualphotos.cpp"), 1},
 };
