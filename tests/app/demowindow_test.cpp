@@ -796,14 +796,21 @@ protected:
         // Every report names another lawyer than the address book's, and no bidder.
         s.database().exec(QStringLiteral("UPDATE gafelder1 SET Nachname_RA = 'Alt', Restwert_Bieter1 = NULL, "
                                          "Restwert_Bieter2 = NULL, Restwert_Bieter3 = NULL"));
+        // Each report has an invoice of its own, and there is an article to put on it.
+        s.database().exec(QStringLiteral("UPDATE gafelder1 SET Rechnungsnummer = 261200000 + "
+                                         "CAST(substr(GutachtenNr, 3) AS INTEGER)"));
+        s.database().exec(QStringLiteral("INSERT INTO Artikel (ArtikelNr, Artikelname, Artikelbeschreibung, "
+                                         "Einzelpreis) VALUES ('99', 'Fotos', 'Zusätzlicher Fotosatz', 12.5)"));
         s.table(db::kReports).refresh();
         s.table(db::kBrokers).refresh();
+        s.table(db::kArticles).reopen();
         history = window->findChild<casefile::HistoryPage*>();
         bank = window->findChild<billing::BankBookingsPage*>();
         lawyers = window->findChild<casefile::LawyerPage*>();
         residual = window->findChild<ResidualValuePage*>();
         developer = window->findChild<DeveloperTestPage*>();
-        ASSERT_TRUE(history && bank && lawyers && residual && developer);
+        invoice = window->findChild<billing::InvoicePage*>();
+        ASSERT_TRUE(history && bank && lawyers && residual && developer && invoice);
     }
 
     // Every report listed, `report` chosen in the customer list's report grid,
@@ -897,7 +904,24 @@ protected:
         window->session().table(db::kReports).refresh();
     }
 
+    // An article taken onto the invoice lands on the invoice of the report shown only.
+    void itemGoesTo(const QString& report)
+    {
+        const QString items = QStringLiteral("SELECT count(*) FROM Rechnungsdetails WHERE Rechnungsnummer = "
+                                             "(SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = ?)");
+        const int before = count(items, report);
+        const int all = sqlValue(QStringLiteral("SELECT count(*) FROM Rechnungsdetails")).toInt();
+        show(QStringLiteral("TBS_Rechnung"));
+        invoice->BBT_AddArticle->click();
+        click(invoice->DBG_Artikel, QStringLiteral("Artikelname"), QStringLiteral("Fotos"));
+        invoice->BBT_ChooseArticle->click();
+        settle();
+        EXPECT_EQ(count(items, report), before + 1) << report.toStdString();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Rechnungsdetails")).toInt(), all + 1);
+    }
+
     casefile::HistoryPage* history = nullptr;
+    billing::InvoicePage* invoice = nullptr;
     billing::BankBookingsPage* bank = nullptr;
     casefile::LawyerPage* lawyers = nullptr;
     ResidualValuePage* residual = nullptr;
@@ -970,6 +994,7 @@ TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWr
         addEventGoesTo(route.expected);
         lawyerGoesTo(route.expected);
         bidderGoesTo(route.expected);
+        itemGoesTo(route.expected);
     }
 }
 
