@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -224,8 +225,13 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     // The hint stands beside the start balance while it has the focus: a box
     // shown at a key would take the keys typed after it.
     ui::onEventGuarded(ED_StartSaldo, {QEvent::FocusIn}, this, m_dialogs, [this] { showStartBalanceHint(); });
+    // The page's end hides the field too, when only its QWidget part is left:
+    // the hint is reached without it.
     ui::onEventGuarded(ED_StartSaldo, {QEvent::FocusOut, QEvent::Hide}, this, m_dialogs,
-                       [this] { LB_StartSaldoHint->hide(); });
+                       [hint = QPointer<QLabel>(LB_StartSaldoHint)] {
+                           if (hint)
+                               hint->hide();
+                       });
     ui::connectGuarded(GetSaldo, &QPushButton::clicked, this, m_dialogs, [this] { AccountBalance(m_session); });
     ui::connectGuarded(BB_SaveListCSV, &QPushButton::clicked, this, m_dialogs, [this] { SaveInvoiceList(m_session); });
     ui::connectGuarded(BB_PrintAR, &QPushButton::clicked, this, m_dialogs,
