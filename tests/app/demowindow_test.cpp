@@ -22,6 +22,7 @@
 #include "core/currentreport.h"
 #include "core/session.h"
 #include "documents/documentfile.h"
+#include "photos/phototabspage.h"
 #include "platform/db/database.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/tablemodel.h"
@@ -38,6 +39,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -920,6 +922,29 @@ protected:
         EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Rechnungsdetails")).toInt(), all + 1);
     }
 
+    // "Bild Neu" on the accident photos imports the photo into the report shown
+    // only (its camera original is kept under the report's number).
+    void photoGoesTo(const QString& report)
+    {
+        auto* photos = window->findChild<photos::PhotoTabsPage*>();
+        ASSERT_NE(photos, nullptr);
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("route.jpg"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 140));
+        ASSERT_TRUE(image.save(file, "JPG"));
+        const QString originals = QStringLiteral("SELECT count(*) FROM tblBilderUC WHERE Ganummer = ?");
+        const int before = count(originals, report);
+        const int all = sqlValue(QStringLiteral("SELECT count(*) FROM tblBilderUC")).toInt();
+        showPageOf(photos->BitBtn47);
+        dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
+        photos->BitBtn47->click();
+        photos->finishThumbnails();
+        settle();
+        dialogs.verify();
+        EXPECT_EQ(count(originals, report), before + 1) << report.toStdString();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM tblBilderUC")).toInt(), all + 1);
+    }
+
     casefile::HistoryPage* history = nullptr;
     billing::InvoicePage* invoice = nullptr;
     billing::BankBookingsPage* bank = nullptr;
@@ -995,6 +1020,7 @@ TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWr
         lawyerGoesTo(route.expected);
         bidderGoesTo(route.expected);
         itemGoesTo(route.expected);
+        photoGoesTo(route.expected);
     }
 }
 
