@@ -8,6 +8,7 @@
 #include "platform/ui/guard.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 namespace zav::core {
 
@@ -25,6 +26,9 @@ bool inTransaction(Session& session)
 {
     return session.isConnected() && session.database().inTransaction();
 }
+
+// How often a choice waiting for a transaction's end looks again.
+constexpr int kSettleRetryMs = 50;
 
 // The report number and customer of the table's row; empty and 0 without one.
 struct RowReport {
@@ -285,15 +289,21 @@ void CurrentReportOwner::settleLater(ReportListChange::End end)
     if (m_settleQueued)
         return;
     m_settleQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_settleQueued = false;
-            if (m_busy > 0 || m_held > 0 || m_changes > 0)
-                return;
-            ui::guard(m_session.dialogs(), [&] { settle(m_pendingEnd, {}); });
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { settleQueued(); }, Qt::QueuedConnection);
+}
+
+void CurrentReportOwner::settleQueued()
+{
+    // A transaction still open (a long step that lets the window paint): look
+    // again in a while, not at every pass of the event loop.
+    if (inTransaction(m_session)) {
+        QTimer::singleShot(kSettleRetryMs, this, [this] { settleQueued(); });
+        return;
+    }
+    m_settleQueued = false;
+    if (m_busy > 0 || m_held > 0 || m_changes > 0)
+        return;
+    ui::guard(m_session.dialogs(), [&] { settle(m_pendingEnd, {}); });
 }
 
 }  // namespace zav::core

@@ -139,6 +139,7 @@ private:
     // Settles later, when a transaction kept it from settling now; a move of
     // the row (ChooseRow) outweighs a new list (KeepCurrent).
     void settleLater(ReportListChange::End end);
+    void settleQueued();
 
     Session& m_session;
     QPointer<db::Table> m_reports;

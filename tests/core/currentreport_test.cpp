@@ -8,6 +8,7 @@
 #include "support/sessionfixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -185,9 +186,16 @@ TEST_F(FollowingSessionTest, AMoveInsideATransactionIsChosenOnceItIsOver)
         zav::db::Transaction transaction(session.database());
         reports().moveTo(3);
         EXPECT_EQ(session.CurrentGutachtenNr, "GA000001");
+        // A long step lets the window paint: nothing is told meanwhile.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(told.isEmpty());
         transaction.commit();
     }
-    QCoreApplication::processEvents();
+    // Told once the transaction is over, at the choice's next look.
+    QElapsedTimer waited;
+    waited.start();
+    while (told.isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     expectOnePlace("GA000004");
     EXPECT_EQ(told, QStringList{"GA000004"});
 }
