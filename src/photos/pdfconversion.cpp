@@ -129,7 +129,9 @@ ConvertedPages ConvertPdfToImages(const ConverterPlace& place, const QString& pd
     // The limit grows with every page written; a converter stuck on a page is stopped.
     QElapsedTimer clock;
     clock.start();
-    while (!converter.waitForFinished(200)) {
+    // waitForFinished() says false for a converter already ended, as it is when
+    // the events handled below took note of its end first.
+    while (converter.state() != QProcess::NotRunning && !converter.waitForFinished(200)) {
         // The window stays painted; the user's input waits.
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/time.h>
 
@@ -392,6 +393,32 @@ TEST_F(DocumentArchiveTest, AConverterThatTakesTooLongIsStoppedAndNothingTaken)
     EXPECT_GE(clock.elapsed(), 2300);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(QDir(converter.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The window's events are handled while the converter runs; when they take
+// note of its end first, the conversion still ends then with its pages.
+TEST_F(DocumentArchiveTest, AConverterWhoseEndTheEventLoopHearsFirstIsNotWaitedForUntilTheLimit)
+{
+    const QString quick = work.write(QStringLiteral("quick.sh"),
+                                     "#!/bin/sh\nsleep 0.4\necho x > \"$1/apdf-001.jpg\"\necho OK > \"$1/finished.txt\"\n");
+    QFile::setPermissions(quick, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    converter.program = quick;
+    writePdf(docs.at(QStringLiteral("a.pdf")), {QSizeF(100, 100)});
+    // Something of the window's own that handles events for a while (a progress box, say).
+    QTimer::singleShot(0, [] {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 1500) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const photos::ConvertedPages converted = photos::ConvertPdfToImages(
+        converter, docs.at(QStringLiteral("a.pdf")), QStringLiteral("apdf.pdf"), QStringLiteral("a.pdf"), dialogs, 8000);
+    EXPECT_EQ(converted.pages().size(), 1);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(DocumentArchiveTest, PageListTakesOnlyJpgAndJpgInNameOrder)
