@@ -22,6 +22,7 @@
 #include "core/currentreport.h"
 #include "core/session.h"
 #include "documents/documentfile.h"
+#include "mail/mailpage.h"
 #include "photos/phototabspage.h"
 #include "platform/db/database.h"
 #include "platform/ui/fieldbinding.h"
@@ -945,6 +946,23 @@ protected:
         EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM tblBilderUC")).toInt(), all + 1);
     }
 
+    // A mail composed ("Kunde" on the mail tab) is a draft of the report shown only.
+    void mailGoesTo(const QString& report)
+    {
+        auto* mails = window->findChild<mail::MailPage*>();
+        ASSERT_NE(mails, nullptr);
+        const QString drafts = QStringLiteral("FROM EmailSentTemp WHERE Datum IS NULL OR Datum = ''");
+        window->session().database().exec(QStringLiteral("DELETE ") + drafts);
+        window->session().table(db::kMailForm).refresh();
+        showPageOf(mails->BitBtn2);
+        // The report's PDF not made yet is told; that is all that may be asked.
+        dialogs.declineUnexpected(true);
+        mails->BitBtn2->click();
+        settle();
+        dialogs.declineUnexpected(false);
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT group_concat(GANr) ") + drafts).toString(), report);
+    }
+
     casefile::HistoryPage* history = nullptr;
     billing::InvoicePage* invoice = nullptr;
     billing::BankBookingsPage* bank = nullptr;
@@ -1021,6 +1039,7 @@ TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWr
         bidderGoesTo(route.expected);
         itemGoesTo(route.expected);
         photoGoesTo(route.expected);
+        mailGoesTo(route.expected);
     }
 }
 
