@@ -946,6 +946,38 @@ protected:
         EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM tblBilderUC")).toInt(), all + 1);
     }
 
+    // "Export" of a statement to the lawyer: the letter's addressee is noted in
+    // the report shown and its event stamped there; no other report is touched.
+    void exportGoesTo(const QString& report)
+    {
+        core::Session& s = window->session();
+        s.database().exec(QStringLiteral("UPDATE gafelder1 SET Feld1 = NULL"));
+        s.table(db::kReports).refresh();
+        const QString others = QStringLiteral("SELECT group_concat(id || '|' || ifnull(Typ, '') || '|' || "
+                                              "ifnull(Datum, '')) FROM Regulierungsverlauf WHERE GutachtenNr <> ?");
+        const QString before = sqlValue(others, {report}).toString();
+        show(QStringLiteral("TBS_Regulierungsverlauf"));
+        const QString letter =
+            QDir(dir.path()).filePath(QStringLiteral("%1-Stellungnahme-%2.docx").arg(report).arg(++exports));
+        dialogs.expectFile(
+            QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtens als Word-Datei"), letter);
+        dialogs.expectMessage(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"))
+            .expectMessage(QDir(dir.path()).filePath(QStringLiteral("template/Vorlage-QEP-Standard-Stellungnahme.docx")),
+                           QStringLiteral("Dateipfad quelle :"));
+        status->BBT_Stellungnahme->click();
+        settle();
+        dialogs.verify();
+        EXPECT_TRUE(QFileInfo(letter).isFile()) << letter.toStdString();
+        EXPECT_EQ(sqlValue(QStringLiteral("SELECT group_concat(GutachtenNr) FROM gafelder1 WHERE Feld1 IS NOT NULL"))
+                      .toString(),
+                  report);
+        EXPECT_GE(count(QStringLiteral("SELECT count(*) FROM Regulierungsverlauf WHERE GutachtenNr = ? AND "
+                                       "Typ = 'Stellungnahme'"),
+                        report),
+                  1);
+        EXPECT_EQ(sqlValue(others, {report}).toString(), before);
+    }
+
     // A mail composed ("Kunde" on the mail tab) is a draft of the report shown only.
     void mailGoesTo(const QString& report)
     {
@@ -969,6 +1001,7 @@ protected:
     casefile::LawyerPage* lawyers = nullptr;
     ResidualValuePage* residual = nullptr;
     DeveloperTestPage* developer = nullptr;
+    int exports = 0;
 };
 
 TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWritesInto)
@@ -1040,6 +1073,7 @@ TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWr
         itemGoesTo(route.expected);
         photoGoesTo(route.expected);
         mailGoesTo(route.expected);
+        exportGoesTo(route.expected);
     }
 }
 
