@@ -22,6 +22,12 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zav::billing {
 
 using db::Filter;
@@ -109,17 +115,47 @@ QStringList StatementFilePaths(const QStringList& chosen)
     return paths;
 }
 
+namespace {
+
+// The whole contents of the regular file at `path`, read without following a
+// link and without waiting: a pipe or device under a statement's name would
+// block the reading for good. Nullopt for anything else or an error.
+std::optional<QByteArray> regularFileContents(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat opened {};
+    // Checked again on what was opened: the name may have been replaced meanwhile.
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return contents;
+}
+
+}  // namespace
+
 bool ReadStatementFile(core::Session& session, const QString& path, QString& text, QList<int>* undecodedLines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> contents = regularFileContents(path);
+    if (!contents) {
         session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
                                   kReadCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
     if (undecodedLines)
         undecodedLines->clear();
-    text = DecodeBankFile(file.readAll(), undecodedLines);
+    text = DecodeBankFile(*contents, undecodedLines);
     return true;
 }
 

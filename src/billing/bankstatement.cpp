@@ -2,6 +2,8 @@
 
 #include "core/texthelpers.h"
 
+#include <string_view>
+
 
 namespace zav::billing {
 
@@ -11,6 +13,25 @@ const QString kUndecodedLinesMessage = QStringLiteral(
 
 QString DecodeBankFile(const QByteArray& contents, QList<int>* undecodedLines)
 {
+    // A spreadsheet saved "CSV (Macintosh)" ends its lines in a lone carriage
+    // return. Only a file without any line feed is read so: a stray one in a
+    // file of line feeds stays part of its line, as lines stored before hold it.
+    if (contents.contains('\r') && !contents.contains('\n')) {
+        using namespace std::string_view_literals;
+        const QByteArrayView bytes(contents);
+        const bool wide = bytes.startsWith("\xFF\xFE"sv) || bytes.startsWith("\xFE\xFF"sv)
+                          || bytes.startsWith("\0\0\xFE\xFF"sv);
+        if (wide) {
+            // In UTF-16/32 a 0x0D byte may belong to another character: the text is mended instead.
+            QString text = core::DecodeWindowsText(contents, undecodedLines);
+            text.replace(u'\r', u'\n');
+            return text;
+        }
+        // In UTF-8 and Windows-1252 a 0x0D byte is always the carriage return.
+        QByteArray lines = contents;
+        lines.replace('\r', '\n');
+        return core::DecodeWindowsText(lines, undecodedLines);
+    }
     return core::DecodeWindowsText(contents, undecodedLines);
 }
 

@@ -13,8 +13,17 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zav::billing::test {
 namespace {
@@ -179,6 +188,24 @@ const std::vector<RoadCase>& roadCases()
      {},
      kValutaAssignment,
      true},
+    // A spreadsheet saved "CSV (Macintosh)": every line, also the one inside the quotes, ends in a lone CR.
+    {"lines_ending_in_a_lone_carriage_return",
+     {"Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben\r"
+      "01.12.2026;01.12.2026;GUTSCHRIFT;\"GA000001\rRE 261201101\";;1.190,00\r"
+      "02.12.2026;02.12.2026;LASTSCHRIFT;Telekom Mobilfunk;-45,90;\r"},
+     {2},
+     {"2026-12-01|GA000001\nRE 261201101|1.190,00|ZE", "2026-12-02|Telekom Mobilfunk|45,90|ZA"}},
+    // Controls: a byte order mark, quotes doubled and a ';' inside them, the amounts' forms, no last line end.
+    {"marks_quotes_and_amount_forms",
+     {"\xEF\xBB\xBF" + kHeader +
+      "\"01.12.2026\";\"01.12.2026\";\"GUTSCHRIFT\";\"GA000001; \"\"RE\"\" 261201101\";\"\";\"1.190,00\"\r\n"
+      "02.12.26;02.12.26;A;Tausender;-1.234,56;\"\"\r\n"
+      "02.12.26;02.12.26;A;Minus hinten;1234,56-;\"\"\r\n"
+      "02.12.26;02.12.26;A;Plus;;+12,00\r\n"
+      "02.12.26;02.12.26;A;Offenes Ende;-45,90;"},
+     {5},
+     {"2026-12-01|GA000001; \"RE\" 261201101|1.190,00|ZE", "2026-12-02|Tausender|1.234,56|ZA",
+      "2026-12-02|Minus hinten|1234,56|ZA", "2026-12-02|Plus|+12,00|ZE", "2026-12-02|Offenes Ende|45,90|ZA"}},
     // Control: the same line read again is no second payment.
     {"the_same_line_again_is_no_second_payment",
      {kPayerHeader + payerLine("01.12.26", "Anna Berger"), kPayerHeader + payerLine("01.12.26", "Anna Berger")},
@@ -284,6 +311,76 @@ INSTANTIATE_TEST_SUITE_P(Files, BankRoads,
                          ::testing::Combine(::testing::ValuesIn(roadCases()),
                                             ::testing::Values(Road::OneClick, Road::Steps, Road::Csv)),
                          roadCaseName);
+
+// A statement's name that is no regular file: a link (to a real statement) is
+// not followed, a pipe with no writer does not block the reading; both are
+// named as unreadable, on the statement roads and the CSV import.
+class BankFileKinds : public BankChain, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        BankChain::SetUp();
+        pages = std::make_unique<BankImportPage>(session, dialogs);
+    }
+    QString unusual()
+    {
+        const QString path = files.at("auszug.csv");
+        const QByteArray name = QFile::encodeName(path);
+        if (std::string_view(GetParam()) == "link") {
+            const QString target = writeFile("echt.csv", kHeader + kCredit);
+            EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
+        } else {
+            EXPECT_EQ(::mkfifo(name.constData(), 0600), 0);
+            // Should the reading wait for a writer after all, the test fails instead of hanging.
+            watchdog = std::thread([this, name] {
+                std::unique_lock lock(mutex);
+                while (!finished.wait_for(lock, std::chrono::seconds(10), [this] { return done; })) {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            });
+        }
+        return path;
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        if (watchdog.joinable())
+            watchdog.join();
+        BankChain::TearDown();
+    }
+    void click(const char* button) { pages->findChild<QAbstractButton*>(QString::fromLatin1(button))->click(); }
+
+    std::unique_ptr<BankImportPage> pages;
+    std::thread watchdog;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+TEST_P(BankFileKinds, IsNamedUnreadableAndNothingIsRead)
+{
+    const QString path = unusual();
+    const QString unreadable = QString::fromUtf8("Die Datei %1 kann nicht gelesen werden.").arg(path);
+    dialogs.expectFiles("Bankauszug lesen", {path})
+        .expectMessage(unreadable, "Bankauszug", ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning);
+    click("BitBtn24");
+    dialogs.verify();
+    EXPECT_EQ(rows("Bankauszug_tmp"), 0);
+    dialogs.expectFile(QString::fromUtf8("CSV-Datei öffnen"), path)
+        .expectMessage(unreadable, "Bankauszug", ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning);
+    click("LoadCSV");
+    dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BankFileKinds, ::testing::Values("link", "pipe"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace zav::billing::test
