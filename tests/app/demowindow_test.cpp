@@ -720,6 +720,25 @@ TEST_F(CurrentReportRoutes, ExportWritesIntoTheReportShown)
                      .contains(QStringLiteral("Krüger")));
 }
 
+// A status chosen in the report tab's list and confirmed is the status the
+// customer list's label shows: the label names the report's stored state.
+TEST_F(CurrentReportRoutes, AChangedStatusIsTheOneTheLabelShows)
+{
+    select(QStringLiteral("GA000003"));
+    auto* combo = list->CB_Status;
+    showPageOf(combo);
+    ASSERT_TRUE(combo->isVisible());
+    dialogs.expectMessage(QStringLiteral("Wollen Sie den Regulierungsstatus wirklich ändern ??"),
+                          QStringLiteral("Regulierungsstatus"), ui::Buttons::YesNo, ui::Answer::Yes);
+    combo->setCurrentIndex(5);
+    emit combo->activated(5);
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Status FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt(), 5);
+    EXPECT_EQ(list->LB_Regulierungsstatus->text().toStdString(), casefile::ReportStatusText(5).toStdString());
+    EXPECT_EQ(combo->currentIndex(), 5);
+}
+
 // "Gutachten löschen" asked while a quick search is pending, answered after a
 // moment: the report the question was about goes, the search's rows wait.
 TEST_F(CurrentReportRoutes, TheQuestionsTargetIsTheRowItWasAskedAbout)
