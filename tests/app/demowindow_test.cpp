@@ -1116,6 +1116,31 @@ TEST_F(ReportListRoutes, AnUnassignedBookingLeavesNoReportCurrent)
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Nachname_RA <> 'Alt'")).toInt(), 0);
 }
 
+// "Rechnung" over the assigned bookings prints the invoice of each listed
+// booking's report; the report list ends past its last row, on the report
+// printed last. That row is the report the window names afterwards, in every
+// place: the report shown before is no longer listed.
+TEST_F(ReportListRoutes, PrintingTheListedInvoicesEndsOnTheLastReportPrinted)
+{
+    startOn(QStringLiteral("GA000002"));
+    visitBookings();
+    QTest::mouseClick(bank->CB_Gazugeordnet, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(window->session().table(db::kBookings).recordCount(), 1);
+    QTest::mouseClick(bank->BBT_ARechnungsdruck, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    core::Session& s = window->session();
+    EXPECT_EQ(reportOfRow().toStdString(), "GA000003");
+    EXPECT_EQ(s.CurrentGutachtenNr.toStdString(), "GA000003");
+    EXPECT_EQ(s.CurrentKundenNr,
+              sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt());
+    EXPECT_EQ(list->LB_Regulierungsstatus->text().toStdString(),
+              casefile::ReportStatusText(
+                  sqlValue(QStringLiteral("SELECT Status FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt())
+                  .toStdString());
+}
+
 // "Gutachten löschen" after the history page's report grid chose another report:
 // the report shown goes, the one chosen before stays.
 TEST_F(ReportListRoutes, DeletingAfterTheHistoryGridDeletesTheReportShown)
