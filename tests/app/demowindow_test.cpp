@@ -506,6 +506,32 @@ TEST_F(DemoWindow, TheWarningAboutADocumentOpenInWriterIsAQuestionThatFitsTheScr
     // The fixture's end measures the question with the other boxes.
 }
 
+// A number the invoice number edit refuses, still in the edit when a report
+// document is made: the refusal is told before the document's writes, and
+// the stored number stays.
+TEST_F(DemoWindow, ARefusedInvoiceNumberIsToldBeforeTheDocumentIsMade)
+{
+    select(QStringLiteral("GA000005"));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("CallWord4RepBest"));
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("DBEdit54"));
+    ASSERT_TRUE(button && edit);
+    showPageOf(button);
+    const QVariant stored = sqlValue(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000005'"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12,50"));
+    ASSERT_TRUE(edit->hasFocus());
+    dialogs.expectMessage(QStringLiteral("Die Zahl \"12,50\" ist ungültig. Bitte geben Sie eine ganze Zahl ein."),
+                          QStringLiteral("Eingabefehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning)
+        .expectFile(QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei"),
+                    QString());
+    // Activated without taking the focus, as a shortcut does.
+    button->click();
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000005'")), stored);
+}
+
 // The routes that make another report current, and the pages that show
 // report data: after each route, the report grid's row, the session's
 // numbers and every page tell of one report, the one the route chose.
