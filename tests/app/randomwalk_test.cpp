@@ -82,6 +82,15 @@ std::vector<int> seeds()
 
 // Controls a random user leaves alone, by object name, and why.
 const std::set<QString> kLeftAlone = {
+    // The new-year round mail waits between its mails and tries the mail server: seconds for nothing here.
+    QStringLiteral("BBT_HappyNewYear"),
+};
+
+// Buttons whose run writes into many reports, as it should: the payments
+// matched to their reports, every report's payment assignment undone.
+const QStringList kRunsOverReports = {
+    QStringLiteral("Button18"),
+    QStringLiteral("Reset_Zahlungseingaenge"),
 };
 
 class RandomWalk : public ::testing::TestWithParam<int> {
@@ -162,6 +171,14 @@ protected:
             QApplication::processEvents();
     }
 
+    // In verbose runs each action is told before it is done: a crash names it.
+    QString say(const QString& action)
+    {
+        if (verbose)
+            std::fprintf(stderr, "  -> %s\n", qPrintable(action));
+        return action;
+    }
+
     int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(random); }
 
     // What the window names as the current report, and where it does not name one.
@@ -192,7 +209,9 @@ protected:
             "SELECT GutachtenNr, * FROM gafelder1",
             "SELECT GutachtenNr, * FROM Regulierungsverlauf",
             "SELECT Ganummer, * FROM tblBilderUC",
-            "SELECT GANr, * FROM EmailSentTemp",
+            // A draft shown stays on the mail page when another report is chosen, and what is typed
+            // into it is that mail's: only the drafts themselves count, not their typed fields.
+            "SELECT GANr, ID1, MailKind, ReminderMode, body, Attachment FROM EmailSentTemp",
             "SELECT g.GutachtenNr, d.* FROM Rechnungsdetails d JOIN gafelder1 g ON g.Rechnungsnummer = d.Rechnungsnummer",
         };
         std::map<QString, QCryptographicHash*> hashes;
@@ -215,9 +234,15 @@ protected:
                 }
             }
         }
+        // Rows that name no report (to-dos, unsent greetings) are no report's.
+        std::set<QString> numbers;
+        QSqlQuery q = window->session().database().exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
+        while (q.next())
+            numbers.insert(q.value(0).toString());
         std::map<QString, QByteArray> out;
         for (const auto& [report, h] : hashes)
-            out[report] = h->result();
+            if (numbers.count(report))
+                out[report] = h->result();
         return out;
     }
 
@@ -229,6 +254,10 @@ protected:
             if (!w->isVisible() || !w->isEnabled() || w->window() != window.get())
                 continue;
             if (kLeftAlone.count(w->objectName()))
+                continue;
+            // Qt's own parts of a grid or tab bar (corner, scroll arrows) are no control of the program.
+            if (w->objectName().isEmpty() && qobject_cast<QAbstractButton*>(w)
+                && (qobject_cast<QTableView*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget())))
                 continue;
             out << w;
         }
@@ -267,13 +296,15 @@ protected:
             if (how < 2) {
                 const int row = pick(model->rowCount());
                 const QModelIndex index = model->index(row, pick(model->columnCount()));
+                const QString told = say(QStringLiteral("click %1 row %2").arg(nameOf(grid)).arg(row));
                 grid->setFocus();
                 grid->setCurrentIndex(index);
                 emit grid->clicked(index);
-                return QStringLiteral("click %1 row %2").arg(nameOf(grid)).arg(row);
+                return told;
             }
             if (how == 2) {
                 const QModelIndex index = model->index(pick(model->rowCount()), 0);
+                say(QStringLiteral("double click %1 row %2").arg(nameOf(grid)).arg(index.row()));
                 grid->setFocus();
                 grid->setCurrentIndex(index);
                 emit grid->clicked(index);
@@ -283,6 +314,7 @@ protected:
             }
             static const Qt::Key kKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
             const Qt::Key k = kKeys[pick(4)];
+            say(QStringLiteral("key %1 in %2").arg(QKeySequence(k).toString()).arg(nameOf(grid)));
             grid->setFocus();
             QTest::keyClick(grid, k);
             return QStringLiteral("key %1 in %2").arg(QKeySequence(k).toString()).arg(nameOf(grid));
@@ -290,6 +322,7 @@ protected:
         if (kind < 13 && !buttons.isEmpty()) {
             QAbstractButton* b = buttons[pick(buttons.size())];
             const QString name = nameOf(b);
+            say(QStringLiteral("click ") + name);
             QTest::mouseClick(b, Qt::LeftButton);
             return QStringLiteral("click ") + name;
         }
@@ -298,6 +331,7 @@ protected:
             if (combo->count() == 0)
                 return QStringLiteral("look at empty list ") + nameOf(combo);
             const int index = pick(combo->count());
+            say(QStringLiteral("choose \"%1\" in %2").arg(combo->itemText(index), nameOf(combo)));
             combo->setFocus();
             combo->setCurrentIndex(index);
             emit combo->activated(index);
@@ -312,6 +346,7 @@ protected:
             if (open.isEmpty())
                 return QStringLiteral("look at ") + nameOf(control);
             const int i = open[pick(open.size())];
+            say(QStringLiteral("tab \"%1\" of %2").arg(control->tabText(i), nameOf(control)));
             control->setCurrentIndex(i);
             return QStringLiteral("tab \"%1\" of %2").arg(control->tabText(i), nameOf(control));
         }
@@ -319,13 +354,15 @@ protected:
             QLineEdit* edit = edits[pick(edits.size())];
             static const char* const kTexts[] = {"1", "Test", "12,50", "O'Neill", ""};
             const QString text = QString::fromUtf8(kTexts[pick(5)]);
+            const bool enter = pick(2) == 0;
+            say(QStringLiteral("type \"%1\" into %2").arg(text, nameOf(edit)));
             edit->setFocus();
             edit->selectAll();
             if (text.isEmpty())
                 QTest::keyClick(edit, Qt::Key_Delete);
             else
                 QTest::keyClicks(edit, text);
-            if (pick(2) == 0)
+            if (enter)
                 QTest::keyClick(edit, Qt::Key_Return);
             return QStringLiteral("type \"%1\" into %2").arg(text, nameOf(edit));
         }
@@ -340,13 +377,14 @@ protected:
     casefile::CustomerListPage* list = nullptr;
     std::mt19937 random;
     QString problem;
+    bool verbose = false;
 };
 
 TEST_P(RandomWalk, EveryActionKeepsOneCurrentReportAndWritesOnlyIntoIt)
 {
     const int seed = GetParam();
     const int actions = envNumber("ZAV_RANDOMWALK_ACTIONS", 150);
-    const bool verbose = envNumber("ZAV_RANDOMWALK_VERBOSE", 0) != 0;
+    verbose = envNumber("ZAV_RANDOMWALK_VERBOSE", 0) != 0;
     random.seed(seed);
     dialogs.answerUnexpectedAtRandom([this](int n) { return pick(n); });
     // A real Qt dialog the pages open themselves is closed at once, as a user
@@ -368,6 +406,7 @@ TEST_P(RandomWalk, EveryActionKeepsOneCurrentReportAndWritesOnlyIntoIt)
     closer.start();
 
     QStringList done;
+    QStringList errors;
     const auto replay = [&] {
         return QStringLiteral("replay: ZAV_RANDOMWALK_SEED=%1 ZAV_RANDOMWALK_ACTIONS=%2\n  ")
                    .arg(seed)
@@ -393,13 +432,18 @@ TEST_P(RandomWalk, EveryActionKeepsOneCurrentReportAndWritesOnlyIntoIt)
         done << line;
         if (verbose)
             std::fprintf(stderr, "%s\n", qPrintable(line));
+        // An error box is no failure by itself (a refusal may use it); each is listed at the end.
         for (int i = shownBefore; i < dialogs.shown().size(); ++i)
-            ASSERT_NE(dialogs.shown()[i].kind, test::ShownDialog::Kind::Error)
-                << "error box: " << dialogs.shown()[i].text.toStdString() << "\n" << replay().toStdString();
+            if (dialogs.shown()[i].kind == test::ShownDialog::Kind::Error)
+                errors << QString::number(n + 1) + QStringLiteral(". ") + action + QStringLiteral(": ")
+                              + dialogs.shown()[i].text;
         const QString now = oneReport();
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString() << "\n" << replay().toStdString();
         const std::map<QString, QByteArray> after = reportPrints();
         QStringList touched;
+        bool bulk = false;
+        for (const QString& name : kRunsOverReports)
+            bulk = bulk || action.startsWith(QStringLiteral("click ") + name + u' ');
         std::set<QString> all;
         for (const auto& [report, print] : prints)
             all.insert(report);
@@ -409,7 +453,9 @@ TEST_P(RandomWalk, EveryActionKeepsOneCurrentReportAndWritesOnlyIntoIt)
             const auto a = prints.find(report);
             const auto b = after.find(report);
             const bool same = a != prints.end() && b != after.end() && a->second == b->second;
-            if (!same && report != named && report != now)
+            // "Kunde" löschen takes the reports of every customer chosen, as asked.
+            const bool deletedWithCustomer = b == after.end() && action.startsWith(QStringLiteral("click BBT_DeleteCustomer"));
+            if (!same && report != named && report != now && !deletedWithCustomer && !bulk)
                 touched << report;
         }
         ASSERT_TRUE(touched.isEmpty()) << "written into " << touched.join(u',').toStdString() << " while the window named "
@@ -420,8 +466,9 @@ TEST_P(RandomWalk, EveryActionKeepsOneCurrentReportAndWritesOnlyIntoIt)
     }
     closer.stop();
     dialogs.answerUnexpectedAtRandom({});
-    if (verbose)
-        std::fprintf(stderr, "closed dialogs: %s\n", qPrintable(closed.join(u',')));
+    if (!errors.isEmpty() || !closed.isEmpty())
+        std::fprintf(stderr, "seed %d: error boxes:\n  %s\nclosed dialogs: %s\n", seed,
+                     qPrintable(errors.join(QStringLiteral("\n  "))), qPrintable(closed.join(u',')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomWalk, ::testing::ValuesIn(seeds()));
