@@ -192,6 +192,8 @@ bool ChangeReportStatus(core::Session& session, int status)
         reports.edit();
     reports.setValue(QStringLiteral("Status"), status);
     reports.post();
+    // The customer list's label and the other pages that show the state follow.
+    session.changes.announceReportsChanged({reports.value(db::kReports.key()).toString()});
     return true;
 }
 

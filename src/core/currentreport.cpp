@@ -37,9 +37,11 @@ struct RowReport {
     bool operator==(const RowReport&) const = default;
 };
 
+// A next() past the last row leaves the table on that row (eof): it is still
+// the row the grid shows and the writers write into, as CurrentReportNumber says.
 RowReport rowReport(const Table& table)
 {
-    if (!table.hasCurrentRow() || table.eof())
+    if (!table.hasCurrentRow())
         return {};
     return {table.value(db::kReports.key()).toString(), table.value(QStringLiteral("KundenNr")).toInt()};
 }
@@ -98,8 +100,7 @@ void ChooseReportRow(Session& session, const ReportChoice& choice)
     }
     {
         Busy busy(owner.m_busy);
-        const bool haveRow = ga.hasCurrentRow() && !ga.eof();
-        if (choice.filterCustomer && haveRow)
+        if (choice.filterCustomer && ga.hasCurrentRow())
             SetFilterAndCount(session.table(db::kCustomers), Filter::eq(QStringLiteral("KundenNr"), row.customer));
         if (!row.number.isEmpty()) {
             const QVariant invoiceNumber = ga.value(QStringLiteral("Rechnungsnummer"));

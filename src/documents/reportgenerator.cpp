@@ -190,6 +190,11 @@ int CallWordGAClick(Session& session, shell::Desktop& desktop, DocumentChoiceAsk
     db::Table& report = session.table(db::kReports);
     if (!report.hasCurrentRow())
         return kDocumentNotMade;
+    // What the editors still hold is handed over first: an entry they refuse
+    // is told before the transaction opens, never inside it.
+    for (const db::TableName* name : {&db::kReports, &db::kCustomers})
+        if (db::Table& table = session.table(*name); table.isOpen())
+            table.checkBrowseMode();
     {
         // The pending edits and the generator's two values: one commit, one sync.
         db::Transaction transaction(session.database());

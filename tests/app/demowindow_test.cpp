@@ -506,6 +506,32 @@ TEST_F(DemoWindow, TheWarningAboutADocumentOpenInWriterIsAQuestionThatFitsTheScr
     // The fixture's end measures the question with the other boxes.
 }
 
+// A number the invoice number edit refuses, still in the edit when a report
+// document is made: the refusal is told before the document's writes, and
+// the stored number stays.
+TEST_F(DemoWindow, ARefusedInvoiceNumberIsToldBeforeTheDocumentIsMade)
+{
+    select(QStringLiteral("GA000005"));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("CallWord4RepBest"));
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("DBEdit54"));
+    ASSERT_TRUE(button && edit);
+    showPageOf(button);
+    const QVariant stored = sqlValue(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000005'"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12,50"));
+    ASSERT_TRUE(edit->hasFocus());
+    dialogs.expectMessage(QStringLiteral("Die Zahl \"12,50\" ist ungültig. Bitte geben Sie eine ganze Zahl ein."),
+                          QStringLiteral("Eingabefehler"), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Warning)
+        .expectFile(QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als Word-Datei"),
+                    QString());
+    // Activated without taking the focus, as a shortcut does.
+    button->click();
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Rechnungsnummer FROM gafelder1 WHERE GutachtenNr = 'GA000005'")), stored);
+}
+
 // The routes that make another report current, and the pages that show
 // report data: after each route, the report grid's row, the session's
 // numbers and every page tell of one report, the one the route chose.
@@ -718,6 +744,25 @@ TEST_F(CurrentReportRoutes, ExportWritesIntoTheReportShown)
     EXPECT_FALSE(sqlValue(QStringLiteral("SELECT Feld1 FROM gafelder1 WHERE GutachtenNr = 'GA000002'"))
                      .toString()
                      .contains(QStringLiteral("Krüger")));
+}
+
+// A status chosen in the report tab's list and confirmed is the status the
+// customer list's label shows: the label names the report's stored state.
+TEST_F(CurrentReportRoutes, AChangedStatusIsTheOneTheLabelShows)
+{
+    select(QStringLiteral("GA000003"));
+    auto* combo = list->CB_Status;
+    showPageOf(combo);
+    ASSERT_TRUE(combo->isVisible());
+    dialogs.expectMessage(QStringLiteral("Wollen Sie den Regulierungsstatus wirklich ändern ??"),
+                          QStringLiteral("Regulierungsstatus"), ui::Buttons::YesNo, ui::Answer::Yes);
+    combo->setCurrentIndex(5);
+    emit combo->activated(5);
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT Status FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt(), 5);
+    EXPECT_EQ(list->LB_Regulierungsstatus->text().toStdString(), casefile::ReportStatusText(5).toStdString());
+    EXPECT_EQ(combo->currentIndex(), 5);
 }
 
 // "Gutachten löschen" asked while a quick search is pending, answered after a
@@ -1095,6 +1140,31 @@ TEST_F(ReportListRoutes, AnUnassignedBookingLeavesNoReportCurrent)
     lawyers->Button9->click();
     settle();
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE Nachname_RA <> 'Alt'")).toInt(), 0);
+}
+
+// "Rechnung" over the assigned bookings prints the invoice of each listed
+// booking's report; the report list ends past its last row, on the report
+// printed last. That row is the report the window names afterwards, in every
+// place: the report shown before is no longer listed.
+TEST_F(ReportListRoutes, PrintingTheListedInvoicesEndsOnTheLastReportPrinted)
+{
+    startOn(QStringLiteral("GA000002"));
+    visitBookings();
+    QTest::mouseClick(bank->CB_Gazugeordnet, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(window->session().table(db::kBookings).recordCount(), 1);
+    QTest::mouseClick(bank->BBT_ARechnungsdruck, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    core::Session& s = window->session();
+    EXPECT_EQ(reportOfRow().toStdString(), "GA000003");
+    EXPECT_EQ(s.CurrentGutachtenNr.toStdString(), "GA000003");
+    EXPECT_EQ(s.CurrentKundenNr,
+              sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt());
+    EXPECT_EQ(list->LB_Regulierungsstatus->text().toStdString(),
+              casefile::ReportStatusText(
+                  sqlValue(QStringLiteral("SELECT Status FROM gafelder1 WHERE GutachtenNr = 'GA000003'")).toInt())
+                  .toStdString());
 }
 
 // "Gutachten löschen" after the history page's report grid chose another report:

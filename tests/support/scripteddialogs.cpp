@@ -154,7 +154,7 @@ std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Want want, const 
 {
     m_shown << shown;
     if (m_expected.isEmpty()) {
-        if (m_declineUnexpected && want != Want::Error)
+        if (m_pick || (m_declineUnexpected && want != Want::Error))
             return std::nullopt;
         ADD_FAILURE() << "unexpected " << describe(shown);
         return std::nullopt;
@@ -180,8 +180,20 @@ ui::Answer ScriptedDialogs::showMessage(const QString& text, const QString& capt
     ShownDialog d = shownDialog(ShownDialog::Kind::Message, text, caption);
     d.buttons = buttons;
     d.icon = icon;
+    const bool unscripted = m_expected.isEmpty();
     if (const auto e = take(Want::Message, d))
         return e->answer;
+    if (unscripted && m_pick) {
+        switch (buttons) {
+        case ui::Buttons::Ok: return ui::Answer::Ok;
+        case ui::Buttons::OkCancel: return m_pick(2) == 0 ? ui::Answer::Ok : ui::Answer::Cancel;
+        case ui::Buttons::YesNo: return m_pick(2) == 0 ? ui::Answer::Yes : ui::Answer::No;
+        case ui::Buttons::YesNoCancel: {
+            const int i = m_pick(3);
+            return i == 0 ? ui::Answer::Yes : i == 1 ? ui::Answer::No : ui::Answer::Cancel;
+        }
+        }
+    }
     // Unscripted: the answer that does least.
     return buttons == ui::Buttons::Ok ? ui::Answer::Ok : buttons == ui::Buttons::YesNo ? ui::Answer::No
                                                                                         : ui::Answer::Cancel;
@@ -193,8 +205,11 @@ ui::Answer ScriptedDialogs::showQuestion(const QString& text, const QString& cap
     ShownDialog d = shownDialog(ShownDialog::Kind::Question, text, caption);
     d.items = QStringList{yes, no};
     d.icon = icon;
+    const bool unscripted = m_expected.isEmpty();
     if (const auto e = take(Want::Question, d))
         return e->answer == ui::Answer::Yes ? ui::Answer::Yes : ui::Answer::No;
+    if (unscripted && m_pick)
+        return m_pick(2) == 0 ? ui::Answer::Yes : ui::Answer::No;
     return ui::Answer::No;  // unscripted: the default button
 }
 
@@ -202,8 +217,11 @@ QString ScriptedDialogs::showInputBox(const QString& caption, const QString& pro
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::InputBox, prompt, caption);
     d.defaultText = defaultText;
+    const bool unscripted = m_expected.isEmpty();
     if (const auto e = take(Want::Input, d))
         return e->typed.value_or(defaultText);
+    if (unscripted && m_pick)
+        return randomText().value_or(defaultText);
     return defaultText;
 }
 
@@ -213,8 +231,11 @@ std::optional<QString> ScriptedDialogs::showInput(const QString& caption, const 
     ShownDialog d = shownDialog(ShownDialog::Kind::Input, prompt, caption);
     d.defaultText = defaultText;
     d.secret = secret;
+    const bool unscripted = m_expected.isEmpty();
     if (const auto e = take(Want::Input, d))
         return e->typed;
+    if (unscripted && m_pick)
+        return randomText();
     return std::nullopt;
 }
 
@@ -223,6 +244,12 @@ std::optional<int> ScriptedDialogs::showChoice(const QString& caption, const QSt
 {
     ShownDialog d = shownDialog(ShownDialog::Kind::Choose, prompt, caption);
     d.items = items;
+    const bool unscripted = m_expected.isEmpty();
+    if (unscripted && m_pick) {
+        take(Want::Choose, d);
+        const int i = m_pick(int(items.size()) + 1);
+        return i < items.size() ? std::optional<int>(i) : std::nullopt;
+    }
     if (const auto e = take(Want::Choose, d)) {
         if (e->chosen && (*e->chosen < 0 || *e->chosen >= items.size())) {
             ADD_FAILURE() << "scripted choice " << *e->chosen << " is not one of " << items.size() << " items";
@@ -267,6 +294,16 @@ QString ScriptedDialogs::showChooseFolder(const QString& caption, const QString&
     if (const auto e = take(Want::File, d))
         return e->files.value(0);
     return {};
+}
+
+std::optional<QString> ScriptedDialogs::randomText()
+{
+    // Cancel, nothing typed, a word, a number, a quote.
+    static const QString kTexts[] = {QStringLiteral("Test"), QString(), QStringLiteral("12"), QStringLiteral("O'Neill")};
+    const int i = m_pick(5);
+    if (i == 4)
+        return std::nullopt;
+    return kTexts[i];
 }
 
 void ScriptedDialogs::showError(const QString& text)

@@ -75,6 +75,14 @@ public:
     // still fails it.
     void declineUnexpected(bool on) { m_declineUnexpected = on; }
 
+    // While set, a box that comes when none is expected is answered by a
+    // random user: `pick(n)` chooses one of n answers (0 <= pick < n) among
+    // the box's buttons, an input is cancelled or answered with a short text,
+    // a list choice cancelled or one of its items chosen; file and folder
+    // dialogs are cancelled. Nothing fails the test, an error box neither:
+    // the caller reads shown(). An empty function ends the mode.
+    void answerUnexpectedAtRandom(std::function<int(int n)> pick) { m_pick = std::move(pick); }
+
     const QVector<ShownDialog>& shown() const { return m_shown; }
     // The texts of the shown dialogs, in order.
     QStringList shownTexts() const;
@@ -117,10 +125,13 @@ private:
     // The next expected dialog when it matches what was shown; nullopt (and a
     // test failure) otherwise.
     std::optional<Expected> take(Want want, const ShownDialog& shown);
+    // A random user's input: cancelled or a short text.
+    std::optional<QString> randomText();
 
     QVector<Expected> m_expected;
     QVector<ShownDialog> m_shown;
     bool m_declineUnexpected = false;
+    std::function<int(int)> m_pick;
 };
 
 // Progress that records what the code under test showed.
