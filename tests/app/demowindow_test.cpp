@@ -28,6 +28,7 @@
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/tablemodel.h"
 #include "support/boxfit.h"
+#include "support/demowindow.h"
 #include "support/recordingdesktop.h"
 #include "support/scripteddialogs.h"
 #include "support/sessionfixture.h"
@@ -146,51 +147,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QProcess setup;
-        // The year folder of this year, as run.sh makes it.
-        const QString year = QString::number(QDate::currentDate().year());
-        setup.start(QStringLiteral(ZAV_SETUP_EXE), {"--demo", dir.path(), "Demo", year});
-        ASSERT_TRUE(setup.waitForFinished(60000));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-        dbDir = QDir(dir.path()).filePath(QStringLiteral("DB/Demo/") + year);
-        // The shipped letters, beside the program as the installation puts them.
-        const QDir shipped(QStringLiteral(ZAV_TEMPLATE_DIR));
-        QDir(dir.path()).mkpath(QStringLiteral("template"));
-        for (const QString& file : shipped.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(shipped.filePath(file), QDir(dir.path()).filePath(QStringLiteral("template/") + file)));
-        // The sample logo, which the installation puts there too.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_LOGO_FILE), QDir(dir.path()).filePath(QStringLiteral("template/logo.jpg"))));
-        // The demo's sample logo, as run.sh puts it into the demo's database folder.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_LOGO_FILE), QDir(dbDir).filePath(QStringLiteral("logo.jpg"))));
-        test::AddUser(QDir(dbDir).filePath(QStringLiteral("ga.mdb")), QStringLiteral("Demo"), 2, 1000,
-                      QStringLiteral("demo"));
-
-        MainWindow::Options options;
-        options.appDir = dir.path();
-        options.dialogs = &modal;
-        options.desktop = &desktop;
-        window = std::make_unique<MainWindow>(options);
-        window->resize(1280, 800);
-        window->show();
-        dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Benutzernamen eingeben :"),
-                            QStringLiteral("Demo"));
-        dialogs.expectInput(QStringLiteral("Anmeldung "), QStringLiteral("Bitte Passwort eingeben :"),
-                            QStringLiteral("demo"));
-        choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Demo"));
-        choose(window->BranchYearBox->CB_Selected_Year, year);
-        dialogs.verify();
-        ASSERT_TRUE(window->session().isConnected());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        test::OpenDemoWindow(dir.path(), dialogs, modal, desktop, window, dbDir);
+        if (HasFatalFailure())
+            return;
         settle();
-    }
-
-    static void choose(QComboBox* combo, const QString& text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
     }
 
     static void settle()
@@ -834,24 +794,11 @@ protected:
         if (HasFatalFailure())
             return;
         core::Session& s = window->session();
-        s.database().exec(QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Typ, Ereignis, Datum, Erledigt) "
-                                         "VALUES ('GA000003', 'Sonstiges', 'Anruf Versicherung', '2026-12-01', 0)"));
-        s.database().exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, Buchungsbetrag, "
-                                         "GAZuordnung) VALUES (901, '2026-12-02', 'Zahlung Berger', '150,00', "
-                                         "'GA000003'), (902, '2026-12-03', 'Miete', '-800,00', '')"));
-        s.database().exec(QStringLiteral("INSERT INTO Vermittler (Kennung, Vorname, Nachname, Firma) VALUES "
-                                         "('RWA', 'Rudi', 'Rest', 'Restwert Rest GmbH')"));
+        test::AddRowsForTheReportLists(s);
         // Every report names another lawyer than the address book's, and no bidder.
         s.database().exec(QStringLiteral("UPDATE gafelder1 SET Nachname_RA = 'Alt', Restwert_Bieter1 = NULL, "
                                          "Restwert_Bieter2 = NULL, Restwert_Bieter3 = NULL"));
-        // Each report has an invoice of its own, and there is an article to put on it.
-        s.database().exec(QStringLiteral("UPDATE gafelder1 SET Rechnungsnummer = 261200000 + "
-                                         "CAST(substr(GutachtenNr, 3) AS INTEGER)"));
-        s.database().exec(QStringLiteral("INSERT INTO Artikel (ArtikelNr, Artikelname, Artikelbeschreibung, "
-                                         "Einzelpreis) VALUES ('99', 'Fotos', 'Zusätzlicher Fotosatz', 12.5)"));
         s.table(db::kReports).refresh();
-        s.table(db::kBrokers).refresh();
-        s.table(db::kArticles).reopen();
         history = window->findChild<casefile::HistoryPage*>();
         bank = window->findChild<billing::BankBookingsPage*>();
         lawyers = window->findChild<casefile::LawyerPage*>();
