@@ -1,5 +1,6 @@
 #include "billing/paymentassignment.h"
 
+#include "billing/bookingsview.h"
 #include "billing/invoicereport.h"
 #include "core/bookingcodes.h"
 #include "core/money.h"
@@ -297,6 +298,12 @@ bool UndoPaymentAssignment(Session& session)
     const std::optional<qint64> bookingId = currentBookingId(session);
     if (!bookingId)
         return false;
+    // The undo takes back the payment of the report the booking paid: the
+    // window shows that report before it asks, as a click on the booking would.
+    if (const std::optional<BookingRow> shown = readBooking(session, *bookingId);
+        shown && !shown->report.isEmpty() && shown->report != core::CurrentReportNumber(session)
+        && readReport(session, shown->report))
+        ShowReportOfBooking(session);
     ui::Dialogs& dialogs = session.dialogs();
     if (dialogs.message(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;

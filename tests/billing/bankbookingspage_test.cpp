@@ -8,6 +8,7 @@
 #include "billing/paymentassignment.h"
 #include "billing/bookingsview.h"
 #include "core/bookingcodes.h"
+#include "core/currentreport.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/fieldbinding.h"
@@ -87,6 +88,41 @@ TEST_F(BankBookingsPageTest, AssignUndoAndBalanceThroughTheButtons)
     QTest::keyClicks(page->ED_StartSaldo, QStringLiteral("12"));
     dialogs.verify();
     EXPECT_EQ(page->ED_StartSaldo->text(), QStringLiteral("12"));
+}
+
+// The booking shown paid another report than the current one: undoing its
+// assignment shows that report before it asks, and takes back its payment only.
+TEST_F(BankBookingsPageTest, UndoingAnAssignmentShowsTheReportItPaidBeforeItAsks)
+{
+    db::Database& db = session.database();
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Forderung, Gebuehr_Brutto, "
+                           "Zahlungseingang, Zahlunsstatus) VALUES ('GA000124', 4712, 0, 500, 500, 1)"));
+    db.exec(QStringLiteral("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungstext, Buchungsbetrag, ZTyp, Status, "
+                           "GAZuordnung, Kostenstelle2) VALUES ('2026-03-06', 'RG 4712', '500,00', 'ZE', 2, "
+                           "'GA000124', '')"));
+    db::Table& reports = session.table(zav::db::kReports);
+    db::Table& bookings = session.table(zav::db::kBookings);
+    reports.reopen();
+    bookings.reopen();
+    ASSERT_TRUE(reports.locate(QStringLiteral("GutachtenNr"), QStringLiteral("GA000123")));
+    core::ChooseReportRow(session);
+    // Every booking listed, the list on the other report's booking: a routine's move, the report stays.
+    FilterAssignedBookings(session, false);
+    ASSERT_TRUE(bookings.locate(QStringLiteral("GAZuordnung"), QStringLiteral("GA000124")));
+    ASSERT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000123"));
+    ASSERT_EQ(bookings.value(QStringLiteral("GAZuordnung")).toString(), QStringLiteral("GA000124"));
+
+    QString askedAbout;
+    dialogs.expectMessage(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo, ui::Answer::Yes)
+        .meanwhile([&] { askedAbout = session.CurrentGutachtenNr; });
+    page->bt_PaymentUndo->click();
+    dialogs.verify();
+    EXPECT_EQ(askedAbout, QStringLiteral("GA000124"));
+    EXPECT_EQ(core::CurrentReportNumber(session), QStringLiteral("GA000124"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT group_concat(GutachtenNr || '|' || Zahlungseingang || '|' || Zahlunsstatus) "
+                                 "FROM gafelder1 ORDER BY GutachtenNr")),
+              QStringLiteral("GA000123|0.0|0,GA000124|0.0|0"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware WHERE GAZuordnung <> ''")), QStringLiteral("0"));
 }
 
 // A typed start balance counts at the next filter click. One that is no
