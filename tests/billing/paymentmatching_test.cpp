@@ -333,7 +333,7 @@ TEST_F(PaymentMatching, AnotherWorkstationWritesWhileARefusalIsShown)
 }
 
 // Undo frees the booking and takes only its amount off the report it pays,
-// even when another report is current.
+// even when another report was current: that report is shown before the question.
 TEST_F(PaymentMatching, UndoLeavesTheOtherPayment)
 {
     seed({kReport, {"GA000999", 0, "", "2026-03-01", 10.0}},
@@ -353,7 +353,8 @@ TEST_F(PaymentMatching, UndoLeavesTheOtherPayment)
     EXPECT_EQ(report(QStringLiteral("GA000999")), QStringLiteral("0.00|10.00|0|3||"));
     EXPECT_EQ(bookings(), QStringLiteral("1:::1 / 2:GA000123:4711|0:1"));
     EXPECT_EQ(session.table(zav::db::kReports).value(QStringLiteral("GutachtenNr")).toString(),
-              QStringLiteral("GA000999"));
+              QStringLiteral("GA000123"));
+    EXPECT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000123"));
 
     dialogs.expectMessage(kUndoQuestion, kUndoCaption, ui::Buttons::YesNo, ui::Answer::Yes);
     dialogs.expectMessage(kBookingNotAssigned, kUndoCaption, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Information);
