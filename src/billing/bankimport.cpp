@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
+#include "platform/base/regularfile.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/statement.h"
@@ -23,10 +24,6 @@
 #include <QSqlQuery>
 
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zav::billing {
 
@@ -115,39 +112,10 @@ QStringList StatementFilePaths(const QStringList& chosen)
     return paths;
 }
 
-namespace {
-
-// The whole contents of the regular file at `path`, read without following a
-// link and without waiting: a pipe or device under a statement's name would
-// block the reading for good. Nullopt for anything else or an error.
-std::optional<QByteArray> regularFileContents(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat named {};
-    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
-        return std::nullopt;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    struct stat opened {};
-    // Checked again on what was opened: the name may have been replaced meanwhile.
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return contents;
-}
-
-}  // namespace
-
 bool ReadStatementFile(core::Session& session, const QString& path, QString& text, QList<int>* undecodedLines)
 {
-    const std::optional<QByteArray> contents = regularFileContents(path);
+    // Never through a link, never waiting on a pipe under the statement's name.
+    const std::optional<QByteArray> contents = ReadRegularFile(path);
     if (!contents) {
         session.dialogs().message(QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path),
                                   kReadCaption, ui::Buttons::Ok, ui::Icon::Warning);

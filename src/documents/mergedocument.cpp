@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "platform/base/error.h"
+#include "platform/base/regularfile.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/db/tablenames.h"
@@ -35,34 +36,10 @@ const QString kPrintTable = QStringLiteral("gaP.") + db::kMergeTable.sql();
 // never opened. Nullopt when nothing has the name.
 std::optional<QByteArray> lockFileHead(const QString& path, qsizetype limit)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat named {};
-    if (::lstat(name.constData(), &named) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0)
         return std::nullopt;
-    QByteArray head;
-    if (!S_ISREG(named.st_mode))
-        return head;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return head;
-    struct stat opened {};
-    // Checked again on what was opened: the name may have been replaced meanwhile.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-        head.resize(limit);
-        qsizetype got = 0;
-        while (got < limit) {
-            const ssize_t n = ::read(fd, head.data() + got, size_t(limit - got));
-            if (n > 0)
-                got += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
-        }
-        head.truncate(got);
-    }
-    ::close(fd);
-    return head;
+    return ReadRegularFile(path, limit).value_or(QByteArray());
 }
 
 }  // namespace
