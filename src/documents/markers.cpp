@@ -7,7 +7,6 @@
 #include "platform/db/table.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <deque>
@@ -16,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -26,12 +26,12 @@ using db::Filter;
 
 namespace {
 
-// What values that bring back a marker whose value they are part of (a value
-// holding its own marker, or one that comes back through another) may bring
-// into a text, in characters: enough for any real text; stops such a value,
-// also one that brings its marker back twice (doubling with every round).
-// Other values do not count, however long or however often they occur.
-constexpr qsizetype kMaxRepeatedValues = 100000;
+// What markers standing in values may bring into a text, in characters, at
+// any depth and whatever value they bring: enough for any real text, and a
+// bound on the work and the memory of a value that brings back its own
+// marker (once, twice, or through other values). The text's own markers bring
+// their values uncounted.
+constexpr qsizetype kMaxBroughtByValues = 100000;
 
 // Names are found again by a polynomial hash modulo 2^61 - 1 of their
 // characters; a match is compared in full before it counts.
@@ -87,14 +87,15 @@ NameKey joined(NameKey first, NameKey second)
 }
 
 // A text the rest's characters come from, read once: the text itself or the
-// value of one name (shared by all its copies), with its marks and every
-// marker it holds as it stands: an opening mark and the first closing mark
-// behind it.
+// value of one name (shared by all its copies), with where its marks stand
+// and, for every closing mark, the last opening mark before it (none when
+// another closing mark comes first): the marker every occurrence of a name
+// ending there begins with or holds last. Opening and closing marks share no
+// character, so they never overlap each other.
 struct Text {
-    struct Marker {
-        qsizetype at;      // the opening mark
-        qsizetype length;  // up to behind the closing mark
-        NameKey key;
+    struct Tail {
+        qsizetype open;
+        NameKey key;  // of the name between it and its closing mark
     };
 
     Text(const QString& text, const QString& open, const QString& close)
@@ -106,14 +107,12 @@ struct Text {
             opens.push_back(at);
         for (qsizetype at = text.indexOf(close); at >= 0; at = text.indexOf(close, at + 1))
             closes.push_back(at);
-        auto closing = closes.cbegin();
-        for (const qsizetype at : opens) {
-            const qsizetype nameStart = at + open.size();
-            while (closing != closes.cend() && *closing < nameStart)
-                ++closing;
-            if (closing == closes.cend())
-                break;
-            markers.push_back({at, *closing + close.size() - at, key(nameStart, *closing)});
+        auto from = opens.cbegin();
+        for (const qsizetype at : closes) {
+            const auto behind = std::lower_bound(from, opens.cend(), at);
+            if (behind != from)
+                tails.push_back({*std::prev(behind), key(*std::prev(behind) + open.size(), at)});
+            from = behind;
         }
     }
 
@@ -127,9 +126,9 @@ struct Text {
 
     QString chars;
     std::vector<quint64> prefix;
-    std::vector<qsizetype> opens;   // where the marks stand, by position
+    std::vector<qsizetype> opens;  // where the marks stand, by position
     std::vector<qsizetype> closes;
-    std::vector<Marker> markers;
+    std::vector<Tail> tails;
 };
 
 struct Source;
@@ -143,31 +142,48 @@ struct Piece {
 using Pieces = std::list<Piece>;
 
 // Where the rest's characters come from: the text itself or one value put in
-// for one marker, so that marks pair only within one source.
+// for one marker, so that marks pair only within one source. Its pieces stay
+// in the rest in the order of its characters.
 struct Source {
+    // Where its marks may still stand in the rest, by the position of their
+    // first character, also those that came together across an emptied
+    // value; checked when used, and dropped when gone.
+    struct Marks {
+        std::set<qsizetype> opens;
+        std::set<qsizetype> closes;
+    };
+
+    Source(std::shared_ptr<const Text> t, qsizetype n) : text(std::move(t)), id(n) {}
+
     std::shared_ptr<const Text> text;
-    // The names whose values it lies within (kept where the value holds marks).
-    QSet<QString> within;
+    qsizetype id;
     // Its pieces still in the rest, by their start, and their characters.
     std::map<qsizetype, Pieces::iterator> pieces;
     qsizetype live = 0;
     // No closing mark follows an opening mark of it any more.
     bool closeless = false;
+    std::unique_ptr<Marks> marks;  // made when a replacing in it first needs them
 };
 
-// A marker of a source, waiting in the rest for its name: its opening mark
-// and its characters, which may run over pieces its source has next to each
-// other once an empty value between them is gone.
+// A marker of a source waiting in the rest for its name, by the last opening
+// mark before its closing mark: the name is what stands between them, and a
+// longer name ending there holds that opening mark.
 struct Waiting {
     Source* source;
-    qsizetype at;
-    qsizetype length;
+    qsizetype open;
 };
 
 // A place in the rest: a piece and a position in its source's text.
 struct Place {
     Pieces::iterator piece;
     qsizetype at;
+};
+
+// Where a step replaced a marker of `source` standing at `at`.
+struct Spot {
+    Source* source;
+    qsizetype at;
+    bool emptied;
 };
 
 // The expansion keeps the rest of the text as pieces of sources and, for
@@ -179,7 +195,7 @@ public:
               const std::function<QString(const QString&)>& valueOf)
         : m_open(open), m_close(close), m_valueOf(valueOf)
     {
-        Source* own = addSource(std::make_shared<const Text>(text, open, close), {});
+        Source* own = addSource(std::make_shared<const Text>(text, open, close));
         insertPiece(m_rest.end(), own, 0, text.size());
         registerMarkers(own);
     }
@@ -217,9 +233,9 @@ public:
     }
 
 private:
-    Source* addSource(std::shared_ptr<const Text> text, QSet<QString> within)
+    Source* addSource(std::shared_ptr<const Text> text)
     {
-        m_sources.push_back(Source{std::move(text), std::move(within), {}, 0, false});
+        m_sources.emplace_back(std::move(text), qsizetype(m_sources.size()));
         return &m_sources.back();
     }
 
@@ -244,8 +260,8 @@ private:
 
     void registerMarkers(Source* source)
     {
-        for (const Text::Marker& marker : source->text->markers)
-            m_waiting[marker.key].push_back({source, marker.at, marker.length});
+        for (const Text::Tail& tail : source->text->tails)
+            m_waiting[tail.key].push_back({source, tail.open});
     }
 
     // Takes `count` characters from the front of the rest, into the result or away.
@@ -275,27 +291,41 @@ private:
             place.at = place.piece->from;
     }
 
-    // Whether `mark` stands at `place` within `source`, across its adjacent pieces.
-    bool markAt(Place place, QStringView mark, const Source* source) const
+    // Moves `place` `count` characters back; false when the rest begins before.
+    bool retreat(Place& place, qsizetype count) const
     {
-        for (const QChar c : mark) {
-            if (place.piece == m_rest.end() || place.piece->source != source
-                || source->text->chars[place.at] != c)
+        while (count > 0) {
+            if (place.at == place.piece->from) {
+                if (place.piece == m_rest.begin())
+                    return false;
+                --place.piece;
+                place.at = place.piece->to;
+            }
+            const qsizetype step = std::min(count, place.at - place.piece->from);
+            place.at -= step;
+            count -= step;
+        }
+        return true;
+    }
+
+    // Whether `marker` stands at `place`, its marks of `source` and its name of any.
+    bool markerAt(Place place, QStringView marker, const Source* source, qsizetype openSize,
+                  qsizetype closeSize) const
+    {
+        for (qsizetype k = 0; k < marker.size(); ++k) {
+            if (place.piece == m_rest.end() || place.piece->source->text->chars[place.at] != marker[k])
+                return false;
+            if ((k < openSize || k >= marker.size() - closeSize) && place.piece->source != source)
                 return false;
             advance(place);
         }
         return true;
     }
 
-    // Whether `length` characters from `place` on are all of `source`.
-    bool runAt(Place place, qsizetype length, const Source* source) const
+    // Whether `mark` stands at `place` within `source`, across its adjacent pieces.
+    bool markAt(Place place, QStringView mark, const Source* source) const
     {
-        for (qsizetype k = 0; k < length; ++k) {
-            if (place.piece == m_rest.end() || place.piece->source != source)
-                return false;
-            advance(place);
-        }
-        return true;
+        return markerAt(place, mark, source, mark.size(), 0);
     }
 
     // The first place of `mark` within `piece`'s source from `from` on, in this
@@ -364,173 +394,221 @@ private:
         return name;
     }
 
-    // A new source for a copy of `value` put in for `name` where `parent`
-    // held it; nullptr when the guard stops the expansion.
-    Source* copyOf(const std::shared_ptr<const Text>& value, const QString& name, const Source* parent)
+    // The key of the characters from `at` up to `end`.
+    NameKey keyBetween(Place at, Place end) const
     {
-        if (!value->holdsMarks())
-            return addSource(value, {});
-        QSet<QString> within = parent->within;
-        if (within.contains(name)) {
-            m_repeated += value->chars.size();
-            if (m_repeated > kMaxRepeatedValues)
-                return nullptr;
-        } else {
-            within.insert(name);
+        NameKey key{0, 0};
+        while (at.piece != end.piece) {
+            key = joined(key, at.piece->source->text->key(at.at, at.piece->to));
+            ++at.piece;
+            at.at = at.piece->from;
         }
-        return addSource(value, std::move(within));
+        return joined(key, end.piece->source->text->key(at.at, end.at));
     }
 
-    // The place of a waiting marker's opening mark, while its source still has it in the rest.
-    std::optional<Place> placeOf(const Waiting& w) const
+    // A new source for a copy of `value` put in for a marker of `parent`;
+    // nullptr when the guard stops the expansion.
+    Source* copyOf(const std::shared_ptr<const Text>& value, const Source* parent)
     {
-        const auto& pieces = w.source->pieces;
-        const auto after = pieces.upper_bound(w.at);
-        if (after == pieces.begin())
+        if (parent != &m_sources.front()) {
+            m_brought += value->chars.size();
+            if (m_brought > kMaxBroughtByValues)
+                return nullptr;
+        }
+        return addSource(value);
+    }
+
+    // The place of character `at` of `source`, while it is still in the rest.
+    std::optional<Place> placeOf(const Source* source, qsizetype at) const
+    {
+        const auto after = source->pieces.upper_bound(at);
+        if (after == source->pieces.begin())
             return std::nullopt;
         const Pieces::iterator piece = std::prev(after)->second;
-        if (w.at < piece->to)
-            return Place{piece, w.at};
+        if (at < piece->to)
+            return Place{piece, at};
         return std::nullopt;
     }
 
-    // Removes `length` characters of one source from `place` on; returns
-    // where the rest goes on behind them.
-    Pieces::iterator cut(Place place, qsizetype length)
+    Source::Marks& marksOf(Source* source) const
     {
-        Source* source = place.piece->source;
-        const qsizetype leftFrom = place.piece->from;
-        Pieces::iterator piece = place.piece;
-        qsizetype at = place.at;
-        qsizetype rightFrom = 0;
-        qsizetype rightTo = 0;
+        if (!source->marks) {
+            const Text& text = *source->text;
+            source->marks = std::make_unique<Source::Marks>(
+                Source::Marks{{text.opens.cbegin(), text.opens.cend()}, {text.closes.cbegin(), text.closes.cend()}});
+        }
+        return *source->marks;
+    }
+
+    bool markStands(const Source* source, qsizetype at, QStringView mark) const
+    {
+        const std::optional<Place> place = placeOf(source, at);
+        return place && markAt(*place, mark, source);
+    }
+
+    // The first of `marks` of `source` from `from` on that still stands; the gone ones are dropped.
+    std::optional<qsizetype> firstStanding(Source* source, std::set<qsizetype>& marks, qsizetype from,
+                                           QStringView mark) const
+    {
+        for (auto it = marks.lower_bound(from); it != marks.end(); it = marks.erase(it))
+            if (markStands(source, *it, mark))
+                return *it;
+        return std::nullopt;
+    }
+
+    // The last of `marks` of `source` before `before` that still stands.
+    std::optional<qsizetype> lastStanding(Source* source, std::set<qsizetype>& marks, qsizetype before,
+                                          QStringView mark) const
+    {
+        for (auto it = marks.lower_bound(before); it != marks.begin();) {
+            --it;
+            if (markStands(source, *it, mark))
+                return *it;
+            it = marks.erase(it);
+        }
+        return std::nullopt;
+    }
+
+    // Removes `length` characters of the rest from `start` on; returns where
+    // the rest goes on behind them.
+    Pieces::iterator cut(Place start, qsizetype length)
+    {
+        Source* first = start.piece->source;
+        const qsizetype leftFrom = start.piece->from;
+        Pieces::iterator piece = start.piece;
+        qsizetype at = start.at;
         for (;;) {
             const qsizetype here = std::min(length, piece->to - at);
             length -= here;
             if (length == 0) {
-                rightFrom = at + here;
-                rightTo = piece->to;
+                Source* last = piece->source;
+                const qsizetype rightFrom = at + here;
+                const qsizetype rightTo = piece->to;
+                piece = removePiece(piece);
+                insertPiece(piece, first, leftFrom, start.at);
+                return insertPiece(piece, last, rightFrom, rightTo);
             }
             piece = removePiece(piece);
-            if (length == 0)
-                break;
             at = piece->from;
         }
-        insertPiece(piece, source, leftFrom, place.at);
-        return insertPiece(piece, source, rightFrom, rightTo);
     }
 
     // The marker at the front of the rest (from `source`) and every
-    // occurrence of it still waiting in the rest, each replaced by a copy of
-    // `value`; false when the guard stops. Occurrences inside the copies put
-    // in here wait for a later step, as they were not there before it.
+    // occurrence of it still waiting in the rest, from the front on, each
+    // replaced by a copy of `value`; false when the guard stops. Occurrences
+    // inside the copies put in here, and those that come together by the
+    // replacing, wait for a later step, as they were not there before it.
     bool replaceEvery(Source* source, const QString& name, const std::shared_ptr<const Text>& value)
     {
         const QString marker = m_open + name + m_close;
+        // Occurrences are listed by their last opening mark and the name behind it.
+        const qsizetype last = marker.lastIndexOf(m_open, marker.size() - m_close.size() - m_open.size());
+        const QStringView tail = QStringView(marker).sliced(last);
+        const NameKey key = keyOf(tail.sliced(m_open.size(), tail.size() - m_open.size() - m_close.size()));
         std::vector<Waiting> waiting;
-        const auto listed = m_waiting.find(keyOf(name));
-        if (listed != m_waiting.end()) {
+        if (const auto listed = m_waiting.find(key); listed != m_waiting.end()) {
             waiting = std::move(listed->second);
             m_waiting.erase(listed);
         }
-        std::vector<Waiting> others;  // other names of the same key, still whole
+        std::vector<Waiting> others;  // ending in the same way, but with another name
         auto stop = [&](size_t from) {
             others.insert(others.end(), waiting.begin() + qsizetype(from), waiting.end());
-            putBack(name, others);
+            putBack(key, others);
             return false;
         };
-        Source* front = copyOf(value, name, source);
+        Source* front = copyOf(value, source);
         if (!front)
             return stop(0);
         take(marker.size(), false);
         insertPiece(m_rest.begin(), front, 0, value->chars.size());
         registerMarkers(front);
-        // Where an empty value leaves two pieces of one source next to each other.
-        std::vector<std::pair<Source*, qsizetype>> joints;
+        std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
+            return a.source->id != b.source->id ? a.source->id < b.source->id : a.open < b.open;
+        });
+        std::vector<Spot> spots;
         for (size_t i = 0; i < waiting.size(); ++i) {
             const Waiting& w = waiting[i];
-            const std::optional<Place> place = placeOf(w);
-            if (!place)
-                continue;  // taken or cut by an earlier step
-            if (!markAt(*place, marker, w.source)) {
-                if (runAt(*place, w.length, w.source))
-                    others.push_back(w);
+            const std::optional<Place> place = placeOf(w.source, w.open);
+            if (!place || !markerAt(*place, tail, w.source, m_open.size(), m_close.size()))
+                continue;  // taken, cut, or its name changed since it was listed
+            Place start = *place;
+            // One that comes together across a marker replaced in this step was not there before it.
+            auto acrossSpot = [&] {
+                return !spots.empty() && spots.back().source == w.source && start.at < spots.back().at;
+            };
+            if (last > 0
+                && (!retreat(start, last) || !markerAt(start, marker, w.source, m_open.size(), m_close.size())
+                    || acrossSpot())) {
+                others.push_back(w);
                 continue;
             }
-            Source* copy = copyOf(value, name, w.source);
+            Source* copy = copyOf(value, w.source);
             if (!copy)
                 return stop(i);
-            const Pieces::iterator behind = insertPiece(cut(*place, w.length), copy, 0, value->chars.size());
+            insertPiece(cut(start, marker.size()), copy, 0, value->chars.size());
             registerMarkers(copy);
-            if (value->chars.isEmpty() && behind != m_rest.end())
-                joints.emplace_back(behind->source, behind->from);
+            spots.push_back({w.source, start.at, value->chars.isEmpty()});
         }
-        putBack(name, others);
-        for (const auto& [source, from] : joints)
-            join(source, from);
+        putBack(key, others);
+        for (const Spot& spot : spots)
+            if (spot.emptied)
+                markJoint(spot);
+        for (const Spot& spot : spots)
+            relist(spot);
         return true;
     }
 
-    void putBack(const QString& name, const std::vector<Waiting>& waiting)
+    void putBack(NameKey key, const std::vector<Waiting>& waiting)
     {
         if (waiting.empty())
             return;
-        std::vector<Waiting>& list = m_waiting[keyOf(name)];
+        std::vector<Waiting>& list = m_waiting[key];
         list.insert(list.end(), waiting.begin(), waiting.end());
     }
 
-    // The piece of `source` beginning at `from`, when the piece before it is
-    // of the same source now: the marks on either side may meet, and markers
-    // may stand across the joint. The ones that begin with the last opening
-    // mark before it (one with no closing mark between) or with a mark
-    // across it wait like the others; one beginning further before it would
-    // hold an opening mark in its name.
-    void join(Source* source, qsizetype from)
+    // Where an emptied value leaves two pieces of its marker's source next to
+    // each other, the marks that stand across them now.
+    void markJoint(const Spot& spot)
     {
-        const auto found = source->pieces.find(from);
-        if (found == source->pieces.end() || found->second == m_rest.begin())
+        Source* source = spot.source;
+        const auto right = source->pieces.lower_bound(spot.at);
+        if (right == source->pieces.end() || right == source->pieces.begin())
             return;
-        const Pieces::iterator right = found->second;
-        const Pieces::iterator left = std::prev(right);
-        if (left->source != source)
+        const Pieces::iterator left = std::prev(right)->second;
+        if (std::next(left) != right->second)
             return;
         source->closeless = false;
-        const Text& text = *source->text;
-        const qsizetype a = left->to;
-        const qsizetype b = right->from;
-        // The first closing mark of the right piece from `at` on, wholly in it.
-        auto closeInRight = [&](qsizetype at) -> std::optional<qsizetype> {
-            const auto c = std::lower_bound(text.closes.cbegin(), text.closes.cend(), at);
-            if (c != text.closes.cend() && *c + m_close.size() <= right->to)
-                return *c;
-            return std::nullopt;
-        };
-        // Opening marks across the joint: their names lie in the right piece.
-        for (qsizetype q = std::max(left->from, a - m_open.size() + 1); q < a; ++q) {
-            if (!markAt({left, q}, m_open, source))
-                continue;
-            const qsizetype nameStart = b + (q + m_open.size() - a);
-            if (const std::optional<qsizetype> c = closeInRight(nameStart))
-                m_waiting[text.key(nameStart, *c)].push_back({source, q, (a - q) + (*c + m_close.size() - b)});
-        }
-        // The last opening mark wholly in the left piece, when no closing mark stands between it and the joint.
-        const auto lastOpen = std::upper_bound(text.opens.cbegin(), text.opens.cend(), a - m_open.size());
-        if (lastOpen == text.opens.cbegin() || *std::prev(lastOpen) < left->from)
+        Source::Marks& marks = marksOf(source);
+        for (const auto& [mark, set] : {std::pair{QStringView(m_open), &marks.opens},
+                                        std::pair{QStringView(m_close), &marks.closes}})
+            for (qsizetype q = std::max(left->from, left->to - mark.size() + 1); q < left->to; ++q)
+                if (markAt({left, q}, mark, source))
+                    set->insert(q);
+    }
+
+    // The marker of `spot`'s source that a replacing there leaves waiting
+    // with a name of its own: its closing mark is the first behind the spot
+    // (or across it), its opening mark the last before that one.
+    void relist(const Spot& spot)
+    {
+        Source* source = spot.source;
+        Source::Marks& marks = marksOf(source);
+        const auto right = source->pieces.lower_bound(spot.at);
+        const qsizetype from =
+            right == source->pieces.begin() ? spot.at : std::prev(right)->second->to - m_close.size() + 1;
+        const std::optional<qsizetype> close = firstStanding(source, marks.closes, from, m_close);
+        if (!close)
             return;
-        const qsizetype q = *std::prev(lastOpen);
-        const qsizetype nameStart = q + m_open.size();
-        const auto closeAfter = std::lower_bound(text.closes.cbegin(), text.closes.cend(), nameStart);
-        if (closeAfter != text.closes.cend() && *closeAfter + m_close.size() <= a)
+        const std::optional<qsizetype> open = lastStanding(source, marks.opens, *close, m_open);
+        if (!open)
             return;
-        for (qsizetype i = std::max(nameStart, a - m_close.size() + 1); i < a; ++i) {
-            if (markAt({left, i}, m_close, source)) {
-                m_waiting[text.key(nameStart, i)].push_back({source, q, i + m_close.size() - q});
-                return;
-            }
-        }
-        if (const std::optional<qsizetype> c = closeInRight(b))
-            m_waiting[joined(text.key(nameStart, a), text.key(b, *c))].push_back(
-                {source, q, (a - q) + (*c + m_close.size() - b)});
+        const std::optional<qsizetype> before = lastStanding(source, marks.closes, *close, m_close);
+        if (before && *before > *open)
+            return;
+        Place nameStart = *placeOf(source, *open);
+        for (qsizetype k = 0; k < m_open.size(); ++k)
+            advance(nameStart);
+        m_waiting[keyBetween(nameStart, *placeOf(source, *close))].push_back({source, *open});
     }
 
     const QString m_open;
@@ -541,7 +619,7 @@ private:
     std::unordered_map<NameKey, std::vector<Waiting>, NameKeyHash> m_waiting;
     QHash<QString, std::shared_ptr<const Text>> m_values;
     QString m_result;
-    qsizetype m_repeated = 0;
+    qsizetype m_brought = 0;
 };
 
 }  // namespace

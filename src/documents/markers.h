@@ -26,17 +26,20 @@ namespace zav::documents {
 // marker a value holds is expanded in turn. A value stands apart:
 // a mark in it never pairs with a mark outside it (text typed into a field
 // does not change how the text around it is read), only a whole marker in it
-// is expanded. A value that brings back a marker it lies within (its own,
-// or through another value) counts what it brings in; past 100,000
-// characters the expansion stops and returns the text as it stands there.
+// is expanded. The text's own markers bring their values in uncounted;
+// every character that a marker standing in a value brings in (at any depth,
+// whatever value it is) counts, and past 100,000 such characters the
+// expansion stops and returns the text as it stands there.
 // An opening mark of the text without a closing mark behind it ends the
 // expansion there; one in a value is left as it is.
 // The work grows with the text and with what values bring in, not with the
 // text times the markers found: an occurrence waiting further on is reached
-// through its name. An occurrence is one that stands in the text or in one
-// value, also across an empty value between its parts ("<" "<<Leer>>"
-// "<B>>"); one whose name runs through another value, or across more than one
-// emptied value, is expanded when the search gets to it.
+// through its name. Its marks stand in the text or in one value; its name
+// may run through other values and across emptied ones, so with values that
+// hold no mark (nor part of one at an end) the result is the rule's. One
+// whose name runs through a
+// value whose own markers were replaced meanwhile is expanded when the search
+// gets to it.
 QString ExpandMarkerText(const QString& text, const QString& open, const QString& close,
                          const std::function<QString(const QString&)>& valueOf);
 

@@ -260,10 +260,10 @@ TEST_F(MarkerTest, AValueTypedWithMarksLeavesTheMarkersAfterItExpanded)
     EXPECT_EQ(ExpandMarkers(session, "<<Strasse_AST>> <<Nachname_Anspruchsteller_AST>>"), ">>x<< Müller");
 }
 
-// The guard counts what values bring in that bring back a marker they lie
-// within, not every occurrence of a value that holds another marker, nor
-// one long value.
-TEST(MarkerRule, OnlyValuesBringingBackTheirOwnMarkerCountAgainstTheGuard)
+// The text's own markers bring their values uncounted, however long or
+// however often; what markers standing in those values bring in counts, and
+// stays well within the guard here.
+TEST(MarkerRule, TheTextsOwnMarkersBringTheirValuesUncounted)
 {
     QHash<QString, QString> values = {{"A", "<<B>>"}, {"B", "b"}};
     auto valueOf = [&](const QString& name) { return values.value(name); };
@@ -297,7 +297,7 @@ TEST(MarkerRule, AValueHoldingItsOwnMarkerAtBothEndsOfALongText)
 // mark in front of it could pair with its closing mark.
 TEST(MarkerRule, AMarkerAnEmptyValueBringsTogetherIsReplacedWithItsName)
 {
-    const QHash<QString, QString> values = {{"E", ""}, {"B", "b"}, {"C", "c"}};
+    const QHash<QString, QString> values = {{"E", ""}, {"B", "b"}, {"C", "c"}, {"Leer", ""}, {"Ort", "Köln"}};
     auto valueOf = [&](const QString& name) {
         if (!values.contains(name))
             throw UnknownName{name};
@@ -312,10 +312,138 @@ TEST(MarkerRule, AMarkerAnEmptyValueBringsTogetherIsReplacedWithItsName)
         {"«E» «B» « x «B«E»»", "«", "»", " b « x b"},
         {"«E» «B» « x ««E»B»", "«", "»", " b « x b"},
         {"«E» «C» « x «B«E»«C»", "«", "»", " c « x «Bc"},
+        // across two emptied values, a stray mark before it
+        {"<<Leer>><<Ort>> << x <<<<Leer>>Ort<<Leer>>>>", "<<", ">>", "Köln << x Köln"},
+        {"«Leer»«Ort» « x ««Leer»Ort«Leer»»", "«", "»", "Köln « x Köln"},
+        // across a value that is not empty
+        {"<<B>> <<O<<B>>rt>> << x <<O<<B>>rt>>", "<<", ">>", "<Fehler: Obrt>"},
+        {"<<Leer>> <<O<<Leer>>rt>> << x <<O<<Leer>>rt>>", "<<", ">>", " Köln << x Köln"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcome([&] { return ExpandMarkerText(c.text, c.open, c.close, valueOf); }), c.expected)
             << c.text.toStdString();
+}
+
+// Texts of markers whose names come together across emptied values and run
+// through values, stray marks of both forms and names with a mark in them,
+// against values without marks, many of them empty: the expansion gives what
+// the rule as written gives, text or error, for every text. In half the
+// rounds every name has a value, so that names holding a mark are looked up too.
+TEST(MarkerRule, GivesWhatTheRuleAsWrittenGivesWithEmptyValuesDrawnOften)
+{
+    std::mt19937 random(97);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList names = {"Leer", "Ort", "E", "Name", "Fehlt"};
+    int texts = 0, errors = 0, joined = 0;
+    for (const auto& [open, close] : {std::pair<QString, QString>{"<<", ">>"}, {"«", "»"}}) {
+        const QStringList pool = open == "<<" ? QStringList{"", "", "", "Köln", "a < b", "»x«", "Ort", "e"}
+                                              : QStringList{"", "", "", "Köln", "a < b", "<<x>>", "Ort", "e"};
+        for (int round = 0; round < 15000; ++round) {
+            QHash<QString, QString> values;
+            for (const QString& name : names.first(4))
+                values[name] = pool[pick(int(pool.size()))];
+            values["Leer"] = round % 3 == 0 ? values["Leer"] : QString();
+            const bool everyName = round % 2 == 1;
+            auto marker = [&] { return open + names[pick(int(names.size()))] + close; };
+            auto split = [&](const QString& name) {  // a name with markers between its parts
+                QString text = open;
+                for (qsizetype i = 0; i <= name.size(); ++i) {
+                    if (pick(3) == 0)
+                        text += marker();
+                    if (i < name.size())
+                        text += name[i];
+                }
+                return text + close;
+            };
+            QString text;
+            const int tokens = 1 + pick(10);
+            for (int t = 0; t < tokens; ++t) {
+                switch (pick(10)) {
+                case 0:
+                case 1: text += marker(); break;
+                case 2:
+                case 3: text += split(names[pick(int(names.size()))]); break;
+                case 4: text += open; break;
+                case 5: text += close; break;
+                case 6: text += QStringList{"<", ">", "«", "»", " ", "x"}[pick(6)]; break;
+                case 7: text += open + " " + marker(); break;
+                case 8: text += open.left(1) + marker() + open.mid(1) + names[pick(2)] + close; break;
+                default: text += "Text"; break;
+                }
+            }
+            auto valueOf = [&](const QString& name) {
+                if (!values.contains(name)) {
+                    if (!everyName)
+                        throw UnknownName{name};
+                    return QString(name.size() % 2 ? "" : "?");
+                }
+                return values[name];
+            };
+            const QString want = outcome([&] { return ruleAsWritten(text, open, close, valueOf); });
+            const QString got = outcome([&] { return ExpandMarkerText(text, open, close, valueOf); });
+            ASSERT_EQ(got, want) << "text: " << text.toStdString() << " Leer=" << values["Leer"].toStdString()
+                                 << " Ort=" << values["Ort"].toStdString() << " E=" << values["E"].toStdString()
+                                 << " Name=" << values["Name"].toStdString() << " every=" << everyName;
+            ++texts;
+            errors += want.startsWith("<Fehler: ");
+            joined += text.contains(open + "Leer" + close) && values["Leer"].isEmpty() && text.count(open) > 3;
+        }
+    }
+    // The generated texts reach the cases that matter.
+    EXPECT_GT(errors, texts / 20);
+    EXPECT_GT(joined, texts / 10);
+}
+
+// Values that bring back their own marker, once or more often, directly or
+// through others, beside long values: what markers standing in values bring
+// in stops past 100,000 characters, whatever value it is, so the result holds
+// the text, what its own markers bring and at most that much more.
+TEST(MarkerRule, WhatValuesBringBackIsBoundedWhateverValueItIs)
+{
+    const QString longValue(1000, u'L');
+    const struct {
+        const char* what;
+        QString text;
+        QHash<QString, QString> values;
+    } cases[] = {
+        {"a long value beside its own marker twice", "<<Ort>>",
+         {{"Ort", "<<Name>><<Ort>><<Ort>>"}, {"Name", longValue}}},
+        {"a long value beside a value's own marker twice, the text twice", "<<A>><<A>>",
+         {{"A", "<<B>><<A>><<A>>"}, {"B", longValue}}},
+        {"through another value", "<<A>>|", {{"A", "<<B>><<C>>"}, {"B", longValue}, {"C", "<<A>><<A>>"}}},
+    };
+    for (const auto& c : cases) {
+        auto valueOf = [&](const QString& name) { return c.values.value(name); };
+        const QString result = ExpandMarkerText(c.text, "<<", ">>", valueOf);
+        ASSERT_LE(result.size(), c.text.size() + 2 * 23 + 100000) << c.what;
+        EXPECT_GT(result.count(longValue), 50) << c.what;
+    }
+
+    // The values the text's own markers bring stand as they are once a value
+    // brings in more than the guard lets it.
+    const QHash<QString, QString> values = {{"A", "«B»«A»«A»"}, {"B", QString(120000, u'L')}};
+    auto valueOf = [&](const QString& name) { return values.value(name); };
+    EXPECT_EQ(ExpandMarkerText("«A»«A»", "«", "»", valueOf), "«B»«A»«A»«B»«A»«A»");
+
+    // Random texts over such values.
+    std::mt19937 random(197);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList pool = {"<<A>><<A>>", "<<B>><<A>><<A>>", "x<<C>>", "<<D>>", QString(3000, u'W'), "",
+                              "<<A>>-<<B>>-<<C>>-<<D>>", "<<", ">>"};
+    for (int round = 0; round < 300; ++round) {
+        QHash<QString, QString> randomValues;
+        qsizetype longest = 0;
+        for (const QString name : {"A", "B", "C", "D"}) {
+            randomValues[name] = pool[pick(int(pool.size()))];
+            longest = std::max(longest, randomValues[name].size());
+        }
+        QString text;
+        for (int t = 1 + pick(8); t > 0; --t)
+            text += QStringList{"<<A>>", "<<B>>", "<<C>>", "<<D>>", "<<", ">>", "Text "}[pick(7)];
+        auto randomValueOf = [&](const QString& name) { return randomValues.value(name); };
+        const QString result = ExpandMarkerText(text, "<<", ">>", randomValueOf);
+        ASSERT_LE(result.size(), text.size() + text.count("<<") * longest + 100000) << text.toStdString();
+    }
 }
 
 TEST_F(MarkerTest, GuillemetMarkersTakeTheDatasetsColumns)
