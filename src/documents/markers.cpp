@@ -116,8 +116,6 @@ struct Text {
         }
     }
 
-    bool holdsMarks() const { return !opens.empty() || !closes.empty(); }
-
     NameKey key(qsizetype from, qsizetype to) const
     {
         return {to - from,
@@ -184,6 +182,7 @@ struct Spot {
     Source* source;
     qsizetype at;
     bool emptied;
+    bool markAcross = false;  // a mark of its source stands across it, now that it is empty
 };
 
 // The expansion keeps the rest of the text as pieces of sources and, for
@@ -550,9 +549,9 @@ private:
             spots.push_back({w.source, start.at, value->chars.isEmpty()});
         }
         putBack(key, others);
-        for (const Spot& spot : spots)
+        for (Spot& spot : spots)
             if (spot.emptied)
-                markJoint(spot);
+                spot.markAcross = markJoint(spot);
         for (const Spot& spot : spots)
             relist(spot);
         return true;
@@ -567,23 +566,27 @@ private:
     }
 
     // Where an emptied value leaves two pieces of its marker's source next to
-    // each other, the marks that stand across them now.
-    void markJoint(const Spot& spot)
+    // each other, the marks that stand across them now; whether there are any.
+    bool markJoint(const Spot& spot)
     {
         Source* source = spot.source;
         const auto right = source->pieces.lower_bound(spot.at);
         if (right == source->pieces.end() || right == source->pieces.begin())
-            return;
+            return false;
         const Pieces::iterator left = std::prev(right)->second;
         if (std::next(left) != right->second)
-            return;
+            return false;
         source->closeless = false;
+        bool across = false;
         Source::Marks& marks = marksOf(source);
         for (const auto& [mark, set] : {std::pair{QStringView(m_open), &marks.opens},
                                         std::pair{QStringView(m_close), &marks.closes}})
             for (qsizetype q = std::max(left->from, left->to - mark.size() + 1); q < left->to; ++q)
-                if (markAt({left, q}, mark, source))
+                if (markAt({left, q}, mark, source)) {
                     set->insert(q);
+                    across = true;
+                }
+        return across;
     }
 
     // The marker of `spot`'s source that a replacing there leaves waiting
@@ -592,8 +595,21 @@ private:
     void relist(const Spot& spot)
     {
         Source* source = spot.source;
-        Source::Marks& marks = marksOf(source);
         const auto right = source->pieces.lower_bound(spot.at);
+        if (right == source->pieces.end())
+            return;  // nothing of it behind the spot, so no closing mark
+        if (!spot.markAcross) {
+            // An opening mark before the first closing mark behind the spot:
+            // the marker there keeps its opening mark and its name.
+            const Text& text = *source->text;
+            const Piece& behind = *right->second;
+            const auto open = std::lower_bound(text.opens.cbegin(), text.opens.cend(), behind.from);
+            const auto close = std::lower_bound(text.closes.cbegin(), text.closes.cend(), behind.from);
+            if (open != text.opens.cend() && *open + m_open.size() <= behind.to
+                && (close == text.closes.cend() || *close > *open))
+                return;
+        }
+        Source::Marks& marks = marksOf(source);
         const qsizetype from =
             right == source->pieces.begin() ? spot.at : std::prev(right)->second->to - m_close.size() + 1;
         const std::optional<qsizetype> close = firstStanding(source, marks.closes, from, m_close);
