@@ -12,6 +12,8 @@
 //   rates (BM_WorkshopReplyLongLine; figure to beat 96 ms, twice the 48 ms
 //   of the reading before the per-trade amounts) beside upper-casing the line
 //   and finding every keyword and amount in it (BM_Reference_ReplyLineScan);
+//   a list of 16,000 trades with as many amounts (BM_WorkshopReplyLongList)
+//   shows the list read in order stays linear too;
 // - "<<A>>" + 50,000 x "x" + "<<A>>" with A = "y<<A>>", a value holding its
 //   own marker, expanded up to the guard (BM_MarkersOwnMarkerLongText; figure
 //   to beat 10 ms) and the same through the report field Ort_AST on 200,000
@@ -207,6 +209,23 @@ void BM_WorkshopReplyLongLine(benchmark::State& state)
     state.counters["line_KB"] = double(kLongReplyLine.size() * 2) / 1e3;
 }
 BENCHMARK(BM_WorkshopReplyLongLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A list of 16,000 trades followed by as many amounts, each fourth with "%"
+// (576 KB): taken in order, each trade checked against its own amount.
+const QString kLongReplyList = QStringLiteral("Mechanik/Karosserie/Lack - Material/Lackmaterial/").repeated(4000)
+                               + QStringLiteral(": ")
+                               + QStringLiteral("98,00 / 105,00 / 40 % / 112,00 / ").repeated(4000);
+
+void BM_WorkshopReplyLongList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const casefile::WorkshopRates rates = casefile::ParseWorkshopRates(kLongReplyList);
+        if (!rates[size_t(casefile::WorkshopRate::Karosserie)])
+            throw std::runtime_error("no body-work rate");
+    }
+    state.counters["line_KB"] = double(kLongReplyList.size() * 2) / 1e3;
+}
+BENCHMARK(BM_WorkshopReplyLongList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What any reading of the line goes through once: the upper-cased line, every
 // place of the reply's keywords and every German-format amount.

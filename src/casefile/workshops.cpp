@@ -61,7 +61,15 @@ struct Amount {
     qsizetype pos;
     qsizetype end;
     QString text;
+    bool percent;  // written with "%": a surcharge
 };
+
+// Only the surcharges take an amount written with "%"; an hourly rate or the
+// transfer cost passes over it.
+bool takesPercent(WorkshopRate rate)
+{
+    return rate == WorkshopRate::LackMaterial || rate == WorkshopRate::Ersatzteilzuschlag;
+}
 
 // The value of an amount found in a line; none for a number no amount can be
 // (10^13 and more), which a reply may well hold.
@@ -72,7 +80,7 @@ std::optional<double> amountValue(const QString& text)
 }
 
 // One upper-cased reply line, read once: its amounts, how deep in
-// parentheses each position stands, where "NETTO" stands and which word each
+// parentheses each position stands, where "NETTO" and "BRUTTO" stand and which word each
 // letter belongs to. Every question below is then answered without going
 // over the line again, so a line is read in time linear in its length.
 class ReplyLine {
@@ -91,7 +99,11 @@ public:
             const qsizetype before = m.capturedStart(0) - 1;
             if (before >= 1 && upper[before] == QLatin1Char('-') && upper[before - 1].isDigit())
                 continue;
-            m_amounts.push_back({m.capturedStart(0), m.capturedEnd(0), m.captured(0)});
+            qsizetype after = m.capturedEnd(0);
+            while (after < upper.size() && upper[after].isSpace())
+                ++after;
+            const bool percent = after < upper.size() && upper[after] == u'%';
+            m_amounts.push_back({m.capturedStart(0), m.capturedEnd(0), m.captured(0), percent});
         }
         m_depth.resize(size_t(upper.size()) + 1);
         int depth = 0;
@@ -109,6 +121,9 @@ public:
         const QString netto = QStringLiteral("NETTO");
         for (qsizetype pos = upper.indexOf(netto); pos >= 0; pos = upper.indexOf(netto, pos + netto.size()))
             m_netto.push_back(pos);
+        const QString brutto = QStringLiteral("BRUTTO");
+        for (qsizetype pos = upper.indexOf(brutto); pos >= 0; pos = upper.indexOf(brutto, pos + brutto.size()))
+            m_brutto.push_back(pos);
         // A word: letters, with a hyphen between two letters ("LACK-MATERIAL").
         m_word.assign(size_t(upper.size()), -1);
         int word = -1;
@@ -143,9 +158,9 @@ public:
         return next < m_amounts.size() ? m_amounts[next].pos : size();
     }
 
-    // The amount a stretch [from, to) gives: the netto one where it names
-    // netto; an amount in parentheses only when none stands outside them.
-    std::optional<Amount> amountIn(qsizetype from, qsizetype to) const
+    // The amounts of a stretch [from, to): those outside parentheses, or
+    // those in them where none stands outside.
+    QVector<Amount> amountsIn(qsizetype from, qsizetype to) const
     {
         QVector<Amount> amounts;
         for (auto a = firstAmountFrom(from); a != m_amounts.cend() && a->pos < to; ++a)
@@ -154,8 +169,27 @@ public:
         for (const Amount& a : amounts)
             if (!inParentheses(a.pos))
                 outside.push_back(a);
-        if (!outside.isEmpty())
-            amounts = outside;
+        return outside.isEmpty() ? amounts : outside;
+    }
+
+    // Whether "NETTO" or "BRUTTO" stands in [from, to).
+    bool namesNettoOrBrutto(qsizetype from, qsizetype to) const
+    {
+        for (const QVector<qsizetype>* marks : {&m_netto, &m_brutto}) {
+            const auto at = std::lower_bound(marks->cbegin(), marks->cend(), from);
+            if (at != marks->cend() && *at < to)
+                return true;
+        }
+        return false;
+    }
+
+    // The amount of `amounts`, those of the stretch [from, to), that the
+    // stretch gives a rate: the netto one where it names netto; one written
+    // with "%" only to a surcharge.
+    std::optional<Amount> amountIn(QVector<Amount> amounts, qsizetype from, qsizetype to, bool percentToo) const
+    {
+        if (!percentToo)
+            amounts.removeIf([](const Amount& a) { return a.percent; });
         if (amounts.isEmpty())
             return std::nullopt;
         const auto nettoAt = std::lower_bound(m_netto.cbegin(), m_netto.cend(), from);
@@ -189,7 +223,7 @@ private:
     QVector<Amount> m_amounts;  // by position
     std::vector<int> m_depth;   // parentheses open before each position
     std::vector<qsizetype> m_nextPlain;  // per amount: the first at or after it outside parentheses
-    QVector<qsizetype> m_netto;
+    QVector<qsizetype> m_netto, m_brutto;
     std::vector<int> m_word;
     QVector<qsizetype> m_wordStart, m_wordEnd;
 };
@@ -241,6 +275,23 @@ struct Named {
     const Keyword* longest;
 };
 
+// Whether `lack` is the word "LACK" and `material` the word "MATERIAL" or
+// "MAT" after it, joined by " - ", " + ", " / " or " & ".
+bool joinsPaintMaterial(const ReplyLine& line, const Named& lack, const Named& material)
+{
+    const QStringView text(line.text());
+    const auto word = [&text](const Named& n) { return text.sliced(n.wordStart, n.wordEnd - n.wordStart); };
+    if (lack.longest->rate != WorkshopRate::Lack || word(lack) != u"LACK"
+        || material.longest->rate != WorkshopRate::LackMaterial
+        || (word(material) != u"MATERIAL" && word(material) != u"MAT"))
+        return false;
+    const QStringView between = text.sliced(lack.wordEnd, material.wordStart - lack.wordEnd);
+    if (between.size() < 3 || !between.front().isSpace() || !between.back().isSpace())
+        return false;
+    const QStringView sign = between.trimmed();
+    return sign == u"-" || sign == u"+" || sign == u"/" || sign == u"&";
+}
+
 QVector<Named> tradesNamed(const ReplyLine& line)
 {
     QVector<Named> named;
@@ -264,11 +315,23 @@ QVector<Named> tradesNamed(const ReplyLine& line)
         }
         lastWord = endWord;
     }
+    // "Lack - Material", "Lack / Mat.": paint material, as "Lack Material" is.
+    QVector<Named> joined;
+    for (const Named& n : named) {
+        if (!joined.isEmpty() && joinsPaintMaterial(line, joined.last(), n)) {
+            Named& lack = joined.last();
+            lack.end = n.end;
+            lack.wordEnd = n.wordEnd;
+            lack.longest = n.longest;
+        } else {
+            joined.push_back(n);
+        }
+    }
     // The words after "Verbringung" up to its amount (or a comma or semicolon
     // before it) say where the car goes: "Verbringung zur Lackiererei 120,00".
     QVector<Named> kept;
     qsizetype destinationEnd = -1;
-    for (const Named& n : named) {
+    for (const Named& n : joined) {
         if (n.pos < destinationEnd)
             continue;
         kept.push_back(n);
@@ -335,20 +398,35 @@ WorkshopRates ParseWorkshopRates(const QString& body)
         const QString upper = text.toUpper();
         const ReplyLine line(upper);
         const QVector<Named> named = tradesNamed(line);
-        // Each list of trades takes the first amount after it and before the next trade named.
+        // Each list of trades takes the first amount after it and before the
+        // next trade named, shared; a list of n trades followed by exactly n
+        // amounts, none labelled netto or brutto, takes them in order.
         for (qsizetype first = 0; first < named.size();) {
             qsizetype last = first;
             while (last + 1 < named.size() && listedTogether(line, named[last], named[last + 1]))
                 ++last;
+            const qsizetype from = named[last].end;
             const qsizetype to = last + 1 < named.size() ? named[last + 1].pos : line.size();
-            const std::optional<Amount> amount = line.amountIn(named[last].end, to);
-            const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
-            if (value) {
-                for (qsizetype i = first; i <= last; ++i) {
-                    std::optional<FoundRate>& rate = rates[size_t(named[i].longest->rate)];
-                    if (!rate)
-                        rate = FoundRate{amount->text, *value};
-                }
+            const QVector<Amount> amounts = line.amountsIn(from, to);
+            const bool inOrder = last > first && amounts.size() == last - first + 1
+                                 && !line.namesNettoOrBrutto(named[first].pos, to);
+            // Shared: a surcharge may take an amount with "%", an hourly rate passes over it.
+            std::optional<Amount> shared[2];
+            if (!inOrder) {
+                shared[0] = line.amountIn(amounts, from, to, false);
+                shared[1] = line.amountIn(amounts, from, to, true);
+            }
+            for (qsizetype i = first; i <= last; ++i) {
+                const WorkshopRate trade = named[i].longest->rate;
+                std::optional<Amount> amount;
+                if (!inOrder)
+                    amount = shared[takesPercent(trade) ? 1 : 0];
+                else if (const Amount& own = amounts[i - first]; !own.percent || takesPercent(trade))
+                    amount = own;
+                const std::optional<double> value = amount ? amountValue(amount->text) : std::nullopt;
+                std::optional<FoundRate>& rate = rates[size_t(trade)];
+                if (value && !rate)
+                    rate = FoundRate{amount->text, *value};
             }
             first = last + 1;
         }
@@ -487,6 +565,9 @@ int SendWorkshopRateInquiries(core::Session& session, Table& workshops, Workshop
                 }
                 mails.push_back(*mail);
             }
+            // All go from the one sender: checked once, so that a missing one is said once and nothing goes.
+            if (!mails.isEmpty() && !mailer.senderUsable(session, mails.first().Von))
+                mails.clear();
             for (const WorkshopInquiry& mail : mails) {
                 mailer.sendInquiry(session, mail);
                 ++sent;

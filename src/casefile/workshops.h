@@ -46,7 +46,13 @@ using WorkshopRates = std::array<std::optional<FoundRate>, kWorkshopRateCount>;
 // and the keywords of one word ("Lackmaterial", "Lack-Material",
 // "Ersatzteilaufschlag") or overlapping ones ("Lack Material") name the trade
 // of the longest of them, ties going to the more specific rate: "Lack Mat."
-// is paint material only. The words after "Verbringung" up to its amount (or
+// is paint material only, and so is "Lack" joined to "Material" or "Mat." by
+// " - ", " + ", " / " or " & ". A list of n trades followed by exactly n
+// amounts, none labelled netto or brutto, takes them in order ("Mechanik/
+// Karosserie: 98,00 / 105,00"). An amount written with "%" is a surcharge:
+// only paint material and the parts surcharge take it; an hourly rate or the
+// transfer cost passes over it to the next amount before the next trade,
+// else has none. The words after "Verbringung" up to its amount (or
 // a comma or semicolon) say where the car goes and name no trade; a keyword
 // in parentheses names one only where none stands outside them. An amount is
 // German-format ("95", "95,00", "1.250,00"); a range such as "1-3" and
@@ -79,6 +85,9 @@ std::optional<WorkshopInquiry> ComposeWorkshopInquiry(core::Session& session, co
 class WorkshopInquiryMailer {
 public:
     virtual ~WorkshopInquiryMailer() = default;
+    // Asked once, before the first inquiry of a run: whether mails from `von`
+    // can go out at all; when not, tells the user itself, once.
+    virtual bool senderUsable(core::Session& session, const QString& von) = 0;
     virtual void sendInquiry(core::Session& session, const WorkshopInquiry& mail) = 0;
 };
 
@@ -95,7 +104,9 @@ QString WorkshopRateBasisText(const db::Table& workshops);
 // After the question, writes that text into `Firma_StdVS` of the current report.
 bool TakeWorkshopAsRateBasis(core::Session& session, db::Table& workshops);
 // After the question, one inquiry per marked workshop through `mailer`, none
-// at all without the mail template; the workshop table ends unfiltered, the marks stay. Returns the mails handed on.
+// at all without the mail template or when the mailer finds the sender
+// unusable (asked once, before the first); the workshop table ends
+// unfiltered, the marks stay. Returns the mails handed on.
 int SendWorkshopRateInquiries(core::Session& session, db::Table& workshops, WorkshopInquiryMailer& mailer);
 // After the question, finds the reply of the current workshop in the mail form
 // (its subject carries the workshop's exact tag and is not the inquiry's own

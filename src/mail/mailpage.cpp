@@ -350,6 +350,11 @@ void MailPage::BT_SendMailClick()
     sending([this](const mail::SendFeedback& feedback) { mail::SendMailForm(m_session, *m_transport, feedback); });
 }
 
+bool MailPage::senderUsable(core::Session& session, const QString& von)
+{
+    return mail::RunSenderUsable(session, von);
+}
+
 void MailPage::sendInquiry(core::Session& session, const casefile::WorkshopInquiry& inquiry)
 {
     mail::MailDraft draft;

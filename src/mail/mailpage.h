@@ -58,6 +58,8 @@ public:
     }
 
     void BT_SendMailClick();
+    // The sender checked as every run's is (RunSenderUsable).
+    bool senderUsable(core::Session& session, const QString& von) override;
     // One inquiry into the form (kind 4, ordinary mode), then sent.
     void sendInquiry(core::Session& session, const casefile::WorkshopInquiry& mail) override;
     void DBGrid29CellClick();

@@ -336,6 +336,12 @@ Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const
                 feedback.keepPainted();
         });
     } catch (const zav::Error& e) {
+        if (const auto* refused = dynamic_cast<const smtp::SmtpError*>(&e); run && refused
+            && !refused->serverReply().isEmpty()) {
+            const QString address = refused->refusedAddress().isEmpty() ? message.to.join(QStringLiteral(", "))
+                                                                         : refused->refusedAddress();
+            run->refused.push_back({address, refused->serverReply()});
+        }
         // The caption carries the reason as it always did; a title bar cuts it, so the text repeats it.
         session.dialogs().message(kSendError + QStringLiteral("\n\n") + e.message(), e.message(), ui::Buttons::Ok,
                                   ui::Icon::Error);
@@ -386,6 +392,22 @@ Outcome sendAndLog(core::Session& session, smtp::SmtpTransport& transport, const
 }
 
 }  // namespace
+
+bool RunSenderUsable(core::Session& session, const QString& von)
+{
+    const QString sender = von.trimmed();
+    if (smtp::IsPlainMailAddress(sender))
+        return true;
+    session.dialogs().message(
+        sender.isEmpty()
+            ? QStringLiteral("Es wird keine Email versendet: Es ist kein Absender eingetragen. Tragen Sie ihn unter "
+                             "Konfiguration › Email-Account als \"Postfach Gutachten\" ein.")
+            : QStringLiteral("Es wird keine Email versendet: Der Absender \"%1\" (\"Postfach Gutachten\") ist keine "
+                             "gültige Email-Adresse.")
+                  .arg(smtp::PrintableAddress(sender)),
+        QString());
+    return false;
+}
 
 bool SendEmailMessage(core::Session& session, smtp::SmtpTransport& transport, const QString& recipient,
                       const SendFeedback& feedback, ReportContext context)

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -40,6 +41,14 @@ inline const QString kDefaultAttachment = QStringLiteral("Sender.txt");
 // when it is sent; the current report for a form that names none.
 enum class ReportContext { Current, None };
 
+// A message of a run the mail server refused: the address it refused (a
+// recipient, the sender, or the message's recipients where it refused the
+// message as a whole) and what it answered.
+struct SendRefusal {
+    QString address;
+    QString reply;
+};
+
 // Messages sent one after another as one run: a "#" list, the round mail.
 struct SendRun {
     // The addresses whose message went out in this run, in order.
@@ -47,7 +56,16 @@ struct SendRun {
     // A message went out but could not be stored, and the user chose not to
     // try again: the run sends no more.
     bool stopped = false;
+    // The messages the server refused, in order.
+    QVector<SendRefusal> refused;
 };
+
+// Checks the sender of a run of mails (the round mail, the workshop rate
+// inquiries, both from "Postfach Gutachten") once, before the run sends
+// anything: when it is empty or of bad shape, no mail of the run could go
+// out, so the user is told once and the run sends nothing. True when the run
+// may send.
+bool RunSenderUsable(core::Session& session, const QString& von);
 
 // `BT_SendMailClick`: sends the form, as one message to all of `An`, or with a
 // "#" in `An` one message per address. Refused with a message, before

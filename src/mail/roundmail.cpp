@@ -47,6 +47,7 @@ public:
     }
 
     bool hasAttachment() const { return !m_attachment.isEmpty(); }
+    const QString& sender() const { return m_von; }
 
     // The greeting of `kunden`'s current customer: a new row, or the one an
     // earlier run left unsent; nullopt when the customer gets none.
@@ -58,10 +59,11 @@ public:
             return std::nullopt;
         m_thisRun.insert(key);
         if (const auto unsent = m_unsent.constFind(key); unsent != m_unsent.cend()) {
-            // Left unsent by an earlier run: it goes out with what this run gives a new one.
+            // Left unsent by an earlier run: it goes out with what this run gives a new one,
+            // the sender this run checked among it.
             m_session.database().exec(
-                QStringLiteral("UPDATE \"EmailSentTemp\" SET \"Attachment\" = ? WHERE \"ID1\" = ?"),
-                {m_attachment, *unsent});
+                QStringLiteral("UPDATE \"EmailSentTemp\" SET \"Von\" = ?, \"Attachment\" = ? WHERE \"ID1\" = ?"),
+                {m_von, m_attachment, *unsent});
             return Greeting{*unsent, true};
         }
         QString body = m_text;
@@ -243,6 +245,21 @@ QString RoundMailSummary(const RoundMailResult& result, bool networkMissing)
         return text;
     if (networkMissing)
         text += QStringLiteral("\n\nDer Computer hat keine Netzwerkverbindung (LAN).");
+    if (!result.refused.isEmpty()) {
+        constexpr int kShown = 10;
+        QStringList lines;
+        QSet<QString> named;
+        for (const SendRefusal& refusal : result.refused) {
+            const QString line = refusal.address + QStringLiteral(": ") + refusal.reply;
+            if (!named.contains(line)) {
+                named.insert(line);
+                lines << line;
+            }
+        }
+        text += QStringLiteral("\n\nVom Mailserver nicht angenommen:\n") + lines.mid(0, kShown).join(u'\n');
+        if (lines.size() > kShown)
+            text += QStringLiteral("\n… und %1 weitere").arg(lines.size() - kShown);
+    }
     return text + QStringLiteral("\n\nDie nicht versendeten Grüße bleiben gespeichert; der nächste Lauf der Rundmail "
                                  "versendet sie.");
 }
@@ -256,6 +273,9 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
         != ui::Answer::Yes)
         return result;
     Greeter greeter(session);
+    // Every greeting goes from the one sender: without it none could go, so the run ends before the first.
+    if (!RunSenderUsable(session, greeter.sender()))
+        return result;
     if (!greeter.hasAttachment())
         dialogs.message(QStringLiteral("Die Datei ") + QDir(session.DbDir).filePath(kAttachmentName)
                             + QStringLiteral(" gibt es nicht. Die Grüße werden ohne dieses Bild versendet."),
@@ -281,6 +301,7 @@ RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transp
         (outcome == Outcome::Sent ? result.sent : result.notSent) += 1;
     };
     auto finish = [&] {
+        result.refused = run.refused;
         dialogs.message(RoundMailSummary(result, networkMissing), kCaption, ui::Buttons::Ok,
                         result.notSent > 0 ? ui::Icon::Warning : ui::Icon::Information);
         return result;

@@ -15,14 +15,16 @@
 //
 // Greeted is only what was sent: a greeting not sent (no network, a failed
 // send, cancelled) stays in the form as a draft, and a later run sends that
-// draft instead of writing another, with the attachment this run gives a new
-// greeting; a run after a complete one sends nothing.
+// draft instead of writing another, with the sender and the attachment this
+// run gives a new greeting; a run after a complete one sends nothing.
 // Before its send a greeting is marked in the form with the time, in its own
 // transaction, so that of two workstations running at once only one sends
 // it; a failed send takes the mark back. A greeting that went out but could
 // not be stored keeps the mark, so no later run sends it again; the user is
 // asked about it as the send step does, naming every address greeted in the
 // run, and a No to storing it again ends the run.
+
+#include "mail/mailsend.h"
 
 #include <QString>
 #include <QVector>
@@ -70,12 +72,15 @@ struct RoundMailResult {
     int resumed = 0;   // greetings an earlier run left unsent, taken up
     int sent = 0;      // greetings the server accepted
     int notSent = 0;   // greetings of this run left unsent
+    QVector<SendRefusal> refused;  // what the server refused, with its answer
 };
 
-// The message that ends a run.
+// The message that ends a run; it names each address the server refused with
+// its answer (each pair once, the first ten).
 QString RoundMailSummary(const RoundMailResult& result, bool networkMissing);
 
-// `BBT_HappyNewYearClick`.
+// `BBT_HappyNewYearClick`. Without a usable sender ("Postfach Gutachten") it
+// says so once, after the start question, and prepares and sends nothing.
 RoundMailResult RunRoundMail(core::Session& session, smtp::SmtpTransport& transport, const RoundMailHooks& hooks);
 
 // A greeting to send: its form row, and whether an earlier run wrote it.

@@ -148,6 +148,7 @@ TEST_F(WorkshopPageTest, AWorkshopsEmailIsTypedInTheGrid)
 TEST_F(WorkshopPageTest, TheInquiryStopsWithoutItsMailTemplate)
 {
     struct CountingMailer : zav::casefile::WorkshopInquiryMailer {
+        bool senderUsable(zav::core::Session&, const QString&) override { return true; }
         void sendInquiry(zav::core::Session&, const zav::casefile::WorkshopInquiry&) override { ++sent; }
         int sent = 0;
     } mailer;

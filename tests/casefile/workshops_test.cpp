@@ -108,7 +108,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"TransferWithoutAmount", "Verbringung: keine, Lackmaterial 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
         // A keyword in parentheses is a remark beside one outside them, and names the trade where none is.
         ReplyCase{"KeywordsOnlyInParentheses", "Stundensatz (Mechanik/Elektrik): 104,50\n",
-                  {-1, 104.50, 104.50, -1, -1, -1, -1}}),
+                  {-1, 104.50, 104.50, -1, -1, -1, -1}},
+        // "Lack" joined to "Material" or "Mat." by " - ", " + ", " / " or " & " is paint material.
+        ReplyCase{"PaintMaterialJoinedByADash", "Lack - Material: 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintMatJoinedByADash", "Lack - Mat. 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintMaterialJoinedByAPlus", "Lack + Material 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintMatJoinedByASlash", "Lack / Mat. 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintMaterialJoinedByAnAmpersand", "Lack & Material: 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintMaterialJoinedWithoutPercent", "Lack - Material 35\n", {-1, -1, -1, -1, 35, -1, -1}},
+        // An amount with "%" is a surcharge: an hourly rate or the transfer passes over it to the next amount.
+        ReplyCase{"PaintShopListedWithMaterialPercent", "Lackierer - Material 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintShopSlashMaterialPercent", "Lackierer / Material 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintShopPlusMatPercent", "Lackierer + Mat. 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"PaintShopAndMaterialPercent", "Lackierer & Material: 35 %\n", {-1, -1, -1, -1, 35, -1, -1}},
+        ReplyCase{"BodyWorkListedWithMaterialPercent", "Karosserie/Lackmaterial: 40 %\n",
+                  {-1, -1, -1, -1, 40, -1, -1}},
+        ReplyCase{"HourlyRatePassesOverAPercentage", "Mechanik: 10 %, 98,00 EUR\nVerbringung 5 % 120,00\n",
+                  {-1, 98, -1, -1, -1, -1, 120}},
+        // Without "%" a list shares its amount as before.
+        ReplyCase{"PaintShopListedWithMaterial", "Lackierer - Material 35\n", {-1, -1, -1, 35, 35, -1, -1}},
+        ReplyCase{"DashListSharesItsAmount", "Karosserie - Mechanik 98,00\n", {98, 98, -1, -1, -1, -1, -1}},
+        ReplyCase{"ThreeTradesTwoAmountsShare", "Mechanik/Karosserie/Elektrik: 98,00 / 116,62\n",
+                  {98, 98, 98, -1, -1, -1, -1}},
+        // n trades followed by exactly n amounts, none labelled netto or brutto, take them in order.
+        ReplyCase{"TwoTradesTwoAmountsInOrder", "Mechanik/Karosserie: 98,00 / 105,00 EUR\n",
+                  {105, 98, -1, -1, -1, -1, -1}},
+        ReplyCase{"PaintShopAndMaterialInOrder", "Lack / Lackmaterial: 112,00 / 40 %\n",
+                  {-1, -1, -1, 112, 40, -1, -1}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(WorkshopTag, MatchesTheExactId)
@@ -253,6 +279,13 @@ TEST_F(WorkshopsTest, DeleteAsksFirst)
 }
 
 struct RecordingMailer : WorkshopInquiryMailer {
+    bool senderUsable(zav::core::Session& session, const QString& von) override
+    {
+        sendersChecked << von;
+        if (von.isEmpty())
+            session.dialogs().message("kein Absender", "");  // what the mailer tells itself
+        return !von.isEmpty();
+    }
     void sendInquiry(zav::core::Session& session, const WorkshopInquiry& mail) override
     {
         mails << mail;
@@ -260,6 +293,7 @@ struct RecordingMailer : WorkshopInquiryMailer {
             session.dialogs().message("Senden fehlgeschlagen", "");  // a failure the sender reports
     }
     QVector<WorkshopInquiry> mails;
+    QStringList sendersChecked;
 };
 
 TEST_F(WorkshopsTest, InquiryGoesToEachMarkedWorkshopAndLeavesTheTableUnfiltered)
@@ -286,6 +320,7 @@ TEST_F(WorkshopsTest, InquiryGoesToEachMarkedWorkshopAndLeavesTheTableUnfiltered
     EXPECT_EQ(mailer.mails[0].body, "Bitte nennen Sie uns Ihre Sätze.\nStandort : Aachener Str. 12, 50674 Köln\n\n"
                                     "Fabrikat : VW\nDanke.");
     EXPECT_EQ(mailer.mails[1].subject, "Anfrage Stundenverrechnungssätze  ID:17");
+    EXPECT_EQ(mailer.sendersChecked, QStringList{"gutachten@buero.example"});
     EXPECT_FALSE(workshops.isFiltered());
     EXPECT_EQ(workshops.recordCount(), 3);
     EXPECT_FALSE(session.system().isFiltered());
@@ -298,6 +333,31 @@ TEST_F(WorkshopsTest, InquiryGoesToEachMarkedWorkshopAndLeavesTheTableUnfiltered
     dialogs.expectMessage("Markieren Sie zuerst in der Tabelle Werkstatt die anzufragenden Werkstätten  !", "");
     EXPECT_EQ(SendWorkshopRateInquiries(session, workshops, mailer), 0);
     EXPECT_EQ(mailer.mails.size(), 2);
+}
+
+// Without a sender no inquiry could go out: the mailer is asked once, before
+// the first, says so once, and nothing is handed on.
+TEST_F(WorkshopsTest, AnUnusableSenderIsCheckedOnceAndNoInquiryGoes)
+{
+    Table& workshops = *m_workshops;
+    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("EmailSendBox1"),
+                               {{"Feld", "EmailSendBox1"}, {"WertText", ""}});
+    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("MailToSTDVRA"),
+                               {{"Feld", "MailToSTDVRA"}, {"WertMemo", "Bitte nennen Sie uns Ihre Sätze."}});
+    Database(session.MainDbFile).exec("UPDATE Tbl_Werkstatt SET Mark = 1");
+    workshops.reopen();
+    RecordingMailer mailer;
+
+    dialogs.expectMessage("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten Werkstätten in der "
+                          "Tabelle Werkstatt durchführen ?",
+                          "", Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage("kein Absender", "");
+    EXPECT_EQ(SendWorkshopRateInquiries(session, workshops, mailer), 0);
+    dialogs.verify();
+    EXPECT_EQ(mailer.sendersChecked, QStringList{""});
+    EXPECT_TRUE(mailer.mails.isEmpty());
+    EXPECT_FALSE(workshops.isFiltered());
+    EXPECT_EQ(workshops.recordCount(), 3);
 }
 
 }  // namespace

@@ -345,6 +345,21 @@ TEST_F(MailSendTest, RefusalsSendAndStampNothing)
     EXPECT_EQ(scalar("SELECT Datum FROM EmailSentTemp").toString(), "");
 }
 
+// A "#" list is one run from one sender: without it, one box and no message.
+TEST_F(MailSendTest, AHashListWithoutASenderSaysSoOnceAndSendsNothing)
+{
+    compose(QStringLiteral("a@bieter.example#;b@bieter.example#;c@bieter.example#"), {}, {}, 4);
+    session.table(zav::db::kMailForm).editRecord({{QStringLiteral("Von"), QString()}});
+    dialogs.expectMessage(QStringLiteral("Die Nachricht kann nicht versendet werden: Es ist kein Absender (Von) "
+                                         "eingetragen. Tragen Sie ihn unter Konfiguration › Email-Account ein "
+                                         "(\"Postfach Gutachten\" / \"Postfach Buchhaltung\")."),
+                          QString());
+    EXPECT_EQ(SendMailForm(session, transport), 0);
+    dialogs.verify();
+    EXPECT_TRUE(transport.sent.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+}
+
 // A form without an attachment sends the file beside the program and names it
 // in the form; without that file the send is refused with its name.
 TEST_F(MailSendTest, AnEmptyAttachmentListSendsSenderTxtFromTheProgramsFolder)

@@ -238,6 +238,33 @@ TEST_F(RoundMailTest, AFailedSendLeavesTheGreetingForTheNextRun)
     EXPECT_EQ(count("SELECT count(*) FROM EmailSentTemp"), 3);
 }
 
+// Greetings an earlier run left unsent go out from the sender this run
+// checked, as a new greeting would: one written while the office had another
+// mailbox, or none (a draft of an older program), never meets a box per mail.
+TEST_F(RoundMailTest, DraftsOfAnEarlierRunGoFromTheSenderThisRunChecked)
+{
+    network.up = false;
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 0, 3, QStringLiteral("\n\nDer Computer hat keine Netzwerkverbindung (LAN)."));
+    RunRoundMail(session, transport, hooks);
+    dialogs.verify();
+    session.database().exec(QStringLiteral("UPDATE EmailSentTemp SET Von = '' WHERE An = 'bert@example.org'"));
+    session.database().exec(QStringLiteral("UPDATE System SET WertText = 'neu@sv-berger.example' WHERE Feld = "
+                                           "'EmailSendBox1'"));
+    session.system().reopen();
+
+    network.up = true;
+    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+    expectSummary(dialogs, 3, 0);
+    EXPECT_EQ(RunRoundMail(session, transport, hooks).resumed, 3);
+    dialogs.verify();
+    ASSERT_EQ(transport.sent.size(), 3);
+    for (const auto& sent : transport.sent)
+        EXPECT_EQ(sent.message.from, "neu@sv-berger.example") << sent.message.to.join(", ").toStdString();
+}
+
 TEST_F(RoundMailTest, CancelLeavesTheRestDraftedAndAMissingPictureIsSaidOnce)
 {
     QFile::remove(QDir(session.DbDir).filePath("HappyNewYear.jpg"));

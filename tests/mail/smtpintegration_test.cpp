@@ -2,7 +2,9 @@
 // with the system's Python) that requires TLS and a login, with certificates
 // made here.
 
+#include "casefile/workshops.h"
 #include "mail/mailcompose.h"
+#include "mail/mailpage.h"
 #include "mail/mailsend.h"
 #include "mail/roundmail.h"
 #include "mailfixture.h"
@@ -87,11 +89,12 @@ struct Certificates {
 // The server process; stops when its input is closed.
 class SmtpServer {
 public:
-    bool start(const Certificates& certs, const QString& name, const QString& mode)
+    // `refused`: recipients the server refuses, comma-separated.
+    bool start(const Certificates& certs, const QString& name, const QString& mode, const QString& refused = {})
     {
         m_server.setProgram(kPython);
         m_server.setArguments({QStringLiteral(ZAV_SMTP_SERVER_PY), certs.path(name + ".pem"), certs.path(name + ".key"),
-                               m_out.path(), kUser, kPassword, mode});
+                               m_out.path(), kUser, kPassword, mode, refused});
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start();
         if (!m_server.waitForStarted(10000))
@@ -433,6 +436,151 @@ TEST_F(SmtpIntegrationTest, ARoundMailWithoutNetworkIsToldAndTheNextRunSendsEach
     EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp WHERE ifnull(Datum, '') = ''"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 2);
+}
+
+// Customers for the round mail and marked workshops for the rate inquiry, each
+// with the given address, and the round mail's picture.
+class MailRunTest : public SmtpIntegrationTest {
+protected:
+    void SetUp() override
+    {
+        SmtpIntegrationTest::SetUp();
+        if (IsSkipped())
+            return;
+        session.database().exec(QStringLiteral("DELETE FROM Kunden"));
+        QFile picture(QDir(session.DbDir).filePath(QStringLiteral("HappyNewYear.jpg")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("\xff\xd8\xff\xd9");
+    }
+
+    void customers(const QStringList& addresses)
+    {
+        for (int i = 0; i < addresses.size(); ++i)
+            session.database().exec(QStringLiteral("INSERT INTO Kunden (KundenNr, Email_AST) VALUES (?, ?)"),
+                                    {i + 1, addresses[i]});
+        session.table(zav::db::kCustomers).reopen();
+    }
+    void markedWorkshops(const QStringList& addresses)
+    {
+        for (int i = 0; i < addresses.size(); ++i)
+            session.database().exec(QStringLiteral("INSERT INTO Tbl_Werkstatt (ID, Firma, EmailAdresse, Mark) "
+                                                   "VALUES (?, ?, ?, 1)"),
+                                    {i + 1, QStringLiteral("Werkstatt %1").arg(i + 1), addresses[i]});
+        workshops = std::make_unique<zav::db::Table>(session.database(), QStringLiteral("Tbl_Werkstatt"));
+        workshops->open();
+    }
+    void noSender()
+    {
+        session.database().exec(QStringLiteral("UPDATE System SET WertText = '' WHERE Feld = 'EmailSendBox1'"));
+        session.system().reopen();
+    }
+    zav::mail::RoundMailHooks hooks()
+    {
+        zav::mail::RoundMailHooks h;
+        h.network = &lan;
+        h.pause = [](int) {};
+        return h;
+    }
+    void expectRoundMailQuestion(const char* text)
+    {
+        dialogs.expectMessage(QString::fromUtf8(text), kRoundMail, Buttons::YesNo, Answer::Yes);
+    }
+    void expectInquiryQuestion()
+    {
+        dialogs.expectMessage(QStringLiteral("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten "
+                                             "Werkstätten in der Tabelle Werkstatt durchführen ?"),
+                              QString(), Buttons::YesNo, Answer::Yes);
+    }
+    // The box of a failed send, as the send step shows it.
+    void expectSendError(const QString& reason)
+    {
+        dialogs.expectMessage(QStringLiteral("Fehler beim Versenden der Nachricht\n\n") + reason, reason, Buttons::Ok,
+                              Answer::Ok, Icon::Error);
+    }
+
+    struct : zav::mail::NetworkState {
+        bool lanConnected() const override { return true; }
+    } lan;
+    std::unique_ptr<zav::db::Table> workshops;
+    const QString kRoundMail = QStringLiteral("Rundmail Weihnachtsglückwünsche");
+    const QString kNoSender = QStringLiteral("Es wird keine Email versendet: Es ist kein Absender eingetragen. Tragen "
+                                             "Sie ihn unter Konfiguration › Email-Account als \"Postfach Gutachten\" "
+                                             "ein.");
+};
+
+// Without "Postfach Gutachten" no mail of a run could go out: the round mail
+// to three customers and the inquiry to three workshops each say so once,
+// before the first mail, and send (and prepare) nothing.
+TEST_F(MailRunTest, WithoutASenderARunSaysSoOnceAndSendsNothing)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls")));
+    useServer(server, kPassword);
+    noSender();
+    customers({"anna@example.org", "bert@example.org", "carla@example.org"});
+    markedWorkshops({"becker@example.org", "nolte@example.org", "yilmaz@example.org"});
+    CurlSmtpTransport transport(options());
+
+    expectRoundMailQuestion("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
+    dialogs.expectMessage(kNoSender, QString());
+    const zav::mail::RoundMailResult result = zav::mail::RunRoundMail(session, transport, hooks());
+    dialogs.verify();
+    EXPECT_EQ(result.sent, 0);
+    EXPECT_EQ(result.prepared, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSentTemp"), 0);
+
+    zav::mail::MailPage page(session, dialogs, nullptr, &transport);
+    expectInquiryQuestion();
+    dialogs.expectMessage(kNoSender, QString());
+    EXPECT_EQ(zav::casefile::SendWorkshopRateInquiries(session, *workshops, page), 0);
+    dialogs.verify();
+
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM EmailSent"), 0);
+}
+
+// A recipient the server refuses: the box names the address and what the
+// server answered, the other mails of the run go out, and the round mail's
+// summary names the refused address with the answer.
+TEST_F(MailRunTest, ARefusedRecipientIsNamedWithTheServersAnswer)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.start(*certs, QStringLiteral("good"), QStringLiteral("starttls"),
+                             QStringLiteral("unbekannt@example.org")));
+    useServer(server, kPassword);
+    customers({"anna@example.org", "unbekannt@example.org", "carla@example.org"});
+    markedWorkshops({"unbekannt@example.org", "nolte@example.org"});
+    CurlSmtpTransport transport(options());
+    const QString answer =
+        QStringLiteral("550 5.1.1 <unbekannt@example.org>: Recipient address rejected: User unknown");
+    const QString refused = QStringLiteral("Der Mailserver 127.0.0.1:%1 hat die Nachricht an unbekannt@example.org "
+                                           "nicht angenommen (%2).")
+                                .arg(server.port)
+                                .arg(answer);
+
+    expectRoundMailQuestion("Wollen Sie Weihnachtsglückwünsche an alle Kunden senden ?");
+    expectRoundMailQuestion("Weitersenden senden ?");
+    expectSendError(refused);
+    dialogs.expectMessage(QStringLiteral("Neujahrsgrüße versendet: 2, nicht versendet: 1.\n\nVom Mailserver nicht "
+                                         "angenommen:\nunbekannt@example.org: ")
+                              + answer
+                              + QStringLiteral("\n\nDie nicht versendeten Grüße bleiben gespeichert; der nächste "
+                                               "Lauf der Rundmail versendet sie."),
+                          kRoundMail, Buttons::Ok, Answer::Ok, Icon::Warning);
+    EXPECT_EQ(zav::mail::RunRoundMail(session, transport, hooks()).sent, 2);
+    dialogs.verify();
+    ASSERT_EQ(server.received(), 2);
+    EXPECT_EQ(server.mail(1)["to"].toString(), "anna@example.org");
+    EXPECT_EQ(server.mail(2)["to"].toString(), "carla@example.org");
+
+    zav::mail::MailPage page(session, dialogs, nullptr, &transport);
+    expectInquiryQuestion();
+    expectSendError(refused);
+    EXPECT_EQ(zav::casefile::SendWorkshopRateInquiries(session, *workshops, page), 2);
+    dialogs.verify();
+    ASSERT_EQ(server.received(), 3);
+    EXPECT_EQ(server.mail(3)["to"].toString(), "nolte@example.org");
+    EXPECT_EQ(server.mail(3)["subject"].toString(), QStringLiteral("Anfrage Stundenverrechnungssätze  ID:2"));
 }
 
 TEST_F(SmtpIntegrationTest, WrongPasswordIsAnErrorAndNothingIsLogged)

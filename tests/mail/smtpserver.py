@@ -1,7 +1,8 @@
 """A mail server for the send tests, on 127.0.0.1 at a free port.
 
 Arguments: certificate, key, output folder, user, password, and "starttls",
-"implicit" or "nologin" (STARTTLS, but no login offered). It requires TLS and,
+"implicit" or "nologin" (STARTTLS, but no login offered); optionally a
+comma-separated list of recipients it refuses ("550 5.1.1 ..."). It requires TLS and,
 but for "nologin", a login; each mail it accepts becomes
 <n>.json in the output folder, read back by Python's own mail parser. It
 prints "READY <port>" once it listens and stops when its input ends.
@@ -21,11 +22,18 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 cert, key, outdir, user, password, mode = sys.argv[1:7]
+refused = [a.lower() for a in sys.argv[7].split(",")] if len(sys.argv) > 7 and sys.argv[7] else []
 
 
 class Handler:
     def __init__(self):
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower() in refused:
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1

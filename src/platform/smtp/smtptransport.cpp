@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zav::smtp {
@@ -24,6 +25,12 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The envelope command last sent, whose answer a refusal is.
+enum class Envelope { None, MailFrom, RcptTo, Data };
+
+// What a server's answer may put into a message: this much of it.
+constexpr size_t kReplyKept = 300;
+
 struct Upload {
     QByteArray data;
     qsizetype offset = 0;
@@ -31,14 +38,73 @@ struct Upload {
     bool loginOffered = false;  // the server's EHLO answer named AUTH
     bool loginSent = false;     // an AUTH command went out on this connection
     bool refusedNoLogin = false;
+    Envelope command = Envelope::None;
+    std::string commandAddress;  // of MAIL FROM or RCPT TO
+    std::string reply;           // the server's answer to the last command
+    bool replyComplete = false;  // its last line came
+    bool closing = false;        // QUIT or RSET went out
 };
+
+bool startsWith(const char* data, size_t size, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return size >= n && std::memcmp(data, prefix, n) == 0;
+}
+
+// Keeps which envelope command went out last, with its address, and the
+// server's answer to it, so that a refusal can name both. Of every other
+// command (the login among them) nothing is kept; the farewell after a
+// refusal (QUIT, RSET) leaves what was kept.
+void noteEnvelope(Upload& upload, curl_infotype type, const char* data, size_t size)
+{
+    if (type == CURLINFO_HEADER_OUT) {
+        if (startsWith(data, size, "QUIT") || startsWith(data, size, "RSET")) {
+            upload.closing = true;
+            return;
+        }
+        upload.closing = false;
+        upload.reply.clear();
+        upload.replyComplete = false;
+        upload.commandAddress.clear();
+        upload.command = startsWith(data, size, "MAIL FROM:") ? Envelope::MailFrom
+                         : startsWith(data, size, "RCPT TO:") ? Envelope::RcptTo
+                         : startsWith(data, size, "DATA")     ? Envelope::Data
+                                                              : Envelope::None;
+        if (upload.command == Envelope::MailFrom || upload.command == Envelope::RcptTo) {
+            const char* open = static_cast<const char*>(std::memchr(data, '<', size));
+            const char* close = open ? static_cast<const char*>(std::memchr(open, '>', size - size_t(open - data)))
+                                     : nullptr;
+            if (open && close)
+                upload.commandAddress.assign(open + 1, close);
+        }
+        return;
+    }
+    if (type != CURLINFO_HEADER_IN || upload.command == Envelope::None || upload.closing)
+        return;
+    // A new answer (after DATA's "354", the one to the message) replaces the
+    // last; the lines of one answer ("550-…", "550 …") are joined by blanks,
+    // as many characters as fit.
+    if (upload.replyComplete) {
+        upload.reply.clear();
+        upload.replyComplete = false;
+    }
+    if (!upload.reply.empty() && upload.reply.size() < kReplyKept)
+        upload.reply += ' ';
+    for (size_t i = 0; i < size && upload.reply.size() < kReplyKept; ++i) {
+        if (data[i] != '\r' && data[i] != '\n')
+            upload.reply += data[i];
+    }
+    upload.replyComplete = size < 4 || data[3] != '-';
+}
 
 // libcurl goes on without a login when the server offers none; the message
 // text is only handed out after an AUTH command went out (and succeeded, or
-// curl would have stopped). Sees the command's first bytes only, keeps nothing.
+// curl would have stopped). Sees the command's first bytes only, keeps nothing
+// of any but the envelope's.
 int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept
 {
     auto* upload = static_cast<Upload*>(user);
+    noteEnvelope(*upload, type, data, size);
     if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "AUTH ", 5) == 0)
         upload->loginSent = true;
     // "250-AUTH PLAIN LOGIN": AUTH with at least one mechanism.
@@ -96,6 +162,38 @@ bool isPlainHost(const QString& host)
             return false;
     }
     return true;
+}
+
+// A refusal of the envelope or the message, named with the address refused
+// and the server's answer; nullopt when the server answered nothing to them.
+std::optional<SmtpError> refusalFor(const Upload& upload, const SmtpAccount& account)
+{
+    // Only a refusal counts: an answer of class 4 or 5.
+    if (upload.command == Envelope::None || upload.reply.empty() || (upload.reply[0] != '4' && upload.reply[0] != '5'))
+        return std::nullopt;
+    const QString server = account.host + QLatin1Char(':') + QString::number(account.port);
+    // The answer is the server's own text: shown with its control characters as "?".
+    const QString reply = PrintableAddress(QString::fromUtf8(upload.reply.data(), qsizetype(upload.reply.size())))
+                              .trimmed();
+    const QString address = PrintableAddress(QString::fromUtf8(upload.commandAddress.data(),
+                                                               qsizetype(upload.commandAddress.size())));
+    using K = SmtpError::Kind;
+    switch (upload.command) {
+    case Envelope::MailFrom:
+        return SmtpError(K::Refused,
+                         QStringLiteral("Der Mailserver %1 hat den Absender %2 nicht angenommen (%3).")
+                             .arg(server, address, reply),
+                         address, reply);
+    case Envelope::RcptTo:
+        return SmtpError(K::Refused,
+                         QStringLiteral("Der Mailserver %1 hat die Nachricht an %2 nicht angenommen (%3).")
+                             .arg(server, address, reply),
+                         address, reply);
+    default:
+        return SmtpError(K::Refused,
+                         QStringLiteral("Der Mailserver %1 hat die Nachricht nicht angenommen (%2).").arg(server, reply),
+                         QString(), reply);
+    }
 }
 
 SmtpError errorFor(CURLcode code, const char* detail, const SmtpAccount& account)
@@ -179,6 +277,7 @@ void CurlSmtpTransport::send(const SmtpAccount& account, const MailMessage& mess
 
     Upload upload;
     upload.data = BuildMimeMessage(message, QDateTime::currentDateTime());
+    upload.reply.reserve(kReplyKept + 1);  // the callback that fills it must not fail
 
     Easy easy;
     if (!easy.h)
@@ -237,6 +336,10 @@ void CurlSmtpTransport::send(const SmtpAccount& account, const MailMessage& mess
         throw SmtpError(K::Login, QStringLiteral("Der Mailserver %1 bietet keine Anmeldung an; ohne Anmeldung wird "
                                                  "nicht gesendet.")
                                       .arg(account.host));
+    if (code == CURLE_SEND_ERROR || code == CURLE_WEIRD_SERVER_REPLY) {
+        if (std::optional<SmtpError> refusal = refusalFor(upload, account))
+            throw *refusal;
+    }
     if (code != CURLE_OK)
         throw errorFor(code, errorBuffer, account);
     if (whileSending)

@@ -28,14 +28,25 @@ struct SmtpAccount {
 };
 
 // A failed send; the text says in German what went wrong, never the password.
+// Where the server refused the message, the error also keeps the address it
+// refused (a recipient or the sender; empty when it refused the message as a
+// whole) and the server's answer, both named in the text.
 class SmtpError : public zav::Error {
 public:
     enum class Kind { Connect, Certificate, Tls, Login, Refused, Timeout, Other };
-    SmtpError(Kind kind, const QString& message) : Error(message), m_kind(kind) {}
+    SmtpError(Kind kind, const QString& message, QString refusedAddress = {}, QString serverReply = {})
+        : Error(message), m_kind(kind), m_refusedAddress(std::move(refusedAddress)),
+          m_serverReply(std::move(serverReply))
+    {
+    }
     Kind kind() const { return m_kind; }
+    const QString& refusedAddress() const { return m_refusedAddress; }
+    const QString& serverReply() const { return m_serverReply; }
 
 private:
     Kind m_kind;
+    QString m_refusedAddress;
+    QString m_serverReply;
 };
 
 // Called on the calling thread while a message travels, with the share sent
