@@ -73,7 +73,9 @@ QString ClosingBoxText(const QList<BoxPart>& parts)
         left -= shown;
         QStringList lines = part.lines.mid(0, shown);
         if (part.lines.size() > shown)
-            lines << QStringLiteral("… und %1 weitere (alle im Protokoll %2)").arg(part.lines.size() - shown).arg(part.protocol);
+            lines << QStringLiteral("… und %1 weitere (alle im Protokoll %2)")
+                         .arg(part.lines.size() - shown)
+                         .arg(part.protocol);
         said << part.text.arg(lines.join(u'\n'));
     }
     return said.join(QStringLiteral("\n\n"));
@@ -96,8 +98,8 @@ QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsda
                           : zTyp == core::kPaymentIncoming ? false
                                                            : amount.contains(u'-');
     amount.remove(u'-');
-    return QStringList{belegdatumIso, withoutCr(buchungsdatum), withoutCr(verwendungszweck), withoutCr(buchungstext), amount,
-                       outgoing ? core::kPaymentOutgoing : core::kPaymentIncoming}
+    return QStringList{belegdatumIso, withoutCr(buchungsdatum), withoutCr(verwendungszweck), withoutCr(buchungstext),
+                       amount, outgoing ? core::kPaymentOutgoing : core::kPaymentIncoming}
         .join(QChar(0x1f));
 }
 
