@@ -427,10 +427,11 @@ TEST_P(BankRoads, EveryPaymentBookedOnceWithItsTextAndDirection)
     EXPECT_EQ(column("SELECT Belegdatum || '|' || Verwendungszweck || '|' || Buchungsbetrag || '|' || ZTyp FROM "
                      "Buchungen_Lexware ORDER BY ID"),
               c.booked);
-    if (!c.credits.isEmpty())
+    if (!c.credits.isEmpty()) {
         EXPECT_EQ(column("SELECT GutachtenNr || '|' || printf('%.2f', Zahlungseingang) FROM gafelder1 ORDER BY "
                          "GutachtenNr"),
                   c.credits);
+    }
 }
 
 std::string roadCaseName(const ::testing::TestParamInfo<std::tuple<RoadCase, Road>>& info)
