@@ -8,7 +8,8 @@
 // table on one core: at least 20 times faster, same nearest samples.
 //
 // And the reading of a UTF-8 statement with cut sequences (DecodeBankFile:
-// the census, UTF-8 with each invalid byte as Windows-1252, the lines named)
+// byte by byte, the UTF-8 of letters as UTF-8, every other byte as
+// Windows-1252, the lines named)
 // beside Qt's UTF-8 decoder over the same bytes (which does not look for cut
 // sequences), at 1,000 and 100,000 lines: linear in the size (the same ns per
 // byte at both sizes; counter "ns_per_byte"), and its ratio to Qt's.

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
+#include "core/texthelpers.h"
 #include "platform/base/regularfile.h"
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
@@ -36,19 +37,12 @@ namespace {
 // The display column holds 255 characters.
 QString displayText(const QString& text) { return text.left(255); }
 
-// A line as a box names it: its start, so that the payment can be recognised.
-QString shownLine(QString text)
-{
-    constexpr int kShown = 100;
-    text.replace(u'\n', u' ');
-    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
-}
 
 // The one box after a step of the chain, when it has something to say.
-void tell(core::Session& session, const QStringList& notes, const QString& caption)
+void tell(core::Session& session, const QList<BoxPart>& notes, const QString& caption)
 {
     if (!notes.isEmpty())
-        session.dialogs().message(notes.join(QStringLiteral("\n\n")), caption, ui::Buttons::Ok, ui::Icon::Warning);
+        session.dialogs().message(ClosingBoxText(notes), caption, ui::Buttons::Ok, ui::Icon::Warning);
 }
 
 const QString kReadCaption = QStringLiteral("Bankauszug");
@@ -192,6 +186,23 @@ ReadRunResult readBankStatement(core::Session& session, const QStringList& paths
     }
     protocolSkipped(int(reading.lines.size()));
     result.skipped = int(reading.skipped.size());
+    auto where = [&](int file, int line) {
+        return QStringLiteral("%1, Zeile %2").arg(QFileInfo(readPaths[file]).fileName()).arg(line + 1);
+    };
+    // The lines read whose text holds a byte read as Windows-1252 beside UTF-8
+    // letters; a file's lines and its undecoded lines are both in file order.
+    QStringList undecodedRead;
+    QList<qsizetype> next(undecoded.size(), 0);
+    for (const ReadStatementLine& line : reading.lines) {
+        const QList<int>& broken = undecoded[line.file];
+        qsizetype& i = next[line.file];
+        while (i < broken.size() && broken[i] < line.line)
+            ++i;
+        if (i < broken.size() && broken[i] <= line.lastLine) {
+            undecodedRead << where(line.file, line.line);
+            protocol << QStringLiteral("%1; %2; Bytes als Windows-1252 gelesen").arg(undecodedRead.last(), line.text);
+        }
+    }
     // The protocol ends with the last file's text, its lines joined.
     if (!texts.isEmpty())
         protocol << StatementTextLines(texts.last()).join(QString());
@@ -201,32 +212,19 @@ ReadRunResult readBankStatement(core::Session& session, const QStringList& paths
     core::ReopenAdoTable(tmp);
     for (qsizetype file = 0; file < readPaths.size(); ++file) {
         if (reading.linesPerFile[file] == 0)
-            result.notes << kNoStatementLineMessage.arg(QDir::toNativeSeparators(readPaths[file])).arg(fieldCount);
+            result.notes << BoxPart{
+                kNoStatementLineMessage.arg(QDir::toNativeSeparators(readPaths[file])).arg(fieldCount), {}, {}};
     }
-    auto where = [&](int file, int line) {
-        return QStringLiteral("%1, Zeile %2").arg(QFileInfo(readPaths[file]).fileName()).arg(line + 1);
-    };
     if (!reading.skipped.isEmpty()) {
         QStringList lines;
         for (const SkippedStatementLine& line : reading.skipped)
             lines << QStringLiteral("%1 (%2 Felder): %3").arg(where(line.file, line.line)).arg(line.fields).arg(
-                shownLine(line.text));
-        result.notes << kSkippedLinesMessage.arg(reading.skipped.size()).arg(fieldCount).arg(RefusedLinesList(lines));
-    }
-    // The lines read whose text holds a byte of no UTF-8 sequence; a file's
-    // lines and its undecoded lines are both in file order.
-    QStringList undecodedRead;
-    QList<qsizetype> next(undecoded.size(), 0);
-    for (const ReadStatementLine& line : reading.lines) {
-        const QList<int>& broken = undecoded[line.file];
-        qsizetype& i = next[line.file];
-        while (i < broken.size() && broken[i] < line.line)
-            ++i;
-        if (i < broken.size() && broken[i] <= line.lastLine)
-            undecodedRead << where(line.file, line.line);
+                ShownLine(line.text));
+        result.notes << BoxPart{kSkippedLinesMessage.arg(reading.skipped.size()).arg(fieldCount), lines,
+                                QString::fromLatin1(kReadProtocol)};
     }
     if (!undecodedRead.isEmpty())
-        result.notes << kUndecodedLinesMessage.arg(RefusedLinesList(undecodedRead));
+        result.notes << BoxPart{kUndecodedLinesMessage, undecodedRead, QString::fromLatin1(kReadProtocol)};
     return result;
 }
 
@@ -281,10 +279,17 @@ TakeOverResult takeOverStatementLines(core::Session& session)
         auto present = [&](const QString& text) {
             auto count = storedBefore.find(text);
             if (count == storedBefore.end()) {
+                // The line as stored before: in an earlier reading of its letters, or
+                // with the carriage return a file's last line kept.
+                QSet<QString> forms{text};
+                for (const QString& form : core::EarlierUnmarkedReadings(text))
+                    forms.insert(form);
+                for (const QString& form : QList<QString>(forms.cbegin(), forms.cend()))
+                    forms.insert(form + u'\r');
                 int found = 0;
                 stored.bindAll({text});
                 while (stored.step())
-                    found += stored.text(0) == text ? 1 : 0;
+                    found += forms.contains(stored.text(0)) ? 1 : 0;
                 stored.reset();
                 count = storedBefore.insert(text, found);
             }
@@ -315,7 +320,7 @@ TakeOverResult takeOverStatementLines(core::Session& session)
                 outcome = QString::fromUtf8(kNoBooking);
                 ++result.noBooking;
                 dropped << QStringLiteral("Zeile %1 (%2 Felder): %3").arg(row.number).arg(fields.size()).arg(
-                    shownLine(text));
+                    ShownLine(text));
             } else {
                 mark.bindAll({row.id});
                 mark.step();
@@ -340,7 +345,8 @@ TakeOverResult takeOverStatementLines(core::Session& session)
     core::ReopenAdoTable(session.table(db::kStatementScratch));
     core::ReopenUnfiltered(session.table(db::kStatementLines), QStringLiteral("id"));
     if (!dropped.isEmpty())
-        result.notes << kTakeOverDroppedMessage.arg(dropped.size()).arg(fieldCount).arg(RefusedLinesList(dropped));
+        result.notes << BoxPart{kTakeOverDroppedMessage.arg(dropped.size()).arg(fieldCount), dropped,
+                                QString::fromLatin1(kTakeOverProtocol)};
     return result;
 }
 
@@ -513,7 +519,7 @@ void countHandledLines(db::Database& db, const QSet<QString>& days, DayColumn co
 }
 
 // `notes`: what the steps before said, for the one box after the count.
-ImportResult importStatementBookings(core::Session& session, int beginLine, QStringList notes)
+ImportResult importStatementBookings(core::Session& session, int beginLine, QList<BoxPart> notes)
 {
     ImportResult result;
     db::Database& db = session.database();
@@ -635,14 +641,14 @@ ImportResult importStatementBookings(core::Session& session, int beginLine, QStr
     }();
     if (refusal) {
         // One box: why nothing was booked, then what the steps before could not read.
-        session.dialogs().message(QStringList(QStringList{refusal->text} + notes).join(QStringLiteral("\n\n")),
-                                  refusal->caption, ui::Buttons::Ok, refusal->icon);
+        notes.prepend(BoxPart{refusal->text, {}, {}});
+        session.dialogs().message(ClosingBoxText(notes), refusal->caption, ui::Buttons::Ok, refusal->icon);
         return result;
     }
     WriteBankProtocol(session, QString::fromLatin1(kImportProtocol), protocol);
     session.dialogs().message(QString::number(result.added), kImportCountCaption);
     if (result.refused > 0)
-        notes << kRefusedLinesMessage.arg(result.refused).arg(RefusedLinesList(refused));
+        notes << BoxPart{kRefusedLinesMessage.arg(result.refused), refused, QString::fromLatin1(kImportProtocol)};
     tell(session, notes, kStructureCaption);
     core::ReopenAdoTable(session.table(db::kStatementLines));
     const int assigned = AutoAssignBookingAccounts(session);
@@ -665,7 +671,7 @@ ImportResult ImportStatementBookings(core::Session& session, int beginLine)
 ImportResult ImportBankStatement(core::Session& session, int beginLine)
 {
     const std::optional<ReadRunResult> read = readAccount(session);
-    QStringList notes = read ? read->notes : QStringList();
+    QList<BoxPart> notes = read ? read->notes : QList<BoxPart>();
     notes << takeOverStatementLines(session).notes;
     return importStatementBookings(session, beginLine, notes);
 }

@@ -12,6 +12,8 @@
 // Protocols are written into the database folder with CR LF line ends after
 // their transaction committed.
 
+#include "billing/bookingwriter.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,9 @@ struct ReadRunResult {
     int doubled = 0;  // lines read twice in the run
     int skipped = 0;  // lines beginning with a date but of another field count
     // What the run's closing box says, one part each: the files without a
-    // statement line, the skipped lines, the read lines with a byte that is
-    // no UTF-8 in a UTF-8 file. Empty: no box.
-    QStringList notes;
+    // statement line, the skipped lines, the read lines with a byte read as
+    // Windows-1252 beside UTF-8 letters. Empty: no box.
+    QList<BoxPart> notes;
 };
 
 // Said after a reading run for each file that gave no statement line.
@@ -84,7 +86,7 @@ struct TakeOverResult {
     int takenOver = 0;
     int present = 0;
     int noBooking = 0;
-    QStringList notes;  // the closing box's part on the lines of another field count; empty: no box
+    QList<BoxPart> notes;  // the closing box's part on the lines of another field count; empty: no box
 };
 
 // The closing box's part on the read lines that no longer have the pattern's

@@ -3,6 +3,7 @@
 #include "core/texthelpers.h"
 
 #include <string_view>
+#include <type_traits>
 
 
 namespace zav::billing {
@@ -11,25 +12,80 @@ const QString kUndecodedLinesMessage = QStringLiteral(
     "Diese Zeilen enthalten Bytes, die kein gültiges UTF-8 sind; sie wurden als Windows-1252 gelesen. Bitte "
     "prüfen Sie die Texte ihrer Buchungen:\n%1");
 
+namespace {
+
+// Whether the line breaks of a text outside double-quoted fields are all lone
+// carriage returns, as a spreadsheet saving "CSV (Macintosh)" writes them,
+// while a cell's line break (Alt+Enter) inside the quotes may be a line feed.
+template <typename Char>
+bool endsLinesInLoneCr(const Char* p, qsizetype n)
+{
+    bool quoted = false;
+    bool fieldStart = true;
+    bool loneCr = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = p[i];
+        if (quoted) {
+            if (c == Char(u'"')) {
+                if (i + 1 < n && p[i + 1] == Char(u'"'))
+                    ++i;
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (c == Char(u'\n') || (c == Char(u'\r') && i + 1 < n && p[i + 1] == Char(u'\n')))
+            return false;
+        if (fieldStart && c == Char(u'"')) {
+            quoted = true;
+            fieldStart = false;
+            continue;
+        }
+        loneCr = loneCr || c == Char(u'\r');
+        // The delimiter is not known yet: any of those a statement may have opens a field.
+        fieldStart = c == Char(u'\r') || c == Char(u';') || c == Char(u',') || c == Char(u'\t');
+    }
+    return loneCr;
+}
+
+// Every lone carriage return of a text as a line feed; one before a line feed stays.
+template <typename Text>
+void loneCrToLineFeed(Text& text)
+{
+    using Char = std::remove_cvref_t<decltype(*text.data())>;
+    const qsizetype n = text.size();
+    auto* p = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == Char(u'\r') && (i + 1 == n || p[i + 1] != Char(u'\n')))
+            p[i] = Char(u'\n');
+    }
+}
+
+}  // namespace
+
 QString DecodeBankFile(const QByteArray& contents, QList<int>* undecodedLines)
 {
     // A spreadsheet saved "CSV (Macintosh)" ends its lines in a lone carriage
-    // return. Only a file without any line feed is read so: a stray one in a
-    // file of line feeds stays part of its line, as lines stored before hold it.
-    if (contents.contains('\r') && !contents.contains('\n')) {
-        using namespace std::string_view_literals;
-        const QByteArrayView bytes(contents);
-        const bool wide = bytes.startsWith("\xFF\xFE"sv) || bytes.startsWith("\xFE\xFF"sv)
-                          || bytes.startsWith("\0\0\xFE\xFF"sv);
-        if (wide) {
-            // In UTF-16/32 a 0x0D byte may belong to another character: the text is mended instead.
-            QString text = core::DecodeWindowsText(contents, undecodedLines);
-            text.replace(u'\r', u'\n');
-            return text;
-        }
-        // In UTF-8 and Windows-1252 a 0x0D byte is always the carriage return.
+    // return: a file without any line feed, or one whose line feeds all stand
+    // inside quoted fields, is read so. A stray carriage return in a file of
+    // line feeds stays part of its line, as lines stored before hold it.
+    using namespace std::string_view_literals;
+    const QByteArrayView bytes(contents);
+    const bool wide = bytes.startsWith("\xFF\xFE"sv) || bytes.startsWith("\xFE\xFF"sv)
+                      || bytes.startsWith("\0\0\xFE\xFF"sv);
+    if (wide) {
+        // In UTF-16/32 a 0x0D byte may belong to another character: the text is mended instead.
+        QString text = core::DecodeWindowsText(contents, undecodedLines);
+        if (text.contains(u'\r')
+            && (!text.contains(u'\n') || endsLinesInLoneCr(text.constData(), text.size())))
+            loneCrToLineFeed(text);
+        return text;
+    }
+    // In UTF-8 and Windows-1252 a 0x0D byte is always the carriage return.
+    if (contents.contains('\r')
+        && (!contents.contains('\n') || endsLinesInLoneCr(contents.constData(), contents.size()))) {
         QByteArray lines = contents;
-        lines.replace('\r', '\n');
+        loneCrToLineFeed(lines);
         return core::DecodeWindowsText(lines, undecodedLines);
     }
     return core::DecodeWindowsText(contents, undecodedLines);
@@ -103,7 +159,8 @@ QVector<StatementRecord> StatementRecords(const QString& text, QChar delimiter, 
             line = record.line;
             i = feed;
         }
-        if (i < n && record.text.endsWith(u'\r'))
+        // A carriage return before the line end, or at the end of the file, ends the line.
+        if (record.text.endsWith(u'\r'))
             record.text.chop(1);
         if (i < n)
             ++line;

@@ -52,13 +52,33 @@ bool isAmount(const QString& text)
 
 }  // namespace
 
-QString RefusedLinesList(const QStringList& refused)
+QString ShownLine(QString text)
 {
-    constexpr int kShown = 20;
-    QStringList shown = refused.mid(0, kShown);
-    if (refused.size() > kShown)
-        shown << QStringLiteral("… und %1 weitere").arg(refused.size() - kShown);
-    return shown.join(u'\n');
+    constexpr int kShown = 100;
+    text.replace(u'\n', u' ');
+    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
+QString ClosingBoxText(const QList<BoxPart>& parts)
+{
+    QStringList said;
+    int left = kBoxLines;
+    for (const BoxPart& part : parts) {
+        if (part.lines.isEmpty()) {
+            said << part.text;
+            continue;
+        }
+        // Every list names at least its first line, so each part still says where it begins.
+        const int shown = int(std::min<qsizetype>(part.lines.size(), std::max(left, 1)));
+        left -= shown;
+        QStringList lines = part.lines.mid(0, shown);
+        if (part.lines.size() > shown)
+            lines << QStringLiteral("… und %1 weitere (alle im Protokoll %2)")
+                         .arg(part.lines.size() - shown)
+                         .arg(part.protocol);
+        said << part.text.arg(lines.join(u'\n'));
+    }
+    return said.join(QStringLiteral("\n\n"));
 }
 
 QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsdatum,
@@ -67,13 +87,19 @@ QString BookingRepeatKey(const QString& belegdatumIso, const QString& buchungsda
 {
     if (belegdatumIso.isEmpty())
         return {};
-    QString amount = buchungsbetrag;
+    // A line's last field once kept the carriage return of a file's last line: the same payment.
+    auto withoutCr = [](QString text) {
+        if (text.endsWith(u'\r'))
+            text.chop(1);
+        return text;
+    };
+    QString amount = withoutCr(buchungsbetrag);
     const bool outgoing = zTyp == core::kPaymentOutgoing    ? true
                           : zTyp == core::kPaymentIncoming ? false
                                                            : amount.contains(u'-');
     amount.remove(u'-');
-    return QStringList{belegdatumIso, buchungsdatum, verwendungszweck, buchungstext, amount,
-                       outgoing ? core::kPaymentOutgoing : core::kPaymentIncoming}
+    return QStringList{belegdatumIso, withoutCr(buchungsdatum), withoutCr(verwendungszweck), withoutCr(buchungstext),
+                       amount, outgoing ? core::kPaymentOutgoing : core::kPaymentIncoming}
         .join(QChar(0x1f));
 }
 
@@ -133,6 +159,31 @@ struct BookingWriter::Impl {
         QString key;
     };
     Prepared prepare(const BookingTexts& texts) const;
+
+    // The keys of the same booking as an earlier reading of its file stored
+    // it (core::EarlierUnmarkedReadings of every text), on the same day.
+    QStringList earlierKeys(const BookingTexts& texts, const Prepared& p) const
+    {
+        QStringList keys;
+        QList<QStringList> readings;
+        bool any = false;
+        for (const auto& entry : texts) {
+            readings << core::EarlierUnmarkedReadings(entry.second);
+            any = any || !readings.last().isEmpty();
+        }
+        // The n-th reading of every text: one reading of the whole line.
+        for (qsizetype n = 0; any && n < 3; ++n) {
+            BookingTexts earlier = texts;
+            for (qsizetype i = 0; i < earlier.size(); ++i) {
+                if (!readings[i].isEmpty())
+                    earlier[i].second = readings[i][n];
+            }
+            const Prepared q = prepare(earlier);
+            if (!q.refusal && q.day == p.day && !q.key.isEmpty() && q.key != p.key && !keys.contains(q.key))
+                keys << q.key;
+        }
+        return keys;
+    }
 };
 
 BookingWriter::Impl::Prepared BookingWriter::Impl::prepare(const BookingTexts& texts) const
@@ -283,9 +334,15 @@ void BookingWriter::countHandled(const BookingTexts& texts, const QSet<QString>*
 QString BookingWriter::storedDay(const BookingTexts& texts)
 {
     const Impl::Prepared p = d->prepare(texts);
-    if (p.refusal || p.key.isEmpty() || d->dayCounts(p.day).value(p.key).stored == 0)
+    if (p.refusal || p.key.isEmpty())
         return {};
-    return p.day;
+    const QHash<QString, Impl::KeyCount>& counts = d->dayCounts(p.day);
+    if (counts.value(p.key).stored > 0)
+        return p.day;
+    const QStringList earlier = d->earlierKeys(texts, p);
+    const bool found = std::any_of(earlier.cbegin(), earlier.cend(),
+                                   [&](const QString& key) { return counts.value(key).stored > 0; });
+    return found ? p.day : QString();
 }
 
 BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
@@ -299,6 +356,15 @@ BookingWriter::Result BookingWriter::add(const BookingTexts& texts)
         // The bookings no earlier statement line stands for take the run's first occurrences.
         if (++count.offered <= count.stored - count.handled)
             return {Outcome::Doubled, {}};
+        // A booking an earlier reading stored with other letters (before letters were
+        // read byte by byte) is this payment too, unless a handled line stands for it.
+        for (const QString& key : d->earlierKeys(texts, p)) {
+            Impl::KeyCount& earlier = d->dayCounts(p.day)[key];
+            if (earlier.offered < earlier.stored - earlier.handled) {
+                ++earlier.offered;
+                return {Outcome::Doubled, {}};
+            }
+        }
     }
 
     const QString list = columns.join(u'\x1f');

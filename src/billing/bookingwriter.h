@@ -31,9 +31,22 @@ using BookingTexts = QList<QPair<QString, QString>>;
 // "H"); it is no booking column. "S" makes an amount without "-" negative.
 inline const QString kDirectionColumn = QStringLiteral("Soll/Haben");
 
-// Refused lines ("Zeile n: reason") as a message lists them: the first 20 and
-// how many more.
-QString RefusedLinesList(const QStringList& refused);
+// One part of an import's closing box: its text, whose one placeholder left
+// takes the lines it names (without lines the text is whole), and the
+// protocol file that holds them all.
+struct BoxPart {
+    QString text;
+    QStringList lines;
+    QString protocol;
+};
+// A statement line as a box names it: its start, so that the payment can be recognised.
+QString ShownLine(QString text);
+// The lines all parts of one box name together, so that it fits the smallest screen.
+inline constexpr int kBoxLines = 4;
+// The closing box's text: its parts, a blank line between them, their lists
+// cut together to kBoxLines lines in order; a cut list ends "… und N weitere",
+// naming the protocol that holds them.
+QString ClosingBoxText(const QList<BoxPart>& parts);
 
 // The text by which two bookings count as the same payment: `Belegdatum`,
 // `Buchungsdatum`, `Verwendungszweck`, `Buchungstext`, `Buchungsbetrag` with

@@ -4,6 +4,7 @@
 #include "billing/bankstatement.h"
 #include "billing/bookingtable.h"
 #include "billing/bookingwriter.h"
+#include "billing/protocolfile.h"
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "core/systemstore.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -169,7 +171,7 @@ CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings)
             grid.rows << grid.records[i];
             grid.lines << grid.recordLines[i];
         } else if (!grid.records[i].isEmpty()) {
-            grid.skipped.append({grid.recordLines[i], int(grid.records[i].size())});
+            grid.skipped.append({grid.recordLines[i], int(grid.records[i].size()), recordTexts[i]});
         }
     }
     grid.columns = expected;
@@ -224,10 +226,13 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
     QList<QPair<int, QString>> notTaken;
     const int namesRecord = grid.recordAt(nameLine);
     const int afterLine = namesRecord < 0 ? -1 : grid.recordLines[namesRecord];
+    // A line as the statement roads name it: the file and the line from 1, as an editor shows it.
+    const QString file = QFileInfo(fileName).fileName();
+    auto where = [&](int line) { return QStringLiteral("%1, Zeile %2").arg(file).arg(line + 1); };
     for (const CsvGrid::Skipped& skipped : grid.skipped) {
         if (skipped.line > afterLine) {
-            result.skipped << QStringLiteral("Zeile %1: %2 Felder statt %3").arg(skipped.line).arg(skipped.fields).arg(
-                grid.columns);
+            result.skipped << QStringLiteral("%1 (%2 Felder): %3").arg(where(skipped.line)).arg(skipped.fields).arg(
+                ShownLine(skipped.text));
             notTaken.append({skipped.line, result.skipped.last()});
         }
     }
@@ -261,8 +266,7 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
             else if (written.outcome == BookingWriter::Outcome::Doubled)
                 ++result.doubled;
             else {
-                // Counted as "Zeile Feldnamen" counts, from 0.
-                result.refused << QStringLiteral("Zeile %1: %2").arg(grid.lines[row]).arg(written.reason);
+                result.refused << QStringLiteral("%1: %2").arg(where(grid.lines[row]), written.reason);
                 notTaken.append({grid.lines[row], result.refused.last()});
             }
             session.progress().setPosition(int(qint64(row - first + 1) * 100 / (last - first + 1)));
@@ -274,26 +278,32 @@ CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid,
         refusal->show(session.dialogs());
         return result;
     }
-    QStringList said;
+    QList<BoxPart> said;
+    const QString protocolName = QString::fromLatin1(kCsvProtocol);
     if (result.added == 0 && result.doubled == 0)
-        said << kNoCsvBookingMessage.arg(QDir::toNativeSeparators(fileName));
+        said << BoxPart{kNoCsvBookingMessage.arg(QDir::toNativeSeparators(fileName)), {}, {}};
+    QStringList protocol;
     if (!notTaken.isEmpty()) {
         std::stable_sort(notTaken.begin(), notTaken.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         QStringList lines;
         for (const auto& entry : notTaken)
             lines << entry.second;
-        said << QStringLiteral("Nicht übernommen:\n") + RefusedLinesList(lines);
+        said << BoxPart{QStringLiteral("Nicht übernommen:\n%1"), lines, protocolName};
+        protocol << lines;
     }
     QStringList undecoded;
     for (const int line : undecodedLines) {
-        if (line > afterLine)
-            undecoded << QStringLiteral("Zeile %1").arg(line);
+        if (line > afterLine) {
+            undecoded << where(line);
+            protocol << undecoded.last() + QStringLiteral(": Bytes als Windows-1252 gelesen");
+        }
     }
     if (!undecoded.isEmpty())
-        said << kUndecodedLinesMessage.arg(RefusedLinesList(undecoded));
+        said << BoxPart{kUndecodedLinesMessage, undecoded, protocolName};
+    WriteBankProtocol(session, protocolName, protocol);
     if (!said.isEmpty())
-        session.dialogs().message(said.join(QStringLiteral("\n\n")), QStringLiteral("CSV Import"), ui::Buttons::Ok,
+        session.dialogs().message(ClosingBoxText(said), QStringLiteral("CSV Import"), ui::Buttons::Ok,
                                   ui::Icon::Warning);
     AutoAssignBookingAccounts(session);
     return result;

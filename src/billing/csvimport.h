@@ -42,6 +42,7 @@ struct CsvGrid {
     struct Skipped {
         int line = 0;
         int fields = 0;
+        QString text;  // the record as written
     };
     QVector<Skipped> skipped;
     QString cell(int row, int column) const;
@@ -78,11 +79,14 @@ CsvGrid ReparseCsvGrid(const QString& text, const CsvSettings& settings);
 // All in one transaction.
 void SetCsvFieldNames(core::Session& session, const CsvGrid& grid, int nameLine);
 
+// The protocol of the CSV import's lines not taken, in the database folder.
+inline constexpr const char* kCsvProtocol = "CSVImport_Prot.txt";
+
 struct CsvImportResult {
     int added = 0;
     int doubled = 0;
-    QStringList refused;  // "Zeile n: reason"
-    QStringList skipped;  // "Zeile n: k Felder statt m": records after the names of another field count
+    QStringList refused;  // "a.csv, Zeile n: reason", the file line from 1 as an editor shows it
+    QStringList skipped;  // "a.csv, Zeile n (k Felder): text": records after the names of another field count
     // The bookings as the grid shows them: row 0 the booking columns, then one row per grid row.
     QVector<QStringList> bookingGrid;
 };
@@ -92,11 +96,12 @@ struct CsvImportResult {
 // `FieldmappingLexware` filled from the grid columns its assignment names
 // ("+" joins), a booking equal to an existing one skipped, a row with a value
 // that does not fit or without date or amount refused; in one transaction,
-// then the account assignment. After it one box names (by file line, from 0
-// as "Zeile Feldnamen" counts) every refused row, every record after the
-// names of another field count, and the `undecodedLines` of the file
-// (DecodeBankFile) after the names (kUndecodedLinesMessage); when no row gave a booking, it names
-// `fileName`.
+// then the account assignment. After it one box names, as the statement
+// roads do (the file and its line from 1, ClosingBoxText), every refused
+// row, every record after the names of another field count, and the
+// `undecodedLines` of the file (DecodeBankFile) after the names
+// (kUndecodedLinesMessage), all of them in the protocol kCsvProtocol; when no
+// row gave a booking, it names `fileName`.
 CsvImportResult BookingsFromCsvGrid(core::Session& session, const CsvGrid& grid, int nameLine,
                                     const QString& fileName, const QList<int>& undecodedLines = {});
 

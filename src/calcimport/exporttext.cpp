@@ -13,14 +13,13 @@ ExportBytes::ExportBytes(const QByteArray& contents)
     const qsizetype end = m_bytes.indexOf('\x1a');
     if (end >= 0)
         m_bytes.truncate(end);
-    m_utf8 = m_marked || core::IsUnmarkedUtf8(m_bytes);
 }
 
 QString ExportBytes::decode(std::string_view piece) const
 {
-    if (m_utf8)
-        return core::FromUtf8OrWindows1252(QByteArrayView(piece.data(), qsizetype(piece.size())));
-    return core::FromWindows1252(QByteArray(piece.data(), qsizetype(piece.size())));
+    const QByteArrayView bytes(piece.data(), qsizetype(piece.size()));
+    // Byte by byte without a mark, so a piece reads as it does inside the whole file.
+    return m_marked ? core::FromUtf8OrWindows1252(bytes) : core::FromUnmarkedText(bytes);
 }
 
 QByteArray ExportBytes::fileStart() const { return m_marked ? QByteArray("\xEF\xBB\xBF") : QByteArray(); }

@@ -3,9 +3,9 @@
 // The bytes of a calculation export (SZF file, print text) as the readers scan
 // them. The DAT program writes Windows-1252 text with CRLF or LF line breaks;
 // a file with a byte order mark is read as the Unicode form the mark names,
-// one without a mark as UTF-8 when most of its multi-byte sequences are
-// valid (core::IsUnmarkedUtf8); in UTF-8 a byte of no valid sequence reads as
-// its Windows-1252 character, as the bank files do.
+// one without a mark byte by byte (core::FromUnmarkedText: the UTF-8 of
+// letters German text uses as UTF-8, every other byte as Windows-1252), as the
+// bank files are.
 //
 // Every marker and key the readers look for is ASCII, and in Windows-1252 as
 // in UTF-8 an ASCII byte always stands for that character, so the readers
@@ -25,7 +25,6 @@ public:
     explicit ExportBytes(const QByteArray& contents);
 
     std::string_view bytes() const { return {m_bytes.constData(), static_cast<size_t>(m_bytes.size())}; }
-    bool isUnicode() const { return m_utf8; }
     // A piece of bytes() as text.
     QString decode(std::string_view piece) const;
     // What a file written from pieces of bytes() starts with so that it reads
@@ -61,7 +60,6 @@ public:
 private:
     QByteArray m_bytes;
     bool m_marked = false;  // the file began with a byte order mark
-    bool m_utf8 = false;    // bytes() are UTF-8
 };
 
 // The whole export as text with "\n" line breaks (CRLF and LF alike).

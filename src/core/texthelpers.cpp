@@ -586,8 +586,8 @@ QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode)
 namespace {
 
 // The length of the valid multi-byte UTF-8 sequence that begins at `p` (whose
-// byte is above 0x7F), or 0 when none begins there.
-int utf8SequenceAt(const uchar* p, const uchar* end)
+// byte is above 0x7F), or 0 when none begins there; `decoded` receives its character.
+int utf8SequenceAt(const uchar* p, const uchar* end, char32_t* decoded = nullptr)
 {
     const uchar lead = *p;
     int more = 0;
@@ -615,13 +615,15 @@ int utf8SequenceAt(const uchar* p, const uchar* end)
     // Overlong forms, surrogates and codes beyond Unicode are no UTF-8.
     if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
+    if (decoded)
+        *decoded = code;
     return more + 1;
 }
 
-// Calls `sequence(length)` for each valid multi-byte sequence and
-// `invalid(offset)` for each byte above 0x7F outside one, in order.
-template <typename Sequence, typename Invalid>
-void scanUtf8(QByteArrayView bytes, Sequence sequence, Invalid invalid)
+// Calls `sequence(length)` for each valid multi-byte sequence whose character
+// `accept` takes and `invalid(offset)` for each byte above 0x7F outside one, in order.
+template <typename Accept, typename Sequence, typename Invalid>
+void scanUtf8(QByteArrayView bytes, Accept accept, Sequence sequence, Invalid invalid)
 {
     const auto* const begin = reinterpret_cast<const uchar*>(bytes.data());
     const auto* const end = begin + bytes.size();
@@ -635,8 +637,9 @@ void scanUtf8(QByteArrayView bytes, Sequence sequence, Invalid invalid)
                 p += 8;
             continue;
         }
-        const int length = utf8SequenceAt(p, end);
-        if (length == 0) {
+        char32_t code = 0;
+        const int length = utf8SequenceAt(p, end, &code);
+        if (length == 0 || !accept(code)) {
             invalid(p - begin);
             ++p;
         } else {
@@ -653,47 +656,105 @@ QChar windows1252Char(uchar b)
     return QChar(b);
 }
 
-}  // namespace
+// The characters German text uses beyond ASCII: Latin-1 and Latin Extended-A
+// letters (umlauts, ß, accented and East-European letters) and the general
+// punctuation and currency signs (typographic quotes and dashes, €).
+bool isGermanTextCharacter(char32_t c) { return (c >= 0xA0 && c <= 0x17F) || (c >= 0x2000 && c <= 0x20CF); }
 
-Utf8Census CountUtf8(QByteArrayView bytes)
-{
-    Utf8Census census;
-    scanUtf8(
-        bytes, [&](int) { ++census.sequences; }, [&](qsizetype) { ++census.invalidBytes; });
-    return census;
-}
 
-namespace {
-
-bool readsAsUtf8(const Utf8Census& census)
-{
-    return census.sequences > 0 && census.invalidBytes < census.sequences;
-}
-
-}  // namespace
-
-bool IsUnmarkedUtf8(QByteArrayView bytes) { return readsAsUtf8(CountUtf8(bytes)); }
-
-QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt)
+// `bytes` as UTF-8 where `accept` takes a sequence's character, every other
+// byte as Windows-1252 (its offset into `windowsAt`); `sequences` tells
+// whether a sequence was read as UTF-8.
+template <typename Accept>
+QString decodeUtf8Where(QByteArrayView bytes, Accept accept, QList<qsizetype>* windowsAt, bool* sequences)
 {
     // A byte gives at most one UTF-16 unit, so the text is written in place, in one allocation.
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    qsizetype run = 0;  // where the valid bytes not yet written begin
+    qsizetype run = 0;  // where the bytes not yet written begin, ASCII and accepted sequences
+    bool any = false;
     scanUtf8(
-        bytes, [](int) {},
+        bytes, accept, [&](int) { any = true; },
         [&](qsizetype offset) {
             out = utf8.appendToBuffer(out, bytes.sliced(run, offset - run));
             *out++ = windows1252Char(uchar(bytes[offset]));
             run = offset + 1;
-            if (invalidAt)
-                invalidAt->append(offset);
+            if (windowsAt)
+                windowsAt->append(offset);
         });
     out = utf8.appendToBuffer(out, bytes.sliced(run));
     text.resize(out - text.constData());
+    if (sequences)
+        *sequences = any;
     return text;
+}
+
+}  // namespace
+
+QString FromUnmarkedText(QByteArrayView bytes, QList<qsizetype>* windowsAt, bool* utf8Letters)
+{
+    // Windows-1252 "ß“" or "Ä…" are valid UTF-8 of other scripts: such bytes read each on its own.
+    return decodeUtf8Where(bytes, isGermanTextCharacter, windowsAt, utf8Letters);
+}
+
+QStringList EarlierUnmarkedReadings(QStringView text)
+{
+    bool utf8Letters = false;
+    bool other = false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            continue;
+        if (isGermanTextCharacter(c.unicode()))
+            utf8Letters = true;
+        other = true;
+    }
+    QStringList readings;
+    if (!other)
+        return readings;
+    if (!utf8Letters) {
+        readings << text.toString() << text.toString();
+    } else {
+        // The whole file read as Windows-1252: each letter's UTF-8 bytes as two or three characters.
+        // A letter that begins a sequence and stands before ASCII may be a cut's byte read so already.
+        for (const bool keepCut : {false, true}) {
+            QString reading;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i].unicode();
+                const bool cut = c >= 0xC2 && c <= 0xF4 && (i + 1 == text.size() || text[i + 1].unicode() < 0x80);
+                if (c < 0x80 || !isGermanTextCharacter(c) || (keepCut && cut))
+                    reading += QChar(c);
+                else
+                    reading += FromWindows1252(QString(QChar(c)).toUtf8());
+            }
+            readings << reading;
+        }
+    }
+    // The whole file read as UTF-8: characters of other scripts, which now read as their Windows-1252 bytes.
+    QString reading;
+    QByteArray run;
+    auto flush = [&] {
+        reading += FromUtf8OrWindows1252(run);
+        run.clear();
+    };
+    for (const QChar c : text) {
+        const QByteArray byte = c.unicode() < 0x80 ? QByteArray() : ToWindows1252(QString(c));
+        if (c.unicode() >= 0x80 && byte != "?") {
+            run += byte;
+            continue;
+        }
+        flush();
+        reading += c;
+    }
+    flush();
+    readings << reading;
+    return readings;
+}
+
+QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt)
+{
+    return decodeUtf8Where(bytes, [](char32_t) { return true; }, invalidAt, nullptr);
 }
 
 QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines)
@@ -703,18 +764,16 @@ QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines
     const qsizetype end = bytes.indexOf('\x1a');
     if (end >= 0)
         bytes.truncate(end);
-    const Utf8Census census = CountUtf8(bytes);
-    if (!unicode && !readsAsUtf8(census))
-        return FromWindows1252(bytes);
-    if (census.invalidBytes == 0)
-        return QString::fromUtf8(bytes);
-    QList<qsizetype> invalid;
-    QString text = FromUtf8OrWindows1252(bytes, undecodedLines ? &invalid : nullptr);
-    if (undecodedLines) {
+    QList<qsizetype> windows;
+    bool letters = false;
+    QString text = unicode ? FromUtf8OrWindows1252(bytes, undecodedLines ? &windows : nullptr)
+                           : FromUnmarkedText(bytes, undecodedLines ? &windows : nullptr, &letters);
+    // In a plain Windows-1252 file every such byte is meant so; beside UTF-8 letters it is a cut sequence.
+    if (undecodedLines && (unicode || letters)) {
         // A line feed is never part of a sequence, so the bytes' lines are the text's.
         int line = 0;
         qsizetype counted = 0;
-        for (const qsizetype offset : invalid) {
+        for (const qsizetype offset : windows) {
             line += int(QByteArrayView(bytes).sliced(counted, offset - counted).count('\n'));
             counted = offset;
             if (undecodedLines->isEmpty() || undecodedLines->last() != line)

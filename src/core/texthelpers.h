@@ -167,29 +167,34 @@ QString FromWindows1252(const QByteArray& bytes);
 // order) as UTF-8 without the mark, and `unicode` true; any other file as it
 // is, and `unicode` false (it is Windows-1252 then).
 QByteArray Utf8AfterByteOrderMark(const QByteArray& contents, bool& unicode);
-// How `bytes` read as UTF-8: its multi-byte sequences that are valid (no
-// overlong form, surrogate or code beyond Unicode) and the bytes above 0x7F
-// that belong to none, each counted once. One pass.
-struct Utf8Census {
-    qsizetype sequences = 0;
-    qsizetype invalidBytes = 0;
-};
-Utf8Census CountUtf8(QByteArrayView bytes);
-// True when `bytes` hold valid multi-byte sequences and fewer invalid bytes
-// than such sequences: a file written as UTF-8 without a byte order mark, even
-// when a program cut one of its sequences. Windows-1252 text with umlauts has
-// an invalid byte for almost every umlaut; pure ASCII reads the same either way.
-bool IsUnmarkedUtf8(QByteArrayView bytes);
+// The bytes of a file without a byte order mark, byte by byte: a valid UTF-8
+// sequence of a character German text uses (U+00A0..U+017F: umlauts, ß,
+// accented and East-European letters; U+2000..U+20CF: typographic quotes and
+// dashes, €) reads as UTF-8, every other byte as its Windows-1252 character.
+// So a line reads the same whatever else its file holds, a plain UTF-8 and a
+// plain Windows-1252 file read as written, and a UTF-8 file cut inside a
+// character keeps its whole letters. `windowsAt` receives the offsets of the
+// bytes above 0x7F read as Windows-1252, ascending; `utf8Letters` whether a
+// sequence was read as UTF-8. Linear in the size.
+QString FromUnmarkedText(QByteArrayView bytes, QList<qsizetype>* windowsAt = nullptr, bool* utf8Letters = nullptr);
+// The texts that the bytes which FromUnmarkedText reads as `text` may have
+// given when a whole file was read as one encoding, the forms an earlier
+// reading stored: [0] as Windows-1252 (its UTF-8 letters as two or three
+// characters each), [1] the same with a letter that begins a sequence before
+// ASCII kept (a cut's byte), [2] as UTF-8 (characters of other scripts whole).
+// An entry may equal `text`; empty for ASCII text, which read the same.
+QStringList EarlierUnmarkedReadings(QStringView text);
 // `bytes` as UTF-8, each byte that belongs to no valid sequence read as the
 // Windows-1252 character of that byte; `invalidAt`, when given, receives the
 // offsets of those bytes in ascending order. Linear in the size.
 QString FromUtf8OrWindows1252(QByteArrayView bytes, QList<qsizetype>* invalidAt = nullptr);
-// Such a file as text: Unicode after a byte order mark, UTF-8 when
-// IsUnmarkedUtf8, else Windows-1252; a Ctrl-Z ends it, as a text file of the
-// Windows runtime ends there. In a file read as UTF-8 (with or without its
-// mark) a byte of no valid sequence is read as Windows-1252, and
-// `undecodedLines`, when given, receives the lines (from 0, split at line
-// feeds) that hold such a byte, each once, in order.
+// Such a file as text: after a byte order mark the Unicode form it names
+// (FromUtf8OrWindows1252), without one FromUnmarkedText; a Ctrl-Z ends it, as
+// a text file of the Windows runtime ends there. `undecodedLines`, when given,
+// receives the lines (from 0, split at line feeds) that hold a byte read as
+// Windows-1252, each once, in order: in a file with a mark, and in one
+// without when it also holds UTF-8 letters (a UTF-8 file cut inside a
+// character); a plain Windows-1252 file names none.
 QString DecodeWindowsText(const QByteArray& contents, QList<int>* undecodedLines = nullptr);
 
 // `text` in Windows-1252 for output that must not lose a character (PDF text).

@@ -6,6 +6,7 @@
 #include "billing/bankimport.h"
 #include "billing/bankstatement.h"
 #include "billing/bookingwriter.h"
+#include "billing/csvimport.h"
 #include "core/storeddate.h"
 #include "platform/db/table.h"
 
@@ -244,6 +245,37 @@ TEST_F(BankImport, ABookingNeedsDateAndAmountAndAKnownDirection)
                           kStructureCaption, Buttons::Ok, Answer::Ok, Icon::Warning);
     ImportStatementBookings(session, 1);
     dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 1);
+}
+
+// A base where a file's last line was stored with its carriage return (line
+// and booking): the same line from the next statement, ending in CR LF, is
+// that payment, also after the statement lines were deleted, and on the CSV road.
+TEST_F(BankImport, ALineStoredWithTheCarriageReturnOfItsFileIsNoNewPayment)
+{
+    addSample("Muster", "1200", "8400");
+    const QString stored = "02.12.2026;02.12.2026;GUTSCHRIFT;GA000002;;190,00\r";
+    exec("INSERT INTO Bankauszug_Text (Zeilennr, Zeilentext, Mark, Zeilentext2) VALUES (1, ?, 1, ?)", {stored, stored});
+    exec("INSERT INTO Buchungen_Lexware (Belegdatum, Buchungsdatum, Buchungstext, Verwendungszweck, Buchungsbetrag, "
+         "ZTyp, Status, GAZuordnung) VALUES ('2026-12-02', '02.12.2026', 'GUTSCHRIFT', 'GA000002', ?, 'ZE', 1, '')",
+         {QStringLiteral("190,00\r")});
+    const QByteArray file = kHeader + "02.12.2026;02.12.2026;GUTSCHRIFT;GA000002;;190,00\r\n";
+    readAndTakeOver(file);
+    EXPECT_EQ(rows("Bankauszug_Text"), 1);
+    expectImportCount(0);
+    ImportStatementBookings(session, 1);
+    dialogs.verify();
+
+    exec("DELETE FROM Bankauszug_Text");
+    readAndTakeOver(file);
+    expectImportCount(0);
+    EXPECT_EQ(ImportStatementBookings(session, 1).doubled, 1);
+    dialogs.verify();
+
+    const CsvGrid grid = ReparseCsvGrid(QString::fromLatin1(file), {u';', "\"", true, 0});
+    const CsvImportResult csv = BookingsFromCsvGrid(session, grid, 0, "umsatz.csv");
+    EXPECT_EQ(csv.added, 0);
+    EXPECT_EQ(csv.doubled, 1);
     EXPECT_EQ(rows("Buchungen_Lexware"), 1);
 }
 

@@ -9,6 +9,8 @@
 #include "billing/bankstatement.h"
 #include "billing/bookingtable.h"
 #include "billing/csvimport.h"
+#include "billing/paymentmatching.h"
+#include "support/boxfit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -50,6 +52,9 @@ struct RoadCase {
     // The CSV road keeps no statement lines: it cannot tell a later file's
     // second equal payment from the first payment read again.
     bool statementRoadsOnly = false;
+    // When given: reports GA000001.. with a claim of 1.000,00 each, "Alle Zahlungseingänge automatisch
+    // buchen" after every file, and "GutachtenNr|Zahlungseingang" of every report afterwards.
+    QStringList credits = {};
 };
 
 void PrintTo(const RoadCase& c, std::ostream* out) { *out << c.name; }
@@ -78,14 +83,17 @@ Boxes rentStrayBoxes()
 {
     const QString named = kSkippedLinesMessage.arg(1).arg(6).arg(
         "auszug1.csv, Zeile 4 (7 Felder): 06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"");
-    return Boxes{named, named, {}, QString::fromUtf8("Nicht übernommen:\nZeile 3: 7 Felder statt 6")};
+    return Boxes{named, named, {},
+                 QString::fromUtf8("Nicht übernommen:\nauszug1.csv, Zeile 4 (7 Felder): "
+                                   "06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"")};
 }
 Boxes rentShiftedBoxes()
 {
     const QString refused = kRefusedLinesMessage.arg(1).arg(
         QString::fromUtf8("Zeile 2: Buchungsbetrag: \" Juli-800,00\" ist kein Betrag"));
     return Boxes{refused, {}, refused,
-                 QString::fromUtf8("Nicht übernommen:\nZeile 2: Buchungsbetrag: \" Juli-800,00\" ist kein Betrag")};
+                 QString::fromUtf8("Nicht übernommen:\nauszug1.csv, Zeile 3: Buchungsbetrag: \" Juli-800,00\" ist kein "
+                                   "Betrag")};
 }
 
 // UTF-8 whose last sequence a program cut: "ä" whole, the "ü" of "Müller" cut.
@@ -94,7 +102,7 @@ const QByteArray kUtf8Cut = kHeader + "01.12.2026;01.12.2026;GUTSCHRIFT;J\xC3\xB
 Boxes utf8CutBoxes()
 {
     const QString named = kUndecodedLinesMessage.arg("auszug1.csv, Zeile 3");
-    return Boxes{named, named, {}, kUndecodedLinesMessage.arg("Zeile 2")};
+    return Boxes{named, named, {}, named};
 }
 
 // A second payer's payment of the same day, purpose, text and amount; the payer column is not assigned.
@@ -218,6 +226,115 @@ const std::vector<RoadCase>& roadCases()
     return cases;
 }
 
+// Daily exports as banks write them: each day's file holds the days before it.
+// The payments' purposes name their reports, which the automatic matching credits.
+const QList<QPair<QString, QString>> kDayAssignment{{"Belegdatum", "Buchungstag"},
+                                                    {"Buchungsdatum", "Valuta"},
+                                                    {"Buchungstext", "Buchungstext+Verwendungszweck"},
+                                                    {"Verwendungszweck", "Verwendungszweck"},
+                                                    {"Buchungsbetrag", "Soll+Haben"}};
+QByteArray dayLine(int day, const QByteArray& purpose, const QByteArray& amount, const QByteArray& end = "\r\n")
+{
+    const QByteArray date = QByteArray::number(day).rightJustified(2, '0') + ".12.2026";
+    return date + ";" + date + ";GUTSCHRIFT;" + purpose + ";;" + amount + end;
+}
+QString dayBooked(int day, const char* purpose, const char* amount)
+{
+    return QStringLiteral("2026-12-%1|%2|%3|ZE").arg(day, 2, 10, QChar(u'0')).arg(QString::fromUtf8(purpose),
+                                                                                 QString::fromLatin1(amount));
+}
+// The box that names the lines read with a byte of no UTF-8 letter; the CSV road names them alike.
+Boxes undecodedBoxes(const QString& lines)
+{
+    const QString named = kUndecodedLinesMessage.arg(lines);
+    return Boxes{named, named, {}, named};
+}
+
+const QByteArray kMueller = dayLine(1, "GA000001 M\xC3\xBCller", "100,00");
+const QByteArray kJuergenMueller = dayLine(1, "GA000001 J\xC3\xBCrgen M\xC3\xBCller", "100,00");
+const QByteArray kCutM = dayLine(2, "GA000002 Zahlung M\xC3", "50,00");
+const QByteArray kCutB = dayLine(2, "GA000003 B\xC3", "30,00");
+const QByteArray kBaecker = dayLine(3, "GA000004 B\xC3\xA4" "cker", "40,00");
+const QByteArray kGross = dayLine(1, "GA000001 \x84Gro\xDF\x93", "100,00");
+const QByteArray kVoss = dayLine(2, "GA000002 Vo\xDF\xA0GmbH", "50,00");
+const QByteArray kFuss = dayLine(3, "GA000003 Fu\xDF\x85", "30,00");
+const QByteArray kCrHeader = "Buchungstag;Valuta;Buchungstext;Verwendungszweck;Soll;Haben\r";
+
+const std::vector<RoadCase>& dayCases()
+{
+    static const std::vector<RoadCase> cases{
+    // Day 2 holds as many cut bytes as whole letters: its first line reads as on day 1.
+    {"utf8_cut_as_often_as_it_has_letters", {kHeader + kMueller, kHeader + kMueller + kCutM,
+                                             kHeader + kMueller + kCutM + kBaecker},
+     {1, 1, 1},
+     {dayBooked(1, "GA000001 Müller", "100,00"), dayBooked(2, "GA000002 Zahlung MÃ", "50,00"),
+      dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {{}, undecodedBoxes("auszug2.csv, Zeile 3"), undecodedBoxes("auszug3.csv, Zeile 3")}, {}, kDayAssignment, false,
+     {"GA000001|100.00", "GA000002|50.00", "GA000003|0.00", "GA000004|40.00"}},
+    {"utf8_two_letters_and_two_cuts", {kHeader + kJuergenMueller, kHeader + kJuergenMueller + kCutM + kCutB},
+     {1, 2},
+     {dayBooked(1, "GA000001 Jürgen Müller", "100,00"), dayBooked(2, "GA000002 Zahlung MÃ", "50,00"),
+      dayBooked(2, "GA000003 BÃ", "30,00")},
+     {{}, undecodedBoxes("auszug2.csv, Zeile 3\nauszug2.csv, Zeile 4")}, {}, kDayAssignment, false,
+     {"GA000001|100.00", "GA000002|50.00", "GA000003|30.00", "GA000004|0.00"}},
+    // Its smallest form: a one-line export with one letter and one cut, then an overlapping one.
+    {"utf8_one_letter_one_cut_then_overlapping",
+     {kHeader + dayLine(1, "GA000001 J\xC3\xBCrgen M\xC3", "100,00"),
+      kHeader + dayLine(1, "GA000001 J\xC3\xBCrgen M\xC3", "100,00") + kBaecker},
+     {1, 1},
+     {dayBooked(1, "GA000001 Jürgen MÃ", "100,00"), dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {undecodedBoxes("auszug1.csv, Zeile 2"), undecodedBoxes("auszug2.csv, Zeile 2")}, {}, kDayAssignment, false,
+     {"GA000001|100.00", "GA000002|0.00", "GA000003|0.00", "GA000004|40.00"}},
+    // Cut more often than it has whole letters: the letters stay whole all the same.
+    {"utf8_cut_more_often_than_it_has_letters",
+     {kHeader + kMueller + kCutM + kCutB, kHeader + kMueller + kCutM + kCutB + kBaecker},
+     {3, 1},
+     {dayBooked(1, "GA000001 Müller", "100,00"), dayBooked(2, "GA000002 Zahlung MÃ", "50,00"),
+      dayBooked(2, "GA000003 BÃ", "30,00"), dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {undecodedBoxes("auszug1.csv, Zeile 3\nauszug1.csv, Zeile 4"),
+      undecodedBoxes("auszug2.csv, Zeile 3\nauszug2.csv, Zeile 4")},
+     {}, kDayAssignment, false, {"GA000001|100.00", "GA000002|50.00", "GA000003|30.00", "GA000004|40.00"}},
+    // Windows-1252 whose "ß" stands before a byte that would continue a UTF-8 sequence; no box.
+    {"windows_1252_letters_before_quotes_and_spaces",
+     {kHeader + kGross + kVoss, kHeader + kGross + kVoss + kFuss},
+     {2, 1},
+     {dayBooked(1, "GA000001 „Groß“", "100,00"), dayBooked(2, "GA000002 Voß\u00A0GmbH", "50,00"),
+      dayBooked(3, "GA000003 Fuß…", "30,00")},
+     {}, {}, kDayAssignment, false, {"GA000001|100.00", "GA000002|50.00", "GA000003|30.00", "GA000004|0.00"}},
+    // The last line ends in a lone CR on day 1, in CR LF on day 2.
+    {"last_line_ending_in_a_carriage_return",
+     {kHeader + kMueller + dayLine(2, "GA000002", "190,00", "\r"),
+      kHeader + kMueller + dayLine(2, "GA000002", "190,00") + kBaecker},
+     {2, 1},
+     {dayBooked(1, "GA000001 Müller", "100,00"), dayBooked(2, "GA000002", "190,00"),
+      dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {}, {}, kDayAssignment, false, {"GA000001|100.00", "GA000002|190.00", "GA000003|0.00", "GA000004|40.00"}},
+    // "CSV (Macintosh)": lone CR lines, one cell holding a line break (Alt+Enter) as a line feed.
+    {"lone_cr_lines_with_a_line_feed_in_a_cell",
+     {kCrHeader + dayLine(1, "\"GA000001\nRate\"", "100,00", "\r") + dayLine(2, "GA000002", "50,00", "\r"),
+      kCrHeader + dayLine(1, "\"GA000001\nRate\"", "100,00", "\r") + dayLine(2, "GA000002", "50,00", "\r") +
+          dayLine(3, "GA000004", "40,00", "\r")},
+     {2, 1},
+     {dayBooked(1, "GA000001\nRate", "100,00"), dayBooked(2, "GA000002", "50,00"), dayBooked(3, "GA000004", "40,00")},
+     {}, {}, kDayAssignment, false, {"GA000001|100.00", "GA000002|50.00", "GA000003|0.00", "GA000004|40.00"}},
+    // A base where an earlier reading stored a tie file as Windows-1252 (made here
+    // from the garbled text's UTF-8), then the same line as the bank wrote it.
+    {"base_with_a_booking_stored_garbled_then_the_line_again",
+     {kHeader + dayLine(1, "GA000001 M\xC3\x83\xC2\xBCller", "100,00"), kHeader + kMueller + kBaecker},
+     {1, 1},
+     {dayBooked(1, "GA000001 MÃ¼ller", "100,00"), dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {}, {}, kDayAssignment, false, {"GA000001|100.00", "GA000002|0.00", "GA000003|0.00", "GA000004|40.00"}},
+    {"base_with_a_cut_line_stored_garbled_then_the_line_again",
+     {kHeader + dayLine(1, "GA000001 J\xC3\x83\xC2\xBCrgen M\xC3\x83", "100,00"),
+      kHeader + dayLine(1, "GA000001 J\xC3\xBCrgen M\xC3", "100,00") + kBaecker},
+     {1, 1},
+     {dayBooked(1, "GA000001 JÃ¼rgen MÃ", "100,00"), dayBooked(3, "GA000004 Bäcker", "40,00")},
+     {{}, undecodedBoxes("auszug2.csv, Zeile 2")}, {}, kDayAssignment, false,
+     {"GA000001|100.00", "GA000002|0.00", "GA000003|0.00", "GA000004|40.00"}},
+    };
+    return cases;
+}
+
 // The roads driven on the bank pages by their buttons, as a user takes them.
 class BankRoads : public BankChain, public ::testing::WithParamInterface<std::tuple<RoadCase, Road>> {
 protected:
@@ -294,11 +411,27 @@ TEST_P(BankRoads, EveryPaymentBookedOnceWithItsTextAndDirection)
     if (c.statementRoadsOnly && std::get<1>(GetParam()) == Road::Csv)
         GTEST_SKIP() << "the CSV road keeps no statement lines";
     addSample("Muster", "1200", "8400");
-    for (qsizetype i = 0; i < c.files.size(); ++i)
+    if (!c.credits.isEmpty()) {
+        exec("DELETE FROM gafelder1");
+        for (const char* report : {"GA000001", "GA000002", "GA000003", "GA000004"})
+            exec("INSERT INTO gafelder1 (GutachtenNr, Rechnungsnummer, Forderung, Gebuehr_Brutto, Zahlungseingang, "
+                 "Zahlunsstatus, Status) VALUES (?, 0, 1000, 1000, 0, 0, 3)",
+                 {QString::fromLatin1(report)});
+        session.table(db::kReports).reopen();
+    }
+    for (qsizetype i = 0; i < c.files.size(); ++i) {
         import(c.files[i], QStringLiteral("auszug%1.csv").arg(i + 1), c.added[i], c.boxes.value(i));
+        if (!c.credits.isEmpty())
+            RunPaymentMatching(session);
+    }
     EXPECT_EQ(column("SELECT Belegdatum || '|' || Verwendungszweck || '|' || Buchungsbetrag || '|' || ZTyp FROM "
                      "Buchungen_Lexware ORDER BY ID"),
               c.booked);
+    if (!c.credits.isEmpty()) {
+        EXPECT_EQ(column("SELECT GutachtenNr || '|' || printf('%.2f', Zahlungseingang) FROM gafelder1 ORDER BY "
+                         "GutachtenNr"),
+                  c.credits);
+    }
 }
 
 std::string roadCaseName(const ::testing::TestParamInfo<std::tuple<RoadCase, Road>>& info)
@@ -311,6 +444,71 @@ INSTANTIATE_TEST_SUITE_P(Files, BankRoads,
                          ::testing::Combine(::testing::ValuesIn(roadCases()),
                                             ::testing::Values(Road::OneClick, Road::Steps, Road::Csv)),
                          roadCaseName);
+INSTANTIATE_TEST_SUITE_P(Days, BankRoads,
+                         ::testing::Combine(::testing::ValuesIn(dayCases()),
+                                            ::testing::Values(Road::OneClick, Road::Steps, Road::Csv)),
+                         roadCaseName);
+
+// A statement with 25 lines each of another field count, without an amount and
+// with a cut byte: every closing box fits the smallest screen, measured as the
+// window shows it, and names where the whole lists are.
+class BankBoxes : public BankChain, public ::testing::WithParamInterface<Road> {
+protected:
+    void SetUp() override
+    {
+        BankChain::SetUp();
+        pages = std::make_unique<BankImportPage>(session, dialogs);
+    }
+    void click(const char* button) { pages->findChild<QAbstractButton*>(QString::fromLatin1(button))->click(); }
+    std::unique_ptr<BankImportPage> pages;
+};
+
+TEST_P(BankBoxes, ClosingBoxesOfManyLinesFitTheSmallestScreen)
+{
+    addSample("Muster", "1200", "8400");
+    QByteArray file = kHeader + kMueller;
+    for (int i = 1; i <= 25; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        // As long as a box shows a line.
+        file += dayLine(4, "Miete " + n + "; Juni Wohnung Hauptstrasse 12 Hinterhaus links, Kaution und Nebenkosten",
+                        "-800,00;\"\"");
+        file += dayLine(5, "Ohne Betrag " + n, "");
+        file += dayLine(6, "GA0001" + n + " M\xC3", n + ",00");
+    }
+    // A name as a bank gives its export.
+    const QString path = writeFile("Umsaetze_Girokonto_DE44500105175407324931_2026-12-16.csv", file);
+    dialogs.declineUnexpected(true);
+    if (GetParam() == Road::OneClick) {
+        dialogs.expectFiles("Bankauszug lesen", {path});
+        click("BT_AccountImport");
+    } else if (GetParam() == Road::Steps) {
+        dialogs.expectFiles("Bankauszug lesen", {path});
+        click("BitBtn24");
+        click("BTN_AccountSave");
+        click("LexImport");
+    } else {
+        dialogs.expectFile(QString::fromUtf8("CSV-Datei öffnen"), path);
+        click("LoadCSV");
+        click("CB_CSV_DelimiterSemikolon");
+        click("CB_CSV_Textqualifier");
+        click("BBT_CSV_FieldSet");
+        click("BitBtn51");
+    }
+    dialogs.verify();
+    EXPECT_EQ(rows("Buchungen_Lexware"), 26);
+    const QString boxes = dialogs.shownTexts().join(u'\n');
+    const QString protocol = QString::fromLatin1(GetParam() == Road::Csv ? kCsvProtocol : kReadProtocol);
+    EXPECT_TRUE(boxes.contains(QStringLiteral("weitere (alle im Protokoll %1)").arg(protocol))) << boxes.toStdString();
+    EXPECT_EQ(zav::test::BoxesThatDoNotFit(dialogs.shown()), QStringList());
+}
+
+std::string roadName(const ::testing::TestParamInfo<Road>& info)
+{
+    static const char* const kRoads[] = {"one_click", "steps", "csv"};
+    return kRoads[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, BankBoxes, ::testing::Values(Road::OneClick, Road::Steps, Road::Csv), roadName);
 
 // A statement's name that is no regular file: a link (to a real statement) is
 // not followed, a pipe with no writer does not block the reading; both are

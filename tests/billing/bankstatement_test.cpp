@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a,\"x", "y\",b"}, {0, 1}},
         RecordCase{"without_qualifier_every_line_feed_ends", "\"a\nb\"", u';', false, {"\"a", "b\""}, {0, 1}},
         RecordCase{"blank_lines_and_no_extra_last", "a\n\nb\n", u';', true, {"a", "", "b"}, {0, 1, 2}},
-        RecordCase{"empty_text", "", u';', true, {}, {}}),
+        RecordCase{"empty_text", "", u';', true, {}, {}},
+        // No field holds the CR of a last line without its line feed.
+        RecordCase{"carriage_return_at_the_end_of_the_text", "a;1\r\nb;2\r", u';', true, {"a;1", "b;2"}, {0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatementLines, CrLfAndLfAndNoExtraLastLine)
@@ -170,9 +172,9 @@ TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMarkOrValidUtf8)
     // UTF-8 without a mark: valid throughout and not pure ASCII.
     EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xC3\xBCller GA000001 \xE2\x82\xAC\r\n"),
               QString::fromUtf8("Jürgen Müller GA000001 €\r\n"));
-    // As many bytes that are no UTF-8 as valid sequences: the whole file is Windows-1252.
-    EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xFCller"), QString::fromUtf8("JÃ¼rgen Müller"));
-    // Fewer: UTF-8, the cut sequence's byte read as Windows-1252 and its line named.
+    // Byte by byte: the UTF-8 letter as UTF-8, the byte of no sequence as Windows-1252.
+    EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xFCller"), QString::fromUtf8("Jürgen Müller"));
+    // The cut sequence's byte read as Windows-1252 and its line named.
     QList<int> undecoded;
     EXPECT_EQ(DecodeBankFile("J\xC3\xBCrgen M\xC3\xBCller\r\nB\xC3\xA4" "ckerei M\xC3;x\r\n", &undecoded),
               QString::fromUtf8("Jürgen Müller\r\nBäckerei MÃ;x\r\n"));
@@ -185,6 +187,51 @@ TEST(BankFileDecoding, Windows1252OrUnicodeAfterAMarkOrValidUtf8)
     EXPECT_EQ(DecodeBankFile(QByteArray("\xFF\xFEM\0\xFC\0", 6)), QString::fromUtf8("Mü"));
     EXPECT_EQ(DecodeBankFile(QByteArray("\xFE\xFF\0M\0\xFC", 6)), QString::fromUtf8("Mü"));
     EXPECT_EQ(DecodeBankFile("ab\x1a" "cd"), QStringLiteral("ab"));
+}
+
+// A line reads by its own bytes: the same line in another file reads the same,
+// and a plain Windows-1252 file, whose "ß" before a quote, a no-break space or
+// "…" is valid UTF-8 of another script, reads as written and names no line.
+TEST(BankFileDecoding, ALineReadsTheSameWhateverItsFileHolds)
+{
+    const QByteArray line = "J\xC3\xBCrgen M\xC3\xBCller\r\n";
+    const QString read = QString::fromUtf8("Jürgen Müller\r\n");
+    for (const QByteArray& others : {QByteArray(), QByteArray("M\xC3;\r\nB\xC3;\r\nS\xC3;\r\n"),
+                                     QByteArray("Gr\xFC\xDF" "e\r\n"), QByteArray("\xC3\r\n")}) {
+        EXPECT_TRUE(DecodeBankFile(others + line).endsWith(read)) << others.toHex().toStdString();
+        EXPECT_TRUE(DecodeBankFile(line + others).startsWith(read)) << others.toHex().toStdString();
+    }
+    QList<int> undecoded;
+    EXPECT_EQ(DecodeBankFile("\x84Gro\xDF\x93;Vo\xDF\xA0GmbH;Fu\xDF\x85;\x80 5\r\n", &undecoded),
+              QString::fromUtf8("„Groß“;Voß\u00A0GmbH;Fuß…;€ 5\r\n"));
+    EXPECT_EQ(undecoded, QList<int>());
+    // Beside a UTF-8 letter the same bytes are named: a UTF-8 file the bank cut.
+    undecoded.clear();
+    EXPECT_EQ(DecodeBankFile("M\xC3\xBCller\r\nFu\xDF\x85\r\n", &undecoded), QString::fromUtf8("Müller\r\nFuß…\r\n"));
+    EXPECT_EQ(undecoded, QList<int>{1});
+}
+
+// A spreadsheet's "CSV (Macintosh)": lone CR lines, also when a quoted cell
+// holds a line feed; a file with line feeds outside quotes reads as before.
+TEST(BankFileDecoding, LoneCarriageReturnLinesWithALineFeedInACell)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"cr_lines", "a;b\rc;d\r", "a;b\nc;d\n"},
+        {"line_feed_in_a_cell", "a;\"x\ny\"\rc;d\r", "a;\"x\ny\"\nc;d\n"},
+        {"cr_lf_in_a_cell", "a;\"x\r\ny\"\rc;\"\"\"q\"\r", "a;\"x\r\ny\"\nc;\"\"\"q\"\n"},
+        {"cr_in_a_cell", "\"x\ry\";1\r2", "\"x\ny\";1\n2"},
+        {"line_feed_outside_quotes", "a;b\rc\nd\r", "a;b\rc\nd\r"},
+        {"cr_lf_lines", "a;\"x\ry\"\r\nc\r\n", "a;\"x\ry\"\r\nc\r\n"},
+        {"quote_inside_a_field_opens_nothing", "12\" Felge\nx\ry", "12\" Felge\nx\ry"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeBankFile(c.bytes), c.text) << c.name;
+    // In UTF-16 alike.
+    EXPECT_EQ(DecodeBankFile(QByteArray("\xFF\xFE\"\0x\0\n\0y\0\"\0\r\0z\0", 16)), QStringLiteral("\"x\ny\"\nz"));
 }
 
 // The lines a reading run keeps, over two files with the pattern's three fields.

@@ -180,12 +180,14 @@ TEST_F(BankChain, CsvStoresTheHeadersCountAndNamesTheLineItSkips)
     SetCsvFieldNames(session, grid, 0);
     EXPECT_EQ(column("SELECT WertInteger || '|' || WertMemo FROM System WHERE Feld = 'Pattern1_Bankauszug'"),
               QStringList{"6|D;D;A;A;A;A;"});
-    dialogs.expectMessage(QString::fromUtf8("Nicht übernommen:\nZeile 1: 7 Felder statt 6"), "CSV Import",
+    const QString skipped = QString::fromUtf8(
+        "umsatz.csv, Zeile 2 (7 Felder): 06.12.2026;06.12.2026;DAUERAUFTRAG;Miete; Juni;-800,00;\"\"");
+    dialogs.expectMessage(QString::fromUtf8("Nicht übernommen:\n") + skipped, "CSV Import",
                           Buttons::Ok, Answer::Ok, Icon::Warning);
     const CsvImportResult result = BookingsFromCsvGrid(session, grid, 0, "umsatz.csv");
     dialogs.verify();
     EXPECT_EQ(result.added, 1);
-    EXPECT_EQ(result.skipped, QStringList{"Zeile 1: 7 Felder statt 6"});
+    EXPECT_EQ(result.skipped, QStringList{skipped});
     EXPECT_EQ(column("SELECT Verwendungszweck || '|' || Buchungsbetrag FROM Buchungen_Lexware"),
               QStringList{"Parkhaus|2,50"});
 }
@@ -239,8 +241,9 @@ TEST_F(BankChain, CsvNameLineIsTheFileLineOfTheNames)
     // Line 0 is the title: its one field names no assigned column, so no row has a date.
     const CsvGrid title = ReparseCsvGrid(kCsv, {u',', "\"", true, 0});
     dialogs.expectMessage(kNoCsvBookingMessage.arg("umsatz.csv") +
-                              QString::fromUtf8("\n\nNicht übernommen:\nZeile 1: Das Feld \"Belegdatum\" ist leer; eine "
-                                                "Buchung braucht Belegdatum und Buchungsbetrag.\nZeile 2: "),
+                              QString::fromUtf8("\n\nNicht übernommen:\numsatz.csv, Zeile 2: Das Feld \"Belegdatum\" ist "
+                                                "leer; eine Buchung braucht Belegdatum und Buchungsbetrag.\numsatz.csv, "
+                                                "Zeile 3: "),
                           "CSV Import", Buttons::Ok, Answer::Ok, Icon::Warning, true);
     EXPECT_EQ(BookingsFromCsvGrid(session, title, 0, "umsatz.csv").added, 0);
     dialogs.verify();

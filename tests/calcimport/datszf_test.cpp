@@ -102,12 +102,16 @@ TEST(DatSzf, ReadsBlocksAndKeysAsTheDatProgramWritesThem)
          {{"KAKT_BESCHR", "\tTür"}}},
         {"UTF-8 without byte order mark", "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr \xE2\x82\xAC\"\n", true,
          {{"KAKT_BESCHR", "\tTür €"}}},
-        // The bank files' rule: fewer bytes that are no UTF-8 than valid sequences, each read as Windows-1252.
+        // The bank files' rule, byte by byte: the UTF-8 of a letter as UTF-8, every other byte as Windows-1252.
         {"UTF-8 with one sequence cut",
          "DATRKADK-START\nKAKT_BESCHR\t\"T\xC3\xBCr \xC3\xA4\"\nKAFH_AMTL_KZ_VN\t\"M-\xC3\"\n", true,
          {{"KAKT_BESCHR", "\tTür ä"}, {"KAFH_AMTL_KZ_VN", "\tM-Ã"}}},
+        // A pair that is the UTF-8 of a letter reads as that letter, whatever the rest of the file holds.
         {"Windows-1252 with as many umlauts as pairs that look like UTF-8",
-         "DATRKADK-START\nKAKT_BESCHR\t\"T\xFCr \xC3\xA4\"\n", true, {{"KAKT_BESCHR", "\tTür Ã¤"}}},
+         "DATRKADK-START\nKAKT_BESCHR\t\"T\xFCr \xC3\xA4\"\n", true, {{"KAKT_BESCHR", "\tTür ä"}}},
+        {"Windows-1252 whose sharp s stands before a quote or a no-break space",
+         "DATRKADK-START\nKAKT_BESCHR\t\"\x84Gro\xDF\x93 Vo\xDF\xA0GmbH Fu\xDF\x85\"\n", true,
+         {{"KAKT_BESCHR", "\t„Groß“ Voß\u00A0GmbH Fuß…"}}},
         {"a value longer than 255 characters stays whole", block("LANG", longValue), true,
          {{"LANG", longValue.constData()}}},
     };
@@ -194,17 +198,16 @@ TEST(DatCases, ATransferReadsOnlyTheChosenCase)
     EXPECT_EQ(DatCaseNames(utf8Cases), QStringList({"Müller", "Ole"}));
     EXPECT_EQ(DatCaseContents(utf8Cases, 0), "DATRKAKT-START\n\"M\xC3\xBCller\"\n");
     EXPECT_EQ(DatCaseNames(DatCaseContents(utf8Cases, 0)), QStringList({"Müller"}));
-    // UTF-8 with a cut sequence: a case whose bytes alone would read as Windows-1252 is written in
-    // UTF-8 with its mark, so that it reads back as the whole file does.
+    // UTF-8 with a cut sequence: a case reads by its own bytes as inside the whole file, so it keeps them.
     const QByteArray cutCases("DATRKAKT-START\n\"M\xC3\xBCller\"\nDATRKAKT-START\n\"M\xC3\xBC \xC3\"\n");
     EXPECT_EQ(DatCaseNames(cutCases), QStringList({"Müller", "Mü Ã"}));
-    EXPECT_EQ(DatCaseContents(cutCases, 1), "\xEF\xBB\xBF" "DATRKAKT-START\n\"M\xC3\xBC \xC3\x83\"\n");
+    EXPECT_EQ(DatCaseContents(cutCases, 1), "DATRKAKT-START\n\"M\xC3\xBC \xC3\"\n");
     EXPECT_EQ(DatCaseNames(DatCaseContents(cutCases, 1)), QStringList({"Mü Ã"}));
     EXPECT_EQ(DatCaseContents(cutCases, 0), "DATRKAKT-START\n\"M\xC3\xBCller\"\n");
-    // A Windows-1252 case whose bytes alone are valid UTF-8 is written so that it reads back the same.
+    // "Ã" before a byte 0x80..0xBF reads as the letter whose UTF-8 it is, in the case alone as in the file.
     const QByteArray ansiCases("DATRKAKT-START\n\"\xC4rger\"\nDATRKAKT-START\n\"\xC3\x84\"\n");
-    EXPECT_EQ(DatCaseNames(ansiCases), QStringList({"Ärger", "Ã„"}));
-    EXPECT_EQ(DatCaseNames(DatCaseContents(ansiCases, 1)), QStringList({"Ã„"}));
+    EXPECT_EQ(DatCaseNames(ansiCases), QStringList({"Ärger", "Ä"}));
+    EXPECT_EQ(DatCaseNames(DatCaseContents(ansiCases, 1)), QStringList({"Ä"}));
     EXPECT_EQ(DatCaseContents(ansiCases, 0), "DATRKAKT-START\n\"\xC4rger\"\n");
 }
 

@@ -701,74 +701,113 @@ TEST(TextHelpers, ToWindows1252CheckedKeepsEveryCharacterOrNamesTheFirstItCannot
     }
 }
 
-TEST(TextHelpers, UnmarkedUtf8HasValidSequencesAndFewerInvalidBytes)
+// Without a byte order mark a text is read byte by byte: the UTF-8 of a
+// character German text uses (U+00A0..U+017F, U+2000..U+20CF) as UTF-8, every
+// other byte as Windows-1252.
+TEST(TextHelpers, UnmarkedTextReadsItsUtf8LettersAndEveryOtherByteAsWindows1252)
 {
     const struct {
         QByteArray bytes;
-        bool utf8;
+        const char* text;
+        QList<qsizetype> windowsAt;
+        bool letters;
     } cases[] = {
-        {"", false},
-        {"Mueller", false},                           // ASCII reads the same either way
-        {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x9A\x97", true},
-        {"M\xFCller", false},                         // Windows-1252
-        {"Gr\xFC\xDF Stra\xDF" "e \xC3\xBC", false},   // Windows-1252 with one pair that looks like UTF-8
-        {"J\xC3\xBCrgen M\xFCller", false},           // as many invalid bytes as sequences
-        {"J\xC3\xBCrgen M\xC3\xBCller B\xC3\xA4" "ckerei M\xC3", true},  // one sequence cut
-        {"\xC3\xBC\xC3\xBC\xE2\x82", false},          // a cut sequence is two invalid bytes
-        {"Stra\xDF", false},                          // a sequence cut off at the end
-        {"\xE2\x82", false},
-        {"\xC0\xAF", false},                          // overlong
-        {"\xE0\x80\xAF", false},
-        {"\xED\xA0\x80", false},                      // a surrogate
-        {"\xF4\x90\x80\x80", false},                  // beyond Unicode
-        {"\xF4\x8F\xBF\xBF", true},
-        {"\x80", false},                              // a continuation byte alone
+        {"", "", {}, false},
+        {"Mueller", "Mueller", {}, false},
+        {"M\xC3\xBCller \xE2\x80\x9E\xC3\x9F\xE2\x80\x9C \xE2\x82\xAC \xC5\x81\xC3\xB3" "d\xC5\xBA", "Müller „ß“ € Łódź", {}, true},
+        {"M\xFCller", "Müller", {1}, false},
+        {"J\xC3\xBCrgen M\xFCller", "Jürgen Müller", {9}, true},                      // a tie of both
+        {"\x84Gro\xDF\x93 Vo\xDF\xA0GmbH Fu\xDF\x85", "„Groß“ Voß\u00A0GmbH Fuß…", {0, 4, 5, 9, 10, 18, 19}, false},
+        {"B\xC3\xA4" "ckerei M\xC3;x", "Bäckerei MÃ;x", {11}, true},                  // one sequence cut
+        {"\xC3\xBC\xE2\x82", "üâ‚", {2, 3}, true},
+        {"Stra\xDF", "Straß", {4}, false},                                            // a lead byte at the end
+        {"\xF0\x9F\x9A\x97 \xD0\x98", "ðŸš— Ð˜", {0, 1, 2, 3, 5, 6}, false},           // other scripts: byte by byte
+        {"\xE2\x84\xA2", "â„¢", {0, 1, 2}, false},                                   // ™ lies beyond U+20CF
+        {"\xC2\xA0\xC5\xBF\xE2\x80\x80\xE2\x83\x8F", "\u00A0\u017F\u2000\u20CF", {}, true},  // the ranges' ends
+        {"\xC2\x9F\xC6\x80\xE2\x83\x90", "Â\u0178Æ€â\u0192\u0090", {0, 1, 2, 3, 4, 5, 6}, false},  // just outside
+        {"\xC0\xAF\xED\xA0\x80", "À¯í\u00A0€", {0, 1, 2, 3, 4}, false},               // overlong, a surrogate
+        {"\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D", {0, 1, 2, 3, 4}, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsUnmarkedUtf8(c.bytes), c.utf8) << c.bytes.toHex().toStdString();
-    EXPECT_EQ(CountUtf8("\xC3\xBC\xC3\xBC\xE2\x82").sequences, 2);
-    EXPECT_EQ(CountUtf8("\xC3\xBC\xC3\xBC\xE2\x82").invalidBytes, 2);
+    for (const auto& c : cases) {
+        QList<qsizetype> windowsAt;
+        bool letters = !c.letters;
+        EXPECT_EQ(FromUnmarkedText(c.bytes, &windowsAt, &letters), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(windowsAt, c.windowsAt) << c.text;
+        EXPECT_EQ(letters, c.letters) << c.text;
+    }
 
     // Against Qt's decoder on short random byte strings: at a byte above 0x7F
     // the shortest piece of two to four bytes it reads as one character without
-    // error is a sequence, else the byte is invalid and reads as Windows-1252.
+    // error is a sequence, which reads so (marked files) or, for unmarked text,
+    // only as a character of the two ranges; else the byte reads as Windows-1252.
     std::srand(80);
     for (int i = 0; i < 20000; ++i) {
         QByteArray bytes;
         for (int n = std::rand() % 7; n > 0; --n)
             bytes.append(char(std::rand() % 3 == 0 ? std::rand() % 128 : 0x80 + std::rand() % 128));
-        qsizetype sequences = 0;
-        QList<qsizetype> invalid;
-        QString text;
-        for (qsizetype p = 0; p < bytes.size();) {
-            if (uchar(bytes[p]) < 0x80) {
-                text += QChar(bytes[p++]);
-                continue;
-            }
-            qsizetype length = 0;
-            for (qsizetype k = 2; k <= 4 && p + k <= bytes.size() && length == 0; ++k) {
-                QStringDecoder decoder(QStringConverter::Utf8,
-                                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-                const QString piece = decoder.decode(bytes.mid(p, k));
-                if (!decoder.hasError() && piece.toUcs4().size() == 1) {
-                    length = k;
-                    text += piece;
+        for (const bool marked : {true, false}) {
+            QList<qsizetype> invalid;
+            QString text;
+            for (qsizetype p = 0; p < bytes.size();) {
+                if (uchar(bytes[p]) < 0x80) {
+                    text += QChar(bytes[p++]);
+                    continue;
                 }
+                qsizetype length = 0;
+                for (qsizetype k = 2; k <= 4 && p + k <= bytes.size() && length == 0; ++k) {
+                    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                                       | QStringConverter::Flag::ConvertInitialBom);
+                    const QString piece = decoder.decode(bytes.mid(p, k));
+                    const QList<uint> codes = piece.toUcs4();
+                    const bool german = codes.size() == 1
+                                        && ((codes[0] >= 0xA0 && codes[0] <= 0x17F)
+                                            || (codes[0] >= 0x2000 && codes[0] <= 0x20CF));
+                    if (!decoder.hasError() && codes.size() == 1 && (marked || german)) {
+                        length = k;
+                        text += piece;
+                    }
+                }
+                if (length == 0) {
+                    invalid << p;
+                    text += FromWindows1252(bytes.mid(p, 1));
+                    length = 1;
+                }
+                p += length;
             }
-            if (length == 0) {
-                invalid << p;
-                text += FromWindows1252(bytes.mid(p, 1));
-                length = 1;
-            } else {
-                ++sequences;
-            }
-            p += length;
+            const std::string hex = bytes.toHex().toStdString();
+            QList<qsizetype> invalidAt;
+            EXPECT_EQ(marked ? FromUtf8OrWindows1252(bytes, &invalidAt) : FromUnmarkedText(bytes, &invalidAt), text)
+                << hex << marked;
+            EXPECT_EQ(invalidAt, invalid) << hex << marked;
         }
-        const std::string hex = bytes.toHex().toStdString();
-        EXPECT_EQ(IsUnmarkedUtf8(bytes), sequences > 0 && invalid.size() < sequences) << hex;
-        QList<qsizetype> invalidAt;
-        EXPECT_EQ(FromUtf8OrWindows1252(bytes, &invalidAt), text) << hex;
-        EXPECT_EQ(invalidAt, invalid) << hex;
+    }
+}
+
+// The forms an earlier reading, which took a whole file as one encoding, stored.
+TEST(TextHelpers, EarlierReadingsOfAnUnmarkedText)
+{
+    const struct {
+        const char* text;
+        QStringList readings;
+    } cases[] = {
+        {"GA000001 Mueller", {}},
+        {"GA000001 Müller", {"GA000001 MÃ¼ller", "GA000001 MÃ¼ller", "GA000001 Müller"}},
+        // A cut's byte before ASCII: kept in the second.
+        {"Jürgen MÃ;x", {"JÃ¼rgen MÃƒ;x", "JÃ¼rgen MÃ;x", "Jürgen MÃ;x"}},
+        {"Voß", {"VoÃŸ", "Voß", "Voß"}},
+        {"€ 5", {"â‚¬ 5", "â‚¬ 5", "€ 5"}},
+        // Other scripts, which now read as their bytes.
+        {"Ð˜Ð²Ð°Ð½ Müller",
+         {"Ã\u0090˜Ã\u0090Â²Ã\u0090Â°Ã\u0090Â½ MÃ¼ller", "Ã\u0090˜Ã\u0090Â²Ã\u0090Â°Ã\u0090Â½ MÃ¼ller",
+          "Иван Müller"}},
+        {"â„¢", {"Ã¢â€žÂ¢", "Ã¢â€žÂ¢", "™"}},
+        {"ƒ", {"ƒ", "ƒ", "ƒ"}},
+    };
+    for (const auto& c : cases) {
+        QStringList expected;
+        for (const QString& r : c.readings)
+            expected << r;
+        EXPECT_EQ(EarlierUnmarkedReadings(QString::fromUtf8(c.text)), expected) << c.text;
     }
 }
 
@@ -784,7 +823,8 @@ TEST(TextHelpers, WindowsTextNamesTheLinesWithABrokenSequence)
          "J\xC3\xBCrgen M\xC3\xBCller \xC3\xA4\xC3\xB6\r\nok\r\nB\xC3\xA4" "ckerei M\xC3;x\r\n\xE2\x82\n",
          QString::fromUtf8("Jürgen Müller äö\r\nok\r\nBäckerei MÃ;x\r\nâ‚\n"), {2, 3}},
         {"utf8_whole", "M\xC3\xBCller\n", QString::fromUtf8("Müller\n"), {}},
-        {"windows_1252", "M\xFCller\n\xC3\xBC\n", QString::fromUtf8("Müller\nÃ¼\n"), {}},
+        {"windows_1252", "M\xFCller\n\x84Gro\xDF\x93\n", QString::fromUtf8("Müller\n„Groß“\n"), {}},
+        {"windows_1252_and_one_utf8_letter", "M\xFCller\n\xC3\xBC\n", QString::fromUtf8("Müller\nü\n"), {0}},
         {"utf8_with_its_mark_and_a_cut_sequence", "\xEF\xBB\xBFM\xFCller\n", QString::fromUtf8("Müller\n"), {0}},
         {"a_ctrl_z_ends_it", "\xC3\xBC\xC3\xBC\n\xC3\x1a\xC3", QString::fromUtf8("üü\nÃ"), {1}},
     };
