@@ -2,10 +2,13 @@
 
 // The page "Verlauf" (`HelpPage`): in `PageControl10` the open events of every
 // report beside the report grid (`TabSheet9`) and the general to-dos
-// (`TabSheet11`), each list on a history view of its own. A click or an arrow
-// key on an event filters the report table to its report; a click on
-// `Erledigt` marks it done or open again, one on `Ansprechpartner` takes the
-// claimant over. Each handler calls one routine of casefile/settlementhistory.
+// (`TabSheet11`), each list on a history view of its own. Every move of the
+// open events' list (a click, a key, the first row when it is shown, the check
+// box, a sort) filters the report table to the event's report, which becomes
+// the current report; the note and the cells edit an event only while it is
+// the current report's. A click on `Erledigt` marks an event done or open
+// again, one on `Ansprechpartner` takes the claimant over. Each handler calls
+// one routine of casefile/settlementhistory.
 //
 // Order of use: construct once the session is connected; registerHooks(); put
 // it into `HelpPage`.
@@ -79,7 +82,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class EventListChange;
+
     db::Table& tableOf(QTableView* grid) const;
+    // The open events' list moved: its event's report is chosen when the user moved it.
+    void eventMoved();
+    // The note edits the event only while it is the current report's.
+    void lockOtherReportsEvent();
+    // Logic changed reports: the open events again, on the event shown where it is still listed.
+    void eventsChanged();
     ui::TableModel* modelOf(QTableView* grid) const;
 
     core::Session& m_session;
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<db::Table> m_toDos;
     ui::TableModel* m_eventModel = nullptr;
     ui::TableModel* m_toDoModel = nullptr;
+    int m_listChanging = 0;
 };
 
 }  // namespace zav::casefile
