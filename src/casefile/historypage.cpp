@@ -234,9 +234,6 @@ private:
 void HistoryPage::eventMoved()
 {
     lockOtherReportsEvent();
-    // A key or click in the list moved it; a routine's steps choose where they end.
-    if (m_listChanging == 0 && DBGrid20->hasFocus())
-        ui::guard(m_dialogs, [this] { casefile::ChooseReportOfEvent(m_session, *m_events); });
 }
 
 void HistoryPage::lockOtherReportsEvent()
@@ -304,8 +301,10 @@ void HistoryPage::DBGrid20CellClick(QTableView* grid, int column)
 
 void HistoryPage::DBGrid20KeyUp(QTableView* grid, int key)
 {
-    // The open events chose their report as the key moved the list.
-    if (grid == DBGrid22 && (key == Qt::Key_Down || key == Qt::Key_Up))
+    // Any key that moved the open events (Home, PageDown, Ctrl+End, ...) chooses the event's report.
+    if (grid == DBGrid20)
+        casefile::ChooseReportOfEvent(m_session, *m_events);
+    else if (key == Qt::Key_Down || key == Qt::Key_Up)
         casefile::FilterReportOfEvent(m_session, tableOf(grid));
 }
 

@@ -57,7 +57,7 @@ public:
     void DBGrid22TitleClick(int column);
     // A click on a cell of `grid` (DBGrid20 or DBGrid22) in `column`.
     void DBGrid20CellClick(QTableView* grid, int column);
-    // An arrow key was released in `grid`.
+    // A key was released in `grid`.
     void DBGrid20KeyUp(QTableView* grid, int key);
     void BitBtn29Click();
     void BitBtn30Click();
@@ -85,7 +85,7 @@ private:
     class EventListChange;
 
     db::Table& tableOf(QTableView* grid) const;
-    // The open events' list moved: its event's report is chosen when the user moved it.
+    // The open events' list moved: the note follows whether its event is the current report's.
     void eventMoved();
     // The note edits the event only while it is the current report's.
     void lockOtherReportsEvent();
