@@ -48,6 +48,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSpinBox>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
@@ -1162,7 +1163,7 @@ protected:
 
     // The cell of `column` in the grid's current row, typed into as the user
     // does: F2, the text, Enter. Nothing happens where the cell edits nothing.
-    static void typeIntoCell(QTableView* grid, const QString& column, const QString& text)
+    void typeIntoCell(QTableView* grid, const QString& column, const QString& text)
     {
         auto* model = qobject_cast<ui::TableModel*>(grid->model());
         ASSERT_NE(model, nullptr);
@@ -1176,8 +1177,10 @@ protected:
             return;
         grid->setFocus();
         grid->setCurrentIndex(model->index(row, col));  // the same row: no move
-        QTest::keyClick(grid, Qt::Key_F2);
+        // The key goes down in the grid and comes up where the focus then is: in the editor it opened.
+        QTest::keyPress(grid, Qt::Key_F2);
         QWidget* editor = QApplication::focusWidget();
+        QTest::keyRelease(editor ? editor : grid, Qt::Key_F2);
         if (editor && editor != grid && grid->isAncestorOf(editor)) {
             QTest::keyClicks(editor, text);
             QTest::keyClick(editor, Qt::Key_Return);
@@ -1487,12 +1490,11 @@ TEST_F(EveryReportsRows, TypingBesideAListAfterAnyMoveChangesOnlyTheReportTheWin
         {"history beside the outgoing invoices", invoices->DBGrid51, [&] { showPageOf(invoices->DBGrid51); },
          {
              {"page shown", [] {}},
-             {"no report chosen: a booking that pays none",
+             {"no report chosen: the invoice list emptied by its years",
               [&] {
-                  visitBookings();
-                  click(bank->DBGrid18, QStringLiteral("ID"), 902);
+                  invoices->E_Jahr_Von->setValue(2099);
+                  settle();
                   ASSERT_EQ(window->session().CurrentGutachtenNr, QString());
-                  showPageOf(invoices->DBGrid51);
               }},
          },
          nullptr,
