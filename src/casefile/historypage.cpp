@@ -175,7 +175,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 
     // The events of every report: what stands beside the list edits the event
     // only while it is the current report's, and a move of the list chooses it.
-    connect(m_events.get(), &db::Table::currentRowChanged, this, [this] { eventMoved(); });
+    connect(m_events.get(), &db::Table::currentRowChanged, this, [this] { lockOtherReportsEvent(); });
     ui::connectGuarded(&session.changes, &core::ChangeNotifier::currentReportChanged, this, dialogs,
                        [this] { lockOtherReportsEvent(); });
     lockOtherReportsEvent();
@@ -213,27 +213,12 @@ ui::TableModel* HistoryPage::modelOf(QTableView* grid) const
     return grid == DBGrid22 ? m_toDoModel : m_eventModel;
 }
 
-// A routine that moves the event list in several steps: only where it ends
-// is chosen, and only while the list is shown.
-class HistoryPage::EventListChange {
-public:
-    explicit EventListChange(HistoryPage& page) : m_page(page) { ++m_page.m_listChanging; }
-    ~EventListChange() { --m_page.m_listChanging; }
-    EventListChange(const EventListChange&) = delete;
-    EventListChange& operator=(const EventListChange&) = delete;
-    void finish()
-    {
-        if (m_page.m_listChanging == 1 && m_page.TabSheet9->isVisible())
-            casefile::ChooseReportOfEvent(m_page.m_session, *m_page.m_events);
-    }
-
-private:
-    HistoryPage& m_page;
-};
-
-void HistoryPage::eventMoved()
+// A routine moved the list in its steps (shown, filtered, sorted): where it
+// ends is chosen, while the list is shown.
+void HistoryPage::chooseShownEvent()
 {
-    lockOtherReportsEvent();
+    if (TabSheet9->isVisible())
+        casefile::ChooseReportOfEvent(m_session, *m_events);
 }
 
 void HistoryPage::lockOtherReportsEvent()
@@ -244,26 +229,23 @@ void HistoryPage::lockOtherReportsEvent()
 void HistoryPage::eventsChanged()
 {
     // The list stays on the event it stood on where it still lists it.
-    EventListChange change(*this);
     const qint64 key = m_events->currentKey();
     casefile::ShowOpenEvents(*m_events);
     if (key > 0)
         m_events->moveToKey(key);
-    change.finish();
+    chooseShownEvent();
 }
 
 void HistoryPage::TabSheet9Show()
 {
-    EventListChange change(*this);
     casefile::ShowOpenEvents(*m_events);
-    change.finish();
+    chooseShownEvent();
 }
 
 void HistoryPage::CB_Offene_RegulierungClick()
 {
-    EventListChange change(*this);
     casefile::ShowOnlyOpenEvents(*m_events, CB_Offene_Regulierung->isChecked());
-    change.finish();
+    chooseShownEvent();
 }
 
 void HistoryPage::DBGrid20TitleClick(int column)
@@ -271,9 +253,8 @@ void HistoryPage::DBGrid20TitleClick(int column)
     const QString field = m_eventModel->fieldName(column);
     if (field.isEmpty())
         return;
-    EventListChange change(*this);
     casefile::SortOpenEvents(*m_events, field, CB_Offene_Regulierung->isChecked());
-    change.finish();
+    chooseShownEvent();
 }
 
 void HistoryPage::TabSheet11Show()

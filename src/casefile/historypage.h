@@ -82,11 +82,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class EventListChange;
-
     db::Table& tableOf(QTableView* grid) const;
-    // The open events' list moved: the note follows whether its event is the current report's.
-    void eventMoved();
+    void chooseShownEvent();
     // The note edits the event only while it is the current report's.
     void lockOtherReportsEvent();
     // Logic changed reports: the open events again, on the event shown where it is still listed.
@@ -99,7 +96,6 @@ private:
     std::unique_ptr<db::Table> m_toDos;
     ui::TableModel* m_eventModel = nullptr;
     ui::TableModel* m_toDoModel = nullptr;
-    int m_listChanging = 0;
 };
 
 }  // namespace zav::casefile
