@@ -185,6 +185,11 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addWidget(DBGrid23, 2);
 
     serveBookingGrid(DBGrid18);
+    m_bookingEditTriggers = DBGrid18->editTriggers();
+    connect(&session.table(db::kBookings), &db::Table::currentRowChanged, this, [this] { lockUnchosenBooking(); });
+    ui::connectGuarded(&session.changes, &core::ChangeNotifier::currentReportChanged, this, m_dialogs,
+                       [this] { lockUnchosenBooking(); });
+    lockUnchosenBooking();
     // A click or key in the report list chose that report; its bookings follow.
     ui::connectGuarded(DBGrid23, &QTableView::clicked, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
     ui::onEventGuarded(DBGrid23, {QEvent::KeyRelease}, this, m_dialogs, [this] { ShowBookingsOfReport(m_session); });
@@ -194,7 +199,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
                        [this](const QString& text) { SearchAccounts(m_session, text); });
     ui::connectGuarded(DBGrid_KR, &QTableView::doubleClicked, this, m_dialogs, [this] {
         const db::Table& accounts = m_session.table(db::kAccounts);
-        if (!m_chosenAccountColumn.isEmpty() && accounts.hasCurrentRow())
+        if (!m_chosenAccountColumn.isEmpty() && accounts.hasCurrentRow() && bookingChosen())
             ChooseAccount(m_session, m_chosenAccountColumn, accounts.value(QStringLiteral("Kontonummer")).toString());
         Label184->setText(BookingAccountsText(m_session));
     });
@@ -316,14 +321,36 @@ void BankBookingsPage::bookingCellClicked(const QString& field)
         LB_MARK_LEX->setText(CyclePrintMark(m_session, field));
     }
     ShowReportOfBooking(m_session);
+    rememberChosenBooking();
 }
 
 // Every key updates the report list and the labels, on the last rows too.
 void BankBookingsPage::bookingMoved()
 {
     ShowReportOfBooking(m_session);
+    rememberChosenBooking();
     Label184->setText(BookingAccountsText(m_session));
     LB_MARK_LEX->setText(CurrentPrintMarkText(m_session));
+}
+
+void BankBookingsPage::rememberChosenBooking()
+{
+    const db::Table& bookings = m_session.table(db::kBookings);
+    m_chosenBooking = bookings.hasCurrentRow() ? bookings.currentKey() : 0;
+    m_chosenReport = m_session.CurrentGutachtenNr;
+    lockUnchosenBooking();
+}
+
+bool BankBookingsPage::bookingChosen() const
+{
+    const db::Table& bookings = m_session.table(db::kBookings);
+    return bookings.hasCurrentRow() && m_chosenBooking != 0 && bookings.currentKey() == m_chosenBooking
+           && m_session.CurrentGutachtenNr == m_chosenReport;
+}
+
+void BankBookingsPage::lockUnchosenBooking()
+{
+    DBGrid18->setEditTriggers(bookingChosen() ? m_bookingEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
 void BankBookingsPage::partnerClicked(QCheckBox* clicked, QCheckBox* partner)

@@ -8,6 +8,7 @@
 // bookingsview.h, cashpayment.h, paymentassignment.h, bookingbalance.h,
 // invoicelist.h, bookingexport.h or invoicebook.h and shows the result.
 
+#include <QAbstractItemView>
 #include <QWidget>
 
 class QCheckBox;
@@ -96,6 +97,12 @@ private:
     void bookingCellClicked(const QString& field);
     // The user moved in a booking grid by a key.
     void bookingMoved();
+    // The booking a click or key chose, with its report: what stands beside
+    // the list edits it only while the list stands on it and the window names
+    // that report; a booking the list came to by a filter edits nothing.
+    void rememberChosenBooking();
+    bool bookingChosen() const;
+    void lockUnchosenBooking();
     void filterChanged();
     void partnerClicked(QCheckBox* clicked, QCheckBox* partner);
     void showStartBalanceHint();
@@ -105,6 +112,9 @@ private:
     ui::Dialogs& m_dialogs;
     QString m_chosenAccountColumn;  // ChosenAccountColumn
     bool m_hintFollowsWindow = false;  // the hint is moved along with the window
+    qint64 m_chosenBooking = 0;
+    QString m_chosenReport;
+    QAbstractItemView::EditTriggers m_bookingEditTriggers;
 };
 
 }  // namespace zav::billing

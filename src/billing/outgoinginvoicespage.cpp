@@ -206,6 +206,12 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     });
     ui::connectGuarded(BitBtn34, &QPushButton::clicked, this, m_dialogs, [this] { StatusEventAddClick(); });
     ui::connectGuarded(DBGrid51, &QTableView::clicked, this, m_dialogs, [this] { DBGrid4CellClick(); });
+    m_eventEditTriggers = DBGrid51->editTriggers();
+    connect(&session.table(db::kSettlementHistory), &db::Table::currentRowChanged, this,
+            [this] { lockOtherReportsEvent(); });
+    ui::connectGuarded(&session.changes, &core::ChangeNotifier::currentReportChanged, this, m_dialogs,
+                       [this] { lockOtherReportsEvent(); });
+    lockOtherReportsEvent();
     ui::onEventGuarded(DBGrid51, {QEvent::KeyRelease}, this, m_dialogs, [this] { DBGrid40KeyUp(); });
 }
 
@@ -285,6 +291,12 @@ void OutgoingInvoicesPage::datesChanged()
                     CheckBoxZweifelhaft->isChecked()});
     LB_Offen->setText(open.toText());
     followList();
+}
+
+void OutgoingInvoicesPage::lockOtherReportsEvent()
+{
+    const bool own = casefile::EventOfCurrentReport(m_session, m_session.table(db::kSettlementHistory));
+    DBGrid51->setEditTriggers(own ? m_eventEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
 }  // namespace zav::billing

@@ -10,6 +10,7 @@
 // bookingexport.h, invoicebook.h, reportselection.h or settlementhistory.h and
 // shows the result.
 
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include <functional>
@@ -90,10 +91,14 @@ private:
     void yearsChanged();
     void datesChanged();
     void followList();
+    // The history beside the invoices edits an event only while it is the
+    // current report's: with no report chosen it still shows the last one's.
+    void lockOtherReportsEvent();
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
     ui::PageHooks* m_hooks = nullptr;
+    QAbstractItemView::EditTriggers m_eventEditTriggers;
 };
 
 }  // namespace zav::billing

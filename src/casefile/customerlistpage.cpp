@@ -108,7 +108,12 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     m_reports->setColumns(ReportGridColumns());
     m_reports->bindSelection(DBGrid2);
     DBGrid2->setItemDelegate(new ReportRowDelegate(*m_reports, DBGrid2, ReportRowDelegate::Claim::Red));
-    m_payments = new ui::TableModel(m_session.table(db::kBookings), m_dialogs, DBGrid17);
+    m_paymentsView = std::make_unique<db::Table>(session.database(), db::kBookings.sql());
+    m_session.addPageTable(m_paymentsView.get());
+    m_paymentsView->setSort(QStringLiteral("Belegdatum"));
+    m_paymentsView->open();
+    casefile::ShowPaymentsOfReport(m_session, *m_paymentsView);
+    m_payments = new ui::TableModel(*m_paymentsView, m_dialogs, DBGrid17);
     m_payments->setColumns(kPaymentColumns);
     m_payments->bindSelection(DBGrid17);
 
@@ -176,7 +181,10 @@ void CustomerListPage::registerHooks()
     m_hooks.addSearchGrid(DBGrid1);
     m_hooks.addSearchGrid(DBGrid2);
     // Whichever page selects a report (the broker page too), the status shows its status.
-    m_hooks.onReportSelected([this] { showStatus(casefile::CurrentReportStatus(m_session)); });
+    m_hooks.onReportSelected([this] {
+        showStatus(casefile::CurrentReportStatus(m_session));
+        casefile::ShowPaymentsOfReport(m_session, *m_paymentsView);
+    });
 }
 
 bool CustomerListPage::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -12,6 +13,9 @@ class QTableView;
 
 namespace zav::core {
 class Session;
+}
+namespace zav::db {
+class Table;
 }
 namespace zav::ui {
 class Dialogs;
@@ -98,6 +102,8 @@ private:
     ui::TableModel* m_customers = nullptr;
     ui::TableModel* m_reports = nullptr;
     ui::TableModel* m_payments = nullptr;
+    // The report's payments: a view of the bookings of the page's own.
+    std::unique_ptr<db::Table> m_paymentsView;
 };
 
 }  // namespace zav::casefile

@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zav::casefile {
 
 namespace {
@@ -38,23 +40,27 @@ const QList<Column> kEventColumns = {
 
 // An event grid whose listed columns cannot be edited in the grid. `Erledigt`
 // is among them: it changes only through the question its click asks, so a
-// click cannot flip it twice.
+// click cannot flip it twice. Where `rowEditable` is given, a row it refuses
+// cannot be edited at all.
 class EventModel final : public ui::TableModel {
 public:
-    EventModel(db::Table& table, ui::Dialogs& dialogs, QStringList readOnly, QObject* parent)
-        : TableModel(table, dialogs, parent), m_readOnly(std::move(readOnly))
+    EventModel(db::Table& table, ui::Dialogs& dialogs, QStringList readOnly, std::function<bool(int)> rowEditable,
+               QObject* parent)
+        : TableModel(table, dialogs, parent), m_readOnly(std::move(readOnly)), m_rowEditable(std::move(rowEditable))
     {
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags f = TableModel::flags(index);
-        if (m_readOnly.contains(fieldName(index.column()), Qt::CaseInsensitive))
+        if (m_readOnly.contains(fieldName(index.column()), Qt::CaseInsensitive)
+            || (m_rowEditable && !m_rowEditable(index.row())))
             f &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
         return f;
     }
 
 private:
     QStringList m_readOnly;
+    std::function<bool(int)> m_rowEditable;
 };
 
 QPlainTextEdit* makeMemo(const char* name, db::Table& table, ui::Dialogs& dialogs, QWidget* parent)
@@ -76,7 +82,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 {
     // The open events of every report follow what logic changed in the reports.
     ui::connectGuarded(&session.changes, &core::ChangeNotifier::reportsChanged, this, dialogs,
-                       [this] { TabSheet9Show(); });
+                       [this] { eventsChanged(); });
     setObjectName(QStringLiteral("HistoryPage"));
     m_session.addPageTable(m_events.get());
     m_session.addPageTable(m_toDos.get());
@@ -103,6 +109,7 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     m_eventModel = new EventModel(*m_events, dialogs,
                                   {QStringLiteral("GutachtenNr"), QStringLiteral("Ereignis"), QStringLiteral("Datum"),
                                    QStringLiteral("AutoDatum"), QStringLiteral("Erledigt")},
+                                  [this](int row) { return casefile::EventOfCurrentReport(m_session, *m_events, row); },
                                   DBGrid20);
     m_eventModel->setColumns(kEventColumns);
     m_eventModel->bindSelection(DBGrid20);
@@ -123,7 +130,8 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
 
     // The to-dos.
     DBGrid22 = ui::MakeRowGrid("DBGrid22", TabSheet11);
-    m_toDoModel = new EventModel(*m_toDos, dialogs, {QStringLiteral("Datum"), QStringLiteral("Erledigt")}, DBGrid22);
+    m_toDoModel =
+        new EventModel(*m_toDos, dialogs, {QStringLiteral("Datum"), QStringLiteral("Erledigt")}, {}, DBGrid22);
     m_toDoModel->setColumns(kEventColumns);
     m_toDoModel->bindSelection(DBGrid22);
     DBMemo23 = makeMemo("DBMemo23", *m_toDos, dialogs, TabSheet11);
@@ -164,6 +172,13 @@ HistoryPage::HistoryPage(core::Session& session, ui::Dialogs& dialogs, QWidget* 
     ui::connectGuarded(BitBtn30, &QPushButton::clicked, this, m_dialogs, [this] { BitBtn30Click(); });
     TabSheet9->installEventFilter(this);
     TabSheet11->installEventFilter(this);
+
+    // The events of every report: what stands beside the list edits the event
+    // only while it is the current report's, and a move of the list chooses it.
+    connect(m_events.get(), &db::Table::currentRowChanged, this, [this] { lockOtherReportsEvent(); });
+    ui::connectGuarded(&session.changes, &core::ChangeNotifier::currentReportChanged, this, dialogs,
+                       [this] { lockOtherReportsEvent(); });
+    lockOtherReportsEvent();
 }
 
 HistoryPage::~HistoryPage() = default;
@@ -198,21 +213,48 @@ ui::TableModel* HistoryPage::modelOf(QTableView* grid) const
     return grid == DBGrid22 ? m_toDoModel : m_eventModel;
 }
 
+// A routine moved the list in its steps (shown, filtered, sorted): where it
+// ends is chosen, while the list is shown.
+void HistoryPage::chooseShownEvent()
+{
+    if (TabSheet9->isVisible())
+        casefile::ChooseReportOfEvent(m_session, *m_events);
+}
+
+void HistoryPage::lockOtherReportsEvent()
+{
+    DBMemo22->setReadOnly(!casefile::EventOfCurrentReport(m_session, *m_events));
+}
+
+void HistoryPage::eventsChanged()
+{
+    // The list stays on the event it stood on where it still lists it.
+    const qint64 key = m_events->currentKey();
+    casefile::ShowOpenEvents(*m_events);
+    if (key > 0)
+        m_events->moveToKey(key);
+    chooseShownEvent();
+}
+
 void HistoryPage::TabSheet9Show()
 {
     casefile::ShowOpenEvents(*m_events);
+    chooseShownEvent();
 }
 
 void HistoryPage::CB_Offene_RegulierungClick()
 {
     casefile::ShowOnlyOpenEvents(*m_events, CB_Offene_Regulierung->isChecked());
+    chooseShownEvent();
 }
 
 void HistoryPage::DBGrid20TitleClick(int column)
 {
     const QString field = m_eventModel->fieldName(column);
-    if (!field.isEmpty())
-        casefile::SortOpenEvents(*m_events, field, CB_Offene_Regulierung->isChecked());
+    if (field.isEmpty())
+        return;
+    casefile::SortOpenEvents(*m_events, field, CB_Offene_Regulierung->isChecked());
+    chooseShownEvent();
 }
 
 void HistoryPage::TabSheet11Show()
@@ -240,7 +282,10 @@ void HistoryPage::DBGrid20CellClick(QTableView* grid, int column)
 
 void HistoryPage::DBGrid20KeyUp(QTableView* grid, int key)
 {
-    if (key == Qt::Key_Down || key == Qt::Key_Up)
+    // Any key that moved the open events (Home, PageDown, Ctrl+End, ...) chooses the event's report.
+    if (grid == DBGrid20)
+        casefile::ChooseReportOfEvent(m_session, *m_events);
+    else if (key == Qt::Key_Down || key == Qt::Key_Up)
         casefile::FilterReportOfEvent(m_session, tableOf(grid));
 }
 

@@ -2,10 +2,13 @@
 
 // The page "Verlauf" (`HelpPage`): in `PageControl10` the open events of every
 // report beside the report grid (`TabSheet9`) and the general to-dos
-// (`TabSheet11`), each list on a history view of its own. A click or an arrow
-// key on an event filters the report table to its report; a click on
-// `Erledigt` marks it done or open again, one on `Ansprechpartner` takes the
-// claimant over. Each handler calls one routine of casefile/settlementhistory.
+// (`TabSheet11`), each list on a history view of its own. Every move of the
+// open events' list (a click, a key, the first row when it is shown, the check
+// box, a sort) filters the report table to the event's report, which becomes
+// the current report; the note and the cells edit an event only while it is
+// the current report's. A click on `Erledigt` marks an event done or open
+// again, one on `Ansprechpartner` takes the claimant over. Each handler calls
+// one routine of casefile/settlementhistory.
 //
 // Order of use: construct once the session is connected; registerHooks(); put
 // it into `HelpPage`.
@@ -54,7 +57,7 @@ public:
     void DBGrid22TitleClick(int column);
     // A click on a cell of `grid` (DBGrid20 or DBGrid22) in `column`.
     void DBGrid20CellClick(QTableView* grid, int column);
-    // An arrow key was released in `grid`.
+    // A key was released in `grid`.
     void DBGrid20KeyUp(QTableView* grid, int key);
     void BitBtn29Click();
     void BitBtn30Click();
@@ -80,6 +83,11 @@ protected:
 
 private:
     db::Table& tableOf(QTableView* grid) const;
+    void chooseShownEvent();
+    // The note edits the event only while it is the current report's.
+    void lockOtherReportsEvent();
+    // Logic changed reports: the open events again, on the event shown where it is still listed.
+    void eventsChanged();
     ui::TableModel* modelOf(QTableView* grid) const;
 
     core::Session& m_session;

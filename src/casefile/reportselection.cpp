@@ -153,6 +153,14 @@ void FilterHistoryOfReport(core::Session& session)
     SetFilterAndCount(session.table(db::kHistoryDocuments), Filter::eq(QStringLiteral("id"), firstEvent));
 }
 
+void ShowPaymentsOfReport(core::Session& session, Table& payments)
+{
+    const QString gaNr = session.CurrentGutachtenNr;
+    // No booking lacks its ID: the report's payments with no report are none, not every booking.
+    SetFilterAndCount(payments, gaNr.isEmpty() ? Filter::isNull(QStringLiteral("ID"))
+                                               : Filter::contains(QStringLiteral("GAZuordnung"), gaNr));
+}
+
 void ClearListFilters(core::Session& session)
 {
     // The customer list is unfiltered here: the choice leaves it so.

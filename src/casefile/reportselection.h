@@ -23,6 +23,9 @@
 namespace zav::core {
 class Session;
 }
+namespace zav::db {
+class Table;
+}
 
 namespace zav::casefile {
 
@@ -68,6 +71,12 @@ void FollowCustomerKeys(core::Session& session);
 // The claim history and its documents to the report that is the current row
 // of `gafelder1`; nothing when it has no number.
 void FilterHistoryOfReport(core::Session& session);
+
+// The report's payments, the customer list's "Zahlungseingang": `payments`, a
+// view of the bookings of its own (the bank page goes through every booking on
+// the shared one), lists the bookings whose `GAZuordnung` contains the
+// current report's number; none while no report is current.
+void ShowPaymentsOfReport(core::Session& session, db::Table& payments);
 
 // "Filter aus": reports and customers unfiltered, sorted by their numbers,
 // each on its last row; the last report becomes the current report.

@@ -381,6 +381,22 @@ void FilterReportOfEvent(core::Session& session, Table& history)
     change.finish();
 }
 
+void ChooseReportOfEvent(core::Session& session, Table& history)
+{
+    if (history.hasCurrentRow() && !EventOfCurrentReport(session, history))
+        FilterReportOfEvent(session, history);
+}
+
+bool EventOfCurrentReport(core::Session& session, const Table& history, int row)
+{
+    if (!history.isOpen() || history.isEmpty() || session.CurrentGutachtenNr.isEmpty())
+        return false;
+    if (row < 0 || row == history.recNo())
+        return history.hasCurrentRow() && text(history, kGutachtenNr) == session.CurrentGutachtenNr;
+    return row < history.recordCount()
+           && history.valueAt(row, history.fieldIndex(kGutachtenNr)).toString() == session.CurrentGutachtenNr;
+}
+
 bool ToggleEventDone(core::Session& session, Table& history)
 {
     if (!history.hasCurrentRow())

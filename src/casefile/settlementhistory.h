@@ -172,6 +172,16 @@ void SortToDos(db::Table& history, const QString& column);
 // matches no report.
 void FilterReportOfEvent(core::Session& session, db::Table& history);
 
+// A move of the open-events list (a key, the first row of a new list, a
+// sort): the event's report becomes the current report as a click makes it,
+// unless it is the current one already. Nothing on an empty list.
+void ChooseReportOfEvent(core::Session& session, db::Table& history);
+
+// Whether the event in `row` of `history` belongs to the current report, so
+// that what is typed beside the list may go into it; a row of another report,
+// or of none, edits nothing until it is chosen. `row` -1: the current row.
+bool EventOfCurrentReport(core::Session& session, const db::Table& history, int row = -1);
+
 // A click on `Erledigt`: after the question the event is marked done, or open
 // again. True when changed.
 bool ToggleEventDone(core::Session& session, db::Table& history);

@@ -48,6 +48,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSpinBox>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
@@ -1010,8 +1011,9 @@ TEST_F(ReportListRoutes, AClickOrKeyInAnyReportListChoosesTheReportEveryWriterWr
              click(history->DBGrid21, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
          },
          QStringLiteral("GA000004")},
+        // Showing the open events chose the first event's report (GA000004's statement), the one the grid lists.
         {"Verlauf: report grid key", QStringLiteral("GA000001"), [&] { key(history->DBGrid21, Qt::Key_Down); },
-         QStringLiteral("GA000002")},
+         QStringLiteral("GA000004")},
         {"Verlauf: open event click", QStringLiteral("GA000001"),
          [&] {
              showPageOf(history->DBGrid20);
@@ -1130,6 +1132,401 @@ TEST_F(ReportListRoutes, DeletingAfterTheHistoryGridDeletesTheReportShown)
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000004'")).toInt(), 0);
     EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE GutachtenNr = 'GA000001'")).toInt(), 1);
     EXPECT_EQ(window->session().CurrentGutachtenNr, reportOfRow());
+}
+
+// Lists whose rows belong to several reports, with what edits their row beside
+// them: the open events of "Verlauf" (the note, the contact cells) and the
+// bank bookings (their text cells).
+class EveryReportsRows : public ReportListRoutes {
+protected:
+    void SetUp() override
+    {
+        ReportListRoutes::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Open events of GA000004 (the statement), GA000003, GA000001; a done one of GA000005.
+        window->session().database().exec(
+            QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Typ, Ereignis, Datum, Erledigt) VALUES "
+                           "('GA000001', 'Sonstiges', 'Rückruf Kunde', '2026-12-04', 0), "
+                           "('GA000005', 'Sonstiges', 'Gutachten nachgereicht', '2026-12-05', 1)"));
+    }
+
+    // The memo gets the focus and the text, as the user types it, and loses
+    // the focus again, which hands the text over.
+    static void typeInto(QPlainTextEdit* memo, const QString& text)
+    {
+        memo->setFocus();
+        QTest::keyClicks(memo, text);
+        memo->clearFocus();
+        settle();
+    }
+
+    // The cell of `column` in the grid's current row, typed into as the user
+    // does: F2, the text, Enter. Nothing happens where the cell edits nothing.
+    void typeIntoCell(QTableView* grid, const QString& column, const QString& text)
+    {
+        auto* model = qobject_cast<ui::TableModel*>(grid->model());
+        ASSERT_NE(model, nullptr);
+        int col = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldName(c).compare(column, Qt::CaseInsensitive) == 0)
+                col = c;
+        ASSERT_GE(col, 0) << column.toStdString();
+        const int row = grid->currentIndex().row();
+        if (row < 0)
+            return;
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(row, col));  // the same row: no move
+        // The key goes down in the grid and comes up where the focus then is: in the editor it opened.
+        QTest::keyPress(grid, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyRelease(editor ? editor : grid, Qt::Key_F2);
+        if (editor && editor != grid && grid->isAncestorOf(editor)) {
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        settle();
+    }
+
+    // The reports whose note holds `text`.
+    QStringList notedIn(const QString& text)
+    {
+        QStringList out;
+        QSqlQuery q = window->session().database().exec(
+            QStringLiteral("SELECT GutachtenNr FROM Regulierungsverlauf WHERE instr(Notiz, ?) > 0 ORDER BY id"), {text});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // Every stored value of a report's row, its events and the bookings that pay it, by report number.
+    std::map<QString, QByteArray> reportPrints()
+    {
+        static const char* const kSources[] = {
+            "SELECT GutachtenNr, * FROM gafelder1",
+            "SELECT GutachtenNr, * FROM Regulierungsverlauf",
+            "SELECT GAZuordnung, * FROM Buchungen_Lexware",
+        };
+        std::map<QString, QCryptographicHash*> hashes;
+        std::vector<std::unique_ptr<QCryptographicHash>> owned;
+        for (const char* sql : kSources) {
+            QSqlQuery q = window->session().database().exec(QString::fromLatin1(sql));
+            const int columns = q.record().count();
+            while (q.next()) {
+                auto& h = hashes[q.value(0).toString()];
+                if (!h) {
+                    owned.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1));
+                    h = owned.back().get();
+                }
+                h->addData(QByteArrayView(sql));
+                for (int c = 1; c < columns; ++c) {
+                    const QVariant v = q.value(c);
+                    h->addData(v.isNull() ? QByteArray("\x01null") : v.toString().toUtf8());
+                    h->addData(QByteArray(1, '\0'));
+                }
+            }
+        }
+        std::map<QString, QByteArray> out;
+        for (const auto& [report, h] : hashes)
+            if (!report.isEmpty() && report.compare(casefile::kToDo, Qt::CaseInsensitive) != 0)
+                out[report] = h->result();
+        return out;
+    }
+
+    // The reports whose prints differ.
+    static QStringList changed(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
+    {
+        std::set<QString> all;
+        for (const auto& [report, print] : before)
+            all.insert(report);
+        for (const auto& [report, print] : after)
+            all.insert(report);
+        QStringList out;
+        for (const QString& report : all) {
+            const auto a = before.find(report);
+            const auto b = after.find(report);
+            if (a == before.end() || b == after.end() || a->second != b->second)
+                out << report;
+        }
+        return out;
+    }
+
+    // The open events' page shown anew.
+    void visitOpenEvents()
+    {
+        show(QStringLiteral("TBS_Kundenliste"));
+        showPageOf(history->DBGrid20);
+    }
+
+    void titleClick(QTableView* grid, const QString& column)
+    {
+        auto* model = qobject_cast<ui::TableModel*>(grid->model());
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldName(c).compare(column, Qt::CaseInsensitive) == 0)
+                emit grid->horizontalHeader()->sectionClicked(c);
+        settle();
+    }
+};
+
+// A note typed beside the open events goes into an event of the report the
+// window names, or nowhere: after a move of the list, which chooses its
+// event's report, and after a report chosen elsewhere, which leaves the list
+// on an event whose note then edits nothing.
+TEST_F(EveryReportsRows, ANoteBesideTheOpenEventsGoesIntoTheReportTheWindowNames)
+{
+    const struct Route {
+        const char* name;
+        std::function<void()> run;
+        QString lands;  // the report whose event gets the note; empty: none
+    } routes[] = {
+        {"an event of GA000001 clicked, Ctrl+Home",
+         [&] {
+             visitOpenEvents();
+             click(history->DBGrid20, QStringLiteral("Ereignis"), QStringLiteral("Rückruf Kunde"));
+             ASSERT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000001"));
+             history->DBGrid20->setFocus();
+             QTest::keyClick(history->DBGrid20, Qt::Key_Home, Qt::ControlModifier);
+             settle();
+         },
+         QStringLiteral("GA000004")},
+        {"an event of GA000003 clicked, \"Nur Offene Vorgänge zeigen\" ticked",
+         [&] {
+             visitOpenEvents();
+             click(history->DBGrid20, QStringLiteral("Ereignis"), QStringLiteral("Anruf Versicherung"));
+             ASSERT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000003"));
+             history->CB_Offene_Regulierung->click();
+             settle();
+         },
+         QStringLiteral("GA000001")},
+        {"an event of GA000003 clicked, GA000005 chosen in the page's report grid",
+         [&] {
+             visitOpenEvents();
+             click(history->DBGrid20, QStringLiteral("Ereignis"), QStringLiteral("Anruf Versicherung"));
+             titleClick(history->DBGrid21, QStringLiteral("GutachtenNr"));
+             window->searchPanel->SuchEditFeld->setText(QStringLiteral("GA000005"));
+             waitForSearch();
+             click(history->DBGrid21, QStringLiteral("GutachtenNr"), QStringLiteral("GA000005"));
+             ASSERT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000005"));
+         },
+         QString()},
+        {"customer GA000003, \"Neu\", customer GA000001, \"Verlauf\"",
+         [&] {
+             select(QStringLiteral("GA000003"));
+             show(QStringLiteral("TBS_Regulierungsverlauf"));
+             status->StatusEventAdd->click();
+             settle();
+             show(QStringLiteral("TBS_Kundenliste"));
+             list->BitBtn12->click();  // "Filter aus": every customer
+             click(list->DBGrid1, QStringLiteral("KundenNr"),
+                   sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 WHERE GutachtenNr = 'GA000001'")));
+             ASSERT_EQ(window->session().CurrentGutachtenNr, QStringLiteral("GA000001"));
+             showPageOf(history->DBGrid20);
+         },
+         QStringLiteral("GA000004")},
+    };
+    int n = 0;
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        startOn(QStringLiteral("GA000002"));
+        route.run();
+        if (HasFatalFailure())
+            return;
+        const QString note = QStringLiteral("Notiz %1").arg(++n);
+        typeInto(history->DBMemo22, note);
+        dialogs.verify();
+        const QString named = window->session().CurrentGutachtenNr;
+        EXPECT_EQ(notedIn(note), route.lands.isEmpty() ? QStringList() : QStringList{route.lands})
+            << "the window names " << named.toStdString();
+        if (!route.lands.isEmpty()) {
+            EXPECT_EQ(named, route.lands);
+        }
+    }
+}
+
+// Going through the bank bookings chooses each booking's report, while the
+// bank list still lists every booking; the customer list's "Zahlungseingang"
+// then lists that report's bookings only.
+TEST_F(EveryReportsRows, ThePaymentsGridAfterTheBankBookingsListsTheReportsBookingsOnly)
+{
+    startOn(QStringLiteral("GA000001"));
+    visitBookings();
+    core::Session& s = window->session();
+    const int every = sqlValue(QStringLiteral("SELECT count(*) FROM Buchungen_Lexware")).toInt();
+    ASSERT_EQ(bank->DBGrid18->model()->rowCount(), every);
+    click(bank->DBGrid18, QStringLiteral("ID"), 901);
+    key(bank->DBGrid18, Qt::Key_Down);
+    key(bank->DBGrid18, Qt::Key_Up);
+    ASSERT_EQ(s.CurrentGutachtenNr, QStringLiteral("GA000003"));
+    EXPECT_EQ(bank->DBGrid18->model()->rowCount(), every);
+    show(QStringLiteral("TBS_Kundenliste"));
+    auto* payments = qobject_cast<ui::TableModel*>(list->DBGrid17->model());
+    ASSERT_NE(payments, nullptr);
+    while (payments->canFetchMore({}))
+        payments->fetchMore({});
+    int column = -1;
+    for (int c = 0; c < payments->columnCount(); ++c)
+        if (payments->fieldName(c) == QLatin1String("GAZuordnung"))
+            column = c;
+    ASSERT_GE(column, 0);
+    QStringList listed;
+    for (int r = 0; r < payments->rowCount(); ++r)
+        listed << payments->data(payments->index(r, column), Qt::EditRole).toString();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("GA000003")});
+    // Another report chosen there: its payments, none here.
+    list->BitBtn12->click();
+    click(list->DBGrid2, QStringLiteral("GutachtenNr"), QStringLiteral("GA000002"));
+    EXPECT_EQ(list->DBGrid17->model()->rowCount(), 0);
+}
+
+// Every kind of move of a list of every report's rows, each followed by typing
+// into every memo and cell beside it: only the report the window names changes.
+TEST_F(EveryReportsRows, TypingBesideAListAfterAnyMoveChangesOnlyTheReportTheWindowNames)
+{
+    auto* invoices = window->findChild<billing::OutgoingInvoicesPage*>();
+    ASSERT_NE(invoices, nullptr);
+    const auto keyWith = [&](QTableView* grid, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        grid->setFocus();
+        QTest::keyClick(grid, k, modifiers);
+        settle();
+    };
+    const struct List {
+        const char* name;
+        QTableView* grid;
+        std::function<void()> show;
+        std::vector<std::pair<const char*, std::function<void()>>> moves;
+        QPlainTextEdit* memo;
+        QStringList cells;
+    } lists[] = {
+        {"open events", history->DBGrid20, [&] { visitOpenEvents(); },
+         {
+             {"page shown", [] {}},
+             {"click on the last row",
+              [&] {
+                  QTableView* g = history->DBGrid20;
+                  const QModelIndex index = g->model()->index(g->model()->rowCount() - 1, 1);
+                  g->setCurrentIndex(index);
+                  emit g->clicked(index);
+                  settle();
+              }},
+             {"Up", [&] { keyWith(history->DBGrid20, Qt::Key_Up); }},
+             {"Down", [&] { keyWith(history->DBGrid20, Qt::Key_Down); }},
+             {"Home", [&] { keyWith(history->DBGrid20, Qt::Key_Home); }},
+             {"End", [&] { keyWith(history->DBGrid20, Qt::Key_End); }},
+             {"Ctrl+Home", [&] { keyWith(history->DBGrid20, Qt::Key_Home, Qt::ControlModifier); }},
+             {"Ctrl+End", [&] { keyWith(history->DBGrid20, Qt::Key_End, Qt::ControlModifier); }},
+             {"PageUp", [&] { keyWith(history->DBGrid20, Qt::Key_PageUp); }},
+             {"PageDown", [&] { keyWith(history->DBGrid20, Qt::Key_PageDown); }},
+             {"check box",
+              [&] {
+                  history->CB_Offene_Regulierung->click();
+                  settle();
+              }},
+             {"title GA Nr.", [&] { titleClick(history->DBGrid20, QStringLiteral("GutachtenNr")); }},
+             {"title Ereignis", [&] { titleClick(history->DBGrid20, QStringLiteral("Ereignis")); }},
+             {"another report found in the report grid beside it",
+              [&] {
+                  titleClick(history->DBGrid21, QStringLiteral("GutachtenNr"));
+                  window->searchPanel->SuchEditFeld->setText(QStringLiteral("GA000002"));
+                  waitForSearch();
+                  click(history->DBGrid21, QStringLiteral("GutachtenNr"), QStringLiteral("GA000002"));
+              }},
+             {"another report in the customer list",
+              [&] {
+                  show(QStringLiteral("TBS_Kundenliste"));
+                  list->BitBtn12->click();
+                  click(list->DBGrid2, QStringLiteral("GutachtenNr"), QStringLiteral("GA000002"));
+                  showPageOf(history->DBGrid21);
+                  history->PageControl10->setCurrentWidget(history->TabSheet9);
+                  settle();
+              }},
+         },
+         history->DBMemo22,
+         {QStringLiteral("Ansprechpartner"), QStringLiteral("Telefon"), QStringLiteral("Versicherung")}},
+        {"bank bookings", bank->DBGrid18, [&] { visitBookings(); },
+         {
+             {"page shown", [] {}},
+             {"click on the first row",
+              [&] {
+                  QTableView* g = bank->DBGrid18;
+                  const QModelIndex index = g->model()->index(0, 0);
+                  g->setCurrentIndex(index);
+                  emit g->clicked(index);
+                  settle();
+              }},
+             {"Down", [&] { keyWith(bank->DBGrid18, Qt::Key_Down); }},
+             {"Up", [&] { keyWith(bank->DBGrid18, Qt::Key_Up); }},
+             {"Ctrl+End", [&] { keyWith(bank->DBGrid18, Qt::Key_End, Qt::ControlModifier); }},
+             {"Ctrl+Home", [&] { keyWith(bank->DBGrid18, Qt::Key_Home, Qt::ControlModifier); }},
+             {"PageDown", [&] { keyWith(bank->DBGrid18, Qt::Key_PageDown); }},
+             {"filter \"GA zugeordnet\"",
+              [&] {
+                  QTest::mouseClick(bank->CB_Gazugeordnet, Qt::LeftButton);
+                  settle();
+              }},
+             {"filter \"GA nicht zugeordnet\"",
+              [&] {
+                  QTest::mouseClick(bank->CB_GaNzugeordnet, Qt::LeftButton);
+                  settle();
+              }},
+             {"another report in the page's report list",
+              [&] {
+                  // A double click lists every report again where the list shows one booking's.
+                  if (window->session().table(db::kReports).isFiltered()) {
+                      emit bank->DBGrid23->doubleClicked(bank->DBGrid23->currentIndex());
+                      settle();
+                  }
+                  click(bank->DBGrid23, QStringLiteral("GutachtenNr"), QStringLiteral("GA000002"));
+              }},
+             {"another report in the customer list",
+              [&] {
+                  show(QStringLiteral("TBS_Kundenliste"));
+                  list->BitBtn12->click();
+                  click(list->DBGrid2, QStringLiteral("GutachtenNr"), QStringLiteral("GA000004"));
+                  showPageOf(bank->DBGrid18);
+              }},
+         },
+         nullptr,
+         {QStringLiteral("Verwendungszweck"), QStringLiteral("Buchungstext")}},
+        {"history beside the outgoing invoices", invoices->DBGrid51, [&] { showPageOf(invoices->DBGrid51); },
+         {
+             {"page shown", [] {}},
+             {"no report chosen: the invoice list emptied by its years",
+              [&] {
+                  invoices->E_Jahr_Von->setValue(2099);
+                  settle();
+                  ASSERT_EQ(window->session().CurrentGutachtenNr, QString());
+              }},
+         },
+         nullptr,
+         {QStringLiteral("Ansprechpartner"), QStringLiteral("Telefon")}},
+    };
+    // A click may ask (an event marked done); every box is declined.
+    dialogs.declineUnexpected(true);
+    int n = 0;
+    for (const List& l : lists) {
+        startOn(QStringLiteral("GA000001"));
+        l.show();
+        for (const auto& [move, run] : l.moves) {
+            const std::string where = std::string(l.name) + ", " + move;
+            run();
+            if (HasFatalFailure())
+                return;
+            const QString named = window->session().CurrentGutachtenNr;
+            const auto before = reportPrints();
+            const QString text = QStringLiteral("Walk %1").arg(++n);
+            if (l.memo)
+                typeInto(l.memo, text);
+            for (const QString& cell : l.cells)
+                typeIntoCell(l.grid, cell, text);
+            // A key in the list chooses its row's report, as every key does.
+            const QString now = window->session().CurrentGutachtenNr;
+            const QStringList touched = changed(before, reportPrints());
+            EXPECT_TRUE(touched.isEmpty() || touched == QStringList{now})
+                << where << ": written into " << touched.join(u',').toStdString() << " while the window names "
+                << now.toStdString() << " (before the typing " << named.toStdString() << ")";
+        }
+    }
+    dialogs.declineUnexpected(false);
 }
 
 // Every grid of every page, clicked on its first and last row and moved with

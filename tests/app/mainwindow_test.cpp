@@ -1988,11 +1988,12 @@ TEST_F(BilledWindowTest, TheInvoicePageShowsTheReportsHistoryAndAddsEventsOfTheC
     EXPECT_TRUE(events->isVisible());
     EXPECT_EQ(add->text(), QStringLiteral("Neu"));
     EXPECT_EQ(fieldsOf(events), fieldsOf(statusEvents));
-    EXPECT_NE(events->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     clickCell(invoices, rowOf(invoices, QStringLiteral("Rechnungsnummer"), QStringLiteral("260301102")),
               QStringLiteral("Rechnungsnummer"));
     EXPECT_EQ(columnOf(events, QStringLiteral("Ereignis")), QStringList{QStringLiteral("Anruf Versicherung")});
+    // Editable where it stands on an event of the report shown.
+    EXPECT_NE(events->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     auto* types = window->findChild<QComboBox*>(QStringLiteral("CB_RegulierungDocType"));
     ASSERT_NE(types, nullptr);

@@ -75,6 +75,8 @@ protected:
 
     void chooseReport(const QString& gaNr)
     {
+        // Every report listed: the open events shown beside chose one.
+        reports().setFiltered(false);
         ASSERT_TRUE(reports().locate("GutachtenNr", gaNr));
         hooks.reportSelected();
     }
@@ -178,6 +180,8 @@ TEST_F(HistoryPagesTest, EachListHasItsOwnViewOfTheHistory)
     EXPECT_EQ(ids(statusPage->history()), (QList<int>{2, 3}));
     EXPECT_EQ(ids(overview->events()), (QList<int>{1, 3, 4, 5, 6, 7}));
     EXPECT_EQ(ids(overview->toDos()), (QList<int>{8}));
+    // The check box chose the last event's report: GA000001 again.
+    chooseReport("GA000001");
     choose(statusPage->CB_RegulierungDocType, 1);
     EXPECT_EQ(ids(statusPage->history()), (QList<int>{1}));
     EXPECT_EQ(ids(overview->events()), (QList<int>{1, 3, 4, 5, 6, 7}));
