@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/table.h"
 #include "platform/ui/tablemodel.h"
+#include "support/boxfit.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
 #include "support/tablebycomponent.h"
@@ -269,6 +270,19 @@ TEST(QuickSearch, VariantsFilterAsTheirTableSays)
         EXPECT_EQ(w.session.CurrentGutachtenNr, QString::fromLatin1(c.currentReport));
         w.dialogs.verify();
     }
+}
+
+// A typed search of 6,000 "<", longer than the name column: the refusal
+// quotes its beginning, in a box the smallest screen shows whole.
+TEST(QuickSearch, TheRefusalQuotesALongTypedSearchShortened)
+{
+    SearchWindow w;
+    w.clickTitle(QStringLiteral("DBGrid2"), QStringLiteral("Nachname_Anspruchsteller_AST"));
+    w.dialogs.expectMessage(QString(79, u'<') + QChar(0x2026), kNoMatchCaption);
+    w.type(QStringLiteral("SuchEditFeld"), QString(6000, u'<'));
+    w.dialogs.verify();
+    const QStringList tooLarge = zav::test::BoxesThatDoNotFit(w.dialogs.shown());
+    EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
 }
 
 TEST(QuickSearch, AReportSearchShowsItsCustomerAndAnEmptyTextShowsAll)
