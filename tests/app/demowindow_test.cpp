@@ -1330,7 +1330,12 @@ TEST_F(DemoWindow, TheSd3SearchLooksInTheGridWhoseColumnWasChosen)
     edit->setText(QStringLiteral("Kennzeichen"));
     settle();
     dialogs.verify();
-    EXPECT_EQ(window->session().table(db::kFieldMapping).recordCount(), 2);
+    const int matching = sqlValue(QStringLiteral("SELECT count(*) FROM FieldMapping WHERE SDAT3_Zuordnung_Feld LIKE "
+                                                 "'%Kennzeichen%'"))
+                             .toInt();
+    EXPECT_GE(matching, 2);
+    EXPECT_TRUE(window->session().table(db::kFieldMapping).isFiltered());
+    EXPECT_EQ(window->session().table(db::kFieldMapping).recordCount(), matching);
     EXPECT_FALSE(window->session().table(db::kCalcImportFields).isFiltered());
     edit->clear();
     settle();

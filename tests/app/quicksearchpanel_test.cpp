@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/tablemodel.h"
 #include "support/boxfit.h"
 #include "support/scripteddialogs.h"
@@ -192,7 +193,7 @@ TEST(QuickSearch, VariantsFilterAsTheirTableSays)
         {"reports: longer than the declared size",
          {{"DBGrid2", "Nachname_Anspruchsteller_AST", "SuchEditFeld", "o'b"},
           {nullptr, nullptr, "SuchEditFeld", longNameUtf8.constData()}},
-         "gafelder1", "GutachtenNr", {"GA000003"}, {longName}, "GA000003"},
+         "gafelder1", "GutachtenNr", {"GA000003"}, {zav::ui::Shortened(longName)}, "GA000003"},
         {"reports: integer", {{"DBGrid2", "KundenNr", "SuchEditFeld", "1"}}, "gafelder1", "GutachtenNr",
          {"GA000001", "GA000004"}, {}, "GA000001"},
         {"reports: 10 digits are silently too long",

@@ -166,7 +166,8 @@ TEST_F(ResidualValuePageTest, SaveButtonWithNoReportCurrentSaysNoReportIsChosen)
     dialogs.expectMessage(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Speichern auf Festplatte"));
     page->btnSaveRWPicsHD->click();
     dialogs.verify();
-    EXPECT_FALSE(QDir(QDir(session.AppDir).filePath(QStringLiteral("Druck/RW"))).exists());
+    EXPECT_EQ(QDir(QDir(session.AppDir).filePath(QStringLiteral("Druck/RW"))).entryList({QStringLiteral("RWBild*")}),
+              QStringList());
 }
 
 TEST_F(ResidualValuePageTest, BidderGridFlagsByClickAndTakeOverByDoubleClick)

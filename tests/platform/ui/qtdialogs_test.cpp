@@ -332,7 +332,10 @@ TEST(QtDialogs, EveryNameTypedIntoTheFileDialogIsChosen)
         ASSERT_NE(name, nullptr);
         ASSERT_NE(list, nullptr);
         QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 6; }, 5000);
+        dialog->activateWindow();
+        QTest::qWaitForWindowActive(dialog);
         name->setFocus();
+        ASSERT_TRUE(name->hasFocus());
         name->setText(typed.trimmed());
         // The list lags: one typed file is not selected in it.
         const QModelIndexList selected = list->selectionModel()->selectedRows();
@@ -344,7 +347,7 @@ TEST(QtDialogs, EveryNameTypedIntoTheFileDialogIsChosen)
     const QStringList chosen = dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), dir.path(),
                                                  QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
     EXPECT_TRUE(acted);
-    EXPECT_EQ(chosen, expected);
+    EXPECT_EQ(chosen, expected) << chosen.join(u',').toStdString();
 }
 
 }  // namespace
