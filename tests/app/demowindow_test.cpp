@@ -1193,10 +1193,22 @@ TEST_F(DemoWindow, EveryGridOfEveryPageKeepsTheCurrentReportInOnePlace)
 
 // What a new office meets on the real window, one test per thing.
 
-// After the login the customer list stands on the current report's customer.
+// After the login the customer list stands on the current report's customer,
+// here the last customer, not the first the list starts on.
 TEST_F(DemoWindow, AfterTheLoginTheCustomerListStandsOnTheReportsCustomer)
 {
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    QString officeDb;
+    window.reset();
+    test::OpenDemoWindow(office.path(), dialogs, modal, desktop, window, officeDb, [](const QString& folder) {
+        db::Database(QDir(folder).filePath(QStringLiteral("ga.mdb")))
+            .exec(QStringLiteral("UPDATE gafelder1 SET KundenNr = (SELECT max(KundenNr) FROM Kunden)"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
     core::Session& s = window->session();
+    ASSERT_NE(s.CurrentKundenNr, sqlValue(QStringLiteral("SELECT min(KundenNr) FROM Kunden")).toInt());
     ASSERT_FALSE(core::CurrentReportNumber(s).isEmpty());
     ASSERT_NE(s.CurrentKundenNr, 0);
     const db::Table& customers = s.table(db::kCustomers);

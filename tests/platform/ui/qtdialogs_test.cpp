@@ -331,9 +331,9 @@ TEST(QtDialogs, EveryNameTypedIntoTheFileDialogIsChosen)
         auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
         ASSERT_NE(name, nullptr);
         ASSERT_NE(list, nullptr);
-        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 6; }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 6; }, 5000));
         dialog->activateWindow();
-        QTest::qWaitForWindowActive(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         name->setFocus();
         ASSERT_TRUE(name->hasFocus());
         name->setText(typed.trimmed());
