@@ -129,6 +129,14 @@ bool BranchChooserPanel::eventFilter(QObject* watched, QEvent* event)
                     return true;
                 }
                 break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // Enter takes the entry shown, as a click on it in the open list; with none shown it opens the list.
+                if (combo->currentIndex() >= 0)
+                    emit combo->activated(combo->currentIndex());
+                else
+                    combo->showPopup();
+                return true;
             default:
                 // Typing a letter on a closed list would jump to an entry and choose it.
                 if (!static_cast<QKeyEvent*>(event)->text().isEmpty()

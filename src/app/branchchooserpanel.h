@@ -12,7 +12,8 @@ namespace zav::app {
 // the user picks from. Nothing can be typed, and neither the mouse wheel nor
 // the arrow keys on a closed list choose an entry, so a session starts only
 // from an entry the user picked. The branch list starts with no entry chosen;
-// the year list preselects its first entry without choosing it.
+// the year list preselects its first entry without choosing it. Enter on a
+// closed list takes the entry it shows (opens it when it shows none).
 class BranchChooserPanel : public QGroupBox {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "core/texthelpers.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 
 #include <QSqlQuery>
 
@@ -192,7 +193,7 @@ bool CreateFirstUser(Session& session)
         dialogs.message(QStringLiteral("Es wurde kein Name angegeben, Programm wird beendet.."),
                         QStringLiteral("Neuer Benutzer angelegem.."), Buttons::Ok);
     } else {
-        confirmed = dialogs.message(QStringLiteral("Wollen Sie den Benutzer ") + name
+        confirmed = dialogs.message(QStringLiteral("Wollen Sie den Benutzer ") + ui::Shortened(name)
                                         + QStringLiteral(" wirklich anlegen ?"),
                                     QStringLiteral("Anlegen ?"), Buttons::YesNo)
                     == Answer::Yes;
@@ -234,7 +235,7 @@ bool CreateFirstUser(Session& session)
         return false;
     }
 
-    dialogs.message(QStringLiteral("Benutzer ") + name + QStringLiteral(" wurde erfolgreich angelegt !!"),
+    dialogs.message(QStringLiteral("Benutzer ") + ui::Shortened(name) + QStringLiteral(" wurde erfolgreich angelegt !!"),
                     QStringLiteral("Neuer Benutzer angelegt..."), Buttons::Ok);
     return true;
 }

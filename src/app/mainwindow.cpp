@@ -322,6 +322,7 @@ void MainWindow::CB_Selected_YearSelect()
 
     s.table(db::kCustomers).first();
     s.table(db::kReports).first();
+    StandOnTheReportsCustomer(s);
     raise();
     activateWindow();
 

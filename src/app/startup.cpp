@@ -261,6 +261,7 @@ void finishStart(Session& session, StartupView& view, const BaseLayout& layout)
     // The report the grid stands on is the one the user works on, from now
     // on whatever moves the grid.
     core::FollowReportRow(session);
+    StandOnTheReportsCustomer(session);
 
     const QString logo =
         plainName(GetSystemText(uni, Filter::eq(QStringLiteral("Feld"), QStringLiteral("UserDocLogo")),
@@ -403,6 +404,13 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
     } catch (const std::exception&) {
     }
     return true;
+}
+
+void StandOnTheReportsCustomer(Session& session)
+{
+    Table& customers = session.table(db::kCustomers);
+    if (session.CurrentKundenNr != 0 && customers.isOpen())
+        customers.locate(QStringLiteral("KundenNr"), session.CurrentKundenNr);
 }
 
 }  // namespace zav::app

@@ -132,4 +132,9 @@ inline constexpr int kExitStartFailed = 1;
 // error box and ends the program with kExitStartFailed.
 bool StartSession(Session& session, StartupView& view, const QString& branch, const QString& year);
 
+// The customer list (`Kunden`) stands on the current report's customer, where
+// the start left it on its first row; it stays where it is when the report
+// has no customer the list shows.
+void StandOnTheReportsCustomer(Session& session);
+
 }  // namespace zav::app

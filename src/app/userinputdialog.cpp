@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/panelkeys.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -86,6 +87,7 @@ void UserInputDialog::ShowInputBox(const core::InputBoxRequest& request, QObject
     ui::connectGuarded(YesButton, &QPushButton::clicked, this, m_dialogs, [this] { ButtonYesClick(); });
     ui::connectGuarded(NoButton, &QPushButton::clicked, this, m_dialogs, [this] { ButtonNoClick(); });
     ui::connectGuarded(OkButton, &QPushButton::clicked, this, m_dialogs, [this] { ButtonOkClick(); });
+    ui::AnswerKeysOn(BoxControl, OkButton, NoButton);
 
     RowEdits.clear();
     RowLabels.clear();

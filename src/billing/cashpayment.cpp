@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -66,12 +67,12 @@ bool BookCashPayment(Session& session)
     const QString typedDate = dialogs.inputBox(kPaymentCaption, kPaymentDatePrompt, QString());
     const std::optional<Money> amount = core::ParseMoneyText(typedAmount);
     if (!amount || *amount <= Money()) {
-        dialogs.message(kBadPaymentAmount.arg(typedAmount), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
+        dialogs.message(kBadPaymentAmount.arg(ui::Shortened(typedAmount)), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
     const std::optional<QDate> date = core::ParseGermanDate(typedDate, session.now().date());
     if (!date) {
-        dialogs.message(kBadPaymentDate.arg(typedDate), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
+        dialogs.message(kBadPaymentDate.arg(ui::Shortened(typedDate)), kPaymentCaption, ui::Buttons::Ok, ui::Icon::Warning);
         return false;
     }
     if (dialogs.message(PaymentQuestion(typedAmount, openClaim.toDouble()), kPaymentQuestionCaption,

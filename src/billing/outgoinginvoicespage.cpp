@@ -191,7 +191,11 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
                        [this] { NoteBookingForReport(m_session); });
     ui::connectGuarded(BBT_RngBankCheck, &QPushButton::clicked, this, m_dialogs,
                        [this] { NoteBookingForReport(m_session); });
-    ui::connectGuarded(Button18, &QPushButton::clicked, this, m_dialogs, [this] { RunPaymentMatching(m_session); });
+    ui::connectGuarded(Button18, &QPushButton::clicked, this, m_dialogs, [this] {
+        const MatchingResult result = RunPaymentMatching(m_session);
+        if (result.assigned == 0)
+            m_dialogs.message(NothingMatchedText(result), kMatchingCaption);
+    });
     ui::connectGuarded(Druck_Rechnungen, &QPushButton::clicked, this, m_dialogs,
                        [this] { PrintCurrentInvoice(m_session); });
     ui::connectGuarded(BitBtn20, &QPushButton::clicked, this, m_dialogs,

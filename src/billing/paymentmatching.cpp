@@ -77,6 +77,7 @@ struct Booking {
     QString text;     // Buchungstext
     QString amountText;
     bool taken = false;
+    bool tooEarly = false;  // names an unpaid report but is dated on or before its invoice
     QString assignment;  // Zahlungszuordnung written by this run
     QString report;
 };
@@ -169,6 +170,8 @@ MatchingResult RunPaymentMatching(core::Session& session)
         db::Transaction transaction(db, {}, db::Transaction::Lock::Immediate);
         reports = loadUnpaidReports(db);
         bookings = loadOpenPayments(db);
+        result.unpaidReports = int(reports.size());
+        result.openPayments = int(bookings.size());
 
         KeyFinder finder;
         for (Report& r : reports)
@@ -192,9 +195,12 @@ MatchingResult RunPaymentMatching(core::Session& session)
                 const QString& key = r.keys[pass];
                 for (const int b : candidates[size_t(r.keyIds[pass])]) {
                     Booking& booking = bookings[size_t(b)];
-                    if (booking.taken || booking.date <= r.invoiceDate
-                        || !(booking.purpose.contains(key) || booking.text.contains(key)))
+                    if (booking.taken || !(booking.purpose.contains(key) || booking.text.contains(key)))
                         continue;
+                    if (booking.date <= r.invoiceDate) {
+                        booking.tooEarly = true;
+                        continue;
+                    }
                     const std::optional<Money> amount = core::ParseMoneyText(booking.amountText);
                     if (!amount)
                         continue;
@@ -245,10 +251,30 @@ MatchingResult RunPaymentMatching(core::Session& session)
                            reportTable.hasCurrentRow() ? reportTable.value(QStringLiteral("GutachtenNr")).toString()
                                                        : QString(),
                            bookingTable.hasCurrentRow() ? bookingTable.value(QStringLiteral("ID")).toLongLong() : 0);
+    for (const Booking& b : bookings)
+        if (b.tooEarly && !b.taken)
+            ++result.tooEarly;
     WriteBankProtocol(session, kMatchingProtocolFile, result.protocol);
     if (!result.reports.isEmpty())
         session.changes.announceReportsChanged(result.reports);
     return result;
+}
+
+QString NothingMatchedText(const MatchingResult& result)
+{
+    const QString none = QStringLiteral("Es wurde kein Zahlungseingang gebucht: ");
+    if (result.openPayments == 0)
+        return none + QStringLiteral("Es gibt keinen Zahlungseingang, der noch keinem Gutachten zugeordnet ist.");
+    if (result.unpaidReports == 0)
+        return none + QStringLiteral("Es gibt kein Gutachten, dessen Rechnung noch offen ist.");
+    if (result.tooEarly > 0)
+        return none
+               + QStringLiteral("Zahlungseingänge, die ein Gutachten mit offener Rechnung nennen, aber nicht nach "
+                                "dessen Rechnungsdatum gebucht sind: %1.")
+                     .arg(result.tooEarly);
+    return none
+           + QStringLiteral("Kein offener Zahlungseingang nennt die Rechnungsnummer, die Schadennummer oder die "
+                            "Gutachtennummer eines Gutachtens mit offener Rechnung.");
 }
 
 }  // namespace zav::billing

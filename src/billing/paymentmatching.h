@@ -37,7 +37,12 @@ struct MatchingResult {
     int assigned = 0;             // bookings assigned in this run
     QStringList reports;          // numbers of the reports that received a payment, in table order
     QStringList protocol;         // GutachtenNr;Buchungsbetrag;Belegdatum per assignment, in run order
+    int unpaidReports = 0;        // reports not paid when the run began
+    int openPayments = 0;         // unassigned incoming payments ("ZE") when the run began
+    int tooEarly = 0;             // payments left that name an unpaid report but are dated on or before its invoice
 };
+
+inline const QString kMatchingCaption = QStringLiteral("Alle Zahlungseingänge automatisch buchen");
 
 // The whole run reads and writes in one immediate transaction, so two
 // workstations running it at once assign each booking once. After the commit
@@ -45,6 +50,10 @@ struct MatchingResult {
 // run, every pass's lines) and announces the changed reports once. Shows the
 // progress per pass. Throws DbError when the database refuses (nothing written).
 MatchingResult RunPaymentMatching(core::Session& session);
+
+// Why a run assigned nothing, for the user: no open payment, no unpaid
+// report, payments dated too early, or none naming a report.
+QString NothingMatchedText(const MatchingResult& result);
 
 // The key text of a report for a pass column, as described above; empty when
 // the report has no key for it.

@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 #include "platform/db/rowreader.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -182,7 +183,7 @@ bool Calc_GA_Gebuehr(Session& session, const QString& gutachtenNr, FeeMode mode,
     if (mode == FeeMode::TypedNet) {
         const std::optional<Money> typed = parseTypedAmount(typedNet);
         if (!typed) {
-            dialogs.message(kBadNetFee.arg(typedNet), kFeeCaption, ui::Buttons::Ok, ui::Icon::Warning);
+            dialogs.message(kBadNetFee.arg(ui::Shortened(typedNet)), kFeeCaption, ui::Buttons::Ok, ui::Icon::Warning);
             return false;
         }
         feeNet = *typed;

@@ -131,11 +131,12 @@ void MappingCellClicked(Session& session, const QString& field)
         session.dialogs().message(kCellHint, QString(), ui::Buttons::YesNo);
 }
 
-bool FilterImpDatFelder(Session& session, const QString& column, const QString& text)
+bool FilterImpDatFelder(Session& session, const QString& column, const QString& text,
+                        const db::TableName& component)
 {
     if (column.isEmpty())
-        return session.table(db::kCalcImportFields).isFiltered();
-    Table& scratch = session.table(db::kCalcImportFields);
+        return session.table(component).isFiltered();
+    Table& scratch = session.table(component);
     const QString field = scratch.field(column).name;  // throws for a column the table lacks
     if (text.isEmpty()) {
         scratch.setFiltered(false);

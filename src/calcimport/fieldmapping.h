@@ -7,6 +7,8 @@
 // and the search in the scratch table. The transfers read the mapping through
 // MappedReportColumn, which admits only real columns of `gafelder1`.
 
+#include "platform/db/tablenames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -66,10 +68,12 @@ void AssignSd3Key(core::Session& session);   // SDAT3_Zuordnung_Feld/_Wert := Fe
 // column is `DAT_Zuordnung_Feld`.
 void MappingCellClicked(core::Session& session, const QString& field);
 
-// Filters `ImpDatFelder` to the rows whose `column` contains `text` (matched
-// literally, apostrophes and wildcards included); an empty text switches the
-// filter off. Nothing happens for an empty column; a column the table lacks
-// throws DbError. Returns true when the table is filtered afterwards.
-bool FilterImpDatFelder(core::Session& session, const QString& column, const QString& text);
+// Filters `ImpDatFelder` (or the grid's table `component` whose column was
+// chosen) to the rows whose `column` contains `text` (matched literally,
+// apostrophes and wildcards included); an empty text switches the filter off.
+// Nothing happens for an empty column; a column the table lacks throws
+// DbError. Returns true when the table is filtered afterwards.
+bool FilterImpDatFelder(core::Session& session, const QString& column, const QString& text,
+                        const db::TableName& component = db::kCalcImportFields);
 
 }  // namespace zav::calcimport

@@ -223,6 +223,11 @@ void FieldMappingPage::buildSd3Page(QTabWidget* control)
 
     ui::connectGuarded(Button37, &QPushButton::clicked, this, m_dialogs, [this] { Button37Click(); });
     ui::connectGuarded(SuchEditFeld5, &QLineEdit::textChanged, this, m_dialogs, [this] { SuchEditFeld5Change(); });
+    // The quick search takes the clicked column; the edit searches the grid it came from.
+    connect(DBG_SD3_Imp->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this] { m_sd3SearchTable = &db::kCalcImportFields; });
+    connect(DBG_SD3_Mapping->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this] { m_sd3SearchTable = &db::kFieldMapping; });
 }
 
 void FieldMappingPage::Button1Click()
@@ -277,7 +282,8 @@ void FieldMappingPage::SuchEditFeld4Change()
 
 void FieldMappingPage::SuchEditFeld5Change()
 {
-    calcimport::FilterImpDatFelder(m_session, m_session.search.QuickSearchColumn, SuchEditFeld5->text());
+    calcimport::FilterImpDatFelder(m_session, m_session.search.QuickSearchColumn, SuchEditFeld5->text(),
+                                   *m_sd3SearchTable);
 }
 
 }  // namespace zav::calcimport

@@ -10,6 +10,8 @@
 // page control, the AudaTex page and the configuration page control; then
 // registerHooks() so the quick search serves DBGrid12 and the SD3 grids.
 
+#include "platform/db/tablenames.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -20,9 +22,6 @@ class QTableView;
 
 namespace zav::core {
 class Session;
-}
-namespace zav::db {
-class TableName;
 }
 namespace zav::ui {
 class Dialogs;
@@ -100,6 +99,8 @@ private:
 
     core::Session& m_session;
     ui::Dialogs& m_dialogs;
+    // The table of the SD3 grid whose title was clicked last: `SuchEditFeld5` searches it.
+    const db::TableName* m_sd3SearchTable = &db::kCalcImportFields;
 };
 
 }  // namespace zav::calcimport

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/panelkeys.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -63,6 +64,7 @@ LineImportPanel::LineImportPanel(core::Session& session, ui::Dialogs& dialogs, T
     ui::connectGuarded(CB_ImpGaSelect, &QComboBox::activated, this, dialogs, [this] { CB_ImpGaSelectSelect(); });
     ui::connectGuarded(DatStartImport, &QPushButton::clicked, this, dialogs, [this] { DatStartImportClick(); });
     ui::connectGuarded(DatImportCancel, &QPushButton::clicked, this, dialogs, [this] { DatImportCancelClick(); });
+    ui::AnswerKeysOn(this, DatStartImport, DatImportCancel);
     close();
 }
 

@@ -3,6 +3,7 @@
 #include "calcimport/lineimportpanel.h"
 #include "core/session.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/panelkeys.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,6 +58,7 @@ Sd3ImportPanel::Sd3ImportPanel(core::Session& session, ui::Dialogs& dialogs, Tra
     ui::connectGuarded(CB_ImpGaSelectSD3, &QComboBox::activated, this, dialogs, [this] { CB_ImpGaSelectSD3Select(); });
     ui::connectGuarded(DatStartImportSD3, &QPushButton::clicked, this, dialogs, [this] { DatStartImportSD3Click(); });
     ui::connectGuarded(DatImportCancelSD3, &QPushButton::clicked, this, dialogs, [this] { DatImportCancelSD3Click(); });
+    ui::AnswerKeysOn(this, DatStartImportSD3, DatImportCancelSD3);
     ui::connectGuarded(BBT_Load_XML_manually, &QPushButton::clicked, this, dialogs,
                        [this] { BBT_Load_XML_manuallyClick(); });
     DatImportCancelSD3Click();

@@ -124,8 +124,10 @@ bool FilterReportHistory(core::Session& session, Table& history, const QString& 
 qint64 AddReportEvent(core::Session& session, Table& history, const QString& type)
 {
     const QString gaNr = core::CurrentReportNumber(session);
-    if (gaNr.isEmpty())
+    if (gaNr.isEmpty()) {
+        session.dialogs().message(kNoReportNoEvent, QStringLiteral("Regulierungsverlauf"));
         return 0;
+    }
     endEdit(history);
     history.appendRecord({{kGutachtenNr, gaNr},
                           {kAnsprechpartner, claimantName(session)},

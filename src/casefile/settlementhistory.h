@@ -75,9 +75,13 @@ void ShowReportHistory(core::Session& session, db::Table& history, db::Table& do
 // nothing changed) without a current report.
 bool FilterReportHistory(core::Session& session, db::Table& history, const QString& type);
 
+inline const QString kNoReportNoEvent =
+    QStringLiteral("Es ist kein Gutachten ausgewählt; es wurde kein Ereignis angelegt.");
+
 // Appends an event of `type` to the current report: the claimant as contact,
-// today's date, not done. The user types the rest into the grid. Nothing
-// happens without a current report. Returns the new event's `id` (0 for none).
+// today's date, not done. The user types the rest into the grid. Without a
+// current report nothing is appended and kNoReportNoEvent (caption
+// "Regulierungsverlauf") says so. Returns the new event's `id` (0 for none).
 qint64 AddReportEvent(core::Session& session, db::Table& history, const QString& type);
 
 // `documents` lists the documents of the current event of `history`.

@@ -4,6 +4,7 @@
 #include "core/currentreport.h"
 #include "core/sqlhelpers.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 
 #include <QLocale>
 
@@ -217,7 +218,7 @@ SearchOutcome runSearch(Session& session, const SearchVariant& variant, db::Tabl
     case SearchPlan::Step::Nothing:
         return out;
     case SearchPlan::Step::Refuse:
-        session.dialogs().message(plan.text, kNoMatchCaption, ui::Buttons::Ok);
+        session.dialogs().message(ui::Shortened(plan.text), kNoMatchCaption, ui::Buttons::Ok);
         out.refused = true;
         return out;
     case SearchPlan::Step::Empty:
@@ -261,7 +262,7 @@ SearchOutcome runSearch(Session& session, const SearchVariant& variant, db::Tabl
             table.setFiltered(false);
             keepReport();
             if (plan.textColumn) {
-                session.dialogs().message(plan.text, kNoMatchCaption, ui::Buttons::Ok);
+                session.dialogs().message(ui::Shortened(plan.text), kNoMatchCaption, ui::Buttons::Ok);
                 out.refused = true;
             }
         }

@@ -26,15 +26,13 @@ void insertLogo(Session& session, docx::Document& document)
     const QString name = core::GetSystemText(session.system(), Filter::eq(QStringLiteral("Feld"),
                                                                           QStringLiteral("UserDocLogo")),
                                              QStringLiteral("WertMemo"));
-    const QString templateFolder = session.layout().templateFolder();
-    const QString shown = templateFolder + u'/' + name;
-    QString logo;
-    if (name.isEmpty())
-        logo = QDir(session.DbDir).filePath(QStringLiteral("logo.jpg"));
-    else if (IsPlainFolderName(name))
-        logo = QDir(templateFolder).filePath(name);
+    // Without a name of its own the office's logo is the database folder's
+    // logo.jpg; the message names the file looked for, wherever that is.
+    const QString looked = name.isEmpty() ? QDir(session.DbDir).filePath(QStringLiteral("logo.jpg"))
+                                          : session.layout().templateFolder() + u'/' + name;
+    const QString logo = name.isEmpty() || IsPlainFolderName(name) ? looked : QString();
     if (logo.isEmpty() || !QFileInfo(logo).isFile()) {
-        session.dialogs().message(shown, QStringLiteral("Logo-Datei nicht gefunden !!"));
+        session.dialogs().message(QDir::toNativeSeparators(looked), QStringLiteral("Logo-Datei nicht gefunden !!"));
         return;
     }
     docx::Story header = document.pageHeader();

@@ -330,6 +330,12 @@ ImportResult ImportPhotoFiles(Session& session, PhotoKind kind, const QString& k
     return result;
 }
 
+QString ImportCountText(int imported)
+{
+    return imported == 1 ? QStringLiteral("Es wurde 1 Bild übernommen.")
+                         : QStringLiteral("Es wurden %1 Bilder übernommen.").arg(imported);
+}
+
 QStringList Sd3PhotoFiles(const QString& exportFolder)
 {
     const QString folder = core::FindSubfolder(exportFolder, QStringLiteral("Static"));

@@ -60,6 +60,9 @@ struct ImportResult {
     QStringList skipped;  // files already stored for the key (duplicate check only)
 };
 
+// What "Bild Neu" says after its import: how many photos it took in.
+QString ImportCountText(int imported);
+
 // Imports `files` for `key` in their order. With `skipDuplicates`, a file
 // already stored for the key (same source path) in the working table or any
 // picture database is skipped; the check of the working table and the newest

@@ -463,8 +463,9 @@ void PhotoTabsPage::importFiles(PhotoKind kind)
                                                   QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
     if (files.isEmpty())
         return;
-    importWithProgress(kind, key, files, false);
+    const photos::ImportResult result = importWithProgress(kind, key, files, false);
     rebuild(kind);
+    m_dialogs.message(photos::ImportCountText(result.imported), QStringLiteral("Bild Neu"));
 }
 
 photos::ImportResult PhotoTabsPage::importWithProgress(PhotoKind kind, const QString& key, const QStringList& files,

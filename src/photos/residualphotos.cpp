@@ -208,6 +208,11 @@ int ReplaceResidualPhotos(Session& session)
 
 int SaveResidualPhotos(Session& session, const ResidualPhotoSet& set, const QString& folder)
 {
+    if (set.reportNumber.isEmpty()) {
+        session.dialogs().message(QStringLiteral("Es ist kein Gutachten ausgewählt."),
+                                  QStringLiteral("Speichern auf Festplatte"));
+        return 0;
+    }
     if (!IsResidualReportNumber(set.reportNumber))
         throw DbError(QStringLiteral("Die Gutachtennummer \"%1\" kann nicht Teil eines Dateinamens sein; es wurden "
                                      "keine Bilder gespeichert.")

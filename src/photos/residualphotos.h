@@ -75,7 +75,8 @@ int ReplaceResidualPhotos(core::Session& session);
 // "<folder>/RWBild-<report number><index>.jpg", making the folder when
 // missing and removing this report's files numbered beyond the set, left by a
 // longer save before; then the box naming the folder. Returns the number
-// written. Throws DbError for a report number that IsResidualReportNumber
+// written. With no report current it says so ("Es ist kein Gutachten
+// ausgewählt.") and writes nothing. Throws DbError for a report number that IsResidualReportNumber
 // refuses (nothing written), JpegError for a file or folder that cannot be written.
 int SaveResidualPhotos(core::Session& session, const ResidualPhotoSet& set, const QString& folder);
 

@@ -10,6 +10,7 @@
 #include "billing/bankimportpage.h"
 #include "billing/invoicepage.h"
 #include "billing/outgoinginvoicespage.h"
+#include "billing/paymentmatching.h"
 #include "app/developertestpage.h"
 #include "app/quicksearchpanel.h"
 #include "app/residualvaluepage.h"
@@ -21,10 +22,12 @@
 #include "casefile/statuspage.h"
 #include "core/currentreport.h"
 #include "core/session.h"
+#include "core/sqlhelpers.h"
 #include "documents/documentfile.h"
 #include "mail/mailpage.h"
 #include "photos/phototabspage.h"
 #include "platform/db/database.h"
+#include "platform/db/filter.h"
 #include "platform/ui/fieldbinding.h"
 #include "platform/ui/tablemodel.h"
 #include "support/boxfit.h"
@@ -40,6 +43,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QPointer>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -931,6 +937,7 @@ protected:
         const int all = sqlValue(QStringLiteral("SELECT count(*) FROM tblBilderUC")).toInt();
         showPageOf(photos->BitBtn47);
         dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
+        dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
         photos->BitBtn47->click();
         photos->finishThumbnails();
         settle();
@@ -1579,6 +1586,246 @@ TEST_F(DemoWindow, EveryGridOfEveryPageKeepsTheCurrentReportInOnePlace)
     });
     dialogs.declineUnexpected(false);
     EXPECT_GT(walked, 20);
+}
+
+// What a new office meets on the real window, one test per thing.
+
+// After the login the customer list stands on the current report's customer,
+// here the last customer, not the first the list starts on.
+TEST_F(DemoWindow, AfterTheLoginTheCustomerListStandsOnTheReportsCustomer)
+{
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    QString officeDb;
+    window.reset();
+    test::OpenDemoWindow(office.path(), dialogs, modal, desktop, window, officeDb, [](const QString& folder) {
+        db::Database(QDir(folder).filePath(QStringLiteral("ga.mdb")))
+            .exec(QStringLiteral("UPDATE gafelder1 SET KundenNr = (SELECT max(KundenNr) FROM Kunden)"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    core::Session& s = window->session();
+    ASSERT_NE(s.CurrentKundenNr, sqlValue(QStringLiteral("SELECT min(KundenNr) FROM Kunden")).toInt());
+    ASSERT_FALSE(core::CurrentReportNumber(s).isEmpty());
+    ASSERT_NE(s.CurrentKundenNr, 0);
+    const db::Table& customers = s.table(db::kCustomers);
+    ASSERT_TRUE(customers.hasCurrentRow());
+    EXPECT_EQ(customers.value(QStringLiteral("KundenNr")).toInt(), s.CurrentKundenNr);
+    EXPECT_EQ(customers.value(QStringLiteral("KundenNr")).toInt(),
+              sqlValue(QStringLiteral("SELECT KundenNr FROM gafelder1 WHERE GutachtenNr = ?"),
+                       {core::CurrentReportNumber(s)})
+                  .toInt());
+    auto* list = window->findChild<casefile::CustomerListPage*>();
+    ASSERT_NE(list, nullptr);
+    auto* model = qobject_cast<ui::TableModel*>(list->DBGrid1->model());
+    ASSERT_NE(model, nullptr);
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldName(c).compare(QStringLiteral("KundenNr"), Qt::CaseInsensitive) == 0)
+            column = c;
+    ASSERT_GE(column, 0);
+    const QModelIndex shown = list->DBGrid1->currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(model->data(model->index(shown.row(), column), Qt::EditRole).toInt(), s.CurrentKundenNr);
+}
+
+// Escape takes the input panel away with nothing saved, Enter saves it, on
+// "Kunde Neu" as on "Ändern", as on a box.
+TEST_F(DemoWindow, EscapeCancelsAndEnterConfirmsTheInputPanels)
+{
+    auto* list = window->findChild<casefile::CustomerListPage*>();
+    ASSERT_NE(list, nullptr);
+    show(QStringLiteral("TBS_Kundenliste"));
+    const QString customers = QStringLiteral("SELECT count(*) FROM Kunden");
+    const int before = sqlValue(customers).toInt();
+    auto openBox = [&](QPushButton* caller) -> QPointer<QGroupBox> {
+        QTest::mouseClick(caller, Qt::LeftButton);
+        settle();
+        QPointer<QGroupBox> box;
+        for (QGroupBox* b : window->findChildren<QGroupBox*>(QStringLiteral("UserInputBox")))
+            if (b->isVisible())
+                box = b;
+        return box;
+    };
+    auto closed = [](const QPointer<QGroupBox>& box) { return !box || !box->isVisible(); };
+
+    QPointer<QGroupBox> box = openBox(list->BBT_AddCustomer);
+    ASSERT_TRUE(box);
+    QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 8);
+    edits[3]->setText(QStringLiteral("Escape-Kunde"));
+    QTest::keyClick(edits[3], Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(closed(box));
+    EXPECT_TRUE(list->BBT_AddCustomer->isEnabled());
+    EXPECT_EQ(sqlValue(customers).toInt(), before);
+
+    box = openBox(list->BBT_AddCustomer);
+    ASSERT_TRUE(box);
+    edits = box->findChildren<QLineEdit*>();
+    edits[3]->setText(QStringLiteral("Enter-Kunde"));
+    QTest::keyClick(edits[3], Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(closed(box));
+    EXPECT_EQ(sqlValue(customers).toInt(), before + 1);
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT count(*) FROM Kunden WHERE Nachname_Anspruchsteller_AST = "
+                                      "'Enter-Kunde'"))
+                  .toInt(),
+              1);
+
+    auto* change = window->findChild<QPushButton*>(QStringLiteral("BBT_ChangeEmailEntry"));
+    ASSERT_NE(change, nullptr);
+    showPageOf(change);
+    const QString system = QStringLiteral("SELECT group_concat(coalesce(WertText, '') || '|' || coalesce(Label, ''), "
+                                          "';') FROM System");
+    const QString stored = sqlValue(system).toString();
+    box = openBox(change);
+    ASSERT_TRUE(box);
+    edits = box->findChildren<QLineEdit*>();
+    ASSERT_FALSE(edits.isEmpty());
+    edits[0]->setText(QStringLiteral("nicht gespeichert"));
+    QTest::keyClick(edits[0], Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(closed(box));
+    EXPECT_TRUE(change->isEnabled());
+    EXPECT_EQ(sqlValue(system).toString(), stored);
+    dialogs.verify();
+}
+
+// The year chooser of the start: Enter takes the year it shows; on the branch
+// list, which shows none, Enter opens the list.
+TEST(BranchChooser, EnterTakesTheYearShown)
+{
+    BranchChooserPanel panel;
+    QStringList branches, years;
+    QObject::connect(&panel, &BranchChooserPanel::branchChosen, [&](const QString& b) { branches << b; });
+    QObject::connect(&panel, &BranchChooserPanel::yearChosen, [&](const QString& y) { years << y; });
+    panel.setBranches({QStringLiteral("Demo"), QStringLiteral("Nord")});
+    panel.show();
+    QTest::keyClick(panel.CB_Selected_Filiale, Qt::Key_Return);
+    EXPECT_TRUE(branches.isEmpty());
+    EXPECT_TRUE(panel.CB_Selected_Filiale->view()->isVisible());
+    panel.CB_Selected_Filiale->hidePopup();
+    panel.setYears({QStringLiteral("2026"), QStringLiteral("2025")});
+    EXPECT_EQ(panel.CB_Selected_Year->currentText(), QStringLiteral("2026"));
+    QTest::keyClick(panel.CB_Selected_Year, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(years, QStringList{QStringLiteral("2026")});
+    QTest::keyClick(panel.CB_Selected_Year, Qt::Key_Return);
+    EXPECT_EQ(years, (QStringList{QStringLiteral("2026"), QStringLiteral("2026")}));
+}
+
+// Konfiguration › "SD3 Mapping": a title of the mapping grid clicked, the
+// search edit filters the mapping by that column, not the import table.
+TEST_F(DemoWindow, TheSd3SearchLooksInTheGridWhoseColumnWasChosen)
+{
+    auto* mapping = window->findChild<QTableView*>(QStringLiteral("DBG_SD3_Mapping"));
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("SuchEditFeld5"));
+    ASSERT_NE(mapping, nullptr);
+    ASSERT_NE(edit, nullptr);
+    showPageOf(mapping);
+    window->session().database().exec(
+        QStringLiteral("UPDATE FieldMapping SET SDAT3_Zuordnung_Feld = 'Fahrzeug.Kennzeichen' WHERE rowid IN "
+                       "(SELECT rowid FROM FieldMapping ORDER BY rowid LIMIT 2)"));
+    window->session().table(db::kFieldMapping).refresh();
+    auto* model = qobject_cast<ui::TableModel*>(mapping->model());
+    ASSERT_NE(model, nullptr);
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldName(c) == u"SDAT3_Zuordnung_Feld")
+            column = c;
+    ASSERT_GE(column, 0);
+    emit mapping->horizontalHeader()->sectionClicked(column);
+    settle();
+    edit->setText(QStringLiteral("Kennzeichen"));
+    settle();
+    dialogs.verify();
+    const int matching = sqlValue(QStringLiteral("SELECT count(*) FROM FieldMapping WHERE SDAT3_Zuordnung_Feld LIKE "
+                                                 "'%Kennzeichen%'"))
+                             .toInt();
+    EXPECT_GE(matching, 2);
+    EXPECT_TRUE(window->session().table(db::kFieldMapping).isFiltered());
+    EXPECT_EQ(window->session().table(db::kFieldMapping).recordCount(), matching);
+    EXPECT_FALSE(window->session().table(db::kCalcImportFields).isFiltered());
+    edit->clear();
+    settle();
+    EXPECT_FALSE(window->session().table(db::kFieldMapping).isFiltered());
+}
+
+// Without a logo name of its own the document looks for the database
+// folder's logo.jpg; when it is missing the message names that file.
+TEST_F(DemoWindow, TheMissingLogoMessageNamesTheFileLookedFor)
+{
+    select(QStringLiteral("GA000005"));
+    window->session().database().exec(QStringLiteral("UPDATE System SET WertMemo = '' WHERE Feld = 'UserDocLogo'"));
+    ASSERT_TRUE(QFile::remove(QDir(dbDir).filePath(QStringLiteral("logo.jpg"))));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("CallWord4RepBest"));
+    ASSERT_NE(button, nullptr);
+    showPageOf(button);
+    const QString document = QDir(dir.path()).filePath(QStringLiteral("GA000005") + documents::kRepairConfirmationSuffix);
+    const QString source = QDir(dir.path()).filePath(QStringLiteral("template/") + documents::kRepairConfirmationTemplate);
+    dialogs
+        .expectFile(QStringLiteral("Bitte wählen Sie das Verzeichnis zum speichern des Gutachtendokuments als "
+                                   "Word-Datei"),
+                    document)
+        .expectMessage(QStringLiteral("Die Datei wurde angelegt..."), QStringLiteral("OK"))
+        .expectMessage(source, QStringLiteral("Dateipfad quelle :"))
+        .expectMessage(QDir(dbDir).filePath(QStringLiteral("logo.jpg")), QStringLiteral("Logo-Datei nicht gefunden !!"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+}
+
+// "Neu" of the status page with no report current, and the automatic booking
+// that books nothing: each says why.
+TEST_F(DemoWindow, StatusNeuWithoutReportAndAnAutomaticBookingOfNoneSayWhy)
+{
+    core::Session& s = window->session();
+    auto* status = window->findChild<casefile::StatusPage*>();
+    ASSERT_NE(status, nullptr);
+    show(QStringLiteral("TBS_Regulierungsverlauf"));
+    // The report list lists none, as after a to-do of no report.
+    core::SetFilterAndCount(s.table(db::kReports), db::Filter::eq(QStringLiteral("GutachtenNr"), QStringLiteral("-")));
+    settle();
+    ASSERT_EQ(core::CurrentReportNumber(s), QString());
+    const QString events = QStringLiteral("SELECT count(*) FROM Regulierungsverlauf");
+    const int before = sqlValue(events).toInt();
+    dialogs.expectMessage(casefile::kNoReportNoEvent, QStringLiteral("Regulierungsverlauf"));
+    QTest::mouseClick(status->StatusEventAdd, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(events).toInt(), before);
+
+    // A payment naming an open report, booked on its invoice date: not after it.
+    QSqlQuery open = s.database().exec(QStringLiteral(
+        "SELECT GutachtenNr, substr(Druckdatum, 1, 10) FROM gafelder1 WHERE NOT ifnull(Zahlunsstatus, 0) AND "
+        "ifnull(Druckdatum, '') <> '' ORDER BY rowid LIMIT 1"));
+    ASSERT_TRUE(open.next());
+    const QString report = open.value(0).toString();
+    const QString printed = open.value(1).toString();
+    open = QSqlQuery();
+    s.database().exec(QStringLiteral("DELETE FROM Buchungen_Lexware"));
+    auto* invoices = window->findChild<billing::OutgoingInvoicesPage*>();
+    ASSERT_NE(invoices, nullptr);
+    show(QStringLiteral("TBS_Rechnungspruefung"));
+    const QString none = QStringLiteral("Es wurde kein Zahlungseingang gebucht: ");
+    dialogs.expectMessage(none + QStringLiteral("Es gibt keinen Zahlungseingang, der noch keinem Gutachten "
+                                                "zugeordnet ist."),
+                          billing::kMatchingCaption);
+    QTest::mouseClick(invoices->Button18, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    s.database().exec(QStringLiteral("INSERT INTO Buchungen_Lexware (ID, Belegdatum, Buchungstext, Buchungsbetrag, "
+                                     "ZTyp, GAZuordnung) VALUES (950, ?, ?, '100,00', 'ZE', '')"),
+                      {printed, QStringLiteral("Zahlung ") + report});
+    dialogs.expectMessage(none + QStringLiteral("Zahlungseingänge, die ein Gutachten mit offener Rechnung nennen, "
+                                                "aber nicht nach dessen Rechnungsdatum gebucht sind: 1."),
+                          billing::kMatchingCaption);
+    QTest::mouseClick(invoices->Button18, Qt::LeftButton);
+    settle();
+    dialogs.verify();
+    EXPECT_EQ(sqlValue(QStringLiteral("SELECT ifnull(GAZuordnung, '') FROM Buchungen_Lexware WHERE ID = 950"))
+                  .toString(),
+              QString());
 }
 
 }  // namespace

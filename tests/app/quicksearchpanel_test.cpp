@@ -5,7 +5,9 @@
 #include "core/session.h"
 #include "platform/db/database.h"
 #include "platform/db/table.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/tablemodel.h"
+#include "support/boxfit.h"
 #include "support/scripteddialogs.h"
 #include "support/tempbase.h"
 #include "support/tablebycomponent.h"
@@ -191,7 +193,7 @@ TEST(QuickSearch, VariantsFilterAsTheirTableSays)
         {"reports: longer than the declared size",
          {{"DBGrid2", "Nachname_Anspruchsteller_AST", "SuchEditFeld", "o'b"},
           {nullptr, nullptr, "SuchEditFeld", longNameUtf8.constData()}},
-         "gafelder1", "GutachtenNr", {"GA000003"}, {longName}, "GA000003"},
+         "gafelder1", "GutachtenNr", {"GA000003"}, {zav::ui::Shortened(longName)}, "GA000003"},
         {"reports: integer", {{"DBGrid2", "KundenNr", "SuchEditFeld", "1"}}, "gafelder1", "GutachtenNr",
          {"GA000001", "GA000004"}, {}, "GA000001"},
         {"reports: 10 digits are silently too long",
@@ -269,6 +271,19 @@ TEST(QuickSearch, VariantsFilterAsTheirTableSays)
         EXPECT_EQ(w.session.CurrentGutachtenNr, QString::fromLatin1(c.currentReport));
         w.dialogs.verify();
     }
+}
+
+// A typed search of 6,000 "<", longer than the name column: the refusal
+// quotes its beginning, in a box the smallest screen shows whole.
+TEST(QuickSearch, TheRefusalQuotesALongTypedSearchShortened)
+{
+    SearchWindow w;
+    w.clickTitle(QStringLiteral("DBGrid2"), QStringLiteral("Nachname_Anspruchsteller_AST"));
+    w.dialogs.expectMessage(QString(79, u'<') + QChar(0x2026), kNoMatchCaption);
+    w.type(QStringLiteral("SuchEditFeld"), QString(6000, u'<'));
+    w.dialogs.verify();
+    const QStringList tooLarge = zav::test::BoxesThatDoNotFit(w.dialogs.shown());
+    EXPECT_TRUE(tooLarge.isEmpty()) << tooLarge.join(u'\n').toStdString();
 }
 
 TEST(QuickSearch, AReportSearchShowsItsCustomerAndAnEmptyTextShowsAll)

@@ -3,6 +3,10 @@
 #include "photos/photoeditorwindow.h"
 #include "app/residualvaluepage.h"
 #include "casefile/residualvalue.h"
+#include "core/currentreport.h"
+#include "core/sqlhelpers.h"
+#include "platform/db/filter.h"
+#include "platform/db/table.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,6 +151,23 @@ TEST_F(ResidualValuePageTest, SaveButtonWritesBesideTheProgram)
     page->btnSaveRWPicsHD->click();
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("RWBild-GA0000010.jpg"))));
     EXPECT_EQ(page->photoSet().photos.size(), 1u);
+}
+
+// A to-do clicked leaves no report current: the button says so and writes nothing.
+TEST_F(ResidualValuePageTest, SaveButtonWithNoReportCurrentSaysNoReportIsChosen)
+{
+    series(0, {0});
+    addPhoto(0, "tblBilderBLOB2k", 1, "GA000001", "/p1.jpg", 1, jpegOf(20, 20));
+    makePage();
+    // The report list lists none, as after a to-do of no report.
+    zav::core::SetFilterAndCount(session.table(zav::db::kReports),
+                                 zav::db::Filter::eq(QStringLiteral("GutachtenNr"), QStringLiteral("-")));
+    ASSERT_EQ(zav::core::CurrentReportNumber(session), QString());
+    dialogs.expectMessage(QStringLiteral("Es ist kein Gutachten ausgewählt."), QStringLiteral("Speichern auf Festplatte"));
+    page->btnSaveRWPicsHD->click();
+    dialogs.verify();
+    EXPECT_EQ(QDir(QDir(session.AppDir).filePath(QStringLiteral("Druck/RW"))).entryList({QStringLiteral("RWBild*")}),
+              QStringList());
 }
 
 TEST_F(ResidualValuePageTest, BidderGridFlagsByClickAndTakeOverByDoubleClick)

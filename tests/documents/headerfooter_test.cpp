@@ -176,9 +176,9 @@ TEST_F(HeaderFooterTest, MissingLogoIsNamedAndTheFooterStillWritten)
     EXPECT_EQ(test::tableTexts(read["header"]["tables"][0]), (Rows{QStringList{"alt"}}));
     EXPECT_EQ(test::tableTexts(read["footer"]["tables"][0])[0][2], "drei");
 
-    // Without a name the fallback in the database folder counts; the message shows the template folder.
+    // Without a name the fallback in the database folder counts; the message names that file.
     logo("", {});
-    dialogs.expectMessage(templates + "/", "Logo-Datei nicht gefunden !!");
+    dialogs.expectMessage(QDir(base.dbDir()).filePath("logo.jpg"), "Logo-Datei nicht gefunden !!");
     fill();
     // A name leaving the folder is no logo.
     logo("../logo.jpg", base.dbDir());

@@ -259,6 +259,7 @@ TEST_F(PhotoTabsPageTest, ImportDeleteExportAndTheSelectionHook)
     makePage();
     progress.positions.clear();
     dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a, b});
+    dialogs.expectMessage(QStringLiteral("Es wurden 2 Bilder übernommen."), QStringLiteral("Bild Neu"));
     page->AddPic3Click();
     page->finishThumbnails();
     EXPECT_EQ(page->photoSet().rows.size(), 2u);
@@ -344,9 +345,11 @@ TEST_F(PhotoTabsPageTest, ARepairPhotoDeletedOnItsTabTakesItsOriginal)
     makePage();
     reportTabs.setCurrentWidget(repair);
     dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a, b});
+    dialogs.expectMessage(QStringLiteral("Es wurden 2 Bilder übernommen."), QStringLiteral("Bild Neu"));
     page->AddPicRBClick();
     reportTabs.setCurrentWidget(accident);
     dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {a});
+    dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
     page->AddPic3Click();
     EXPECT_EQ(originals(), (QStringList{"GA000001RP|" + a, "GA000001RP|" + b, "GA000001|" + a}));
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace zav::test {
@@ -36,9 +37,11 @@ inline void ChooseComboText(QComboBox* combo, const QString& text)
 // The demo base of this year made in `folder` as run.sh makes it, the shipped
 // letters and the sample logo where the installation puts them, and the window
 // opened on it, logged in as "Demo" through `dialogs`; it talks through `modal`.
-// `dbDir` gets the year's database folder. Check HasFatalFailure() after it.
+// `dbDir` gets the year's database folder; `beforeOpening`, when given, gets
+// it before the window opens. Check HasFatalFailure() after it.
 inline void OpenDemoWindow(const QString& folder, ScriptedDialogs& dialogs, ui::Dialogs& modal,
-                           shell::Desktop& desktop, std::unique_ptr<app::MainWindow>& window, QString& dbDir)
+                           shell::Desktop& desktop, std::unique_ptr<app::MainWindow>& window, QString& dbDir,
+                           const std::function<void(const QString& dbDir)>& beforeOpening = {})
 {
     QProcess setup;
     const QString year = QString::number(QDate::currentDate().year());
@@ -54,6 +57,8 @@ inline void OpenDemoWindow(const QString& folder, ScriptedDialogs& dialogs, ui::
     // The demo's sample logo, as run.sh puts it into the demo's database folder.
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZAV_LOGO_FILE), QDir(dbDir).filePath(QStringLiteral("logo.jpg"))));
     AddUser(QDir(dbDir).filePath(QStringLiteral("ga.mdb")), QStringLiteral("Demo"), 2, 1000, QStringLiteral("demo"));
+    if (beforeOpening)
+        beforeOpening(dbDir);
 
     app::MainWindow::Options options;
     options.appDir = folder;

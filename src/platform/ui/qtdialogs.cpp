@@ -1,7 +1,11 @@
 #include "qtdialogs.h"
 
+#include "platform/ui/boxtext.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -11,6 +15,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,6 +61,64 @@ Answer answerOf(int button, Buttons buttons)
     return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
 }
 
+// The widest word a box shows whole: below the width a message box gives its
+// text at least, so that no word is cut or broken at the box's edge.
+constexpr int kWidestWord = 400;
+
+// `text` with every word (a run without a line-break opportunity) that is
+// wider than kWidestWord in `font` shortened in its middle ("…"). A word is
+// measured once; the text is walked once.
+QString FittedWords(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= kWidestWord)
+        return text;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype end = lines.toNextBoundary(); end != -1; end = lines.toNextBoundary()) {
+        const QString word = text.mid(start, end - start);
+        out += metrics.horizontalAdvance(word.trimmed()) > kWidestWord
+                   ? metrics.elidedText(word, Qt::ElideMiddle, kWidestWord)
+                   : word;
+        start = end;
+        if (end >= text.size())
+            break;
+    }
+    return out + text.mid(start);
+}
+
+// The room a label's text has: its contents less margin and indent.
+int textRoom(const QLabel& label)
+{
+    int room = label.contentsRect().width() - 2 * label.margin();
+    if (label.indent() > 0)
+        room -= label.indent();
+    return room;
+}
+
+// A word of a wrapping label that is wider than the label: it is cut at the
+// edge, or broken amid its letters, where its height would pass.
+bool wordWiderThan(const QLabel& label)
+{
+    const int room = textRoom(label);
+    if (room <= 0)
+        return true;
+    const bool rich = label.textFormat() == Qt::RichText
+                      || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (rich) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label.font());
+        document.setHtml(label.text());
+        document.setTextWidth(room);
+        return document.idealWidth() > room + 1;
+    }
+    const QRect needed = QFontMetrics(label.font()).boundingRect(QRect(0, 0, room, 1 << 24),
+                                                                 Qt::TextWordWrap | Qt::TextExpandTabs, label.text());
+    return needed.width() > room + 1;
+}
+
 }  // namespace
 
 QString BoxFitFault(QDialog& box)
@@ -80,8 +144,9 @@ QString BoxFitFault(QDialog& box)
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;
-        const bool cut = label->wordWrap() ? label->height() < label->heightForWidth(label->width())
-                                           : label->width() < label->sizeHint().width();
+        const bool cut = label->wordWrap()
+                             ? label->height() < label->heightForWidth(label->width()) || wordWiderThan(*label)
+                             : label->width() < label->sizeHint().width();
         if (cut)
             faults << QStringLiteral("text cut (%1 x %2 pixels): \"%3\"")
                           .arg(label->width())
@@ -99,7 +164,7 @@ std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, const QString& text, co
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);  // texts carry data ("<" in a name is no markup)
-    box->setText(text);
+    box->setText(FittedWords(text, box->font()));
     box->setIcon(boxIcon(icon));
     box->setStandardButtons(boxButtons(buttons));
     box->setDefaultButton(buttons == Buttons::Ok || buttons == Buttons::OkCancel ? QMessageBox::Ok : QMessageBox::Yes);
@@ -112,7 +177,7 @@ std::unique_ptr<QDialog> MakeQuestionBox(QWidget* parent, const QString& text, c
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(FittedWords(text, box->font()));
     box->setIcon(boxIcon(icon));
     box->addButton(yes, QMessageBox::YesRole);
     QPushButton* noButton = box->addButton(no, QMessageBox::NoRole);
@@ -126,7 +191,7 @@ std::unique_ptr<QDialog> MakeInputBox(QWidget* parent, const QString& caption, c
 {
     auto dialog = std::make_unique<QInputDialog>(parent);
     dialog->setWindowTitle(caption);
-    dialog->setLabelText(prompt);
+    dialog->setLabelText(FittedWords(prompt, dialog->font()));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
     dialog->setTextValue(defaultText);
@@ -141,7 +206,7 @@ std::unique_ptr<QDialog> MakeChoiceBox(QWidget* parent, const QString& caption, 
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setWindowTitle(caption);
     auto* layout = new QVBoxLayout(dialog.get());
-    auto* label = new QLabel(prompt, dialog.get());
+    auto* label = new QLabel(FittedWords(prompt, dialog->font()), dialog.get());
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
@@ -165,7 +230,7 @@ std::unique_ptr<QDialog> MakeErrorBox(QWidget* parent, const QString& text)
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(QStringLiteral("ZAV"));
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(FittedWords(text, box->font()));
     box->setIcon(QMessageBox::Critical);
     box->setStandardButtons(QMessageBox::Ok);
     return box;
@@ -220,9 +285,49 @@ QString QtDialogs::showOpenFile(const QString& caption, const QString& folder, c
     return QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
 }
 
+QStringList TypedFileNames(const QString& text)
+{
+    if (!text.contains(u'"'))
+        return text.trimmed().isEmpty() ? QStringList() : QStringList{text};
+    // Every name stands between quotes; what lies between two names is a separator.
+    QStringList names;
+    const QStringList tokens = text.split(u'"');
+    for (qsizetype i = 1; i < tokens.size(); i += 2)
+        if (!tokens.at(i).isEmpty())
+            names << tokens.at(i);
+    return names;
+}
+
 QStringList QtDialogs::showOpenFiles(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(m_parent, caption, folder, filter);
+    QFileDialog dialog(m_parent, caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList files = dialog.selectedFiles();
+    // Qt's own dialog answers with the files its list has selected, and its
+    // list follows typed names only as far as it has read the folder: a name
+    // typed into the name field may be missing. The names typed count.
+    const auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!nameField || !nameField->text().contains(u'"'))
+        return files;
+    const QDir dir = dialog.directory();
+    files.clear();
+    QStringList missing;
+    for (const QString& name : TypedFileNames(nameField->text())) {
+        const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
+        if (QFileInfo(path).isFile())
+            files << path;
+        else
+            missing << Shortened(name);
+    }
+    if (!missing.isEmpty())
+        MakeMessageBox(m_parent,
+                       QStringLiteral("Diese Dateien gibt es nicht; sie werden nicht übernommen:\n")
+                           + Shortened(missing.join(u'\n'), 20 * kQuotedChars),
+                       caption, Buttons::Ok, Icon::Warning)
+            ->exec();
+    return files;
 }
 
 QString QtDialogs::showSaveFile(const QString& caption, const QString& folder, const QString& filter)

@@ -23,6 +23,10 @@ inline constexpr int kSmallestScreenHeight = 768;
 // so that boxes a test only recorded are measured as the window shows them.
 QString BoxFitFault(QDialog& box);
 
+// The names of a file dialog's name field: each between quotes ("a.jpg"
+// "b.jpg"), or the whole text as one name when it holds no quote.
+QStringList TypedFileNames(const QString& text);
+
 // The boxes QtDialogs shows, made but not shown.
 std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
                                         Icon icon);

@@ -1,12 +1,19 @@
 #include "platform/db/database.h"
 #include "platform/ui/eventhook.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/qtdialogs.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -237,6 +244,110 @@ TEST(QtDialogs, EveryBoxWrapsItsTextAndFitsTheSmallestScreen)
     auto* label = new QLabel(QStringLiteral("Das Dokument bleibt, wie es ist."), &cut);
     label->setGeometry(0, 0, 40, 20);
     EXPECT_TRUE(BoxFitFault(cut).startsWith(QStringLiteral("text cut"))) << BoxFitFault(cut).toStdString();
+}
+
+// A word wider than a wrapping label is cut at its edge (or broken amid its
+// letters) although the label is as high as its text: the check sees it. The
+// boxes shorten such a word, so a typed search of 6,000 "<" fits.
+TEST(QtDialogs, AWordWiderThanItsLabelIsCutAndEveryBoxShortensIt)
+{
+    const QString typed(6000, u'<');
+    QDialog cut;
+    auto* layout = new QVBoxLayout(&cut);
+    auto* label = new QLabel(QStringLiteral("Keine Übereinstimmung gefunden mit ") + QString(300, u'<'), &cut);
+    label->setWordWrap(true);
+    label->setFixedWidth(300);
+    layout->addWidget(label);
+    EXPECT_TRUE(BoxFitFault(cut).startsWith(QStringLiteral("text cut"))) << BoxFitFault(cut).toStdString();
+
+    const QString caption = QStringLiteral("Keine Übereinstimmung gefunden mit ");
+    const QStringList items{typed};
+    const struct {
+        const char* kind;
+        std::unique_ptr<QDialog> box;
+    } boxes[] = {
+        {"message", MakeMessageBox(nullptr, typed, caption, Buttons::Ok, Icon::None)},
+        {"question", MakeQuestionBox(nullptr, QStringLiteral("Wollen Sie den Benutzer ") + typed
+                                                  + QStringLiteral(" wirklich anlegen ?"),
+                                     QStringLiteral("Anlegen ?"), QStringLiteral("Ja"), QStringLiteral("Nein"),
+                                     Icon::None)},
+        {"input", MakeInputBox(nullptr, caption, typed, typed, false)},
+        {"choice", MakeChoiceBox(nullptr, caption, typed, items, 0)},
+        {"error", MakeErrorBox(nullptr, QStringLiteral("Die Datei ") + typed + QStringLiteral(" fehlt."))},
+    };
+    for (const auto& b : boxes)
+        EXPECT_EQ(BoxFitFault(*b.box), QString()) << b.kind;
+    // A text within the widest word is shown as it is.
+    auto plain = MakeMessageBox(nullptr, QStringLiteral("GA000123 <<<<"), caption, Buttons::Ok, Icon::None);
+    EXPECT_EQ(static_cast<QMessageBox*>(plain.get())->text(), QStringLiteral("GA000123 <<<<"));
+
+    // What a box quotes of a typed text: its beginning.
+    EXPECT_EQ(Shortened(typed), QString(79, u'<') + QChar(0x2026));
+    EXPECT_EQ(Shortened(QStringLiteral("Müller")), QStringLiteral("Müller"));
+    const QString pairs = QString(78, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("bb");
+    EXPECT_EQ(Shortened(pairs), QString(78, u'a') + QChar(0x2026));  // the pair is not split
+}
+
+TEST(QtDialogs, TheNameFieldsListOfTypedNames)
+{
+    const struct {
+        const char* typed;
+        QStringList names;
+    } cases[] = {
+        {"Schaden_01.jpg", {"Schaden_01.jpg"}},
+        {"\"Schaden_01.jpg\" \"Schaden_02.jpg\"", {"Schaden_01.jpg", "Schaden_02.jpg"}},
+        {"\"Schaden 01.jpg\"\"Schaden_02.jpg\"", {"Schaden 01.jpg", "Schaden_02.jpg"}},
+        {"\"a.jpg\" \"\" \"b.jpg", {"a.jpg", "b.jpg"}},
+        {"  ", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TypedFileNames(QString::fromUtf8(c.typed)), c.names) << c.typed;
+}
+
+// Six names typed into the name field of Qt's file dialog, its list having
+// selected only five of them (it follows typing only as far as it has read the
+// folder): all six are chosen, in the typed order.
+TEST(QtDialogs, EveryNameTypedIntoTheFileDialogIsChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList expected;
+    QString typed;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("Schaden_0%1.jpg").arg(i);
+        QFile file(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8\xFF\xD9");
+        expected << QDir(dir.path()).filePath(name);
+        typed += u'"' + name + QStringLiteral("\" ");
+    }
+    QtDialogs dialogs;
+    bool acted = false;
+    WhenShown act([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 6; }, 5000));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        name->setFocus();
+        ASSERT_TRUE(name->hasFocus());
+        name->setText(typed.trimmed());
+        // The list lags: one typed file is not selected in it.
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        if (!selected.isEmpty())
+            list->selectionModel()->select(selected.last(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        acted = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QStringList chosen = dialogs.openFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), dir.path(),
+                                                 QStringLiteral("Fahrzeugbilder (*.jpg *.jpeg *.JPG *.JPEG)"));
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(chosen, expected) << chosen.join(u',').toStdString();
 }
 
 }  // namespace
