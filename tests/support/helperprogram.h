@@ -7,6 +7,7 @@
 // main with the pieces: ConnectToMainDb, WaitForGo.
 
 #include "core/session.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "support/failingdialogs.h"
 
@@ -72,6 +73,7 @@ inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char
 {
     QCoreApplication app(argc, argv);
     ui::Dialogs::setStrictLockCheck(true);
+    db::Database::setStrictWriteBegin(true);
     const QStringList args = app.arguments();
     if (args.size() != argumentCount + 1) {
         std::cerr << "usage: " << usage << '\n';

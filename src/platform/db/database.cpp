@@ -33,6 +33,12 @@ namespace zav::db {
 
 namespace {
 
+#ifdef ZAV_STRICT_WRITE_BEGIN
+std::atomic<bool> strictWriteBeginCheck{true};
+#else
+std::atomic<bool> strictWriteBeginCheck{false};
+#endif
+
 QString newConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -447,6 +453,16 @@ void Database::open()
     // lie in that file on disk. Set before any temp object exists, since a
     // change drops them all.
     sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+}
+
+void Database::setStrictWriteBegin(bool strict)
+{
+    strictWriteBeginCheck = strict;
+}
+
+bool Database::strictWriteBegin()
+{
+    return strictWriteBeginCheck;
 }
 
 QString Database::busyText()
@@ -992,11 +1008,16 @@ Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock
                     written << name;
         // A statement still reading holds the read lock that SQLite would
         // refuse to upgrade, at once, while another workstation writes.
-        if (!written.isEmpty())
-            if (const std::optional<QString> reading = m_db.openRead())
-                throw DbError(QStringLiteral("Datenbankfehler: Eine Änderung wurde begonnen, während die Abfrage "
-                                             "\"%1\" noch las. Es wurde nichts gespeichert.")
-                                  .arg(reading->simplified()));
+        if (!written.isEmpty()) {
+            if (const std::optional<QString> reading = m_db.openRead()) {
+                const QString text = QStringLiteral("Datenbankfehler: Eine Änderung wurde begonnen, während die "
+                                                    "Abfrage \"%1\" noch las. Es wurde nichts gespeichert.")
+                                         .arg(reading->simplified());
+                if (strictWriteBeginCheck)
+                    throw DbError(text);
+                qWarning("%s", text.toUtf8().constData());
+            }
+        }
         // Where a write begins: a file switched to WAL since the open is set
         // back, or the transaction refused, before anything is read.
         if (!m_db.holdsTransaction())

@@ -177,6 +177,13 @@ public:
     // lock is then tried again at once), false when none was under way.
     void setOwnWriterWait(std::function<bool(int maxMs)> wait) { m_ownWriterWait = std::move(wait); }
 
+    // Whether a write transaction that would begin while a statement of its
+    // connection still reads fails with DbError (true: a fault of the code,
+    // which the tests must meet) or is logged and begins anyway (false). True
+    // in sanitized builds; test programs switch it on in their main().
+    static void setStrictWriteBegin(bool strict);
+    static bool strictWriteBegin();
+
     // The row-key watches of the table components on this connection.
     const std::shared_ptr<KeyWatches>& keyWatches() const { return m_keyWatches; }
 
