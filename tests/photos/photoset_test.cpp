@@ -1280,7 +1280,9 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
 // sqlite3 shell may open the base first, by another path, and the program's
 // start after it finds ga.mdb whole, each original with its record or
 // neither. No run makes a super-journal.
-TEST_F(KilledCommitTest, TheRemovalKilledAtEachWriteLeavesGaMdbWholeForAnyClient)
+class KilledRemoval : public KilledCommitTest {};
+
+TEST_F(KilledRemoval, TheRemovalKilledAtEachWriteLeavesGaMdbWholeForAnyClient)
 {
     series(1, {0, 1});
     // Three originals of 600 KB: three writes of their own.
