@@ -10,10 +10,12 @@
 //   photos_officework <ga.mdb> office <ms>
 //     for <ms> does, in turn, the office's writes that read first: the
 //     report document's store of pending edits (cancelled at the category
-//     choice), a new user, a history row and an invoice number stored with
-//     its report; prints "office <done> <refused> <notices>": the writes done,
-//     those refused as the other workstation's, the busy notices shown.
+//     choice), a new user, a history row, an invoice number stored with its
+//     report and a cash payment of 1,00 on it; prints "office <done>
+//     <refused> <notices>": the writes done, those refused as the other
+//     workstation's, the busy notices shown.
 #include "app/login.h"
+#include "billing/cashpayment.h"
 #include "casefile/settlementhistory.h"
 #include "core/backgroundwork.h"
 #include "core/invoicenumber.h"
@@ -32,6 +34,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +45,21 @@
 #include <stdexcept>
 
 namespace {
+
+// Answers the cash payment's boxes: amount 1, a date, Yes, the payer.
+void answerPayments(zav::test::HelperDialogs& dialogs)
+{
+    dialogs.answer = [](const QString&) -> std::optional<zav::ui::Answer> { return zav::ui::Answer::Yes; };
+    dialogs.inputs = [](const QString& prompt) -> std::optional<QString> {
+        if (prompt == zav::billing::kPaymentAmountPrompt)
+            return QStringLiteral("1");
+        if (prompt == zav::billing::kPaymentDatePrompt)
+            return QStringLiteral("05.03.2026");
+        if (prompt == zav::billing::kPayerPrompt)
+            return QStringLiteral("Kasse");
+        return std::nullopt;
+    };
+}
 
 // Leaves the category choice without "Weiter..": the document ends there.
 class Cancel final : public zav::documents::DocumentChoiceAsker {
@@ -91,6 +109,8 @@ int main(int argc, char** argv)
                 std::cout << "imported " << imported << std::endl;
                 return;
             }
+            answerPayments(dialogs);
+            session.billing.CashPaymentEnabled = true;
             int notices = 0;
             session.database().setBusyNotice([&notices](bool waiting) { notices += waiting ? 1 : 0; });
             test::RecordingDesktop desktop;
@@ -107,7 +127,8 @@ int main(int argc, char** argv)
                             throw std::runtime_error("a document was made");
                     },
                     [&] {
-                        const QString failed = app::AddUser(session, QStringLiteral("Nutzer%1").arg(i), 1);
+                        const QString failed = app::AddUser(
+                            session, QStringLiteral("Nutzer%1x%2").arg(QCoreApplication::applicationPid()).arg(i), 1);
                         if (!failed.isEmpty())
                             throw std::runtime_error(failed.toStdString());
                     },
@@ -126,6 +147,10 @@ int main(int argc, char** argv)
                             QStringLiteral("UPDATE gafelder1 SET Rechnungsnummer = ? WHERE GutachtenNr = 'GA000001'"),
                             {invoice});
                         transaction.commit();
+                    },
+                    [&] {
+                        if (!billing::BookCashPayment(session))
+                            throw std::runtime_error("no payment booked");
                     },
                 };
                 for (const auto& write : writes) {

@@ -1,7 +1,7 @@
 // Two workstations on one base: while A's start removes deleted photos'
 // originals, or A imports photos, B's office work (a report document's
 // store of its pending edits, a new user, a history row, an invoice number
-// stored with its report) waits for A's writes, each shorter than the busy
+// stored with its report, a cash payment) waits for A's writes, each shorter than the busy
 // wait, and none of it is refused: every transaction that reads before it
 // writes takes its write lock first, where the busy wait runs.
 #include "photos/phototables.h"
@@ -25,15 +25,11 @@ using zav::photos::RecordPhotoDelete;
 
 class OfficeWork : public zav::test::PhotoSeriesFixture {};
 
-// Two workstations on one base: while A's start removes deleted photos'
-// originals, or A imports photos, B's office work (a report document's
-// store of its pending edits, a new user, a history row, an invoice number
-// stored with its report) waits for A's writes, each shorter than the busy
-// wait, and none of it is refused: every transaction that reads before it
-// writes takes its write lock first, where the busy wait runs.
-TEST_F(OfficeWork, OfficeWorkBesideAnotherWorkstationsPhotoWritesIsNeverRefused)
+TEST_F(OfficeWork, BesideAnotherWorkstationsPhotoWritesNothingIsRefused)
 {
     series(0, {0});
+    session.database().exec(QStringLiteral("UPDATE gafelder1 SET Forderung = 100000, Zahlungseingang = 0, "
+                                           "Zahlunsstatus = 0 WHERE GutachtenNr = 'GA000001'"));
     for (int i = 0; i < 30; ++i) {
         QByteArray bytes(600'000, Qt::Uninitialized);
         QRandomGenerator(quint32(i + 1)).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
@@ -66,7 +62,7 @@ TEST_F(OfficeWork, OfficeWorkBesideAnotherWorkstationsPhotoWritesIsNeverRefused)
         const QList<QByteArray> f = lines[1][0].split(' ');
         ASSERT_EQ(f.size(), 4) << lines[1][0].toStdString();
         EXPECT_EQ(f[0], "office");
-        EXPECT_GE(f[1].toInt(), 8) << lines[1][0].toStdString();
+        EXPECT_GE(f[1].toInt(), 10) << lines[1][0].toStdString();
         EXPECT_EQ(f[2].toInt(), 0) << "refused: " << lines[1][0].toStdString();
         std::cout << "[ " << a[1].toStdString() << " ] B: " << lines[1][0].toStdString() << std::endl;
     }

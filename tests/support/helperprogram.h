@@ -29,6 +29,8 @@ namespace zav::test {
 class HelperDialogs final : public FailingDialogs {
 public:
     std::function<std::optional<ui::Answer>(const QString& text)> answer;
+    // Answers an input box by its prompt, where it gives an answer.
+    std::function<std::optional<QString>(const QString& prompt)> inputs;
 
     ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override
     {
@@ -36,6 +38,14 @@ public:
             if (const std::optional<ui::Answer> a = answer(text))
                 return *a;
         fail(text);
+    }
+
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        if (inputs)
+            if (const std::optional<QString> a = inputs(prompt))
+                return *a;
+        return FailingDialogs::showInputBox(caption, prompt, defaultText);
     }
 };
 
