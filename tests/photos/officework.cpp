@@ -38,6 +38,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -163,6 +164,8 @@ int main(int argc, char** argv)
                         ++refused;
                     }
                 }
+                // A person's pace: the other program's own writes get their turn.
+                QThread::msleep(30);
             }
             std::cout << "office " << done << ' ' << refused << ' ' << notices << std::endl;
         });
