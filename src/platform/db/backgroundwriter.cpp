@@ -66,6 +66,7 @@ struct BackgroundWriter::Shared {
     bool gaveWay = false;   // the write under way yielded to the window or to stop()
     bool timedOut = false;  // ... or to another program's lock
     bool committing = false;
+    bool inWrite = false;   // between enter() and leave()
     qint64 busySince = 0;
     std::chrono::steady_clock::time_point lastWriteEnded{};
 
@@ -155,6 +156,7 @@ struct BackgroundWriter::Shared {
         if (stop)
             return false;
         writing = true;
+        inWrite = true;
         gaveWay = false;
         timedOut = false;
         return true;
@@ -164,6 +166,7 @@ struct BackgroundWriter::Shared {
     {
         const std::lock_guard lock(mutex);
         writing = false;
+        inWrite = false;
         lastWriteEnded = std::chrono::steady_clock::now();
         // A read between writes waits for another's lock again.
         gaveWay = false;
@@ -237,8 +240,10 @@ int busyWait(void* context, int count)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (count == 0)
         shared.busySince = now;
-    // Waited for by the window, it would make the window wait longer.
-    if (shared.yields() || shared.windowWaiting.load() > 0 || shared.windowMeetsLock()) {
+    // Waited for by the window, it would make the window wait longer. A
+    // read between writes keeps nothing from the window: it waits on.
+    const bool windowMeetsWrite = shared.inWrite && shared.windowMeetsLock();
+    if (shared.yields() || shared.windowWaiting.load() > 0 || windowMeetsWrite) {
         shared.gaveWay = true;
         return 0;
     }
@@ -248,7 +253,10 @@ int busyWait(void* context, int count)
     }
     std::unique_lock lock(shared.mutex);
     shared.changed.wait_for(lock, kBusyStep,
-                            [&] { return shared.stop || shared.windowWaiting.load() > 0 || shared.windowMeetsLock(); });
+                            [&] {
+                                return shared.stop || shared.windowWaiting.load() > 0
+                                       || (shared.inWrite && shared.windowMeetsLock());
+                            });
     return 1;
 }
 
