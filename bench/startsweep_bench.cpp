@@ -10,12 +10,13 @@
 // its cache). The start ends logged in, the window's pages filled; the
 // originals go afterwards on the removal's own thread and connection, and
 // the session waits for that end: how long after the start it came, how many
-// due originals were left (none may be), and the longest a write of the
-// window took meanwhile, one every 100 ms, in turn as it follows a read (the
-// removal's write gives way to it) and alone (it waits for the removal's write
-// under way to end), beside the removal's longest write (max over the runs)
-// and one removal alone (one record, the smallest write, on a connected
-// session; median). And how long the end of a session takes that comes right
+// due originals were left (none may be), and the longest the window's
+// actions took meanwhile, one every 100 ms, in turn a write in a transaction
+// that reads first, a write alone and a read alone (each waits for the
+// removal's write under way to end), each beside the longest of the same
+// action done as often again once the removal has ended (goal: within 100 ms
+// of it); the removal's longest write (max over the runs) and one removal
+// alone (one record, the smallest write, on a connected session; median). And how long the end of a session takes that comes right
 // after a cold start while the removal runs.
 // Timed program (build/bench/zav_bench_startsweep; Release build for figures).
 #include "app/startup.h"
@@ -287,15 +288,22 @@ int dueOriginalsLeft(zav::db::Database& db)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-// A write of the window: `afterRead`, in a transaction that read first (the
-// removal's write gives way to it), else alone (it waits for the removal's
-// write under way to end). Its time in ms, -1 when it failed.
-double windowWrite(zav::db::Database& db, bool afterRead)
+// What the window does while the removal runs: a write in a transaction that
+// reads first, a write alone, a read alone (the first of the reports).
+enum class WindowAction { WriteAfterRead, Write, Read };
+constexpr WindowAction kWindowActions[] = {WindowAction::WriteAfterRead, WindowAction::Write, WindowAction::Read};
+
+// One action of the window; each waits for the removal's write under way to
+// end. Its time in ms, -1 when it failed.
+double windowAction(zav::db::Database& db, WindowAction action)
 {
     const auto t = Clock::now();
     try {
         const QString update = QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'DBPIC'");
-        if (afterRead) {
+        if (action == WindowAction::Read) {
+            QSqlQuery read = db.exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1 LIMIT 1"));
+            read.next();
+        } else if (action == WindowAction::WriteAfterRead) {
             zav::db::Transaction write(db);
             QSqlQuery read = db.exec(QStringLiteral("SELECT count(*) FROM System"));
             read.next();
@@ -315,9 +323,11 @@ struct Started {
     double ms = 0;            // the start to a logged-in user
     double removalMs = 0;     // from the start's end to the removal's
     int left = 0;             // due originals left after it
-    double afterReadMs = 0;   // the longest write of the window that followed a read, meanwhile
-    double aloneMs = 0;       // the longest write alone
-    int failed = 0;           // writes of the window that failed
+    // The longest of each window action meanwhile, and of the same actions
+    // as often again once the removal has ended (the action alone).
+    double during[3] = {0, 0, 0};
+    double alone[3] = {0, 0, 0};
+    int failed = 0;           // actions of the window that failed
     double longestWriteMs = 0;  // the removal's longest write
 };
 
@@ -343,16 +353,25 @@ Started start(const zav::test::TempBase& base, bool cold)
     zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
     if (!removal)
         throw std::runtime_error("no removal in the background");
-    bool afterRead = true;
+    int done = 0;
     while (!removal->waitUntilDone(kWindowWriteEveryMs)) {
-        const double ms = windowWrite(session.database(), afterRead);
+        const int a = done++ % 3;
+        const double ms = windowAction(session.database(), kWindowActions[a]);
         if (ms < 0)
             ++s.failed;
         else
-            (afterRead ? s.afterReadMs : s.aloneMs) = std::max(afterRead ? s.afterReadMs : s.aloneMs, ms);
-        afterRead = !afterRead;
+            s.during[a] = std::max(s.during[a], ms);
     }
     s.removalMs = msSince(started);
+    for (int i = 0; i < std::max(done, 3); ++i) {
+        const int a = i % 3;
+        const double ms = windowAction(session.database(), kWindowActions[a]);
+        if (ms < 0)
+            ++s.failed;
+        else
+            s.alone[a] = std::max(s.alone[a], ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     s.longestWriteMs = double(removal->longestWriteMs());
     if (!removal->failure().isEmpty())
         throw std::runtime_error("the removal failed: " + removal->failure().toStdString());
@@ -432,13 +451,13 @@ int main(int argc, char** argv)
                       {"20 records, copies gone, 64 KB", kFewRecords, false, kSmallOriginal},
                       {"20 records, copies gone, camera", kFewRecords, false, kCameraOriginal},
                       {"1,000 records, copies gone, 64 KB", kRecords, false, kSmallOriginal}};
-        std::printf("%-34s %-5s %6s %6s %6s %5s | %8s %4s | %9s %9s %4s %9s %7s | %s\n", "start (ms, median)",
-                    "cache", "empty", "large", "diff", "ratio", "removal", "left", "win.read", "win.alone",
-                    "fail", "bg.write", "1 alone", "target 300");
+        std::printf("%-34s %-5s %6s %6s %6s %5s | %8s %4s | %13s %13s %13s %4s %8s %7s | %s\n",
+                    "start (ms, median)", "cache", "empty", "large", "diff", "ratio", "removal", "left",
+                    "rd+wr/alone", "write/alone", "read/alone", "fail", "bg.write", "1 alone", "targets");
         for (const auto& phase : phases) {
             for (const bool cold : {false, true}) {
                 std::vector<double> e, l, removalMs, one;
-                double afterRead = 0, alone = 0, longestWrite = 0;
+                double during[3] = {0, 0, 0}, alone[3] = {0, 0, 0}, longestWrite = 0;
                 int left = 0, failed = 0;
                 for (int run = 0; run < gRuns; ++run) {
                     setRecords(large, phase.records, phase.waiting, phase.originalSize);
@@ -448,17 +467,25 @@ int main(int argc, char** argv)
                     removalMs.push_back(s.removalMs);
                     left += s.left;
                     failed += s.failed;
-                    afterRead = std::max(afterRead, s.afterReadMs);
-                    alone = std::max(alone, s.aloneMs);
+                    for (int a = 0; a < 3; ++a) {
+                        during[a] = std::max(during[a], s.during[a]);
+                        alone[a] = std::max(alone[a], s.alone[a]);
+                    }
                     longestWrite = std::max(longestWrite, s.longestWriteMs);
                     setRecords(large, phase.records, phase.waiting, phase.originalSize);
                     one.push_back(oneRemoval(large, cold));
                 }
                 const double d = median(l) - median(e);
-                std::printf("%-34s %-5s %6.0f %6.0f %6.0f %5.2f | %8.0f %4d | %9.1f %9.1f %4d %9.1f %7.1f | %s\n",
+                // The window's actions beside the removal within 100 ms of the same alone.
+                bool near = true;
+                for (int a = 0; a < 3; ++a)
+                    near = near && during[a] - alone[a] < 100;
+                std::printf("%-34s %-5s %6.0f %6.0f %6.0f %5.2f | %8.0f %4d | %6.1f/%6.1f %6.1f/%6.1f %6.1f/%6.1f "
+                            "%4d %8.1f %7.1f | %s\n",
                             phase.what, cold ? "cold" : "warm", median(e), median(l), d, median(l) / median(e),
-                            median(removalMs), left, afterRead, alone, failed, longestWrite, median(one),
-                            d < 300 && left == 0 && failed == 0 ? "ok" : "MISSED");
+                            median(removalMs), left, during[0], alone[0], during[1], alone[1], during[2], alone[2],
+                            failed, longestWrite, median(one),
+                            d < 300 && left == 0 && failed == 0 && near ? "ok" : "MISSED");
             }
         }
         std::vector<double> ends;

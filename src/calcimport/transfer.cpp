@@ -563,12 +563,8 @@ TransferOutcome write(Session& session, const PreparedTransfer& p, Mode mode, co
     HeldMessages held(session);
     int customer = 0;
     try {
-        // The write lock is taken at once, but on the main database only: BEGIN
-        // IMMEDIATE would take it on every attached picture database as well,
-        // and their commit then goes through a super-journal (four more syncs).
+        // The write lock of the main database is taken at once, and only its.
         db::Transaction transaction(session.database());
-        session.database().execPrepared(
-            QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = 'LAST_GA_NR'"));
         if (target.drawNumber) {
             const QString drawn =
                 casefile::ReportNumber(casefile::kReportPrefix, casefile::DrawReportNumber(session));

@@ -79,7 +79,8 @@ QString SaveInputBox(const InputBoxRequest& request, qint64 rowKey, const QVecto
         t.checkBrowseMode();
         const QString schema = t.schemaName();
         db::Transaction transaction(t.database(), schema.isEmpty() ? QStringList() : QStringList{schema},
-                                    db::Transaction::Lock::Immediate);
+                                    schema.isEmpty() ? db::Transaction::Lock::Immediate
+                                                     : db::Transaction::Lock::Attached);
         if (!t.moveToKey(rowKey))
             return QString::fromUtf16(kInputBoxRowGone);
         t.editRecord(typed);

@@ -259,7 +259,12 @@ bool ReplaceTableRows(Session& session, const QString& source, const QString& ta
     const QString copySql =
         db::insertSelectSql(db, source, target, condition.toSql(columnsOf(db, source), copyValues));
 
-    db::Transaction transaction(db, schemasOf(source, target));
+    // Only the target's file is written, and locked: the source is read.
+    for (const QString& schema : schemasOf(source, target))
+        db.attach(schema, schemasOf(source, target));
+    const QString written = TableRef::parse(target).schema;
+    db::Transaction transaction(db, written.isEmpty() ? QStringList() : QStringList{written},
+                                written.isEmpty() ? db::Transaction::Lock::Immediate : db::Transaction::Lock::Attached);
     db.exec(deleteSql, deleteValues);
     db.exec(copySql, copyValues);
     transaction.commit();

@@ -67,7 +67,8 @@ void SV_UpdatePrintDB(Session& session)
 void CopyMergeRowToPrintDb(Session& session)
 {
     db::Database& db = session.database();
-    db::Transaction transaction(db, {QStringLiteral("gaP")});
+    // The print database alone: ga.mdb is only read.
+    db::Transaction transaction(db, {QStringLiteral("gaP")}, db::Transaction::Lock::Attached);
     db.exec(QStringLiteral("DELETE FROM gaP.gaFelderDruck"));
     db.exec(db::insertSelectSql(db, db::kMergeTable.sql(), kPrintTable));
     transaction.commit();

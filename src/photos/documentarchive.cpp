@@ -337,12 +337,15 @@ int DeleteDocument(Session& session, const PhotoIdentity& page)
 {
     auto& db = session.database();
     int deleted = 0;
-    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                               .arg(TableRef{name, db::kPhotos.sql()}.sql(), page.whereSql()),
-                           page.values())
-                       .numRowsAffected();
-    });
+    ForEachPictureDatabase(
+        session, SeriesOrder::NewestFirst,
+        [&](const QString& name) {
+            deleted += db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                   .arg(TableRef{name, db::kPhotos.sql()}.sql(), page.whereSql()),
+                               page.values())
+                           .numRowsAffected();
+        },
+        {}, db::Transaction::Lock::Attached);
     db.exec(QStringLiteral("DELETE FROM tblBilderBLOB2k WHERE ") + page.whereSql(), page.values());
     reopenArchive(session);
     return deleted;

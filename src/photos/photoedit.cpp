@@ -154,18 +154,23 @@ int SaveEditedPhoto(core::Session& session, EditTarget target, const PhotoIdenti
     values << photo.values();
     const QString set = QStringLiteral("UPDATE %1 SET BildBLOB = ? WHERE ") + photo.whereSql();
     int changed = 0;
+    // The working table is the connection's own: then only picture files are written.
+    const bool writesMain = TableRef::parse(tables.main.sql()).schema.isEmpty();
     bool mainDone = false;
     auto saveMain = [&] {
         changed += db.exec(set.arg(TableRef::parse(tables.main.sql()).sql()), values).numRowsAffected();
         mainDone = true;
     };
-    ForEachPictureDatabase(session, SeriesOrder::NewestFirst, [&](const QString& name) {
-        if (!mainDone)
-            saveMain();  // inside the first batch's transaction
-        changed += db.exec(set.arg(TableRef{name, tables.picture.sql()}.sql()), values).numRowsAffected();
-    });
+    ForEachPictureDatabase(
+        session, SeriesOrder::NewestFirst,
+        [&](const QString& name) {
+            if (!mainDone)
+                saveMain();  // inside the first batch's transaction
+            changed += db.exec(set.arg(TableRef{name, tables.picture.sql()}.sql()), values).numRowsAffected();
+        },
+        {}, writesMain ? db::Transaction::Lock::Immediate : db::Transaction::Lock::Attached);
     if (!mainDone) {
-        db::Transaction transaction(db);
+        db::Transaction transaction(db, {}, writesMain ? db::Transaction::Lock::Immediate : db::Transaction::Lock::Deferred);
         saveMain();
         transaction.commit();
     }

@@ -175,19 +175,22 @@ int SavePicDescription(Session& session, const QString& key, const QString& sour
     // The report number without "RP": an accident and a repair photo from the
     // same file share the caption, as they always have.
     const QString report = key.endsWith(QStringLiteral("RP"), Qt::CaseInsensitive) ? key.chopped(2) : key;
-    ForEachPictureDatabase(session, SeriesOrder::OldestFirst, [&](const QString& name) {
-        const struct {
-            const db::TableName& table;
-            QString key;
-        } targets[] = {{db::kCollectedPhotos, report}, {db::kAccidentPhotos, report},
-                       {db::kRepairPhotos, report + QStringLiteral("RP")}};
-        for (const auto& t : targets) {
-            db.exec(QStringLiteral("UPDATE %1 SET Bildbeschriftung = ?, BildOrder = ? "
-                                   "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY")
-                        .arg(TableRef{name, t.table.sql()}.sql()),
-                    {caption, order, t.key, sourcePath});
-        }
-    });
+    ForEachPictureDatabase(
+        session, SeriesOrder::OldestFirst,
+        [&](const QString& name) {
+            const struct {
+                const db::TableName& table;
+                QString key;
+            } targets[] = {{db::kCollectedPhotos, report}, {db::kAccidentPhotos, report},
+                           {db::kRepairPhotos, report + QStringLiteral("RP")}};
+            for (const auto& t : targets) {
+                db.exec(QStringLiteral("UPDATE %1 SET Bildbeschriftung = ?, BildOrder = ? "
+                                       "WHERE Ganummer = ? AND Bildbeschriftung1 = ? COLLATE BINARY")
+                            .arg(TableRef{name, t.table.sql()}.sql()),
+                        {caption, order, t.key, sourcePath});
+            }
+        },
+        {}, db::Transaction::Lock::Attached);
     reopenWorking(session);
     return order;
 }

@@ -350,8 +350,9 @@ struct RemovalSql {
 };
 
 // The most bytes of originals one write of the background removal takes
-// (besides its first record): one camera original of a phone's.
-constexpr qint64 kBackgroundWriteBytes = kFirstWriteBytes;
+// (besides its first record): with secure delete each is written zeroed and
+// journaled, and a statement of the window may wait for the write under way.
+constexpr qint64 kBackgroundWriteBytes = qint64(1) << 20;
 // How often in a row the background removal's writes may give way (to the
 // window, or to another program holding the base) before it leaves the rest
 // to the next start, and how long it waits before the next attempt.

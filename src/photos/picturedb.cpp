@@ -160,7 +160,9 @@ void ForEachPictureDatabase(Session& session, SeriesOrder order, const std::func
         // SQLite attaches outside a transaction only.
         for (const QString& name : batch)
             db.attach(name, batch);
-        db::Transaction transaction(db, {}, lock);
+        // A batch that writes takes the write locks of its files (and, with
+        // Immediate, ga.mdb's first) before it reads.
+        db::Transaction transaction(db, lock == db::Transaction::Lock::Deferred ? QStringList() : batch, lock);
         for (const QString& name : batch)
             work(name);
         if (endOfBatch)

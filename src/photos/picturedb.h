@@ -54,10 +54,12 @@ QList<QStringList> PictureDatabaseBatches(QStringList names, SeriesOrder order);
 // A failure rolls its own batch back and throws; the batches before it stay
 // done. The order is fixed, so running the same change again after a failure
 // completes it.
-// A change that may write the main database as well passes
-// db::Transaction::Lock::Immediate: each batch then begins with the main
-// database's write lock, as every other write across files does, so that two
-// workstations never hold one file each while waiting for the other's.
+// A change that writes the batch's files passes db::Transaction::Lock::Attached:
+// each batch then takes their write locks as it begins, before it reads. One
+// that may write the main database as well passes Immediate: each batch then
+// begins with the main database's write lock, as every other write across
+// files does, so that two workstations never hold one file each while
+// waiting for the other's.
 void ForEachPictureDatabase(core::Session& session, SeriesOrder order,
                             const std::function<void(const QString& name)>& work,
                             const std::function<void()>& endOfBatch = {},

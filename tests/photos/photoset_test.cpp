@@ -10,6 +10,7 @@
 #include "support/twoprograms.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -614,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WindowWrite{"TransactionThatReadFirst",
                     [](zav::db::Database& db) {
-                        zav::db::Transaction transaction(db);
+                        // Begun for reading only: its write then begins inside the read.
+                        zav::db::Transaction transaction(db, {}, zav::db::Transaction::Lock::Deferred);
                         QSqlQuery read = db.exec(QStringLiteral("SELECT count(*) FROM main.tblBilderUC"));
                         read.next();
                         read.finish();
@@ -642,6 +644,61 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A read of the window that meets the lock of the removal's commit waits for
+// that write to end, and the removal begins no further write until the read
+// has gone on: it waits for one write at most, however many follow back to
+// back. One write takes no more than 1 MiB of originals (at least one
+// record), so that what the window waits for stays short.
+TEST_F(PhotoSetTest, AWindowReadThatMeetsTheRemovalsLockWaitsForOneWriteAtMost)
+{
+    series(0, {0});
+    constexpr int kRecords = 6;
+    QByteArray camera(600'000, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(camera.data()), camera.size() / 4);
+    for (int i = 0; i < kRecords; ++i) {
+        const QString path = QStringLiteral("/%1.jpg").arg(i);
+        session.database().exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, Bildbeschriftung1, "
+                                               "BildBLOB) VALUES (1, 'GA000001', ?, ?)"),
+                                {path, camera});
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+    }
+    constexpr int kHoldMs = 200;
+    std::atomic<int> writes{0};
+    RemoveDeletedOriginalsInBackground(session, [&](zav::db::BackgroundWriter::Work& work) {
+        // Pages written out before the commit take the lock that keeps reads
+        // out, as a commit does; it is held as long as a slow commit's.
+        zav::db::Database& db = work.database();
+        db.exec(QStringLiteral("PRAGMA main.cache_size = 5"));
+        db.exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, Bildbeschriftung1, BildBLOB) "
+                               "VALUES (1, 'SPILL', '/spill', zeroblob(400000))"));
+        db.exec(QStringLiteral("DELETE FROM main.tblBilderUC WHERE Ganummer = 'SPILL'"));
+        ++writes;
+        QThread::msleep(kHoldMs);
+    });
+    zav::db::BackgroundWriter* removal = zav::core::BackgroundWork(session);
+    ASSERT_NE(removal, nullptr);
+    QDeadlineTimer deadline(20000);
+    while (writes == 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_GT(writes, 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QSqlQuery read = session.database().exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1 LIMIT 1"));
+        read.next();
+    }
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(waited, kHoldMs / 4) << "the read met no lock";
+    EXPECT_LT(waited, kHoldMs * 5 / 2);
+
+    ASSERT_TRUE(removal->waitUntilDone(30000));
+    EXPECT_TRUE(removal->failure().isEmpty()) << removal->failure().toStdString();
+    EXPECT_GE(writes, kRecords);  // one original of 600 KB to a write
+    EXPECT_TRUE(originals().isEmpty());
+    EXPECT_TRUE(records().isEmpty());
+}
 
 // The program ends while the removal is in one of its writes: the write is
 // rolled back, both files are whole, and the next start removes the originals.
@@ -1214,6 +1271,113 @@ TEST_P(KilledCommitTest, EveryPhotoWholeOrWhollyGoneWhicheverPathReachesTheBase)
         }
         QDir(moved).removeRecursively();
         QDir(work + QStringLiteral("-bound")).removeRecursively();
+    }
+}
+
+// The start's removal of originals changes ga.mdb alone, and commits it
+// alone: killed at each change of a file it makes, it leaves at most
+// ga.mdb's own journal, which any SQLite client rolls back whole. So the
+// sqlite3 shell may open the base first, by another path, and the program's
+// start after it finds ga.mdb whole, each original with its record or
+// neither. No run makes a super-journal.
+class KilledRemoval : public KilledCommitTest {};
+
+TEST_F(KilledRemoval, TheRemovalKilledAtEachWriteLeavesGaMdbWholeForAnyClient)
+{
+    series(1, {0, 1});
+    // Three originals of 600 KB: three writes of their own.
+    QStringList removed;
+    for (int i = 1; i <= 3; ++i) {
+        QByteArray bytes(600'000, Qt::Uninitialized);
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        const QString path = QStringLiteral("/p%1.jpg").arg(i);
+        session.database().exec(QStringLiteral("INSERT INTO main.tblBilderUC (BildID, Ganummer, Bildbeschriftung1, "
+                                               "BildBLOB) VALUES (1, 'GA000001', ?, ?)"),
+                                {path, bytes});
+        ASSERT_TRUE(RecordPhotoDelete(session, PhotoDelete{PhotoKind::Accident, {"GA000001", path, {}}}));
+        removed << QStringLiteral("GA000001|") + path;
+    }
+    addPhoto(1, QStringLiteral("tblBilderBLOB2ktmp"), 2, QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
+    addOriginal(QStringLiteral("GA000001"), QStringLiteral("/q.jpg"));
+    const QDir db(QDir(base.dbDir()).filePath(QStringLiteral("..")));
+    const auto run = [&](const QString& folder, const QString& killAt) {
+        auto child = std::make_unique<QProcess>();
+        child->start(QStringLiteral(ZAV_KILLEDCOMMIT_EXE),
+                     {QDir(folder).filePath(QStringLiteral("ga.mdb")), QStringLiteral("removal"),
+                      QStringLiteral("GA000001"), QStringLiteral("/p1.jpg"), killAt});
+        EXPECT_TRUE(zav::test::detail::WaitReady(*child, QStringLiteral(ZAV_KILLEDCOMMIT_EXE)));
+        child->write("go\n");
+        EXPECT_TRUE(child->waitForFinished(60000));
+        return child;
+    };
+    const auto superJournals = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("*-mj*")}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    // Its changes once through: the kills go at the first and the last change
+    // of each run of changes of one kind to one file, and in its middle.
+    std::vector<int> points;
+    {
+        const QString work = db.filePath(QStringLiteral("R0"));
+        ASSERT_TRUE(copyFolder(base.dbDir(), work));
+        const auto child = run(work, QStringLiteral("list"));
+        ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(child->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QDir(work).removeRecursively();
+        EXPECT_TRUE(lines.filter(QStringLiteral("-mj")).isEmpty()) << lines.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(lines.filter(QStringLiteral("gaPic")).isEmpty()) << lines.join(QStringLiteral("; ")).toStdString();
+        int runBegan = 0;
+        QString previous;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(u' ');
+            if (f.size() != 4 || f[0] != u"change")
+                continue;
+            const QString same = f[2] + u' ' + f[3];
+            const int n = f[1].toInt();
+            if (same != previous) {
+                runBegan = n;
+                points.push_back(n);
+            }
+            const QStringList next = i + 1 < lines.size() ? lines[i + 1].split(u' ') : QStringList();
+            if (next.size() != 4 || next[2] + u' ' + next[3] != same) {
+                if (n - runBegan > 1)
+                    points.push_back(runBegan + (n - runBegan) / 2);
+                if (n != runBegan)
+                    points.push_back(n);
+            }
+            previous = same;
+        }
+    }
+    ASSERT_GT(points.size(), 10u);
+    for (const int n : points) {
+        const QString work = db.filePath(QStringLiteral("R%1").arg(n));
+        ASSERT_TRUE(copyFolder(base.dbDir(), work));
+        const auto child = run(work, QString::number(n));
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit) << "not killed at change " << n;
+        const QString at = QStringLiteral("killed at change %1").arg(n);
+        EXPECT_TRUE(superJournals(work).isEmpty()) << at.toStdString();
+        // Another client first, by another path: it rolls ga.mdb's journal back
+        // (one cut off before its header was whole is no journal to it).
+        const QString moved = work + QStringLiteral("-moved");
+        ASSERT_TRUE(QDir().rename(work, moved));
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {QDir(moved).filePath(QStringLiteral("ga.mdb")),
+                                                QStringLiteral("SELECT count(*) FROM tblBilderUC;")});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.exitCode(), 0) << at.toStdString() << shell.readAllStandardError().toStdString();
+        // Then the program.
+        const QStringList lines =
+            findings({QStringLiteral(ZAV_KILLEDCOMMIT_EXE), QDir(moved).filePath(QStringLiteral("ga.mdb")),
+                      QStringLiteral("check")});
+        const QString seen = at + QStringLiteral(": ") + lines.join(QStringLiteral("; "));
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^(damaged|failed|no answer|check)"))).isEmpty())
+            << seen.toStdString();
+        for (const QString& photo : removed)
+            EXPECT_EQ(lines.count(QStringLiteral("original ") + photo), lines.count(QStringLiteral("record ") + photo))
+                << seen.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("original GA000001|/q.jpg")), 1) << seen.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("copy GA000001|/q.jpg")), 1) << seen.toStdString();
+        QDir(moved).removeRecursively();
     }
 }
 

@@ -7,6 +7,7 @@
 // main with the pieces: ConnectToMainDb, WaitForGo.
 
 #include "core/session.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "support/failingdialogs.h"
 
@@ -28,6 +29,8 @@ namespace zav::test {
 class HelperDialogs final : public FailingDialogs {
 public:
     std::function<std::optional<ui::Answer>(const QString& text)> answer;
+    // Answers an input box by its prompt, where it gives an answer.
+    std::function<std::optional<QString>(const QString& prompt)> inputs;
 
     ui::Answer showMessage(const QString& text, const QString&, ui::Buttons, ui::Icon) override
     {
@@ -35,6 +38,14 @@ public:
             if (const std::optional<ui::Answer> a = answer(text))
                 return *a;
         fail(text);
+    }
+
+    QString showInputBox(const QString& caption, const QString& prompt, const QString& defaultText) override
+    {
+        if (inputs)
+            if (const std::optional<QString> a = inputs(prompt))
+                return *a;
+        return FailingDialogs::showInputBox(caption, prompt, defaultText);
     }
 };
 
@@ -72,6 +83,7 @@ inline int RunHelperProgram(int argc, char** argv, int argumentCount, const char
 {
     QCoreApplication app(argc, argv);
     ui::Dialogs::setStrictLockCheck(true);
+    db::Database::setStrictWriteBegin(true);
     const QStringList args = app.arguments();
     if (args.size() != argumentCount + 1) {
         std::cerr << "usage: " << usage << '\n';

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     // A dialog under a database transaction ends the test program (dialogs.h).
     zav::ui::Dialogs::setStrictLockCheck(true);
+    // A write transaction begun beside an open read fails the test (database.h).
+    zav::db::Database::setStrictWriteBegin(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

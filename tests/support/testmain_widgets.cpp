@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A dialog under a database transaction ends the test program (dialogs.h).
     zav::ui::Dialogs::setStrictLockCheck(true);
+    // A write transaction begun beside an open read fails the test (database.h).
+    zav::db::Database::setStrictWriteBegin(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -26,6 +26,20 @@ constexpr qint64 kBusyMs = 1000;
 constexpr qint64 kCommitBusyMs = 250;
 // The longest sleep of its busy wait; stop() and a waiting window wake it sooner.
 constexpr auto kBusyStep = std::chrono::milliseconds(20);
+// The least time between two background writes: longer than the longest step
+// of another workstation's busy wait, so that its waiting statement finds the
+// lock free between them.
+constexpr auto kGapBetweenWrites = std::chrono::milliseconds(Database::kLongestBusyStepMs + 5);
+// A statement of the window met the lock this long ago without meeting it
+// again (its busy wait calls at least every 100 ms): it has gone on.
+constexpr qint64 kWindowGoneOnMs = 250;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -45,11 +59,16 @@ struct BackgroundWriter::Shared {
     std::atomic<int> windowInsideRead{0};  // ... of them those that began inside a read of ga.mdb
     std::atomic<size_t> beginningCount{0};
     std::atomic<qint64> longestWriteMs{0};
+    // When a statement of the window last met a lock in its busy wait (steady
+    // ms), 0 once the window has gone on: no background write begins meanwhile.
+    std::atomic<qint64> windowMetLock{0};
     // The writer's thread only:
     bool gaveWay = false;   // the write under way yielded to the window or to stop()
     bool timedOut = false;  // ... or to another program's lock
     bool committing = false;
+    bool inWrite = false;   // between enter() and leave()
     qint64 busySince = 0;
+    std::chrono::steady_clock::time_point lastWriteEnded{};
 
     // A statement of the window that may write waits for the background write
     // under way. One that begins inside a read of ga.mdb holds the read lock
@@ -89,14 +108,55 @@ struct BackgroundWriter::Shared {
         changed.notify_all();
     }
 
-    // The start of a background write: once no write of the window is beginning. False on stop().
+    // True while a statement of the window waits for a lock, or has just met one.
+    bool windowMeetsLock() const
+    {
+        const qint64 met = windowMetLock.load();
+        return met != 0 && steadyMs() - met < kWindowGoneOnMs;
+    }
+
+    // A statement of the window meets a lock in its busy wait: no background
+    // write begins until it has gone on, and one under way is waited for, up
+    // to `maxMs`. True when one was under way.
+    bool windowWaitsForLock(int maxMs)
+    {
+        std::unique_lock lock(mutex);
+        windowMetLock = steadyMs();
+        changed.notify_all();  // a background busy wait gives up
+        if (!writing)
+            return false;
+        changed.wait_for(lock, std::chrono::milliseconds(maxMs), [this] { return !writing; });
+        return true;
+    }
+
+    // The window's next statement, or the end of the one that met the lock.
+    void windowGoesOn()
+    {
+        const std::lock_guard lock(mutex);
+        windowMetLock = 0;
+        changed.notify_all();
+    }
+
+    // The start of a background write: once no statement of the window is
+    // beginning a write or waiting for a lock, and the gap after the last
+    // write has passed. False on stop().
     bool enter()
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return stop || (beginning.empty() && windowWaiting.load() == 0); });
+        for (;;) {
+            const bool free = beginning.empty() && windowWaiting.load() == 0 && !windowMeetsLock();
+            const auto gapEnds = lastWriteEnded + kGapBetweenWrites;
+            if (stop || (free && std::chrono::steady_clock::now() >= gapEnds))
+                break;
+            if (free)
+                changed.wait_until(lock, gapEnds, [this] { return stop; });
+            else
+                changed.wait_for(lock, kBusyStep);
+        }
         if (stop)
             return false;
         writing = true;
+        inWrite = true;
         gaveWay = false;
         timedOut = false;
         return true;
@@ -106,6 +166,8 @@ struct BackgroundWriter::Shared {
     {
         const std::lock_guard lock(mutex);
         writing = false;
+        inWrite = false;
+        lastWriteEnded = std::chrono::steady_clock::now();
         // A read between writes waits for another's lock again.
         gaveWay = false;
         timedOut = false;
@@ -152,6 +214,9 @@ int traceWindow(unsigned type, void* context, void* p, void* x)
 {
     auto& shared = *static_cast<Shared*>(context);
     auto* st = static_cast<sqlite3_stmt*>(p);
+    // A statement that met the lock has its lock once the window goes on.
+    if (shared.windowMetLock.load() != 0)
+        shared.windowGoesOn();
     if (type == SQLITE_TRACE_STMT) {
         const char* sql = static_cast<const char*>(x);
         if (sql && sql[0] == '-' && sql[1] == '-')
@@ -175,8 +240,10 @@ int busyWait(void* context, int count)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (count == 0)
         shared.busySince = now;
-    // Waited for by the window, it would make the window wait longer.
-    if (shared.yields() || shared.windowWaiting.load() > 0) {
+    // Waited for by the window, it would make the window wait longer. A
+    // read between writes keeps nothing from the window: it waits on.
+    const bool windowMeetsWrite = shared.inWrite && shared.windowMeetsLock();
+    if (shared.yields() || shared.windowWaiting.load() > 0 || windowMeetsWrite) {
         shared.gaveWay = true;
         return 0;
     }
@@ -186,7 +253,10 @@ int busyWait(void* context, int count)
     }
     std::unique_lock lock(shared.mutex);
     shared.changed.wait_for(lock, kBusyStep,
-                            [&] { return shared.stop || shared.windowWaiting.load() > 0; });
+                            [&] {
+                                return shared.stop || shared.windowWaiting.load() > 0
+                                       || (shared.inWrite && shared.windowMeetsLock());
+                            });
     return 1;
 }
 
@@ -234,12 +304,14 @@ BackgroundWriter::BackgroundWriter(Database& window, Job job)
     : m_shared(std::make_shared<Shared>()), m_window(window), m_windowHandle(handleOf(window))
 {
     sqlite3_trace_v2(m_windowHandle, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &traceWindow, m_shared.get());
+    m_window.setOwnWriterWait([shared = m_shared](int maxMs) { return shared->windowWaitsForLock(maxMs); });
     m_thread = std::thread(run, m_shared, window.mainFile(), std::move(job));
 }
 
 BackgroundWriter::~BackgroundWriter()
 {
     stop();
+    m_window.setOwnWriterWait({});
     // Only on the connection it was put on: a reopened one is another.
     if (m_window.isOpen() && handleOf(m_window) == m_windowHandle)
         sqlite3_trace_v2(m_windowHandle, 0, nullptr, nullptr);
@@ -313,9 +385,10 @@ bool BackgroundWriter::Work::write(const std::function<void()>& write)
     leave.clock.start();
     try {
         // Rolled back before the gate opens again (destroyed before `leave`).
-        // It takes the write lock at once: a window transaction may still hold
-        // it, and one that read first would be refused the lock at once,
-        // without the busy wait.
+        // It takes ga.mdb's write lock at once, and only ga.mdb's: a window
+        // transaction may still hold it, and one that read first would be
+        // refused the lock at once, without the busy wait; the picture files
+        // it reads stay unlocked, so that its commit is one of ga.mdb alone.
         Transaction transaction(m_db, {}, Transaction::Lock::Immediate);
         write();
         if (m_shared.yields())

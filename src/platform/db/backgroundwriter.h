@@ -22,7 +22,14 @@
 //   commit gives up; rolled back, tried again later), and only a commit
 //   already under way is waited for. Any other lets it end, and the
 //   background write gives way instead of waiting for another program's lock
-//   meanwhile.
+//   meanwhile. A statement of the window, read or write, that meets a lock in
+//   its busy wait waits for the background write under way to end (woken by
+//   its end, not by a step of its sleep), and no background write begins
+//   until that statement has gone on.
+// - Each write locks ga.mdb alone and commits it alone (a journal any client
+//   rolls back, no super-journal), and a pause longer than the longest step
+//   of another workstation's busy wait lies between two writes, so that its
+//   waiting statement finds the lock free.
 // - stop() (and the destructor) ends the work soon: the statement under way is
 //   interrupted and its write rolled back (a commit already under way
 //   completes), then the thread is waited for.
@@ -82,9 +89,8 @@ public:
     bool stopping() const;
     // True while a write of the window waits for the write under way.
     bool windowWaiting() const;
-    // Runs `write` as one write transaction (deferred: its first statement
-    // should write ga.mdb, so that ga.mdb is taken first, as every write
-    // across files takes it), between the window's writes. True when it was
+    // Runs `write` as one write transaction of ga.mdb alone (its write lock
+    // taken at the begin, before anything is read), between the window's writes. True when it was
     // committed; false when it gave way to the window or to stop() (it is
     // rolled back; stopping() tells which). Throws what `write` throws, and
     // DbError for a lock another program held too long.

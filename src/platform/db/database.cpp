@@ -33,6 +33,12 @@ namespace zav::db {
 
 namespace {
 
+#ifdef ZAV_STRICT_WRITE_BEGIN
+std::atomic<bool> strictWriteBeginCheck{true};
+#else
+std::atomic<bool> strictWriteBeginCheck{false};
+#endif
+
 QString newConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -449,6 +455,16 @@ void Database::open()
     sqlite3_exec(handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
+void Database::setStrictWriteBegin(bool strict)
+{
+    strictWriteBeginCheck = strict;
+}
+
+bool Database::strictWriteBegin()
+{
+    return strictWriteBeginCheck;
+}
+
 QString Database::busyText()
 {
     return QStringLiteral("Die Datenbank wird gerade von einem anderen Arbeitsplatz beschrieben. Der Vorgang wurde "
@@ -472,9 +488,19 @@ int Database::busyWait(void* self, int count)
             // a notice that fails must not unwind through SQLite
         }
     }
-    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const qint64 left = db->m_busyWaitMs - waited;
+    if (db->m_ownWriterWait) {
+        try {
+            if (db->m_ownWriterWait(int(std::min<qint64>(left, 100))))
+                return 1;
+        } catch (...) {
+        }
+    }
+    // Short steps: a longer sleep would miss the gaps between another
+    // workstation's writes again and again.
+    static constexpr int kSteps[] = {1, 2, 5, kLongestBusyStepMs};
     const int step = kSteps[std::min<std::size_t>(std::size_t(count), std::size(kSteps) - 1)];
-    QThread::msleep(ulong(std::min<qint64>(step, db->m_busyWaitMs - waited)));
+    QThread::msleep(ulong(std::min<qint64>(step, left)));
     return 1;
 }
 
@@ -971,25 +997,52 @@ void Database::run(Statement& statement, const QVariantList& values)
 Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock) : m_db(db)
 {
     for (const QString& name : attachFirst)
-        m_db.attach(name);
+        m_db.attach(name, attachFirst);
     if (m_db.m_transactionDepth == 0) {
+        QStringList written;
+        if (lock == Lock::Immediate)
+            written << QStringLiteral("main");
+        if (lock != Lock::Deferred)
+            for (const QString& name : attachFirst)
+                if (name.compare(u"temp", Qt::CaseInsensitive) != 0)
+                    written << name;
+        // A statement still reading holds the read lock that SQLite would
+        // refuse to upgrade, at once, while another workstation writes.
+        if (!written.isEmpty()) {
+            if (const std::optional<QString> reading = m_db.openRead()) {
+                const QString text = QStringLiteral("Datenbankfehler: Eine Änderung wurde begonnen, während die "
+                                                    "Abfrage \"%1\" noch las. Es wurde nichts gespeichert.")
+                                         .arg(reading->simplified());
+                if (strictWriteBeginCheck)
+                    throw DbError(text);
+                qWarning("%s", text.toUtf8().constData());
+            }
+        }
         // Where a write begins: a file switched to WAL since the open is set
         // back, or the transaction refused, before anything is read.
         if (!m_db.holdsTransaction())
             leaveWalWhereNeeded(m_db);
-        if (lock == Lock::Immediate) {
-            // Qt's driver has no BEGIN IMMEDIATE; its commit and rollback are plain
-            // statements, so they end this transaction as well.
-            QSqlQuery begin(m_db.m_db);
-            const bool begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            m_db.waitOver();
-            if (!begun)
-                throw m_db.statementError(begin.lastError(), QStringLiteral("Die Transaktion kann nicht begonnen "
-                                                                            "werden: %1")
-                                                                 .arg(begin.lastError().text()));
-        } else if (!m_db.m_db.transaction()) {
+        if (!m_db.m_db.transaction())
             throw DbError(QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
                               .arg(m_db.m_db.lastError().text()));
+        // Each file's write lock through a write that changes nothing (with
+        // auto-vacuum off, as the program's files are, the vacuum has no free
+        // page to give back): it waits in the busy wait like any first write,
+        // and takes that file alone. BEGIN IMMEDIATE would take every attached
+        // file, and a commit of more than one file goes through a super-journal.
+        for (const QString& schema : written) {
+            std::optional<QSqlError> failed;
+            {
+                QSqlQuery take(m_db.m_db);
+                if (!take.exec(QStringLiteral("PRAGMA %1.incremental_vacuum(1)").arg(quoteIdentifier(schema))))
+                    failed = take.lastError();
+            }
+            m_db.waitOver();
+            if (failed) {
+                m_db.m_db.rollback();
+                throw m_db.statementError(*failed, QStringLiteral("Die Transaktion kann nicht begonnen werden: %1")
+                                                       .arg(failed->text()));
+            }
         }
     } else {
         m_db.exec(QStringLiteral("SAVEPOINT zav_%1").arg(m_db.m_transactionDepth));

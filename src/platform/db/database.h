@@ -166,6 +166,23 @@ public:
     void setBusyNotice(std::function<void(bool waiting)> notice) { m_busyNotice = std::move(notice); }
     // How long this connection waits for a lock; kBusyWaitMs unless set.
     void setBusyWaitMs(int ms) { m_busyWaitMs = ms; }
+    // The longest sleep of the busy wait between two tries of a lock: another
+    // workstation's writes may follow each other with gaps little longer.
+    static constexpr int kLongestBusyStepMs = 10;
+    // For the program's own background writer on another connection of the
+    // base: called in this connection's busy wait, with the longest it may
+    // take, before the wait sleeps. It keeps the writer from beginning
+    // another write until this connection's statement has gone on, and
+    // returns true once a write of the writer's under way has ended (the
+    // lock is then tried again at once), false when none was under way.
+    void setOwnWriterWait(std::function<bool(int maxMs)> wait) { m_ownWriterWait = std::move(wait); }
+
+    // Whether a write transaction that would begin while a statement of its
+    // connection still reads fails with DbError (true: a fault of the code,
+    // which the tests must meet) or is logged and begins anyway (false). True
+    // in sanitized builds; test programs switch it on in their main().
+    static void setStrictWriteBegin(bool strict);
+    static bool strictWriteBegin();
 
     // The row-key watches of the table components on this connection.
     const std::shared_ptr<KeyWatches>& keyWatches() const { return m_keyWatches; }
@@ -187,7 +204,8 @@ private:
     // Opens m_mainFile under m_connectionName and probes it. Throws DbError.
     void open();
     void makeRoomForAttach(const QStringList& keep);
-    // SQLite's busy handler: sleeps in growing steps up to kBusyWaitMs.
+    // SQLite's busy handler: sleeps in growing steps of up to kLongestBusyStepMs
+    // (or waits for the own background writer's write) until kBusyWaitMs.
     static int busyWait(void* self, int count);
     // Ends a wait told through the busy notice.
     void waitOver();
@@ -202,6 +220,7 @@ private:
     QStringList m_attached;  // least recently used first
     int m_transactionDepth = 0;
     std::function<void(bool)> m_busyNotice;
+    std::function<bool(int)> m_ownWriterWait;
     int m_busyWaitMs = kBusyWaitMs;
     qint64 m_busySince = 0;  // when the current wait began (ms since the epoch)
     bool m_busyTold = false;
@@ -230,17 +249,34 @@ private:
 
 // All-or-nothing work on a Database: rolls back unless commit() was called.
 // Attach the sibling databases the work needs before opening the transaction
-// (pass their names here), since SQLite cannot attach inside one.
+// (pass those it writes here), since SQLite cannot attach inside one.
 //
-// A Deferred transaction takes the write lock at its first write, so what it
-// read before may have changed by then. An Immediate one takes the write lock
-// at once (BEGIN IMMEDIATE): what it reads stays true until it commits, so a
-// check and the write that depends on it cannot interleave with another
-// program's. Inside another transaction either becomes a savepoint of it.
+// A transaction that may write takes the write locks of the files it writes
+// as it begins, before it reads anything, waiting for another workstation's
+// write through the busy wait and its notice: SQLite refuses a read lock's
+// upgrade at once, without the busy wait, while another connection writes.
+// What it reads then stays true until it commits, so a check and the write
+// that depends on it cannot interleave with another program's. Only the
+// files it writes are locked: a commit of one file leaves a journal any
+// client rolls back, while every further file locked would make the commit
+// one across files, through a super-journal. A write transaction may not
+// begin while a statement of the connection is still reading (DbError): its
+// read lock would be the one SQLite refuses to upgrade.
+//
+// The outermost transaction decides: inside another one, either kind is a
+// savepoint of it.
 class Transaction {
 public:
-    enum class Lock { Deferred, Immediate };
-    explicit Transaction(Database& db, const QStringList& attachFirst = {}, Lock lock = Lock::Deferred);
+    enum class Lock {
+        // No lock at the begin: for a transaction that only reads.
+        Deferred,
+        // ga.mdb's write lock, then those of the files in `attachFirst`.
+        Immediate,
+        // Only the write locks of the files in `attachFirst`: for a
+        // transaction that writes sibling files and not ga.mdb.
+        Attached,
+    };
+    explicit Transaction(Database& db, const QStringList& attachFirst = {}, Lock lock = Lock::Immediate);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -124,7 +124,8 @@ void createTwinTable(Database& db, const QString& original, const QString& twin,
             sql.replace(triggerHead, QStringLiteral("CREATE TEMP TRIGGER "));
         statements << sql;
     }
-    Transaction transaction(db);
+    // A connection's own twin changes no file: it waits for no other workstation.
+    Transaction transaction(db, {}, temporary ? Transaction::Lock::Deferred : Transaction::Lock::Immediate);
     for (const QString& statement : statements)
         db.exec(statement);
     transaction.commit();

@@ -498,6 +498,96 @@ TEST(Database, AWriteWaitsForAnotherWorkstationAndFailsWholeWhenTheWaitRunsOut)
     EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1 WHERE KundenNr = 7")), 0);
 }
 
+// A transaction that reads before it writes (a document's, a new user's)
+// waits for another workstation's write, with the busy notice, and goes
+// through: it takes ga.mdb's write lock as it begins, where the busy wait
+// runs, instead of asking to upgrade a read lock, which SQLite refuses at once.
+TEST(Database, ATransactionThatReadsBeforeItWritesWaitsForAnotherWorkstation)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    QStringList notices;
+    db.setBusyNotice([&](bool waiting) { notices << (waiting ? QStringLiteral("wait") : QStringLiteral("over")); });
+    {
+        zav::test::OtherWorkstation other(base.mainDb(), 600);
+        zav::db::Transaction t(db);
+        EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 0);
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001')"));
+        t.commit();
+    }
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("wait"), QStringLiteral("over")}));
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT count(*) FROM gafelder1")), 1);
+}
+
+// What each kind of transaction locks as it begins, while it is open: only
+// the files it writes (so that a commit of ga.mdb alone needs no
+// super-journal), none for one that only reads.
+TEST(Database, ATransactionLocksTheFilesItWritesAndNoOther)
+{
+    TempBase base;
+    const QString picture = base.file(QStringLiteral("gaPic0.mdb"));
+    using Lock = zav::db::Transaction::Lock;
+    const struct {
+        const char* name;
+        QStringList attachFirst;
+        Lock lock;
+        bool mainLocked;
+        bool pictureLocked;
+    } cases[] = {
+        {"ga.mdb alone, as most writes", {}, Lock::Immediate, true, false},
+        {"ga.mdb and a picture database", {QStringLiteral("gaPic0")}, Lock::Immediate, true, true},
+        {"a picture database alone", {QStringLiteral("gaPic0")}, Lock::Attached, false, true},
+        {"a read", {QStringLiteral("gaPic0")}, Lock::Deferred, false, false},
+    };
+    // True when another program cannot take the write lock of `file` now.
+    const auto locked = [](const QString& file) {
+        OtherConnection other(file);
+        const int rc = sqlite3_exec(other.handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(other.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc == SQLITE_BUSY;
+    };
+    Database db(base.mainDb());
+    db.attach(QStringLiteral("gaPic0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zav::db::Transaction t(db, c.attachFirst, c.lock);
+        EXPECT_EQ(locked(base.mainDb()), c.mainLocked);
+        EXPECT_EQ(locked(picture), c.pictureLocked);
+        // A nested one is a part of the outer: it takes nothing more.
+        {
+            zav::db::Transaction nested(db, {}, Lock::Immediate);
+            EXPECT_EQ(locked(base.mainDb()), c.mainLocked);
+            nested.commit();
+        }
+        t.commit();
+        EXPECT_FALSE(locked(base.mainDb()));
+    }
+}
+
+// A read not yet ended holds the read lock that SQLite would refuse to
+// upgrade: a transaction that may write does not begin beside it. One that
+// only reads does.
+TEST(Database, AWriteTransactionDoesNotBeginWhileAReadOfTheConnectionIsOpen)
+{
+    TempBase base;
+    Database db(base.mainDb());
+    db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES ('GA000001'), ('GA000002')"));
+    QSqlQuery open = db.exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
+    ASSERT_TRUE(open.next());
+    try {
+        zav::db::Transaction t(db);
+        ADD_FAILURE() << "began beside an open read";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Datenbankfehler: Eine Änderung wurde begonnen, während die Abfrage "
+                                              "\"SELECT GutachtenNr FROM gafelder1\" noch las. Es wurde nichts "
+                                              "gespeichert."));
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_NO_THROW(zav::db::Transaction(db, {}, zav::db::Transaction::Lock::Deferred).commit());
+    open.finish();
+    EXPECT_NO_THROW(zav::db::Transaction(db).commit());
+}
+
 // A statement kept prepared: the same text run again inside a loop over its
 // first run reads on its own; a run that ended leaves no read open, so another
 // workstation commits at once; it fails and binds as exec() does.
