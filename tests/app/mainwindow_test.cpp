@@ -588,7 +588,9 @@ TEST_F(MainWindowTest, AFailedRepairFromTheChooserSaysSoAndLeavesTheFileAsItWas)
 }
 
 // Zeroes the root page of `table` in `file`: the table list stays whole, and
-// only a statement that reads the table meets the damage.
+// only a statement that reads the table meets the damage. The file's change
+// counter moves on, so that a program that has the file open reads the page
+// anew, as after another workstation's write.
 void zeroRootPage(const QString& file, const QString& table)
 {
     qint64 root = 0, pageSize = 0;
@@ -606,6 +608,12 @@ void zeroRootPage(const QString& file, const QString& table)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek((root - 1) * pageSize));
     ASSERT_EQ(f.write(QByteArray(pageSize, '\0')), pageSize);
+    ASSERT_TRUE(f.seek(24));
+    QByteArray counter = f.read(4);
+    ASSERT_EQ(counter.size(), 4);
+    counter[3] = char(counter[3] + 1);
+    ASSERT_TRUE(f.seek(24));
+    ASSERT_EQ(f.write(counter), 4);
 }
 
 const QString kMalformed = QStringLiteral("Datenbankfehler: database disk image is malformed");
@@ -648,8 +656,8 @@ TEST_F(MainWindowTest, DamageTheStartMeetsInATableIsOfferedItsRepair)
 TEST_F(MainWindowTest, DamageAStatementMeetsWhileTheProgramRunsIsOfferedItsRepair)
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
-    zeroRootPage(base.mainDb(), QStringLiteral("Tbl_Werkstatt"));
     startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    zeroRootPage(base.mainDb(), QStringLiteral("Tbl_Werkstatt"));
 
     dialogs.expectError(kMalformed)
         .expectMessage(kMalformed + QStringLiteral("\n\nDie Datei %1 ist beschädigt.\n\n").arg(base.mainDb())

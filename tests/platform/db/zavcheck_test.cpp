@@ -280,6 +280,9 @@ TEST(ZavCheck, ABaseThisAccountMayNotWriteIsCheckedReadOnly)
     const QString journal = base.mainDb() + QStringLiteral("-journal");
     {
         zav::db::Database db(base.mainDb());
+        // Without syncs SQLite writes the journal's header whole at once, as
+        // a commit under way leaves it.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         db.exec(QStringLiteral("BEGIN IMMEDIATE"));
         db.exec(QStringLiteral("UPDATE System SET WertText = WertText || 'x'"));
         ASSERT_TRUE(QFile::copy(journal, journal + QStringLiteral(".kept")));
