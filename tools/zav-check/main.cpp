@@ -89,22 +89,31 @@ QStringList findingsOf(const QString& file)
     return found;
 }
 
-// The same check on a file this account may not write, read-only through the
-// file layer. A journal that a cut-off commit left cannot be rolled back so:
-// nullopt then.
-std::optional<QStringList> findingsReadOnly(const QString& file)
+using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+// `file` opened read-only through the file layer, for an account that may not
+// write it. Throws DbError.
+Connection openReadOnly(const QString& file)
 {
     zav::db::InstallFileLayer();
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/") + "?mode=ro";
     sqlite3* h = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_close(h);
-        throw DbError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(native(file), why));
-    }
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(h, sqlite3_close);
+    const int opened = sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection connection(h, sqlite3_close);
+    if (opened != SQLITE_OK)
+        throw DbError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2")
+                          .arg(native(file), QString::fromUtf8(sqlite3_errmsg(h))));
     // The search indexes are built on the program's own function.
     zav::db::installUnicodeLike(h);
+    return connection;
+}
+
+// The check of findingsOf on a file this account may not write, read-only. A
+// journal that a cut-off commit left cannot be rolled back so: nullopt then.
+std::optional<QStringList> findingsReadOnly(const QString& file)
+{
+    const Connection connection = openReadOnly(file);
+    sqlite3* h = connection.get();
     QStringList found;
     try {
         zav::db::Statement check = zav::db::RawStatement::prepare(h, QStringLiteral("PRAGMA main.integrity_check"));
@@ -174,18 +183,11 @@ std::optional<PictureSeries> seriesOf(const QString& mainFile)
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    // Read-only: the same row, read as the program reads it.
+    // Read-only: the same row, by its key.
     try {
-        zav::db::InstallFileLayer();
-        const QByteArray uri =
-            "file:" + QUrl::toPercentEncoding(QFileInfo(mainFile).absoluteFilePath(), "/") + "?mode=ro";
-        sqlite3* h = nullptr;
-        const int opened = sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(h, sqlite3_close);
-        if (opened != SQLITE_OK)
-            return std::nullopt;
+        const Connection connection = openReadOnly(mainFile);
         zav::db::Statement row = zav::db::RawStatement::prepare(
-            h, QStringLiteral("SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC' AND Typ = 'System1'"));
+            connection.get(), QStringLiteral("SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC' AND Typ = 'System1'"));
         PictureSeries series;
         if (row.step()) {
             series.baseName = row.text(0).remove(QStringLiteral(".mdb"));
