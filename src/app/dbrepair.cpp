@@ -12,6 +12,7 @@
 #include "platform/db/rowreader.h"
 #include "platform/db/schema.h"
 #include "platform/db/schemaupgrade.h"
+#include "platform/db/statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,36 +160,41 @@ TableCopy copyTable(Database& from, Database& to, const QString& table)
     for (qsizetype i = 0; i < insertNames.size(); ++i)
         marks << QStringLiteral("?");
 
-    QSqlQuery insert(to.sql());
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoteIdentifier(target), insertNames.join(u','), marks.join(u','))))
-        throw DbError(QStringLiteral("Datenbankfehler: %1").arg(insert.lastError().text()));
+    // Values go across as SQLite holds them, type and bytes: a text read into
+    // a QString and bound again would lose a leading U+FEFF (Qt binds UTF-16,
+    // from which SQLite takes it as a byte-order mark).
+    db::Statement insert(to, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(quoteIdentifier(target), insertNames.join(u','), marks.join(u',')));
 
     const QString source = quoteIdentifier(table) + QStringLiteral(" NOT INDEXED");
     const QString select = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u','), source);
     std::optional<qint64> after;  // the rows past this rowid are still to read
     qint64 lastProbe = std::numeric_limits<qint64>::min();
     for (;;) {
-        QSqlQuery q(from.sql());
-        q.setForwardOnly(true);
-        const bool prepared =
-            q.prepare(select + (after ? QStringLiteral(" WHERE rowid > ?") : QString()) + QStringLiteral(" ORDER BY rowid"));
-        if (prepared && after)
-            q.addBindValue(*after);
-        if (prepared && q.exec()) {
-            while (q.next()) {
-                const qint64 key = q.value(0).toLongLong();
-                int position = 0;
+        bool failed = false;
+        try {
+            db::Statement q(from, select + (after ? QStringLiteral(" WHERE rowid > ?") : QString())
+                                      + QStringLiteral(" ORDER BY rowid"));
+            if (after)
+                q.bind(1, *after);
+            while (q.step()) {
+                const qint64 key = q.int64(0);
+                int position = 1;
                 for (int i = aliased ? 1 : 0; i <= int(columns.size()); ++i)
-                    insert.bindValue(position++, q.value(i));
-                if (insert.exec())
+                    insert.bindColumn(position++, q, i);
+                try {
+                    insert.step();
                     ++result.copied;
-                else
+                } catch (const DbError&) {
                     ++result.refused;
+                }
+                insert.reset();
                 after = key;
             }
+        } catch (const DbError&) {
+            failed = true;
         }
-        if (!q.lastError().isValid())
+        if (!failed)
             return result;
         result.readToEnd = false;
 
@@ -421,6 +427,40 @@ bool RepairDatabase(Session& session)
         != ui::Answer::Yes)
         return false;
     return runRepair(dialogs, [&] { return RebuildMainDatabase(session); }, QString());
+}
+
+bool MainDatabaseDamaged(Session& session, const QString& failure)
+{
+    if (!session.isConnected())
+        return false;
+    Database& db = session.database();
+    const bool named = failure.contains(u"database disk image is malformed")
+                       || failure.contains(u"file is not a database")
+                       || failure.contains(db::DbFileError::text(db::FileProblem::Damaged, db.mainFile()));
+    return named && db.mainFileIsDamaged();
+}
+
+bool OfferRepairOfSessionDatabase(Session& session, const QString& failure, const QString& otherwise)
+{
+    ui::Dialogs& dialogs = session.dialogs();
+    const QString damaged = db::DbFileError::text(db::FileProblem::Damaged, session.database().mainFile());
+    const QString offer = (failure.contains(damaged) ? failure : failure + QStringLiteral("\n\n") + damaged)
+                          + QStringLiteral("\n\n%1 Mit „Nein“ %2\n\nDatenbank jetzt reparieren ?")
+                                .arg(kRebuildSteps, otherwise);
+    if (dialogs.message(offer, kConnectionErrorCaption, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    return runRepair(dialogs, [&] { return RebuildMainDatabase(session); }, QString());
+}
+
+void OfferRepairAfterFailure(Session& session, const QString& failure)
+{
+    if (!MainDatabaseDamaged(session, failure))
+        return;
+    OfferRepairOfSessionDatabase(session, failure,
+                                 QStringLiteral("bleibt die Datei unverändert, und das Programm trifft wieder auf "
+                                                "den Schaden: beenden Sie es dann und spielen Sie %1 aus Ihrer "
+                                                "Datensicherung zurück.")
+                                     .arg(kMainDatabaseName));
 }
 
 bool OfferRepairOfDamagedDatabase(ui::Dialogs& dialogs, const QString& mainFile, const QString& cause)

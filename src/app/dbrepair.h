@@ -60,6 +60,23 @@ RepairResult RebuildDatabaseFile(const QString& mainFile);
 // the database was rebuilt.
 bool RepairDatabase(Session& session);
 
+// True when `failure`, the text of an error a statement met, is SQLite's
+// report of a damaged file ("database disk image is malformed", "file is not
+// a database") or names ga.mdb as damaged, and SQLite's check of the session's
+// ga.mdb finds it so. The check reads the whole file, so it runs only then.
+bool MainDatabaseDamaged(Session& session, const QString& failure);
+
+// The offer of the repair for damage a statement met in the connected
+// session's ga.mdb: the question shows `failure`, names the file as damaged,
+// says what the repair does and, after „Nein“, `otherwise`; on Yes
+// RebuildMainDatabase and its outcome as RepairDatabase shows it. True when
+// the database was rebuilt (every table component then stands on its first row).
+bool OfferRepairOfSessionDatabase(Session& session, const QString& failure, const QString& otherwise);
+
+// What follows an action that failed while the program runs: for damage of
+// ga.mdb (MainDatabaseDamaged) the offer of the repair; nothing otherwise.
+void OfferRepairAfterFailure(Session& session, const QString& failure);
+
 // The offer of the start-up for the damaged main database `mainFile`: the
 // question shows `cause` (the refusal's message), what the repair does and what
 // else can be done; on Yes RebuildDatabaseFile and its outcome, as for

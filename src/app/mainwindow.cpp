@@ -144,6 +144,13 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
     // control with the focus gets it.
     qApp->installEventFilter(this);
 
+    // Damage of ga.mdb that a statement meets while the program runs is
+    // offered its repair once the action has ended.
+    ui::setAfterFailure(*m_dialogs, this, [this](const QString& failure) {
+        if (m_loggedIn)
+            OfferRepairAfterFailure(*m_session, failure);
+    });
+
     // One builder per subsystem, in the order their pages and hooks come.
     addPageBuilder(casefile::BuildCaseFilePages);
     addPageBuilder(documents::BuildDocumentPages);
@@ -157,6 +164,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    ui::clearAfterFailure(*m_dialogs, this);
     qApp->removeEventFilter(this);
     // The pages bind to the session's tables: they go before the session.
     delete centralWidget();

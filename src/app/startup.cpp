@@ -91,6 +91,18 @@ QString nextStepText(const db::DbFileError& refused, bool mainDatabase)
 
 }  // namespace
 
+QString RefusedDatabaseText(const db::DbFileError& refused, bool mainDatabase)
+{
+    return refused.message() + QStringLiteral("\n\n") + nextStepText(refused, mainDatabase);
+}
+
+QString UnknownBranchText(const QString& dbDir)
+{
+    return QStringLiteral("Unbekannte Filiale !\n\nIm Ordner %1 liegt keine Datenbank %2. ")
+               .arg(QDir::toNativeSeparators(dbDir), kMainDatabaseName)
+           + RestoreOrChooseBranchText(kMainDatabaseName);
+}
+
 QString ReadInitValue(const QString& path, const QString& key)
 {
     QString joined;
@@ -327,10 +339,7 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
     };
 
     if (!QFileInfo(session.MainDbFile).isFile())
-        return refuse(QStringLiteral("Unbekannte Filiale !\n\nIm Ordner %1 liegt keine Datenbank %2. ")
-                              .arg(QDir::toNativeSeparators(session.DbDir), kMainDatabaseName)
-                          + RestoreOrChooseBranchText(kMainDatabaseName),
-                      QStringLiteral("Fehler bei der Anmeldung"));
+        return refuse(UnknownBranchText(session.DbDir), QStringLiteral("Fehler bei der Anmeldung"));
 
     // A damaged main database and a missing picture database are offered their
     // remedy once; after it the connect is tried again.
@@ -365,9 +374,21 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
                 view.setWaitNoticeVisible(true);
                 continue;
             }
-            return refuse(e.message() + QStringLiteral("\n\n") + nextStepText(e, mainDatabase),
-                          kConnectionErrorCaption);
+            return refuse(RefusedDatabaseText(e, mainDatabase), kConnectionErrorCaption);
         } catch (const DbError& e) {
+            // Damage that a step after the tables' opening read.
+            if (!repairOffered && MainDatabaseDamaged(session, e.message())) {
+                repairOffered = true;
+                session.Disconnect();
+                view.setWaitNoticeVisible(false);
+                if (!OfferRepairOfDamagedDatabase(
+                        dialogs, session.MainDbFile,
+                        e.message() + QStringLiteral("\n\n")
+                            + db::DbFileError::text(db::FileProblem::Damaged, session.MainDbFile)))
+                    return leave();
+                view.setWaitNoticeVisible(true);
+                continue;
+            }
             return refuse(e.message(), kConnectionErrorCaption);
         }
     }
@@ -385,13 +406,31 @@ bool StartSession(Session& session, StartupView& view, const QString& branch, co
     } catch (const DbError&) {
     }
     // From here the pages are bound to the session's tables, so there is no
-    // way back to the chooser: a failure ends the program.
-    try {
-        finishStart(session, view, layout);
-    } catch (const std::exception& e) {
-        view.setWaitNoticeVisible(false);
-        const auto* own = dynamic_cast<const zav::Error*>(&e);
-        dialogs.error(own ? own->message() : QString::fromUtf8(e.what()));
+    // way back to the chooser: a failure ends the program. Damage of ga.mdb
+    // that only a read of a table met is offered its repair once, through
+    // the connected session; after it the steps run again.
+    for (;;) {
+        QString failure;
+        try {
+            finishStart(session, view, layout);
+            break;
+        } catch (const std::exception& e) {
+            view.setWaitNoticeVisible(false);
+            const auto* own = dynamic_cast<const zav::Error*>(&e);
+            failure = own ? own->message() : QString::fromUtf8(e.what());
+        }
+        if (!repairOffered && MainDatabaseDamaged(session, failure)) {
+            repairOffered = true;
+            if (OfferRepairOfSessionDatabase(session, failure,
+                                             QStringLiteral("bleibt die Datei unverändert, und das Programm wird "
+                                                            "beendet. ")
+                                                 + RestoreOrChooseBranchText(kMainDatabaseName))) {
+                view.setWaitNoticeVisible(true);
+                continue;
+            }
+            session.exit(kExitStartFailed);
+        }
+        dialogs.error(failure);
         session.exit(kExitStartFailed);
     }
     // The originals of photos whose delete was recorded but ended before they

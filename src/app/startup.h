@@ -21,6 +21,10 @@ namespace zav::core {
 class Session;
 }  // namespace zav::core
 
+namespace zav::db {
+class DbFileError;
+}  // namespace zav::db
+
 namespace zav::app {
 
 using core::Session;
@@ -61,6 +65,13 @@ inline const QString kChooseBaseFolderCaption = QStringLiteral("Basisordner wäh
 // choice (caption kChooseBaseFolderCaption; a chosen folder becomes BaseDir for
 // this run) and looks again; No ends the program with kExitNoBaseFolder.
 QStringList ListBranches(Session& session);
+
+// What the start says about a database file it refused: the message that
+// names the file and the cause, and what to do next (`mainDatabase`: the file
+// is ga.mdb). zav-check says the same.
+QString RefusedDatabaseText(const db::DbFileError& refused, bool mainDatabase);
+// What the start says about a database folder `dbDir` without ga.mdb.
+QString UnknownBranchText(const QString& dbDir);
 
 // The fixed choice lists that the start-up puts into the window's combo boxes.
 // Each is written as name-value items: item i reads i, "=" and text i.

@@ -318,6 +318,49 @@ TEST_F(DbRepairTest, RebuildsEveryTableAndKeepsTheOldDatabaseAsBackup)
     EXPECT_EQ(nr.value(0).toInt(), 5);
 }
 
+// A text is stored as it was given, and the repair copies it byte for byte: a
+// leading U+FEFF (which SQLite takes off UTF-16 as a byte-order mark), a
+// leading U+FFFE (which would turn the rest into big-endian), and bytes that
+// are no UTF-8 at all, as another tool may have written them.
+TEST_F(DbRepairTest, KeepsEveryTextByteForByte)
+{
+    struct Case {
+        const char* report;
+        QString text;         // written through Database::exec; empty: `bytes` written as they are
+        QByteArray bytes;     // the UTF-8 stored
+    } cases[] = {
+        {"GA000001", QStringLiteral("\uFEFFGA000001"), QByteArray("\xEF\xBB\xBFGA000001")},
+        {"GA000002", QStringLiteral("\uFFFEK\u00F6ln"), QByteArray("\xEF\xBF\xBEK\xC3\xB6ln")},
+        {"VG000003", QString(), QByteArray("K\xF6ln")},
+    };
+    Database& db = session.database();
+    const auto stored = [](Database& in, const char* report) {
+        QSqlQuery q = in.exec(QStringLiteral("SELECT hex(Ort_AST) FROM gafelder1 WHERE GutachtenNr = ?"),
+                              {QString::fromLatin1(report)});
+        return q.next() ? QByteArray::fromHex(q.value(0).toString().toLatin1()) : QByteArray("<no row>");
+    };
+    for (const Case& c : cases) {
+        if (c.text.isEmpty())
+            db.exec(QStringLiteral("UPDATE gafelder1 SET Ort_AST = CAST(? AS TEXT) WHERE GutachtenNr = ?"),
+                    {c.bytes, QString::fromLatin1(c.report)});
+        else
+            db.exec(QStringLiteral("UPDATE gafelder1 SET Ort_AST = ? WHERE GutachtenNr = ?"),
+                    {c.text, QString::fromLatin1(c.report)});
+        EXPECT_EQ(stored(db, c.report).toHex(), c.bytes.toHex()) << c.report;
+    }
+
+    dialogs.expectMessage(kQuestion, kCaption, zav::ui::Buttons::YesNo, zav::ui::Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), kCaption, zav::ui::Buttons::Ok,
+                       zav::ui::Answer::Ok, zav::ui::Icon::None, true);
+    EXPECT_TRUE(RepairDatabase(session));
+    dialogs.verify();
+    for (const Case& c : cases)
+        EXPECT_EQ(stored(session.database(), c.report).toHex(), c.bytes.toHex()) << c.report;
+    QSqlQuery typed = session.database().exec(QStringLiteral("SELECT count(*) FROM gafelder1 WHERE typeof(Ort_AST) = 'text'"));
+    ASSERT_TRUE(typed.next());
+    EXPECT_EQ(typed.value(0).toInt(), 3);
+}
+
 // A damaged index no longer costs the reports: every row is read from the
 // table itself and the indexes are made anew.
 TEST(DbRepairDamaged, ACorruptIndexIsRebuiltWithEveryRowKept)

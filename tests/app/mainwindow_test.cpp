@@ -587,6 +587,102 @@ TEST_F(MainWindowTest, AFailedRepairFromTheChooserSaysSoAndLeavesTheFileAsItWas)
     EXPECT_TRUE(exitCodes.isEmpty());
 }
 
+// Zeroes the root page of `table` in `file`: the table list stays whole, and
+// only a statement that reads the table meets the damage. The file's change
+// counter moves on, so that a program that has the file open reads the page
+// anew, as after another workstation's write.
+void zeroRootPage(const QString& file, const QString& table)
+{
+    qint64 root = 0, pageSize = 0;
+    {
+        Database db(file);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table});
+        ASSERT_TRUE(q.next()) << table.toStdString();
+        root = q.value(0).toLongLong();
+        QSqlQuery size = db.exec(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size.next());
+        pageSize = size.value(0).toLongLong();
+    }
+    ASSERT_GT(root, 1);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((root - 1) * pageSize));
+    ASSERT_EQ(f.write(QByteArray(pageSize, '\0')), pageSize);
+    ASSERT_TRUE(f.seek(24));
+    QByteArray counter = f.read(4);
+    ASSERT_EQ(counter.size(), 4);
+    counter[3] = char(counter[3] + 1);
+    ASSERT_TRUE(f.seek(24));
+    ASSERT_EQ(f.write(counter), 4);
+}
+
+const QString kMalformed = QStringLiteral("Datenbankfehler: database disk image is malformed");
+
+// Damage the start meets only once it reads a table, after the connect: the
+// file is named as damaged and its repair offered; repaired, the branch opens.
+TEST_F(MainWindowTest, DamageTheStartMeetsInATableIsOfferedItsRepair)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    {
+        Database db(base.mainDb());
+        db.exec(QStringLiteral("INSERT INTO gafelder1 (GutachtenNr, KundenNr) VALUES ('GA000001', 1)"));
+        db.exec(QStringLiteral("INSERT INTO Regulierungsverlauf (GutachtenNr, Notiz) VALUES ('GA000001', 'a')"));
+    }
+    zeroRootPage(base.mainDb(), QStringLiteral("Regulierungsverlauf"));
+
+    open();
+    dialogs
+        .expectMessage(kMalformed + QStringLiteral("\n\nDie Datei %1 ist beschädigt.\n\n").arg(base.mainDb())
+                           + QString(kRepairOffer).replace(
+                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert: "),
+                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert, und das Programm wird "
+                                              "beendet. ")),
+                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
+                       Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
+    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+    dialogs.verify();
+    EXPECT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    QSqlQuery check = Database(base.mainDb()).exec(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+}
+
+// Damage a statement meets while the program runs (the workshop page reads
+// its table when it is shown): after the error box the repair is offered.
+TEST_F(MainWindowTest, DamageAStatementMeetsWhileTheProgramRunsIsOfferedItsRepair)
+{
+    addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));
+    startAs(QStringLiteral("Anna"), QStringLiteral("pw"));
+    zeroRootPage(base.mainDb(), QStringLiteral("Tbl_Werkstatt"));
+
+    dialogs.expectError(kMalformed)
+        .expectMessage(kMalformed + QStringLiteral("\n\nDie Datei %1 ist beschädigt.\n\n").arg(base.mainDb())
+                           + QString(kRepairOffer).replace(
+                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert: Spielen Sie ga.mdb aus Ihrer "
+                                              "Datensicherung zurück oder wählen Sie eine andere Filiale."),
+                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert, und das Programm trifft "
+                                              "wieder auf den Schaden: beenden Sie es dann und spielen Sie ga.mdb "
+                                              "aus Ihrer Datensicherung zurück.")),
+                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
+                       Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
+    window->PageControl1->setCurrentWidget(window->page(QStringLiteral("TBS_Werkstatt")));
+    dialogs.verify();
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
+    QSqlQuery check = Database(base.mainDb()).exec(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    // Repaired, the page reads its table again without a word.
+    window->PageControl1->setCurrentWidget(window->page(QStringLiteral("TBS_Kundenliste")));
+    window->PageControl1->setCurrentWidget(window->page(QStringLiteral("TBS_Werkstatt")));
+    dialogs.verify();
+}
+
 TEST_F(MainWindowTest, AMissingPictureDatabaseIsMadeFromTheEmptyTemplateAfterYes)
 {
     addUser(QStringLiteral("Anna"), 3, 800, QStringLiteral("pw"));

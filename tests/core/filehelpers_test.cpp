@@ -318,9 +318,9 @@ TEST(FileHelpers, CopyFolderCopiesFolderLinksWithoutFollowingThem)
     EXPECT_EQ(QFile::symLinkTarget(dir.at(QStringLiteral("dst/sub/up"))), dir.at(QStringLiteral("dst")));
     EXPECT_TRUE(QFileInfo(dir.at(QStringLiteral("dst/other"))).isSymLink());
     EXPECT_EQ(dir.read(QStringLiteral("dst/other/file.txt")), "e");
-    // A link to a file brings the file.
-    EXPECT_FALSE(QFileInfo(dir.at(QStringLiteral("dst/alias.txt"))).isSymLink());
-    EXPECT_EQ(dir.read(QStringLiteral("dst/alias.txt")), "r");
+    // A link to a file stays a link too: its content is never read through it.
+    EXPECT_TRUE(QFileInfo(dir.at(QStringLiteral("dst/alias.txt"))).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(dir.at(QStringLiteral("dst/alias.txt"))), dir.at(QStringLiteral("src/report.txt")));
     EXPECT_EQ(dir.read(QStringLiteral("dst/sub/photo.jpg")), "p");
 }
 

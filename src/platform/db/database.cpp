@@ -816,8 +816,16 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 
 void Database::runQuery(QSqlQuery& q, const QVariantList& values)
 {
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, storedValue(values[i]));
+    for (int i = 0; i < values.size(); ++i) {
+        QVariant value = storedValue(values[i]);
+        // Qt's driver binds a text as UTF-16, from which SQLite takes a
+        // leading U+FEFF off as a byte-order mark: given a mark of its own
+        // for SQLite to take, the text is stored as it is, as the UTF-8 that
+        // the tables' own writes bind.
+        if (value.typeId() == QMetaType::QString && !value.isNull())
+            value = QString(QChar(0xFEFF)) + value.toString();
+        q.bindValue(i, value);
+    }
     bool done = q.exec();
     waitOver();
     // A file switched to WAL since: set back, then the statement again.

@@ -121,6 +121,12 @@ void Statement::bind(int i, const QVariant& v)
         throwSqlite(m_h);
 }
 
+void Statement::bindColumn(int i, const Statement& row, int col)
+{
+    if (sqlite3_bind_value(m_stmt, i, sqlite3_column_value(row.m_stmt, col)) != SQLITE_OK)
+        throwSqlite(m_h);
+}
+
 void Statement::bindAll(const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)

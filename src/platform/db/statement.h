@@ -41,6 +41,9 @@ public:
     // anything else as its text.
     void bind(int i, const QVariant& v);
     void bindAll(const QVariantList& values);
+    // Binds the value in column `col` of `row`'s current row as SQLite holds
+    // it, its type and bytes: a copy of a row that no conversion changes.
+    void bindColumn(int i, const Statement& row, int col);
     // True while there is a row; on an error the statement is reset before throwing.
     bool step();
     // Resets the statement and clears its bindings.

@@ -109,8 +109,13 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
             shareMoved(target);
             return {};
         }
-        // Another file system: copy, then delete.
-        if (!copyFolder(from, target).ok() || !QDir(from).removeRecursively())
+        // Another file system: copy, then delete. A copy that fails is taken
+        // back whole: the target did not exist before.
+        if (!copyFolder(from, target).ok()) {
+            QDir(target).removeRecursively();
+            return {moveError(from, target)};
+        }
+        if (!QDir(from).removeRecursively())
             return {moveError(from, target)};
         return {};
     }
@@ -123,8 +128,23 @@ FileResult moveEntry(const QFileInfo& source, const QString& target)
         return {moveError(from, target)};
     if ((targetInfo.exists() || targetInfo.isSymLink()) && !QFile::remove(target))
         return {moveError(from, target)};
-    if (!QFile::rename(from, target))  // copies and deletes across file systems
+    if (source.isSymLink() || !source.isFile()) {
+        // A link moves as a link, whatever it points to: across file systems
+        // it is made anew there, never read through. Anything else but a
+        // regular file (a FIFO would block the copy) moves within its file
+        // system only.
+        const QByteArray fromName = QFile::encodeName(from);
+        if (::rename(fromName.constData(), QFile::encodeName(target).constData()) != 0) {
+            if (errno != EXDEV || !source.isSymLink() || !copyLink(from, target).ok())
+                return {moveError(from, target)};
+            if (::unlink(fromName.constData()) != 0) {
+                QFile::remove(target);
+                return {moveError(from, target)};
+            }
+        }
+    } else if (!QFile::rename(from, target)) {  // copies and deletes across file systems
         return {moveError(from, target)};
+    }
     shareMoved(target);
     return {};
 }
@@ -344,7 +364,7 @@ FileResult copyFolder(const QString& source, const QString& target)
     for (const QFileInfo& entry : entriesByName(source, QDir::AllEntries)) {
         const QString to = into.filePath(entry.fileName());
         FileResult result;
-        if (entry.isSymLink() && entry.isDir())
+        if (entry.isSymLink())
             result = copyLink(entry.filePath(), to);
         else if (entry.isDir())
             result = copyFolder(entry.filePath(), to);

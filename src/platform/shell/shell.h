@@ -96,7 +96,10 @@ struct FileResult {
 // - otherwise the source is renamed to `to` (missing parent folders are created);
 // - where a folder arrives on a folder of the same name the two merge; a file
 //   replaces a file of the same name.
-// Works across file systems (copy, then delete). A folder cannot be moved into itself.
+// Works across file systems (copy, then delete; a copy that fails leaves
+// nothing of itself behind). A link moves as a link, never read through; a
+// FIFO or device moves within its file system only. A folder cannot be moved
+// into itself.
 FileResult moveFiles(const QString& from, const QString& to);
 
 // Copies one file, replacing an existing target file.
@@ -121,10 +124,10 @@ NewFileResult copyToNewFile(const QString& from, const QString& to, const QStrin
 
 // Copies a folder tree into `target` (created when missing, kept when it
 // exists): files of the same name are replaced, other files there stay.
-// A link to a folder is copied as a link with the same target, never
-// followed (a link to an ancestor would recurse without end); a link to a
-// file is copied as the file. Entries are copied in name order; the first
-// failure ends the copy.
+// A link is copied as a link with the same target, never followed, whatever
+// it points to (a link to an ancestor would recurse without end, one to a
+// file outside would bring its content in). Entries are copied in name
+// order; the first failure ends the copy.
 FileResult copyFolder(const QString& source, const QString& target);
 
 // The entries of `folder` that `filters` admit (hidden and system entries

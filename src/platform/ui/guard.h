@@ -17,9 +17,19 @@ namespace zav::ui {
 
 // Runs `action`. Any exception escaping it ends the action there: any program error,
 // std::exception and everything else is shown through `dialogs.error()` as the
-// standard error box; SessionExit ends it quietly. Never throws. Returns true
+// standard error box; SessionExit ends it quietly. Once the box is closed, an
+// action that ran inside no other guarded action is followed by what
+// setAfterFailure() set for `dialogs`, with the error's text: with everything
+// unwound, the program may then offer a remedy. Never throws. Returns true
 // when the action ran to its end.
 bool guard(Dialogs& dialogs, const std::function<void()>& action) noexcept;
+
+// What follows the error box of a guarded action on `dialogs` that failed:
+// the program sets it to offer what can be done about `failure`, the error's
+// text (the repair of a damaged database). One per `dialogs`, set by `owner`;
+// clearAfterFailure(dialogs, owner) ends it. Window thread only.
+void setAfterFailure(Dialogs& dialogs, const void* owner, std::function<void(const QString& failure)> followUp);
+void clearAfterFailure(Dialogs& dialogs, const void* owner);
 
 namespace detail {
 

@@ -9,10 +9,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell = zav::shell;
 namespace ui = zav::ui;
@@ -403,4 +408,67 @@ TEST(Shell, CopyFileReplacesTheTarget)
     EXPECT_EQ(dir.read(QStringLiteral("a.txt")), "new");
     EXPECT_EQ(shell::copyFile(dir.at(QStringLiteral("missing")), to).error,
               "Fehler beim Kopieren der Datei: " + dir.at(QStringLiteral("missing")));
+}
+
+// An export moved in from another file system (here from /dev/shm) brings its
+// links as links, whatever they point to: a file outside the export keeps its
+// content to itself, a dangling link or one to a FIFO or /dev/zero neither
+// fails nor blocks the move. A move that fails leaves nothing of itself in
+// the target.
+TEST(Shell, AMoveAcrossFileSystemsKeepsLinksAsLinksAndLeavesNothingOfAFailure)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/zav-shell-XXXXXX"));
+    Folder dir;
+    struct stat here {}, there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString exportDir = other.filePath(QStringLiteral("Export1"));
+    const QString secret = other.filePath(QStringLiteral("private.txt"));
+    const QString fifo = other.filePath(QStringLiteral("fifo"));
+    zav::test::WriteFile(exportDir + QStringLiteral("/Export1.txt"), "KAKT_AKTENZ");
+    zav::test::WriteFile(secret, "only mine");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::pair<QString, QString> links[] = {{QStringLiteral("link"), secret},
+                                                  {QStringLiteral("sub/dangling"), QStringLiteral("/nonexistent/x")},
+                                                  {QStringLiteral("fifo"), fifo},
+                                                  {QStringLiteral("zero"), QStringLiteral("/dev/zero")},
+                                                  {QStringLiteral("relative"), QStringLiteral("../private.txt")}};
+    QDir().mkpath(exportDir + QStringLiteral("/sub"));
+    for (const auto& [name, target] : links)
+        ASSERT_TRUE(QFile::link(target, exportDir + u'/' + name)) << name.toStdString();
+    const QString single = other.filePath(QStringLiteral("single"));
+    ASSERT_TRUE(QFile::link(secret, single));
+
+    const QString report = dir.mkdir(QStringLiteral("GA/GA000001"));
+    const shell::FileResult moved = shell::moveFiles(exportDir, report);
+    ASSERT_TRUE(moved.ok()) << moved.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(exportDir));
+    EXPECT_EQ(dir.read(QStringLiteral("GA/GA000001/Export1/Export1.txt")), "KAKT_AKTENZ");
+    for (const auto& [name, target] : links) {
+        const QFileInfo arrived(report + QStringLiteral("/Export1/") + name);
+        EXPECT_TRUE(arrived.isSymLink()) << name.toStdString();
+        char text[4096] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(arrived.filePath()).constData(), text, sizeof text - 1);
+        EXPECT_EQ(QString::fromLocal8Bit(text, length > 0 ? length : 0), target) << name.toStdString();
+    }
+    // One link moved by itself stays a link too.
+    ASSERT_TRUE(shell::moveFiles(single, report + QStringLiteral("/single")).ok());
+    EXPECT_TRUE(QFileInfo(report + QStringLiteral("/single")).isSymLink());
+    EXPECT_FALSE(QFileInfo(single).isSymLink());
+
+    // A FIFO of its own cannot be copied: the move fails whole, the export stays.
+    const QString failing = other.filePath(QStringLiteral("Export2"));
+    zav::test::WriteFile(failing + QStringLiteral("/a.txt"), "a");
+    zav::test::WriteFile(failing + QStringLiteral("/z.txt"), "z");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(failing + QStringLiteral("/m-fifo")).constData(), 0600), 0);
+    EXPECT_EQ(shell::moveFiles(failing, report).error,
+              QStringLiteral("'%1' konnte nicht nach '%2' verschoben werden.")
+                  .arg(failing, report + QStringLiteral("/Export2")));
+    EXPECT_FALSE(QFileInfo::exists(report + QStringLiteral("/Export2")));
+    EXPECT_TRUE(QFileInfo::exists(failing + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(failing + QStringLiteral("/z.txt")));
+    // ... and the FIFO moved by itself across file systems is refused without blocking.
+    EXPECT_FALSE(shell::moveFiles(failing + QStringLiteral("/m-fifo"), report + QStringLiteral("/m-fifo")).ok());
+    EXPECT_FALSE(QFileInfo(report + QStringLiteral("/m-fifo")).exists());
 }
