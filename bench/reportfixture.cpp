@@ -117,6 +117,58 @@ void InsertCustomers(sqlite3* h, int count, const char* insertSql)
     sqlite3_finalize(st);
 }
 
+// Rows of the tables that follow the current report, as described in the header.
+void FillDependents(const QString& mainFile, int customers, int perReport, int bookingsPerReport)
+{
+    sqlite3* h = nullptr;
+    check(sqlite3_open_v2(mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
+    if (!zav::db::installUnicodeLike(h))
+        throw std::runtime_error("fold function refused");
+    exec(h, "BEGIN");
+    const std::string reports = "UPDATE gafelder1 SET KundenNr = 1 + Nr % " + std::to_string(customers)
+                                + ", Rechnungsnummer = 230000000 + Nr, Status = Nr % 22";
+    exec(h, reports.c_str());
+    InsertCustomers(h, customers,
+                    "INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST, Ort_AST) VALUES (?1, ?2, 'Köln')");
+    const struct {
+        const char* sql;
+        int perReport;
+    } inserts[] = {
+        {"INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Datum) VALUES (?1 * 10 + ?2, ?3, 'Ereignis', "
+         "'2024-01-01')",
+         perReport},
+        {"INSERT INTO Dokumente (id, Dokumentpfad) VALUES (?1 * 10, 'Dokument ' || ?2 || '.pdf')", perReport},
+        {"INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, GAZuordnung, Buchungstext, Buchungsbetrag, "
+         "ZTyp, Status) VALUES (date('2024-01-01', '+' || ((?1 * 7 + ?2 * 31) % 300) || ' days'), 'Rechnung 23' || ?1 "
+         "|| ' Schaden ' || ?3 || ' Kennzeichen K-AB ' || ?1, CASE WHEN (?1 + ?2) % 10 = 0 THEN 'Teilzahlung ' || ?3 "
+         "ELSE ?3 END, 'Zahlung ' || ?3, '119,00', 'ZE', 1)",
+         bookingsPerReport},
+        {"INSERT INTO EmailSent (GANr, subject, Datum) VALUES (?3, 'Gutachten ' || ?3, '2024-01-01')", perReport},
+        {"INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Menge) VALUES (230000000 + ?1, "
+         "'Position ' || ?2, 1)",
+         perReport},
+    };
+    for (const auto& insert : inserts) {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(h, insert.sql, -1, &st, nullptr), h);
+        for (int r = 1; r <= kRows; ++r) {
+            char nr[16];
+            std::snprintf(nr, sizeof nr, "GA%06d", r);
+            for (int i = 0; i < insert.perReport; ++i) {
+                sqlite3_bind_int(st, 1, r);
+                sqlite3_bind_int(st, 2, i);
+                sqlite3_bind_text(st, 3, nr, -1, SQLITE_TRANSIENT);
+                check(sqlite3_step(st), h, SQLITE_DONE);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    exec(h, "COMMIT");
+    exec(h, "ANALYZE");
+    sqlite3_close(h);
+}
+
 double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

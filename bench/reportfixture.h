@@ -33,6 +33,13 @@ void FillReports(const QString& mainFile);
 // number and ?2 the name "Kunde <number>".
 void InsertCustomers(sqlite3* h, int count, const char* insertSql);
 
+// Customers 1 to `customers` (each report that of 1 + Nr % customers), the
+// reports' invoice numbers 230000000 + Nr and states Nr % 22, and for every
+// report `perReport` history events, documents, sent mails and invoice items
+// and `bookingsPerReport` bookings (every tenth assigned by a typed text such
+// as "Teilzahlung GA…"); one transaction, then ANALYZE.
+void FillDependents(const QString& mainFile, int customers, int perReport, int bookingsPerReport);
+
 // Milliseconds since `start`.
 double msSince(std::chrono::steady_clock::time_point start);
 

@@ -86,59 +86,6 @@ const zav::db::TableName* const kDependentTables[] = {&zav::db::kCustomers,     
                                                      &zav::db::kHistoryDocuments, &zav::db::kBookings,
                                                      &zav::db::kMailLog,          &zav::db::kInvoiceItems};
 
-// Ten rows per report in every dependent table and g_bookings / kRows
-// bookings per report, one transaction, prepared inserts; the triggers keep
-// the number index meanwhile.
-void fillDependents(const QString& mainFile)
-{
-    sqlite3* h = nullptr;
-    check(sqlite3_open_v2(mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
-    if (!zav::db::installUnicodeLike(h))
-        throw std::runtime_error("fold function refused");
-    exec(h, "BEGIN");
-    exec(h, "UPDATE gafelder1 SET KundenNr = 1 + Nr % 1000, Rechnungsnummer = 230000000 + Nr, Status = Nr % 22");
-    zav::bench::InsertCustomers(h, kCustomers,
-                                "INSERT INTO Kunden (KundenNr, Nachname_Anspruchsteller_AST, Ort_AST) "
-                                "VALUES (?1, ?2, 'Köln')");
-    const struct {
-        const char* sql;
-        int perReport;
-    } inserts[] = {
-        {"INSERT INTO Regulierungsverlauf (id, GutachtenNr, Ereignis, Datum) VALUES (?1 * 10 + ?2, ?3, 'Ereignis', "
-         "'2024-01-01')",
-         kPerReport},
-        {"INSERT INTO Dokumente (id, Dokumentpfad) VALUES (?1 * 10, 'Dokument ' || ?2 || '.pdf')", kPerReport},
-        {"INSERT INTO Buchungen_Lexware (Belegdatum, Verwendungszweck, GAZuordnung, Buchungstext, Buchungsbetrag, "
-         "ZTyp, Status) VALUES (date('2024-01-01', '+' || ((?1 * 7 + ?2 * 31) % 300) || ' days'), 'Rechnung 23' || ?1 "
-         "|| ' Schaden ' || ?3 || ' Kennzeichen K-AB ' || ?1, CASE WHEN (?1 + ?2) % 10 = 0 THEN 'Teilzahlung ' || ?3 "
-         "ELSE ?3 END, 'Zahlung ' || ?3, '119,00', 'ZE', 1)",
-         g_bookings / kRows},
-        {"INSERT INTO EmailSent (GANr, subject, Datum) VALUES (?3, 'Gutachten ' || ?3, '2024-01-01')", kPerReport},
-        {"INSERT INTO Rechnungsdetails (Rechnungsnummer, Artikelbeschreibung, Menge) VALUES (230000000 + ?1, "
-         "'Position ' || ?2, 1)",
-         kPerReport},
-    };
-    for (const auto& insert : inserts) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(h, insert.sql, -1, &st, nullptr), h);
-        for (int r = 1; r <= kRows; ++r) {
-            char nr[16];
-            std::snprintf(nr, sizeof nr, "GA%06d", r);
-            for (int i = 0; i < insert.perReport; ++i) {
-                sqlite3_bind_int(st, 1, r);
-                sqlite3_bind_int(st, 2, i);
-                sqlite3_bind_text(st, 3, nr, -1, SQLITE_TRANSIENT);
-                check(sqlite3_step(st), h, SQLITE_DONE);
-                sqlite3_reset(st);
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    exec(h, "COMMIT");
-    exec(h, "ANALYZE");
-    sqlite3_close(h);
-}
-
 // The same base as the program had it before the number index: its table
 // and triggers dropped (the version stays, so no upgrade puts them back).
 void dropNumberIndex(const QString& mainFile)
@@ -200,7 +147,7 @@ struct Fixture {
     {
         with.dir = dir.path();
         with.mainFile = zav::bench::CreateReportDatabase(dir.path());
-        fillDependents(with.mainFile);
+        zav::bench::FillDependents(with.mainFile, kCustomers, kPerReport, g_bookings / kRows);
         // The copy: every file of the database folder.
         const QDir from(QFileInfo(with.mainFile).absolutePath());
         const QString toPath = QDir(dirWithout.path()).filePath(QStringLiteral("DB/Bench"));

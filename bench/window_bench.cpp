@@ -37,6 +37,10 @@
 //   click to the memos painted and the longest tick gap (figure: under 1 s),
 //   beside the scramble steps alone and the old word-wrapped memos
 //   ("zav_bench_window scramble", on an empty base, without the large one).
+// - a held arrow key in the report grid: 1,000 auto-repeat Key_Down, each to
+//   its events run and the window painted, beside the same walk with the row
+//   moved and nothing chosen ("zav_bench_window heldkey", 100,000 reports with
+//   their events, mails, invoice items and bookings, no photos; heldKey()).
 //
 // The base is built once, with plain SQL in one transaction per database; it
 // takes about 4 GB of disk. The load average is printed beside the figures.
@@ -50,6 +54,7 @@
 #include "app/branchchooserpanel.h"
 #include "app/developertools.h"
 #include "casefile/reportselection.h"
+#include "core/currentreport.h"
 #include "core/baselayout.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
@@ -852,6 +857,97 @@ int scrambleButton(zav::ui::Dialogs& dialogs)
     return 0;
 }
 
+// A held arrow key in the report grid `DBGrid2` of the customer list: 1,000
+// auto-repeat Key_Down, each step timed from the key to its events run and
+// the window painted. Beside it, in blocks of 100 over the same rows in turn
+// (which of the two goes first alternates), the same walk with the row moved
+// and nothing chosen: a ReportListChange held over the walk, so that the
+// grid, its table and the data-aware edits of the report follow the row, and
+// neither the session's numbers, the tables that follow the report nor the
+// pages do. Figures: the choice's median within 1.2 times the reference's,
+// and no more steps over a frame (16 ms). On 100,000 reports with 1,000
+// customers and per report 3 events with documents, 2 sent mails, 2 invoice
+// items and a booking ("zav_bench_window heldkey"; without the photo base).
+int heldKey(zav::ui::Dialogs& dialogs)
+{
+    constexpr int kBlocks = 10, kSteps = 100;
+    zav::test::TempBase base;
+    zav::test::AddUser(base.mainDb(), kUser, 1, 500, kPassword);
+    const auto built = Clock::now();
+    zav::bench::FillReports(base.mainDb());
+    zav::bench::FillDependents(base.mainDb(), kCustomers, 3, 1);
+    std::printf("base built in %.1f s\n", msSince(built) / 1000.0);
+    Started s = start(base, dialogs);
+    zav::app::MainWindow& window = *s.window;
+    zav::core::Session& session = window.session();
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    if (!grid)
+        throw std::runtime_error("DBGrid2 not found");
+    bringForward(grid);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+
+    const auto standOn = [&](int row) {
+        scrollToRow(grid, row);
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        QCoreApplication::processEvents();
+        if (session.CurrentGutachtenNr != reportNumber(row + 1))
+            throw std::runtime_error("the grid's row was not chosen");
+    };
+    // One step as the keyboard repeats it; the time to its events run and the window painted.
+    const auto step = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        const auto t = Clock::now();
+        QApplication::sendEvent(grid, &press);
+        QApplication::sendEvent(grid, &release);
+        QCoreApplication::processEvents();
+        return msSince(t);
+    };
+    std::vector<double> chosen, moved;
+    const double loadBefore = loadAverage();
+    for (int block = 0; block < kBlocks; ++block) {
+        const int first = block * kSteps;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool choose = (turn == 0) == (block % 2 == 0);
+            standOn(first);
+            if (choose) {
+                for (int i = 0; i < kSteps; ++i)
+                    chosen.push_back(step());
+                if (session.CurrentGutachtenNr != reportNumber(first + kSteps + 1))
+                    throw std::runtime_error("the held key did not choose the row it stands on");
+            } else {
+                zav::core::ReportListChange change(session, zav::core::ReportListChange::End::ChooseRow);
+                for (int i = 0; i < kSteps; ++i)
+                    moved.push_back(step());
+                if (session.CurrentGutachtenNr != reportNumber(first + 1))
+                    throw std::runtime_error("the reference walk chose a report");
+            }
+            if (grid->currentIndex().row() != first + kSteps)
+                throw std::runtime_error("the walk did not move the grid's row");
+        }
+    }
+    const auto quantile = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
+    const auto overFrame = [](const std::vector<double>& v) {
+        return std::count_if(v.begin(), v.end(), [](double ms) { return ms > 16.0; });
+    };
+    std::printf("\nheld Key_Down in DBGrid2, %d steps each, 100,000 reports, load average %.1f to %.1f (ms):\n",
+                kBlocks * kSteps, loadBefore, loadAverage());
+    std::printf("  %-36s %8s %8s %8s %12s\n", "", "median", "p90", "worst", "over 16 ms");
+    for (const auto& [what, v] : {std::pair{"each step chooses", &chosen}, std::pair{"row moved, nothing chosen", &moved}})
+        std::printf("  %-36s %8.2f %8.2f %8.2f %12lld\n", what, median(*v), quantile(*v, 0.9),
+                    *std::max_element(v->begin(), v->end()), static_cast<long long>(overFrame(*v)));
+    const double ratio = median(chosen) / median(moved);
+    std::printf("  ratio: median %.2fx (target within 1.2x: %s), p90 %.2fx; over a frame %lld against %lld (%s)\n",
+                ratio, ratio <= 1.2 ? "ok" : "MISSED", quantile(chosen, 0.9) / quantile(moved, 0.9),
+                static_cast<long long>(overFrame(chosen)), static_cast<long long>(overFrame(moved)),
+                overFrame(chosen) <= overFrame(moved) ? "ok" : "MISSED");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -859,9 +955,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     BenchDialogs dialogs;
     Figures f;
-    if (argc > 1 && std::string(argv[1]) == "scramble") {
+    if (argc > 1 && (std::string(argv[1]) == "scramble" || std::string(argv[1]) == "heldkey")) {
         try {
-            return scrambleButton(dialogs);
+            return std::string(argv[1]) == "scramble" ? scrambleButton(dialogs) : heldKey(dialogs);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench stopped: %s\n", e.what());
             return 1;

@@ -196,8 +196,7 @@ void ResidualValuePage::registerHooks(ui::PageHooks& hooks)
         if (m_session.isConnected() && shownOnReportTab())
             TBS_RestwertanfrageShow();
     };
-    hooks.onReportSelected(refresh);
-    hooks.onCustomerSelected(refresh);
+    hooks.follow(this, {this}, m_dialogs, refresh, ui::PageHooks::Follows::ReportAndCustomer);
     int index = -1;
     if (QTabWidget* reportTabs = ui::tabControlOf(parentWidget(), &index)) {
         ui::connectGuarded(reportTabs, &QTabWidget::currentChanged, this, m_dialogs, [this, reportTabs](int i) {

@@ -256,7 +256,7 @@ QWidget* InvoicePage::buildAddress()
 
 void InvoicePage::registerHooks(ui::PageHooks& hooks)
 {
-    hooks.onReportSelected([this] { refresh(); });
+    hooks.follow(this, {this}, m_dialogs, [this] { refresh(); });
 }
 
 qint64 InvoicePage::currentReportKey() const

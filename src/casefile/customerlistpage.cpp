@@ -83,6 +83,8 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     LB_Regulierungsstatus->setAutoFillBackground(true);
     LB_Regulierungsstatus->setContentsMargins(6, 1, 6, 1);
     LB_Regulierungsstatus->setPalette(labelColours);
+    fitStatusLabel();
+    LB_Regulierungsstatus->installEventFilter(this);
     // A typed date searches once it is whole, not at each digit.
     DTP_Search = ui::MakeDatePicker(QStringLiteral("DTP_Search"), m_session.now().date(),
                                     [this] { return m_session.now(); }, this);
@@ -189,6 +191,8 @@ void CustomerListPage::registerHooks()
 
 bool CustomerListPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == LB_Regulierungsstatus && event->type() == QEvent::FontChange)
+        fitStatusLabel();
     if (watched == DBGrid1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool released = event->type() == QEvent::KeyRelease;
@@ -205,6 +209,20 @@ void CustomerListPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     TBS_KundenlisteShow();
+}
+
+void CustomerListPage::fitStatusLabel()
+{
+    // As wide as its widest text: a status shown at every step of a held
+    // key then lays out no row of the window again, so only the label repaints.
+    const QString shown = LB_Regulierungsstatus->text();
+    QSize widest;
+    for (int status = -1; status < casefile::ReportStatusCount; ++status) {
+        LB_Regulierungsstatus->setText(status < 0 ? QStringLiteral("Status") : casefile::ReportStatusText(status));
+        widest = widest.expandedTo(LB_Regulierungsstatus->sizeHint());
+    }
+    LB_Regulierungsstatus->setText(shown);
+    LB_Regulierungsstatus->setFixedSize(widest);
 }
 
 void CustomerListPage::showStatus(std::optional<int> status)

@@ -94,6 +94,7 @@ private:
     // The status combo and label show the current report's status; every
     // report selection announced through the page hooks refreshes them.
     void showStatus(std::optional<int> status);
+    void fitStatusLabel();
     void refreshAfterChange();
 
     core::Session& m_session;

@@ -276,7 +276,7 @@ void BrokerPage::registerHooks(ui::PageHooks& hooks)
     m_hooks = &hooks;
     hooks.addSearchGrid(DBGrid10);
     hooks.addSearchGrid(DBGrid15);
-    hooks.onReportSelected([this] { TBS_VermittlerShow(); });
+    hooks.follow(this, {this}, m_dialogs, [this] { TBS_VermittlerShow(); });
 }
 
 void BrokerPage::showEvent(QShowEvent* event)

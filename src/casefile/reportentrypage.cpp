@@ -64,7 +64,7 @@ void SetEntryFormat(ui::FieldBinding& binding, EntryKind kind, const core::Sessi
 
 ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, const EntryPage& description,
                                  QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(description.page + QStringLiteral("_Felder"));
     auto* content = m_content = new QWidget;
@@ -104,8 +104,7 @@ ReportEntryPage::ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, c
 
 void ReportEntryPage::registerHooks(ui::PageHooks& hooks)
 {
-    hooks.onReportSelected([this] { refresh(); });
-    hooks.onCustomerSelected([this] { refresh(); });
+    hooks.follow(this, {this}, m_dialogs, [this] { refresh(); }, ui::PageHooks::Follows::ReportAndCustomer);
 }
 
 void ReportEntryPage::refresh()

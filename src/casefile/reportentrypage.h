@@ -32,7 +32,8 @@ public:
     ReportEntryPage(core::Session& session, ui::Dialogs& dialogs, const EntryPage& description,
                     QWidget* parent = nullptr);
 
-    // Refreshes the editors when another report or customer is selected.
+    // Refreshes the editors when another report or customer is selected,
+    // a hidden page when it is shown.
     void registerHooks(ui::PageHooks& hooks);
 
     // Shows the current rows again.
@@ -45,6 +46,7 @@ public:
     QSize sizeHint() const override;
 
 private:
+    ui::Dialogs& m_dialogs;
     QWidget* m_content = nullptr;
     QVector<ui::FieldBinding*> m_bindings;
 };

@@ -185,8 +185,7 @@ void StatusPage::registerHooks(ui::PageHooks& hooks)
     hooks.fillOnStart(QStringLiteral("CB_toAdressEvent"), ui::StartList::Addressees);
     for (const char* name : {"CB_toAdressEvent", "LB_AdressTo", "BBT_Stellungnahme", "Panel_AdressTo"})
         hooks.hideOnStart(QString::fromLatin1(name));
-    hooks.onReportSelected([this] { followReport(); });
-    hooks.onCustomerSelected([this] { followReport(); });
+    hooks.follow(this, {this}, m_dialogs, [this] { followReport(); }, ui::PageHooks::Follows::ReportAndCustomer);
 }
 
 void StatusPage::watchStatusCombo(QComboBox* combo)

@@ -124,8 +124,7 @@ void DocumentArchivePage::registerHooks(ui::PageHooks& hooks)
         if (m_session.isConnected() && shown())
             TBS_ArchivShow();
     };
-    hooks.onReportSelected(follow);
-    hooks.onCustomerSelected(follow);
+    hooks.follow(this, {m_host}, m_dialogs, follow, ui::PageHooks::Follows::ReportAndCustomer);
 }
 
 void DocumentArchivePage::setPhotoEditor(PhotoEditorWindow* editor)

@@ -179,8 +179,9 @@ void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
         else
             Fahrzeugbilder_Show();
     };
-    hooks.onReportSelected(refresh);
-    hooks.onCustomerSelected(refresh);
+    // Seen on its two report pages and in the preview beside the payments.
+    hooks.follow(this, {m_accidentHost, m_repairHost, Panel1}, m_dialogs, refresh,
+                 ui::PageHooks::Follows::ReportAndCustomer);
 }
 
 void PhotoTabsPage::setPhotoEditor(PhotoEditorWindow* editor)

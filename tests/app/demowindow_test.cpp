@@ -48,6 +48,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -547,7 +548,9 @@ protected:
             sqlValue(QStringLiteral("SELECT coalesce(Firma_RA, '') FROM gafelder1 WHERE GutachtenNr = ?"), {report})
                 .toString();
         EXPECT_EQ(status->LB_AdressTo->text().section(u'\n', 0, 0), lawyer) << route;
-        // The broker page shows this report's broker.
+        // The broker page, once shown, shows this report's broker (a page
+        // not on the screen is brought up to date when it is shown).
+        showPageOf(broker);
         const QString firm = sqlValue(QStringLiteral("SELECT coalesce(v.Firma, '') FROM gafelder1 g LEFT JOIN "
                                                      "Vermittler v ON v.VermittlerID = g.VermittlerID AND "
                                                      "g.VermittlerID <> 0 WHERE g.GutachtenNr = ?"),
@@ -682,6 +685,57 @@ TEST_F(CurrentReportRoutes, EveryPageFollowsEveryRoute)
         window->searchPanel->SuchEditFeld->clear();
         waitForSearch();
     }
+}
+
+// A held arrow key in the customer list's report grid chooses at every step;
+// every page of the report tab shown afterwards names the report the walk
+// ended on: the report's number, its history with the addressee of its
+// statement, its broker and its fee.
+TEST_F(CurrentReportRoutes, AfterAHeldKeyEveryPageShownNamesTheCurrentReport)
+{
+    startOnStatement();
+    show(QStringLiteral("TBS_Kundenliste"));
+    list->BitBtn12->click();  // every report, the last one current
+    settle();
+    list->DBGrid2->setFocus();
+    QStringList steps;
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(list->DBGrid2, &press);
+        steps << window->session().CurrentGutachtenNr;
+    }
+    settle();
+    ASSERT_EQ(steps, QStringList({QStringLiteral("GA000004"), QStringLiteral("GA000003"), QStringLiteral("GA000002")}));
+    const QString report = QStringLiteral("GA000002");
+    auto* invoice = window->findChild<billing::InvoicePage*>();
+    ASSERT_NE(invoice, nullptr);
+    QStringList shown;
+    int numberEdits = 0;
+    show(QStringLiteral("TBS_Gutachten"));
+    forEachPage(window->PageControl2, [&](QWidget* page) {
+        shown << page->objectName();
+        SCOPED_TRACE(page->objectName().toStdString());
+        ASSERT_EQ(core::CurrentReportNumber(window->session()), report);
+        // Every edit of a report number shows the report's.
+        for (ui::FieldBinding* binding : page->findChildren<ui::FieldBinding*>()) {
+            auto* edit = qobject_cast<QLineEdit*>(binding->editor());
+            if (edit && edit->isVisible()
+                && binding->fieldName().compare(QStringLiteral("GutachtenNr"), Qt::CaseInsensitive) == 0) {
+                EXPECT_EQ(edit->text(), report) << edit->objectName().toStdString();
+                ++numberEdits;
+            }
+        }
+        if (page->objectName() == QStringLiteral("TBS_Rechnung")) {
+            EXPECT_EQ(invoice->DBE_Nettobetrag->text(),
+                      ui::fieldText(sqlValue(QStringLiteral("SELECT Gebuehr_Netto FROM gafelder1 WHERE GutachtenNr = ?"),
+                                             {report})));
+        }
+    });
+    EXPECT_TRUE(shown.contains(QStringLiteral("TBS_Rechnung")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("TBS_Vermittler")));
+    EXPECT_GT(numberEdits, 0);
+    show(QStringLiteral("TBS_Regulierungsverlauf"));
+    expectEverywhere(report, "held key");
 }
 
 // "Export" after the quick search chose another report: the letter, the
