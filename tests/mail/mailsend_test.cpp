@@ -508,6 +508,7 @@ TEST_F(MailSendTest, CopyFromTheLogResetsKindAndMode)
     EXPECT_EQ(row.value(3).toInt(), 0);
     EXPECT_EQ(row.value(4).toInt(), 0);
     EXPECT_EQ(row.value(5).toString(), QStringLiteral("Gutachten GA000042 – Schaden vom 01.03.2026"));
+    row.finish();  // a write may not begin while a read of the connection is open
 
     // Sent again, it is an ordinary mail: no second reminder date.
     EXPECT_EQ(SendMailForm(session, transport), 1);

@@ -821,8 +821,9 @@ void Database::runQuery(QSqlQuery& q, const QVariantList& values)
         // Qt's driver binds a text as UTF-16, from which SQLite takes a
         // leading U+FEFF off as a byte-order mark: given a mark of its own
         // for SQLite to take, the text is stored as it is, as the UTF-8 that
-        // the tables' own writes bind.
-        if (value.typeId() == QMetaType::QString && !value.isNull())
+        // the tables' own writes bind. A null text stays NULL, as the driver
+        // binds it.
+        if (value.typeId() == QMetaType::QString && !value.toString().isNull())
             value = QString(QChar(0xFEFF)) + value.toString();
         q.bindValue(i, value);
     }
