@@ -1263,34 +1263,13 @@ protected:
     // Every stored value of a report's row, its events and the bookings that pay it, by report number.
     std::map<QString, QByteArray> reportPrints()
     {
-        static const char* const kSources[] = {
-            "SELECT GutachtenNr, * FROM gafelder1",
-            "SELECT GutachtenNr, * FROM Regulierungsverlauf",
-            "SELECT GAZuordnung, * FROM Buchungen_Lexware",
-        };
-        std::map<QString, QCryptographicHash*> hashes;
-        std::vector<std::unique_ptr<QCryptographicHash>> owned;
-        for (const char* sql : kSources) {
-            QSqlQuery q = window->session().database().exec(QString::fromLatin1(sql));
-            const int columns = q.record().count();
-            while (q.next()) {
-                auto& h = hashes[q.value(0).toString()];
-                if (!h) {
-                    owned.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1));
-                    h = owned.back().get();
-                }
-                h->addData(QByteArrayView(sql));
-                for (int c = 1; c < columns; ++c) {
-                    const QVariant v = q.value(c);
-                    h->addData(v.isNull() ? QByteArray("\x01null") : v.toString().toUtf8());
-                    h->addData(QByteArray(1, '\0'));
-                }
-            }
-        }
-        std::map<QString, QByteArray> out;
-        for (const auto& [report, h] : hashes)
-            if (!report.isEmpty() && report.compare(casefile::kToDo, Qt::CaseInsensitive) != 0)
-                out[report] = h->result();
+        std::map<QString, QByteArray> out = test::RowPrintsByKey(window->session().database(),
+                                                           {"SELECT GutachtenNr, * FROM gafelder1",
+                                                            "SELECT GutachtenNr, * FROM Regulierungsverlauf",
+                                                            "SELECT GAZuordnung, * FROM Buchungen_Lexware"});
+        std::erase_if(out, [](const auto& entry) {
+            return entry.first.isEmpty() || entry.first.compare(casefile::kToDo, Qt::CaseInsensitive) == 0;
+        });
         return out;
     }
 

@@ -152,44 +152,20 @@ protected:
     // Every stored value that belongs to one report, by report number.
     std::map<QString, QByteArray> reportPrints()
     {
-        static const char* const kSources[] = {
-            "SELECT GutachtenNr, * FROM gafelder1",
-            "SELECT GutachtenNr, * FROM Regulierungsverlauf",
-            "SELECT Ganummer, * FROM tblBilderUC",
-            // A draft shown stays on the mail page when another report is chosen, and what is typed
-            // into it is that mail's: only the drafts themselves count, not their typed fields.
-            "SELECT GANr, ID1, MailKind, ReminderMode, body, Attachment FROM EmailSentTemp",
-            "SELECT g.GutachtenNr, d.* FROM Rechnungsdetails d JOIN gafelder1 g ON g.Rechnungsnummer = d.Rechnungsnummer",
-        };
-        std::map<QString, QCryptographicHash*> hashes;
-        std::vector<std::unique_ptr<QCryptographicHash>> owned;
-        for (const char* sql : kSources) {
-            QSqlQuery q = window->session().database().exec(QString::fromLatin1(sql));
-            const int columns = q.record().count();
-            while (q.next()) {
-                const QString report = q.value(0).toString();
-                auto& h = hashes[report];
-                if (!h) {
-                    owned.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1));
-                    h = owned.back().get();
-                }
-                h->addData(QByteArrayView(sql));
-                for (int c = 1; c < columns; ++c) {
-                    const QVariant v = q.value(c);
-                    h->addData(v.isNull() ? QByteArray("\x01null") : v.toString().toUtf8());
-                    h->addData(QByteArray(1, '\0'));
-                }
-            }
-        }
+        std::map<QString, QByteArray> out = test::RowPrintsByKey(
+            window->session().database(),
+            {"SELECT GutachtenNr, * FROM gafelder1", "SELECT GutachtenNr, * FROM Regulierungsverlauf",
+             "SELECT Ganummer, * FROM tblBilderUC",
+             // A draft shown stays on the mail page when another report is chosen, and what is typed
+             // into it is that mail's: only the drafts themselves count, not their typed fields.
+             "SELECT GANr, ID1, MailKind, ReminderMode, body, Attachment FROM EmailSentTemp",
+             "SELECT g.GutachtenNr, d.* FROM Rechnungsdetails d JOIN gafelder1 g ON g.Rechnungsnummer = d.Rechnungsnummer"});
         // Rows that name no report (to-dos, unsent greetings) are no report's.
         std::set<QString> numbers;
         QSqlQuery q = window->session().database().exec(QStringLiteral("SELECT GutachtenNr FROM gafelder1"));
         while (q.next())
             numbers.insert(q.value(0).toString());
-        std::map<QString, QByteArray> out;
-        for (const auto& [report, h] : hashes)
-            if (numbers.count(report))
-                out[report] = h->result();
+        std::erase_if(out, [&numbers](const auto& entry) { return numbers.count(entry.first) == 0; });
         return out;
     }
 

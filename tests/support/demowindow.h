@@ -11,16 +11,22 @@
 #include "support/sessionfixture.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 
 namespace zav::test {
@@ -98,6 +104,33 @@ inline void AddRowsForTheReportLists(core::Session& s)
     s.table(db::kReports).refresh();
     s.table(db::kBrokers).refresh();
     s.table(db::kArticles).reopen();
+}
+
+// A fingerprint of the rows `sources` select, by the value of their first
+// column (a report number): each source's SQL and every other column's
+// stored value, in order. The walks compare them before and after an action.
+inline std::map<QString, QByteArray> RowPrintsByKey(db::Database& database, std::initializer_list<const char*> sources)
+{
+    std::map<QString, std::unique_ptr<QCryptographicHash>> hashes;
+    for (const char* sql : sources) {
+        QSqlQuery q = database.exec(QString::fromLatin1(sql));
+        const int columns = q.record().count();
+        while (q.next()) {
+            auto& h = hashes[q.value(0).toString()];
+            if (!h)
+                h = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1);
+            h->addData(QByteArrayView(sql));
+            for (int c = 1; c < columns; ++c) {
+                const QVariant v = q.value(c);
+                h->addData(v.isNull() ? QByteArray("\x01null") : v.toString().toUtf8());
+                h->addData(QByteArray(1, '\0'));
+            }
+        }
+    }
+    std::map<QString, QByteArray> out;
+    for (const auto& [key, h] : hashes)
+        out[key] = h->result();
+    return out;
 }
 
 }  // namespace zav::test
