@@ -26,8 +26,8 @@ TemplateChoicePanel::TemplateChoicePanel(core::Session& session, ui::Dialogs& di
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(180);
-    // Long template names or paths never widen the window: the list opens as
-    // wide as its names, the path is shortened (its click shows it whole).
+    // Long template names or paths never widen the window: the list keeps its
+    // own minimum width, the path is shortened (its click shows it whole).
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     LB_PathWordTemplate = new ui::ElidedLabel(this);
     LB_PathWordTemplate->setObjectName(QStringLiteral("LB_PathWordTemplate"));
