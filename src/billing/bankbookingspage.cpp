@@ -148,11 +148,16 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         labels->addWidget(text, 1);
     }
+    // The payment buttons in two rows: in one the page would not fit a screen
+    // 1024 pixels wide.
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo, ManCheckZE,
-                                                      Reset_Zahlungseingaenge, BitBtn38})
+    for (QWidget* w : std::initializer_list<QWidget*>{PaymentCheckMan, PaymentBook, bt_PaymentUndo})
         buttons->addWidget(w);
     buttons->addStretch(1);
+    auto* moreButtons = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{ManCheckZE, Reset_Zahlungseingaenge, BitBtn38})
+        moreButtons->addWidget(w);
+    moreButtons->addStretch(1);
     // The lists and prints in a row of their own: beside the other controls
     // they would not fit 1280 pixels in a desktop's font.
     auto* outputs = new QHBoxLayout;
@@ -173,6 +178,7 @@ BankBookingsPage::BankBookingsPage(core::Session& session, ui::Dialogs& dialogs,
     layout->addLayout(outputs);
     layout->addLayout(grids, 3);
     layout->addLayout(buttons);
+    layout->addLayout(moreButtons);
     // In a row of its own above the reports it belongs to, with their quick
     // search: beside the buttons the page would not fit a screen 1280 pixels wide.
     auto* reportRow = new QHBoxLayout;

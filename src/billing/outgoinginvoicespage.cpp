@@ -152,10 +152,15 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     filters->addWidget(new QLabel(QStringLiteral("bis"), this));
     filters->addWidget(E_Jahr_Bis);
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker3, DateTimePicker4, CheckBoxOffen,
-                                                      CheckBoxZweifelhaft, LB_Offen, Druck_Rechnungen, PrintRABuch,
-                                                      BitBtn20, Label185, SuchEditFeld2})
+                                                      CheckBoxZweifelhaft, LB_Offen, Label185, SuchEditFeld2})
         filters->addWidget(w);
     filters->addStretch(1);
+    // The prints in a row of their own: beside the filters the page would not
+    // fit a screen 1024 pixels wide.
+    auto* outputs = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{Druck_Rechnungen, PrintRABuch, BitBtn20})
+        outputs->addWidget(w);
+    outputs->addStretch(1);
     auto* bookings = new QHBoxLayout;
     for (QWidget* w :
          std::initializer_list<QWidget*>{Edit7, CB_GA_Zugeordnet, Button18, Button17, BBT_RngBankCheck})
@@ -174,6 +179,7 @@ OutgoingInvoicesPage::OutgoingInvoicesPage(core::Session& session, ui::Dialogs& 
     lower->addLayout(history, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(outputs);
     layout->addWidget(DBGrid16, 3);
     layout->addLayout(bookings);
     layout->addLayout(lower, 2);

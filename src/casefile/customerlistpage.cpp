@@ -129,8 +129,7 @@ CustomerListPage::CustomerListPage(core::Session& session, ui::Dialogs& dialogs,
     buttons->addSpacing(16);
     buttons->addWidget(BitBtn25);
     buttons->addWidget(BitBtn12);
-    buttons->addStretch(1);
-    buttons->addWidget(PN_WordTemplate);
+    buttons->addWidget(PN_WordTemplate, 1);  // its own stretch keeps its controls at the right
 
     auto* reportHead = new QHBoxLayout;
     reportHead->addWidget(Label107);

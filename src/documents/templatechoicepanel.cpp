@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "documents/documentfile.h"
 #include "documents/templatemap.h"
+#include "platform/ui/elidedlabel.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/widgets.h"
 
@@ -25,7 +26,12 @@ TemplateChoicePanel::TemplateChoicePanel(core::Session& session, ui::Dialogs& di
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumWidth(180);
-    LB_PathWordTemplate = ui::MakePlainLabel(kTemplatePathStart, this, "LB_PathWordTemplate");
+    // Long template names or paths never widen the window: the list keeps its
+    // own minimum width, the path is shortened (its click shows it whole).
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    LB_PathWordTemplate = new ui::ElidedLabel(this);
+    LB_PathWordTemplate->setObjectName(QStringLiteral("LB_PathWordTemplate"));
+    LB_PathWordTemplate->setText(kTemplatePathStart);
     LB_PathWordTemplate->setCursor(Qt::PointingHandCursor);
     LB_PathWordTemplate->installEventFilter(this);
     CallWordGA = ui::MakeButton("CallWordGA", QStringLiteral("Gutachten"), this);
@@ -35,9 +41,11 @@ TemplateChoicePanel::TemplateChoicePanel(core::Session& session, ui::Dialogs& di
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Right-aligned; the path takes a share of the free width.
+    layout->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Auto_Vorlage, CallWordGA, CallWord4Invoice, ComboBox1,
                                                       LB_PathWordTemplate, BBT_UNI_Word1})
-        layout->addWidget(w);
+        layout->addWidget(w, w == LB_PathWordTemplate ? 1 : 0);
     CB_Auto_VorlageClick();
 
     ui::connectGuarded(CB_Auto_Vorlage, &QCheckBox::clicked, this, m_dialogs, [this] { CB_Auto_VorlageClick(); });

@@ -24,11 +24,13 @@
 #include "core/session.h"
 #include "core/sqlhelpers.h"
 #include "documents/documentfile.h"
+#include "documents/templatechoicepanel.h"
 #include "mail/mailpage.h"
 #include "photos/phototabspage.h"
 #include "platform/db/database.h"
 #include "platform/db/filter.h"
 #include "platform/ui/fieldbinding.h"
+#include "platform/ui/qtdialogs.h"
 #include "platform/ui/tablemodel.h"
 #include "support/boxfit.h"
 #include "support/demowindow.h"
@@ -1622,6 +1624,84 @@ TEST_F(DemoWindow, EveryGridOfEveryPageKeepsTheCurrentReportInOnePlace)
 }
 
 // What a new office meets on the real window, one test per thing.
+
+// At 1024 x 768, a report with photos current (its first photo previewed
+// beside the payments) and its payments booked, no page of the window asks
+// for more room than the screen has, in our test font and in a desktop's
+// (10 points), with the Word template chosen automatically ("Rechnung" shown)
+// or by hand (a long path shown): the close button, "Rechnung" and the last
+// columns of the lists stay on the screen.
+TEST_F(DemoWindow, EveryPageFitsA1024By768Screen)
+{
+    runDemoChain();
+    select(QStringLiteral("GA000003"));
+    auto* photos = window->findChild<photos::PhotoTabsPage*>();
+    ASSERT_NE(photos, nullptr);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Schaden_01.jpg"));
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 140));
+    ASSERT_TRUE(image.save(file, "JPG"));
+    showPageOf(photos->BitBtn47);
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
+    dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
+    photos->BitBtn47->click();
+    photos->finishThumbnails();
+    settle();
+    dialogs.verify();
+    show(QStringLiteral("TBS_Kundenliste"));
+    ASSERT_TRUE(photos->Image1->isVisible());
+
+    window->session().database().exec(
+        QStringLiteral("UPDATE System SET WertText = '/home/buero/Dokumente/Sachverständigenbüro/Vorlagen/"
+                       "Gutachten und Rechnungen/' || WertText WHERE Feld = 'Word-Vorlage'"));
+    auto* templates = window->findChild<documents::TemplateChoicePanel*>();
+    ASSERT_NE(templates, nullptr);
+    ASSERT_TRUE(templates->CB_Auto_Vorlage->isChecked());
+
+    // The footer page shows the footer drawing.
+    QImage footer(400, 40, QImage::Format_RGB32);
+    footer.fill(Qt::white);
+    const QDir templateFolder(window->session().layout().templateFolder());
+    ASSERT_TRUE(footer.save(templateFolder.filePath(QStringLiteral("Fusszeile.jpg"))));
+
+    const QSize screen(ui::kSmallestScreenWidth, ui::kSmallestScreenHeight);
+    const QFont testFont = QApplication::font();
+    for (const bool automatic : {true, false}) {
+        if (!automatic) {
+            show(QStringLiteral("TBS_Kundenliste"));
+            templates->CB_Auto_Vorlage->click();
+            ASSERT_GE(templates->ComboBox1->count(), 1);
+            test::ChooseComboText(templates->ComboBox1, templates->ComboBox1->itemText(0));
+            ASSERT_GT(templates->LB_PathWordTemplate->text().size(), 80);
+        }
+        for (const qreal points : {testFont.pointSizeF(), 10.0}) {
+            QFont font = testFont;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+            settle();
+            QStringList tooLarge;
+            for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+                if (tabs->window() != window.get())
+                    continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setTabVisible(i, true);  // the pages a user level or the modules hide too
+                    showPageOf(tabs->widget(i));
+                    window->resize(screen);
+                    settle();
+                    const QSize needed = window->minimumSizeHint();
+                    if (needed.width() > screen.width() || needed.height() > screen.height())
+                        tooLarge << QStringLiteral("%1: needs %2 x %3")
+                                        .arg(tabs->widget(i)->objectName())
+                                        .arg(needed.width())
+                                        .arg(needed.height());
+                }
+            }
+            EXPECT_TRUE(tooLarge.isEmpty())
+                << points << " points, chosen automatically " << automatic << ":\n" << tooLarge.join(u'\n').toStdString();
+        }
+    }
+    QApplication::setFont(testFont);
+}
 
 // After the login the customer list stands on the current report's customer,
 // here the last customer, not the first the list starts on.
