@@ -6,6 +6,7 @@
 #include "photos/photoeditorwindow.h"
 #include "core/session.h"
 #include "photos/photoimport.h"
+#include "platform/db/database.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -31,8 +32,11 @@
 
 namespace zav::photos {
 
-
 namespace {
+
+// Selections closer together than this are one run (a held arrow key repeats
+// every 30 to 40 ms); its report is built once it has paused this long.
+constexpr int kSelectionRunMs = 120;
 
 QComboBox* choiceList(const QString& name)
 {
@@ -171,17 +175,44 @@ PhotoTabsPage::~PhotoTabsPage()
 
 void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
 {
-    auto refresh = [this] {
-        if (!m_session.isConnected())
-            return;
-        if (shownOnItsTab(m_repairHost))
-            Fahrzeugbilder_ShowRep();
+    m_runEnd.setSingleShot(true);
+    m_runEnd.setInterval(kSelectionRunMs);
+    ui::connectGuarded(&m_runEnd, &QTimer::timeout, this, m_dialogs, [this] {
+        // Not into a write another window's step still has open: after it.
+        if (m_session.isConnected() && m_session.database().inTransaction())
+            m_runEnd.start();
         else
-            Fahrzeugbilder_Show();
-    };
+            showCurrentReport();
+    });
     // Seen on its two report pages and in the preview beside the payments.
-    hooks.follow(this, {m_accidentHost, m_repairHost, Panel1}, m_dialogs, refresh,
+    hooks.follow(this, {m_accidentHost, m_repairHost, Panel1}, m_dialogs, [this] { followSelection(); },
                  ui::PageHooks::Follows::ReportAndCustomer);
+}
+
+void PhotoTabsPage::followSelection()
+{
+    const bool inRun = m_sinceSelection.isValid() && m_sinceSelection.elapsed() < kSelectionRunMs;
+    m_sinceSelection.start();
+    if (!inRun) {
+        showCurrentReport();
+        return;
+    }
+    // A held arrow key in a report list: copying each report's photos to show
+    // them for a moment would hold up every step. Within the run nothing is
+    // shown (so nothing of another report can be acted on), and the report it
+    // stops on is built once it pauses.
+    build(shownOnItsTab(m_repairHost) ? PhotoKind::Repair : PhotoKind::Accident, false);
+    m_runEnd.start();
+}
+
+void PhotoTabsPage::showCurrentReport()
+{
+    if (!m_session.isConnected())
+        return;
+    if (shownOnItsTab(m_repairHost))
+        Fahrzeugbilder_ShowRep();
+    else
+        Fahrzeugbilder_Show();
 }
 
 void PhotoTabsPage::setPhotoEditor(PhotoEditorWindow* editor)
@@ -242,15 +273,19 @@ void PhotoTabsPage::clearGrid()
     m_previewShown = false;
 }
 
-void PhotoTabsPage::build(PhotoKind kind)
+void PhotoTabsPage::build(PhotoKind kind, bool withPhotos)
 {
+    if (withPhotos)
+        m_runEnd.stop();  // shows the current report already
     clearGrid();
     CB_AuswahlBildbeschreibung->hide();
     CB_AuswahlBildbeschreibungRepBest->hide();
     m_set = photos::PhotoSet{};
     SelectedPictureIndex = 0;
     m_shownThumbnails = std::exchange(m_thumbnails, {});
-    m_set = photos::LoadPhotoSet(m_session, kind, kind == PhotoKind::Accident && CB_PicSort->isChecked());
+    m_set.kind = kind;
+    if (withPhotos)
+        m_set = photos::LoadPhotoSet(m_session, kind, kind == PhotoKind::Accident && CB_PicSort->isChecked());
     m_grid = photos::GridOf(m_set);
     m_entries.reserveCells(int(m_set.rows.size()));
     if (m_set.rows.empty())
@@ -290,6 +325,8 @@ void PhotoTabsPage::decodeSlice()
 
 void PhotoTabsPage::finishThumbnails()
 {
+    if (m_runEnd.isActive())
+        showCurrentReport();
     const int generation = m_generation;
     while (m_nextToDecode < int(m_set.rows.size()) && generation == m_generation) {
         const int index = m_nextToDecode++;

@@ -18,8 +18,10 @@
 #include "platform/ui/thumbnailentries.h"
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -77,8 +79,9 @@ public:
     // skipped, each with a message.
     void ImportSD3Photos(const QString& exportFolder, const QString& reportNumber);
 
-    // Decodes the thumbnails still waiting, at once (tests, and a caller that
-    // needs the whole grid now).
+    // Builds the grid a quick run of selections left waiting, and decodes the
+    // thumbnails still waiting, at once (tests, and a caller that needs the
+    // whole grid now).
     void finishThumbnails();
 
     // The set shown last and its entries; an entry without a picture has no thumbnail.
@@ -110,7 +113,10 @@ public:
     QLabel* Image1 = nullptr;
 
 private:
-    void build(photos::PhotoKind kind);
+    // The current report's photos of `kind`; without `withPhotos` an empty grid.
+    void build(photos::PhotoKind kind, bool withPhotos = true);
+    void followSelection();
+    void showCurrentReport();
     void clearGrid();
     void decodeSlice();
     void placeThumbnail(int index);
@@ -144,6 +150,9 @@ private:
     std::vector<photos::PhotoDelete> m_originalsToDelete;
     QWidget* m_accidentHost;
     QWidget* m_repairHost;
+    // Since the last selection followed, and the end of a quick run of them.
+    QElapsedTimer m_sinceSelection;
+    QTimer m_runEnd;
 };
 
 }  // namespace zav::photos

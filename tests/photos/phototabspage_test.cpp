@@ -102,6 +102,53 @@ TEST_F(PhotoTabsPageTest, ThumbnailsComeFromTheEventLoopAndAPortraitKeepsItsShap
     EXPECT_TRUE(page->Image1->isVisibleTo(customers));
 }
 
+// A held arrow key in a report list selects report after report: within such
+// a run the grid and the preview show nothing (no other report's photo to act
+// on), and the report the run stops on comes once it pauses. A selection on
+// its own shows at once.
+TEST_F(PhotoTabsPageTest, AQuickRunOfSelectionsShowsItsLastReportOncePaused)
+{
+    series(0, {0});
+    addPhoto(0, "tblBilderBLOB2ktmp", 1, "GA000001", "/eins.jpg", 0, jpegOf(200, 150));
+    addPhoto(0, "tblBilderBLOB2ktmp", 2, "GA000002", "/zwei.jpg", 0, jpegOf(200, 150));
+    makePage();
+    const auto shown = [&] {
+        page->finishThumbnails();
+        return page->photoSet().rows.empty() ? QString() : page->photoSet().rows.front().sourcePath;
+    };
+    hooks.reportSelected();
+    EXPECT_EQ(shown(), QStringLiteral("/eins.jpg"));
+    ASSERT_TRUE(page->Image1->isVisibleTo(customers));
+
+    // Each step shows its own report's photo or nothing; the steps right
+    // after another (microseconds apart) show nothing.
+    const char* const run[] = {"GA000002", "GA000001", "GA000002"};
+    for (int i = 0; i < 3; ++i) {
+        selectReport(QString::fromLatin1(run[i]));
+        hooks.reportSelected();
+        const PhotoSet& set = page->photoSet();
+        EXPECT_TRUE(set.rows.empty() || set.key == QString::fromLatin1(run[i])) << run[i];
+        if (i == 0)
+            continue;
+        EXPECT_TRUE(set.rows.empty()) << run[i];
+        EXPECT_EQ(page->thumbnail(0), nullptr);
+        EXPECT_FALSE(page->Image1->isVisibleTo(customers));
+    }
+    QTRY_COMPARE(page->photoSet().rows.size(), 1u);
+    EXPECT_EQ(page->photoSet().rows.front().sourcePath, QStringLiteral("/zwei.jpg"));
+    QTRY_VERIFY(page->Image1->isVisibleTo(customers));
+
+    // Paused: the next selection shows at once; a test's finishThumbnails()
+    // builds what a run left waiting.
+    QTest::qWait(200);
+    selectReport(QStringLiteral("GA000001"));
+    hooks.reportSelected();
+    EXPECT_EQ(page->photoSet().key, QStringLiteral("GA000001"));
+    selectReport(QStringLiteral("GA000002"));
+    hooks.reportSelected();
+    EXPECT_EQ(shown(), QStringLiteral("/zwei.jpg"));
+}
+
 TEST_F(PhotoTabsPageTest, SelectingChoosingAndLeavingStoresCaptionAndOrder)
 {
     series(0, {0});

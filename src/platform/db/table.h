@@ -212,6 +212,7 @@ private:
     QString orderSql(const QString& columns) const;
     QString keySql(const Filter* filter, QVariantList& values) const;
     void loadKeys();
+    void readKeys(bool ownRead);
     void openWithFields(bool readColumns);
     QString rowidAliasSql() const;
     void watchKeys(bool ascending, qint64 dataVersion);

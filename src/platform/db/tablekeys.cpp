@@ -9,6 +9,7 @@
 #include "platform/db/unicodelike.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -32,30 +33,52 @@ void Table::setFilterWithKeys(const Filter& filter, QVector<qint64> keys, const 
 
 void Table::loadKeys()
 {
+    ensureAttached();  // not inside the read below
+    sqlite3* h = handleOf(m_db);
+    // The keys and the data version they belong to come from one read.
+    if (sqlite3_get_autocommit(h) == 0) {
+        readKeys(false);
+        return;
+    }
+    // A file switched to WAL since refuses the read with SQLITE_CANTOPEN, and
+    // inside it cannot be set back: then set back, and read once more. Only
+    // then, since looking at every attached file's header costs each read.
+    for (bool again = false;; again = true) {
+        std::exception_ptr failure;
+        bool metWal = false;
+        {
+            if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throwSqlite(h);
+            struct EndRead {
+                sqlite3* h;
+                ~EndRead()
+                {
+                    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+            } endRead{h};
+            try {
+                readKeys(true);
+            } catch (const DbError&) {
+                failure = std::current_exception();
+                metWal = !again && (sqlite3_errcode(h) & 0xFF) == SQLITE_CANTOPEN;
+            }
+        }
+        if (!failure)
+            return;
+        if (!metWal || !LeaveWal(h))
+            std::rethrow_exception(failure);
+    }
+}
+
+void Table::readKeys(bool ownRead)
+{
     QVariantList values;
     const Filter* filter = d->filtered && !d->filter.isEmpty() ? &d->filter : nullptr;
     const QString sql = keySql(filter, values);
     const QString order = orderSql(d->sort.isEmpty() ? d->indexFieldNames : d->sort);
     const QString alias = rowidAliasSql();
     const bool wholeInKeyOrder = !filter && (order.isEmpty() || order == alias);
-    ensureAttached();  // not inside the read below
-    sqlite3* h = handleOf(m_db);
-    // The keys and the data version they belong to come from one read.
-    const bool ownRead = sqlite3_get_autocommit(h) != 0;
-    // A file switched to WAL since is set back before the read, which could not.
-    if (ownRead)
-        LeaveWal(h);
-    if (ownRead && sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throwSqlite(h);
-    struct EndRead {
-        sqlite3* h;
-        bool own;
-        ~EndRead()
-        {
-            if (own && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } endRead{h, ownRead};
     const DataStamp stamp = dataStamp();
     if (wholeInKeyOrder) {
         // Every row in key order: without ORDER BY SQLite reads the keys from

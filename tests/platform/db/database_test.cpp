@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -267,6 +268,8 @@ TEST(Database, AFileSwitchedToWalWhileTheBaseIsOpenIsSetBackOrRefused)
     const QString report = QStringLiteral("INSERT INTO gafelder1 (GutachtenNr) VALUES (?)");
     const QString photo = QStringLiteral("INSERT INTO gaPic0.tblBilderBLOB2k (BildID, Ganummer) VALUES (?, ?)");
     using Write = std::function<void(Database&, int)>;
+    // A component opened before the switch, reading its rows again after it.
+    std::unique_ptr<zav::db::Table> kept;
     const struct {
         const char* name;
         QString file;
@@ -289,6 +292,13 @@ TEST(Database, AFileSwitchedToWalWhileTheBaseIsOpenIsSetBackOrRefused)
              db.attach(QStringLiteral("gaPic0"));
              zav::db::Table photos(db, QStringLiteral("gaPic0.tblBilderBLOB2k"));
              photos.open();
+         }},
+        {"a table component open before, reading its rows again", base.mainDb(),
+         [&](Database& db, int) {
+             if (kept)
+                 return kept->refresh();
+             kept = std::make_unique<zav::db::Table>(db, QStringLiteral("gafelder1"));
+             kept->open();
          }},
         {"a read of the picture database", picture,
          [&](Database& db, int) { countRows(db, QStringLiteral("SELECT count(*) FROM gaPic0.tblBilderBLOB2k")); }},
@@ -345,6 +355,7 @@ TEST(Database, AFileSwitchedToWalWhileTheBaseIsOpenIsSetBackOrRefused)
         const auto after = rows(db);
         EXPECT_EQ(after.first - before.first, before.first - first.first);
         EXPECT_EQ(after.second - before.second, before.second - first.second);
+        kept.reset();
     }
 }
 
