@@ -857,6 +857,54 @@ int scrambleButton(zav::ui::Dialogs& dialogs)
     return 0;
 }
 
+// Photos as an office's reports have them, for the held key's walk: every
+// 20th of the first 1,001 reports with 6 photos of a Word copy's size, in the
+// newest picture database.
+void addWalkPhotos(const zav::test::TempBase& base)
+{
+    sqlite3* h = nullptr;
+    check(sqlite3_open_v2(base.mainDb().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr), h);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(h, "SELECT WertText, WertInteger FROM System WHERE Feld = 'DBPIC'", -1, &st, nullptr), h);
+    check(sqlite3_step(st), h, SQLITE_ROW);
+    const QString picture = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                                .remove(QStringLiteral(".mdb"))
+                            + QString::number(sqlite3_column_int(st, 1)) + QStringLiteral(".mdb");
+    sqlite3_finalize(st);
+    const std::string attach = "ATTACH '" + QDir(base.dbDir()).filePath(picture).toStdString() + "' AS pic";
+    exec(h, attach.c_str());
+    exec(h, "BEGIN");
+    check(sqlite3_prepare_v2(h,
+                             "INSERT INTO pic.tblBilderBLOB2ktmp (BildID, Bildbeschriftung, Bildbeschriftung1, "
+                             "BildBLOB, ImageFileExtension, Ganummer, BildOrder) VALUES (?1, ?2, ?3, ?4, 'jpg', ?5, ?6)",
+                             -1, &st, nullptr),
+          h);
+    std::vector<QByteArray> distinct;
+    for (int i = 0; i < 6; ++i)
+        distinct.push_back(zav::bench::PhotoLikeJpeg(i, 1024, 768));
+    int id = 0;
+    for (int report = 1; report <= 1001; report += 20) {
+        const QByteArray key = reportNumber(report).toUtf8();
+        for (int k = 0; k < 6; ++k) {
+            ++id;
+            const QByteArray path = "/home/gutachter/Fotos/IMG_" + QByteArray::number(id) + ".jpg";
+            const QByteArray bytes = zav::bench::WithComment(distinct[size_t(k)], "photo " + QByteArray::number(id));
+            sqlite3_bind_int(st, 1, id);
+            sqlite3_bind_text(st, 2, "Ansicht", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, path.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st, 4, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 5, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 6, k + 1);
+            check(sqlite3_step(st), h, SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+    }
+    sqlite3_finalize(st);
+    exec(h, "COMMIT");
+    exec(h, "DETACH pic");
+    sqlite3_close(h);
+}
+
 // A held arrow key in the report grid `DBGrid2` of the customer list: 1,000
 // auto-repeat Key_Down, each step timed from the key to its events run and
 // the window painted. Beside it, in blocks of 100 over the same rows in turn
@@ -867,7 +915,8 @@ int scrambleButton(zav::ui::Dialogs& dialogs)
 // pages do. Figures: the choice's median within 1.2 times the reference's,
 // and no more steps over a frame (16 ms). On 100,000 reports with 1,000
 // customers and per report 3 events with documents, 2 sent mails, 2 invoice
-// items and a booking ("zav_bench_window heldkey"; without the photo base).
+// items and a booking, every 20th report with 6 photos (addWalkPhotos)
+// ("zav_bench_window heldkey").
 int heldKey(zav::ui::Dialogs& dialogs)
 {
     constexpr int kBlocks = 10, kSteps = 100;
@@ -876,6 +925,7 @@ int heldKey(zav::ui::Dialogs& dialogs)
     const auto built = Clock::now();
     zav::bench::FillReports(base.mainDb());
     zav::bench::FillDependents(base.mainDb(), kCustomers, 3, 1);
+    addWalkPhotos(base);
     std::printf("base built in %.1f s\n", msSince(built) / 1000.0);
     Started s = start(base, dialogs);
     zav::app::MainWindow& window = *s.window;

@@ -191,9 +191,13 @@ void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
 
 void PhotoTabsPage::followSelection()
 {
-    const bool inRun = m_sinceSelection.isValid() && m_sinceSelection.elapsed() < kSelectionRunMs;
+    // The report and customer followed: a customer's click announces its
+    // report, then the customer, which is no run.
+    const QString followed = core::CurrentReportNumber(m_session) + u'/' + QString::number(m_session.CurrentKundenNr);
+    const bool another = followed != std::exchange(m_followed, followed);
+    const bool soon = m_sinceSelection.isValid() && m_sinceSelection.elapsed() < kSelectionRunMs;
     m_sinceSelection.start();
-    if (!inRun) {
+    if (!m_runEnd.isActive() && !(soon && another)) {
         showCurrentReport();
         return;
     }

@@ -150,7 +150,9 @@ private:
     std::vector<photos::PhotoDelete> m_originalsToDelete;
     QWidget* m_accidentHost;
     QWidget* m_repairHost;
-    // Since the last selection followed, and the end of a quick run of them.
+    // The last selection followed ("report/customer"), the time since, and
+    // the end of a quick run of them.
+    QString m_followed;
     QElapsedTimer m_sinceSelection;
     QTimer m_runEnd;
 };

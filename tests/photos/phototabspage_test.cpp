@@ -138,12 +138,15 @@ TEST_F(PhotoTabsPageTest, AQuickRunOfSelectionsShowsItsLastReportOncePaused)
     EXPECT_EQ(page->photoSet().rows.front().sourcePath, QStringLiteral("/zwei.jpg"));
     QTRY_VERIFY(page->Image1->isVisibleTo(customers));
 
-    // Paused: the next selection shows at once; a test's finishThumbnails()
-    // builds what a run left waiting.
+    // Paused: the next selection shows at once, also when announced twice (a
+    // customer's click: its report, then the customer); a test's
+    // finishThumbnails() builds what a run left waiting.
     QTest::qWait(200);
     selectReport(QStringLiteral("GA000001"));
     hooks.reportSelected();
+    hooks.customerSelected();
     EXPECT_EQ(page->photoSet().key, QStringLiteral("GA000001"));
+    EXPECT_EQ(page->photoSet().rows.size(), 1u);
     selectReport(QStringLiteral("GA000002"));
     hooks.reportSelected();
     EXPECT_EQ(shown(), QStringLiteral("/zwei.jpg"));
