@@ -1623,6 +1623,58 @@ TEST_F(DemoWindow, EveryGridOfEveryPageKeepsTheCurrentReportInOnePlace)
     EXPECT_GT(walked, 20);
 }
 
+// A held arrow key walks the report grid of the customer list: at every
+// step the photo preview beside the payments and the photo grid show the
+// photos of the report the window names or none, and once the key is let go
+// the report it stands on with its photo.
+TEST_F(DemoWindow, AHeldArrowKeyShowsNoOtherReportsPhotoAndTheLastOnesOnceLetGo)
+{
+    select(QStringLiteral("GA000003"));
+    auto* photos = window->findChild<photos::PhotoTabsPage*>();
+    auto* list = window->findChild<casefile::CustomerListPage*>();
+    ASSERT_NE(photos, nullptr);
+    ASSERT_NE(list, nullptr);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Schaden_01.jpg"));
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 140));
+    ASSERT_TRUE(image.save(file, "JPG"));
+    showPageOf(photos->BitBtn47);
+    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
+    dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
+    photos->BitBtn47->click();
+    photos->finishThumbnails();
+    dialogs.verify();
+    show(QStringLiteral("TBS_Kundenliste"));
+    list->BitBtn12->click();  // "Filter aus": the report grid lists every report
+    settle();
+    QTableView* grid = list->DBGrid2;
+    ASSERT_GT(grid->model()->rowCount(), 3);
+    grid->setFocus();
+
+    core::Session& session = window->session();
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(grid, &down);
+        QApplication::sendEvent(grid, &up);
+        QApplication::processEvents();
+        const photos::PhotoSet& set = photos->photoSet();
+        EXPECT_TRUE(set.rows.empty() || set.key == session.CurrentGutachtenNr)
+            << set.key.toStdString() << " shown, " << session.CurrentGutachtenNr.toStdString() << " current";
+        EXPECT_TRUE(!photos->Image1->isVisible() || set.key == session.CurrentGutachtenNr);
+    };
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    for (int i = 0; i + 1 < grid->model()->rowCount(); ++i)
+        press(Qt::Key_Down);
+    for (int i = 0; i < grid->model()->rowCount() && session.CurrentGutachtenNr != QStringLiteral("GA000003"); ++i)
+        press(Qt::Key_Up);
+    ASSERT_EQ(session.CurrentGutachtenNr, QStringLiteral("GA000003"));
+    QTRY_VERIFY(photos->Image1->isVisible());
+    EXPECT_EQ(photos->photoSet().key, QStringLiteral("GA000003"));
+    EXPECT_EQ(photos->photoSet().rows.size(), 1u);
+}
+
 // What a new office meets on the real window, one test per thing.
 
 // At 1024 x 768, a report with photos current (its first photo previewed
