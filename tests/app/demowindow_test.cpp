@@ -139,6 +139,8 @@ QStringList differences(const Snapshot& before, const Snapshot& after)
     return out;
 }
 
+void showPageOf(QWidget* w);
+
 class DemoWindow : public ::testing::Test {
 protected:
     ~DemoWindow() override
@@ -211,6 +213,22 @@ protected:
         click(list->DBGrid1, QStringLiteral("KundenNr"), customer);
         click(list->DBGrid2, QStringLiteral("GutachtenNr"), report);
         ASSERT_EQ(core::CurrentReportNumber(window->session()), report);
+    }
+
+    // One photo of `size` imported for the current report with "Bild Neu", its grid built.
+    void importPhoto(photos::PhotoTabsPage& photos, QSize size)
+    {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("Schaden_01.jpg"));
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 140));
+        ASSERT_TRUE(image.save(file, "JPG"));
+        showPageOf(photos.BitBtn47);
+        dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
+        dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
+        photos.BitBtn47->click();
+        photos.finishThumbnails();
+        settle();
+        dialogs.verify();
     }
 
     // Clicks the grid's row whose column `column` holds `value`.
@@ -1634,16 +1652,9 @@ TEST_F(DemoWindow, AHeldArrowKeyShowsNoOtherReportsPhotoAndTheLastOnesOnceLetGo)
     auto* list = window->findChild<casefile::CustomerListPage*>();
     ASSERT_NE(photos, nullptr);
     ASSERT_NE(list, nullptr);
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("Schaden_01.jpg"));
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 140));
-    ASSERT_TRUE(image.save(file, "JPG"));
-    showPageOf(photos->BitBtn47);
-    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
-    dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
-    photos->BitBtn47->click();
-    photos->finishThumbnails();
-    dialogs.verify();
+    importPhoto(*photos, QSize(400, 300));
+    if (HasFatalFailure())
+        return;
     show(QStringLiteral("TBS_Kundenliste"));
     list->BitBtn12->click();  // "Filter aus": the report grid lists every report
     settle();
@@ -1689,17 +1700,9 @@ TEST_F(DemoWindow, EveryPageFitsA1024By768Screen)
     select(QStringLiteral("GA000003"));
     auto* photos = window->findChild<photos::PhotoTabsPage*>();
     ASSERT_NE(photos, nullptr);
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("Schaden_01.jpg"));
-    QImage image(1600, 1200, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 140));
-    ASSERT_TRUE(image.save(file, "JPG"));
-    showPageOf(photos->BitBtn47);
-    dialogs.expectFiles(QStringLiteral("Bitte wählen Sie die Bilder aus"), {file});
-    dialogs.expectMessage(QStringLiteral("Es wurde 1 Bild übernommen."), QStringLiteral("Bild Neu"));
-    photos->BitBtn47->click();
-    photos->finishThumbnails();
-    settle();
-    dialogs.verify();
+    importPhoto(*photos, QSize(1600, 1200));
+    if (HasFatalFailure())
+        return;
     show(QStringLiteral("TBS_Kundenliste"));
     ASSERT_TRUE(photos->Image1->isVisible());
 
