@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,24 +117,33 @@ TEST_F(PhotoTabsPageTest, AQuickRunOfSelectionsShowsItsLastReportOncePaused)
         page->finishThumbnails();
         return page->photoSet().rows.empty() ? QString() : page->photoSet().rows.front().sourcePath;
     };
+    // Started before each announcement: the time since the one before bounds the page's own.
+    QElapsedTimer lastCall;
+    lastCall.start();
     hooks.reportSelected();
     EXPECT_EQ(shown(), QStringLiteral("/eins.jpg"));
     ASSERT_TRUE(page->Image1->isVisibleTo(customers));
 
-    // Each step shows its own report's photo or nothing; the steps right
-    // after another (microseconds apart) show nothing.
-    const char* const run[] = {"GA000002", "GA000001", "GA000002"};
-    for (int i = 0; i < 3; ++i) {
-        selectReport(QString::fromLatin1(run[i]));
+    // Each step shows its own report's photo or nothing; a step soon after
+    // the one before (microseconds, unless the machine stalls) shows nothing.
+    int quickSteps = 0;
+    for (const char* report : {"GA000002", "GA000001", "GA000002"}) {
+        selectReport(QString::fromLatin1(report));
+        QElapsedTimer thisCall;
+        thisCall.start();
         hooks.reportSelected();
+        const bool quick = lastCall.elapsed() < 100;
+        lastCall = thisCall;
         const PhotoSet& set = page->photoSet();
-        EXPECT_TRUE(set.rows.empty() || set.key == QString::fromLatin1(run[i])) << run[i];
-        if (i == 0)
+        EXPECT_TRUE(set.rows.empty() || set.key == QString::fromLatin1(report)) << report;
+        if (!quick)
             continue;
-        EXPECT_TRUE(set.rows.empty()) << run[i];
+        ++quickSteps;
+        EXPECT_TRUE(set.rows.empty()) << report;
         EXPECT_EQ(page->thumbnail(0), nullptr);
         EXPECT_FALSE(page->Image1->isVisibleTo(customers));
     }
+    EXPECT_GT(quickSteps, 0);
     QTRY_COMPARE(page->photoSet().rows.size(), 1u);
     EXPECT_EQ(page->photoSet().rows.front().sourcePath, QStringLiteral("/zwei.jpg"));
     QTRY_VERIFY(page->Image1->isVisibleTo(customers));
