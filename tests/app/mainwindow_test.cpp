@@ -150,6 +150,22 @@ protected:
         EXPECT_EQ(window->missingStartTargets(), QStringList());
     }
 
+    // Opens the window on a base whose damage the start meets: `offer` asks
+    // for the repair, the user agrees, the repair says what it did; then Anna
+    // logs in on the branch "Test" and the window is usable.
+    void startRepairing(const QString& offer)
+    {
+        open();
+        dialogs.expectMessage(offer, QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
+            .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
+                           Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
+        expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
+        choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
+        dialogs.verify();
+        ASSERT_TRUE(window->PageControl1->isVisibleTo(window.get()));
+        EXPECT_TRUE(exitCodes.isEmpty());
+    }
+
     void pressKey(int key)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
@@ -521,17 +537,9 @@ TEST_P(RepairFromTheChooserTest, RebuildsTheDamagedMainDatabaseAndOpensIt)
     }
     GetParam().damage(base.mainDb(), 3 * 4096);
 
-    open();
-    dialogs
-        .expectMessage(QStringLiteral("Die Datei %1 ist beschädigt.\n\n").arg(base.mainDb()) + kRepairOffer,
-                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
-        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
-                       Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
-    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
-    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
-    dialogs.verify();
-    ASSERT_TRUE(window->PageControl1->isVisibleTo(window.get()));
-    EXPECT_TRUE(exitCodes.isEmpty());
+    startRepairing(QStringLiteral("Die Datei %1 ist beschädigt.\n\n").arg(base.mainDb()) + kRepairOffer);
+    if (HasFatalFailure())
+        return;
     // The outcome names the table that lost rows.
     ASSERT_EQ(dialogs.shown().size(), 4);
     EXPECT_TRUE(dialogs.shown()[1].text.contains(QStringLiteral("Die Tabelle \"Kunden\" konnte nicht bis zum Ende "
@@ -630,21 +638,12 @@ TEST_F(MainWindowTest, DamageTheStartMeetsInATableIsOfferedItsRepair)
     }
     zeroRootPage(base.mainDb(), QStringLiteral("Regulierungsverlauf"));
 
-    open();
-    dialogs
-        .expectMessage(kMalformed + QStringLiteral("\n\nDie Datei %1 ist beschädigt.\n\n").arg(base.mainDb())
-                           + QString(kRepairOffer).replace(
-                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert: "),
-                               QStringLiteral("Mit „Nein“ bleibt die Datei unverändert, und das Programm wird "
-                                              "beendet. ")),
-                       QStringLiteral("Fehler bei der Datenbankverbindung"), Buttons::YesNo, Answer::Yes)
-        .expectMessage(QStringLiteral("Die Datenbank wurde repariert: "), QStringLiteral("Datenbank reparieren"),
-                       Buttons::Ok, Answer::Ok, zav::ui::Icon::None, true);
-    expectLogin(QStringLiteral("Anna"), QStringLiteral("pw"));
-    choose(window->BranchYearBox->CB_Selected_Filiale, QStringLiteral("Test"));
-    dialogs.verify();
-    EXPECT_TRUE(window->PageControl1->isVisibleTo(window.get()));
-    EXPECT_TRUE(exitCodes.isEmpty());
+    startRepairing(kMalformed + QStringLiteral("\n\nDie Datei %1 ist beschädigt.\n\n").arg(base.mainDb())
+                   + QString(kRepairOffer).replace(
+                       QStringLiteral("Mit „Nein“ bleibt die Datei unverändert: "),
+                       QStringLiteral("Mit „Nein“ bleibt die Datei unverändert, und das Programm wird beendet. ")));
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(QFile::exists(base.file(QStringLiteral("gaBak.mdb"))));
     QSqlQuery check = Database(base.mainDb()).exec(QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(check.next());

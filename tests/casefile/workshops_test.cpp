@@ -173,6 +173,17 @@ protected:
 
     double rate(const char* column) { return m_workshops->value(QString::fromLatin1(column)).toDouble(); }
 
+    // The sender and text of a rate inquiry, and the workshops marked for it (`marked`: an SQL condition).
+    void prepareInquiry(const QString& sender, const QString& text, const QString& marked)
+    {
+        zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("EmailSendBox1"),
+                                   {{"Feld", "EmailSendBox1"}, {"WertText", sender}});
+        zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("MailToSTDVRA"),
+                                   {{"Feld", "MailToSTDVRA"}, {"WertMemo", text}});
+        Database(session.MainDbFile).exec(QStringLiteral("UPDATE Tbl_Werkstatt SET Mark = 1 WHERE ") + marked);
+        m_workshops->reopen();
+    }
+
     std::unique_ptr<Table> m_workshops;
 };
 
@@ -299,13 +310,8 @@ struct RecordingMailer : WorkshopInquiryMailer {
 TEST_F(WorkshopsTest, InquiryGoesToEachMarkedWorkshopAndLeavesTheTableUnfiltered)
 {
     Table& workshops = *m_workshops;
-    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("EmailSendBox1"),
-                               {{"Feld", "EmailSendBox1"}, {"WertText", "gutachten@buero.example"}});
-    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("MailToSTDVRA"),
-                               {{"Feld", "MailToSTDVRA"},
-                                {"WertMemo", "Bitte nennen Sie uns Ihre Sätze.\n##ExternText##\nDanke."}});
-    Database(session.MainDbFile).exec("UPDATE Tbl_Werkstatt SET Mark = 1 WHERE ID IN (1, 17)");
-    workshops.reopen();
+    prepareInquiry("gutachten@buero.example", "Bitte nennen Sie uns Ihre Sätze.\n##ExternText##\nDanke.",
+                   "ID IN (1, 17)");
     RecordingMailer mailer;
 
     dialogs.expectMessage("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten Werkstätten in der "
@@ -340,12 +346,7 @@ TEST_F(WorkshopsTest, InquiryGoesToEachMarkedWorkshopAndLeavesTheTableUnfiltered
 TEST_F(WorkshopsTest, AnUnusableSenderIsCheckedOnceAndNoInquiryGoes)
 {
     Table& workshops = *m_workshops;
-    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("EmailSendBox1"),
-                               {{"Feld", "EmailSendBox1"}, {"WertText", ""}});
-    zav::core::UpsertSystemRow(session.system(), zav::core::SystemKey("MailToSTDVRA"),
-                               {{"Feld", "MailToSTDVRA"}, {"WertMemo", "Bitte nennen Sie uns Ihre Sätze."}});
-    Database(session.MainDbFile).exec("UPDATE Tbl_Werkstatt SET Mark = 1");
-    workshops.reopen();
+    prepareInquiry("", "Bitte nennen Sie uns Ihre Sätze.", "1");
     RecordingMailer mailer;
 
     dialogs.expectMessage("Wollen eine Anfrage der Stundenverrechnungssätze an alle markierten Werkstätten in der "

@@ -67,6 +67,20 @@ protected:
         return to;
     }
 
+    // With the network back, a run sends the three greetings an earlier run
+    // left unsent; `missing`, when given, is said after the first question.
+    void resumeThree(const QString& missing = {})
+    {
+        network.up = true;
+        dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
+        if (!missing.isEmpty())
+            dialogs.expectMessage(missing, kCaption);
+        dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
+        expectSummary(dialogs, 3, 0);
+        EXPECT_EQ(RunRoundMail(session, transport, hooks).resumed, 3);
+        dialogs.verify();
+    }
+
     FixedNetwork network;
     zav::mail::RoundMailHooks hooks;
     QVector<int> pauses;
@@ -254,12 +268,7 @@ TEST_F(RoundMailTest, DraftsOfAnEarlierRunGoFromTheSenderThisRunChecked)
                                            "'EmailSendBox1'"));
     session.system().reopen();
 
-    network.up = true;
-    dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
-    dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
-    expectSummary(dialogs, 3, 0);
-    EXPECT_EQ(RunRoundMail(session, transport, hooks).resumed, 3);
-    dialogs.verify();
+    resumeThree();
     ASSERT_EQ(transport.sent.size(), 3);
     for (const auto& sent : transport.sent)
         EXPECT_EQ(sent.message.from, "neu@sv-berger.example") << sent.message.to.join(", ").toStdString();
@@ -327,14 +336,7 @@ TEST_F(RoundMailTest, AGreetingLeftUnsentTakesTheAttachmentOfTheRunThatSendsIt)
         dialogs.verify();
 
         pictureThere(!c.pictureFirst);
-        network.up = true;
-        dialogs.expectMessage(kStart, kCaption, Buttons::YesNo, Answer::Yes);
-        if (c.pictureFirst)
-            dialogs.expectMessage(missing, kCaption);
-        dialogs.expectMessage(kGoOn, kCaption, Buttons::YesNo, Answer::Yes);
-        expectSummary(dialogs, 3, 0);
-        EXPECT_EQ(RunRoundMail(session, transport, hooks).resumed, 3);
-        dialogs.verify();
+        resumeThree(c.pictureFirst ? missing : QString());
         ASSERT_EQ(transport.sent.size(), 3);
         for (const auto& sent : transport.sent)
             EXPECT_EQ(sent.message.attachments, c.sentWith) << sent.message.to.join(", ").toStdString();
