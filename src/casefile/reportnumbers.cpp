@@ -63,12 +63,11 @@ struct CounterRow {
     int value = 0;  // as stored
 };
 
-// Takes the database's write lock before the counter is read, so no other
-// connection can draw between this read and the caller's write. Call it
-// inside a transaction, before anything else of it reads.
-std::optional<CounterRow> lockCounter(db::Database& db)
+// The counter, read inside a transaction that took ga.mdb's write lock as it
+// began (db::Transaction's default), so that no other connection can draw
+// between this read and the caller's write.
+std::optional<CounterRow> readCounter(db::Database& db)
 {
-    db.exec(QStringLiteral("UPDATE System SET WertInteger = WertInteger WHERE Feld = ?"), {kCounterFeld});
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, WertInteger FROM System WHERE Feld = ? ORDER BY ID LIMIT 1"),
                           {kCounterFeld});
     const db::RowReader r(q);
@@ -205,7 +204,7 @@ QString makeReportFolder(Session& session, const QString& folderName, std::optio
     QString numberFolder;
     const std::optional<ui::Notice> refusal = [&]() -> std::optional<ui::Notice> {
         db::Transaction transaction(db);
-        const std::optional<CounterRow> counter = lockCounter(db);
+        const std::optional<CounterRow> counter = readCounter(db);
         if (claimed) {
             if (numberTaken(session, ReportNumber(kReportPrefix, *claimed)))
                 return takenNotice(*claimed);
@@ -357,7 +356,7 @@ void SetLastGANr(Session& session, int n)
         throw DbError(counterExhaustedText());
     db::Database& db = session.database();
     db::Transaction transaction(db);
-    const std::optional<CounterRow> row = lockCounter(db);
+    const std::optional<CounterRow> row = readCounter(db);
     if (!row || counterValue(row->value) >= n)
         return;
     storeCounter(db, row->id, n);
@@ -368,7 +367,7 @@ int DrawReportNumber(Session& session)
 {
     db::Database& db = session.database();
     db::Transaction transaction(db);
-    const std::optional<CounterRow> row = lockCounter(db);
+    const std::optional<CounterRow> row = readCounter(db);
     if (!row)
         throw DbError(QStringLiteral("Der Zähler für die Gutachten-Nummern (System-Eintrag LAST_GA_NR) fehlt."));
     const int last = counterValue(row->value);
