@@ -178,7 +178,7 @@ void PhotoTabsPage::registerHooks(ui::PageHooks& hooks)
     m_runEnd.setSingleShot(true);
     m_runEnd.setInterval(kSelectionRunMs);
     ui::connectGuarded(&m_runEnd, &QTimer::timeout, this, m_dialogs, [this] {
-        // Not into a write another window's step still has open: after it.
+        // Not inside a write still open (a long step that lets the window paint): after it.
         if (m_session.isConnected() && m_session.database().inTransaction())
             m_runEnd.start();
         else
