@@ -77,10 +77,7 @@ QString SaveInputBox(const InputBoxRequest& request, qint64 rowKey, const QVecto
         if (!t.isOpen() || rowKey == 0)
             return QString::fromUtf16(kInputBoxRowGone);
         t.checkBrowseMode();
-        const QString schema = t.schemaName();
-        db::Transaction transaction(t.database(), schema.isEmpty() ? QStringList() : QStringList{schema},
-                                    schema.isEmpty() ? db::Transaction::Lock::Immediate
-                                                     : db::Transaction::Lock::Attached);
+        db::Transaction transaction = db::Transaction::writingFile(t.database(), t.schemaName());
         if (!t.moveToKey(rowKey))
             return QString::fromUtf16(kInputBoxRowGone);
         t.editRecord(typed);

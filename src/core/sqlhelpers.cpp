@@ -262,9 +262,7 @@ bool ReplaceTableRows(Session& session, const QString& source, const QString& ta
     // Only the target's file is written, and locked: the source is read.
     for (const QString& schema : schemasOf(source, target))
         db.attach(schema, schemasOf(source, target));
-    const QString written = TableRef::parse(target).schema;
-    db::Transaction transaction(db, written.isEmpty() ? QStringList() : QStringList{written},
-                                written.isEmpty() ? db::Transaction::Lock::Immediate : db::Transaction::Lock::Attached);
+    db::Transaction transaction = db::Transaction::writingFile(db, TableRef::parse(target).schema);
     db.exec(deleteSql, deleteValues);
     db.exec(copySql, copyValues);
     transaction.commit();

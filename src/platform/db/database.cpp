@@ -1059,6 +1059,13 @@ Transaction::Transaction(Database& db, const QStringList& attachFirst, Lock lock
     ++m_db.m_transactionDepth;
 }
 
+Transaction Transaction::writingFile(Database& db, const QString& schema)
+{
+    if (schema.isEmpty())
+        return Transaction(db);
+    return Transaction(db, {schema}, Lock::Attached);
+}
+
 Transaction::~Transaction()
 {
     if (m_done)

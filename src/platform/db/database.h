@@ -277,6 +277,9 @@ public:
         Attached,
     };
     explicit Transaction(Database& db, const QStringList& attachFirst = {}, Lock lock = Lock::Immediate);
+    // A write into one file: a sibling's (`schema`) locks that file alone,
+    // ga.mdb's (an empty schema) ga.mdb, as every write does.
+    static Transaction writingFile(Database& db, const QString& schema);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
